@@ -1,0 +1,61 @@
+# Shared helpers for tests, fuzz targets and benchmarks.
+include(GoogleTest)
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt, so that
+# a new component only needs its own folder.
+function(tindrel_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# tindrel_add_gtest(<name> LABELS unit|e2e|gui... SOURCES ... LIBS ... [TIMEOUT s] [ENV VAR=value ...])
+# One GoogleTest executable, registered with CTest as one test.
+function(tindrel_add_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_definitions(${name} PRIVATE TINDREL_TESTDATA_DIR="${TINDREL_TESTDATA_DIR}"
+                                             TINDREL_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+  if(T_ENV)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
+  endif()
+endfunction()
+
+# tindrel_add_fuzz(<name> SOURCES ... LIBS ... CORPUS <dir>)
+# The sources define LLVMFuzzerTestOneInput. Under clang with TINDREL_FUZZ a
+# libFuzzer binary <name> is built; always a replay binary <name>_replay runs
+# every file of the seed corpus once, as the CTest test <name> (label fuzz).
+function(tindrel_add_fuzz name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/FuzzReplayMain.cpp)
+  target_link_libraries(${name}_replay PRIVATE ${F_LIBS} Threads::Threads)
+  add_test(NAME ${name} COMMAND ${name}_replay ${F_CORPUS})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+  if(TINDREL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${name} ${F_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE ${F_LIBS} Threads::Threads)
+  endif()
+endfunction()
+
+# tindrel_add_benchmark(<name> SOURCES ... LIBS ...)
+function(tindrel_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  target_compile_definitions(${name} PRIVATE TINDREL_TESTDATA_DIR="${TINDREL_TESTDATA_DIR}")
+endfunction()

@@ -19,6 +19,8 @@ uint32_t SubKind(const uint8_t* body) {
 
 using namespace ky::product;
 
+namespace ky {
+
 void CVQueryHandler::Record(uint32_t address, uint32_t productType, const uint8_t* body, uint32_t length) {
     if (body == nullptr || length < 12 || devices_.count(address) != 0) return;
     CVNodeRecord record;
@@ -103,3 +105,4 @@ void CVQueryHandler::RxAccessoryJReply(uint32_t a, const uint8_t* b, uint32_t n,
 }
 
 void CVQueryHandler::RxPowerSupplyReply(uint32_t a, const uint8_t* b, uint32_t n) { Record(a, Sorvik_PowerSupply, b, n); }
+}  // namespace ky

@@ -8,6 +8,8 @@
 #include "KynetQueryHandler.h"
 #include <map>
 
+namespace ky {
+
 class CVQueryHandler : public KynetQueryHandler {
 public:
     CVQueryHandler() = default;
@@ -35,3 +37,5 @@ private:
 
     std::map<uint32_t, CVNodeRecord> devices_;
 };
+
+}  // namespace ky

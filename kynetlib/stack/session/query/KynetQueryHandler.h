@@ -11,6 +11,8 @@
 #include "KynetQueryStatus.h"
 #include <cstdint>
 
+namespace ky {
+
 class KynetQueryHandler {
 public:
     virtual ~KynetQueryHandler() = default;
@@ -39,3 +41,5 @@ public:
     // A reply or query that could not be dispatched (see KynetQueryStatus).
     virtual void RxQueryError(uint32_t, const KynetQueryStatus&) {}
 };
+
+}  // namespace ky

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    CVQueryHandler handler;
+    ky::CVQueryHandler handler;
     ky::DispatchDeviceInfo(handler, 0x1234, data, static_cast<uint32_t>(size));
     return 0;
 }

@@ -11,6 +11,7 @@
 
 namespace {
 
+using namespace ky;
 using namespace ky::product;
 
 std::vector<uint8_t> Reply(uint8_t family, uint8_t format, uint8_t letter, uint32_t subKind = 0,

@@ -183,8 +183,8 @@ TEST_F(CorvaneSessionTest, NodeRequestsOfTheFamily) {
     EXPECT_EQ(LastBody(), (Bytes{36, 1, 1}));
 
     uint8_t beats = 2;
-    uint16_t vms[2];
-    uint8_t states[2];
+    uint16_t vms[3];
+    uint8_t states[3];
     EXPECT_EQ(session.TxHeartbeatRequest(beats, vms, states), rc::PacketOverflow);
     EXPECT_EQ(beats, 2);
     beats = 3;

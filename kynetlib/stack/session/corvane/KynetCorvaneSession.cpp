@@ -45,7 +45,14 @@ private:
 }  // namespace
 
 KynetCorvaneSession::KynetCorvaneSession(uint32_t address, uint8_t option, IKynetSessionActivator* activator)
-    : KynetSession(address, option, activator) {}
+    : KynetSession(address, option, activator, DeferActivation{}) {
+    // Attached only now that the whole session exists.
+    Activate();
+}
+
+KynetCorvaneSession::KynetCorvaneSession(uint32_t address, uint8_t option, IKynetSessionActivator* activator,
+                                         DeferActivation)
+    : KynetSession(address, option, activator, DeferActivation{}) {}
 
 KynetCorvaneSession::~KynetCorvaneSession() {
     // Off the receive path first: no packet may reach the parts destroyed below.

@@ -122,6 +122,9 @@ public:
                                       std::vector<uint16_t>& second);
 
 protected:
+    // Constructs detached; the most derived constructor calls Activate() last.
+    KynetCorvaneSession(uint32_t address, uint8_t option, IKynetSessionActivator* activator, DeferActivation);
+
     // Sends a command-set-1 request (header, then caller bytes) to the
     // session's address; returns success when it went out.
     uint32_t SendNodeRequest(uint8_t command, const uint8_t* header, uint32_t headerLength,

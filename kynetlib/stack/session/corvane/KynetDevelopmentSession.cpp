@@ -31,7 +31,9 @@ private:
 }  // namespace
 
 KynetDevelopmentSession::KynetDevelopmentSession(uint32_t address, uint8_t option, IKynetSessionActivator* activator)
-    : KynetCorvaneSession(address, option, activator) {}
+    : KynetCorvaneSession(address, option, activator, DeferActivation{}) {
+    Activate();
+}
 
 KynetDevelopmentSession::~KynetDevelopmentSession() { Deactivate(); }
 

@@ -6,7 +6,8 @@ class QWidget;
 
 namespace plat {
 
-// Closes every window of the program but `keep` (may be none): open modal
+// Closes every window of the program but `keep` (may be none) and the
+// windows that own it (closing them would close it too): open modal
 // dialogs first, innermost first (their event loops are told to return), then
 // every other top-level window, shown or hidden. The forms get a close event
 // that is not spontaneous, so they can tell it from the operator's close box.

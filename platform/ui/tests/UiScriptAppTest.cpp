@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -228,6 +229,7 @@ TEST_F(UiScriptAppTest, ScriptFaultsEndTheRunWithCode70) {
 
 TEST_F(UiScriptAppTest, EndProgramInsideNestedDialogsClosesAllAndExitsWithItsCode) {
     AppRun run = RunScript(
+        "@menu MainForm/Windows/End On Close\n"
         "@menu MainForm/Windows/Nested Dialog\n"
         "@menu NestedDialog/Actions/Ask\n"
         "OK\n"
@@ -235,14 +237,16 @@ TEST_F(UiScriptAppTest, EndProgramInsideNestedDialogsClosesAllAndExitsWithItsCod
         "@menu InnerDialog/Actions/End 42\n");
     EXPECT_EQ(42, run.exitCode);
     const std::vector<std::string> expected = {
+        "action\t@menu\tMainForm/Windows/End On Close\t",
         "action\t@menu\tMainForm/Windows/Nested Dialog\t",
         "action\t@menu\tNestedDialog/Actions/Ask\t",
         "msgbox\t\tInside NestedDialog\tOK",
         "status\tNestedDialog\tgot OK\t",
         "action\t@menu\tNestedDialog/Actions/Inner Dialog\t",
         "action\t@menu\tInnerDialog/Actions/End 42\t",
-        // Closed by the program, not the operator; nothing after EndProgram runs,
-        // so the dialogs never report their end.
+        // Closed by the program, not the operator; the EndProgram(5) of its
+        // close handler does not replace the code; nothing after EndProgram
+        // runs, so the dialogs never report their end.
         "status\tMainForm\tclosing, operator no, ending yes\t",
     };
     EXPECT_EQ(expected, run.lines) << Joined(run.lines);
@@ -262,6 +266,32 @@ TEST_F(UiScriptAppTest, CloseReachesAModalDialogAndQuitEndsWithZero) {
         "status\tMainForm\tclosing, operator no, ending yes\t",
     };
     EXPECT_EQ(expected, run.lines) << Joined(run.lines);
+}
+
+TEST_F(UiScriptAppTest, UnloadAllFormsKeepsTheWindowGivenAndItsOwner) {
+    AppRun run = RunScript(
+        "@menu MainForm/Windows/Second Window\n"
+        "@menu MainForm/Windows/Nested Dialog\n"
+        "@menu NestedDialog/Actions/Unload Others\n"
+        "@close NestedDialog\n"
+        "@close MainForm\n");
+    EXPECT_EQ(0, run.exitCode);
+    const std::vector<std::string> expected = {
+        "action\t@menu\tMainForm/Windows/Second Window\t",
+        "action\t@menu\tMainForm/Windows/Nested Dialog\t",
+        "action\t@menu\tNestedDialog/Actions/Unload Others\t",
+        "status\tSecondForm\tclosing\t",
+        "action\t@close\tNestedDialog\t",
+        "status\tNestedDialog\tclosed with 0\t",
+        "action\t@close\tMainForm\t",
+        "status\tMainForm\tclosing, operator yes, ending no\t",
+    };
+    // The second window deletes itself on close, once back in an event loop.
+    auto lines = run.lines;
+    auto deleted = std::find(lines.begin(), lines.end(), "status\tSecondForm\tdeleted\t");
+    ASSERT_NE(lines.end(), deleted) << Joined(run.lines);
+    lines.erase(deleted);
+    EXPECT_EQ(expected, lines) << Joined(run.lines);
 }
 
 TEST_F(UiScriptAppTest, AfterTheLastLineTheProgramWaitsLikeAnIdleOperator) {

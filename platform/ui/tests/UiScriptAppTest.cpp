@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,8 +43,11 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // Runs the app with the script; waits at most waitMs, then kills it.
+    // Runs the app with the script until it ends. With settledAfter, a run
+    // whose transcript has that many lines and that is still running 300 ms
+    // later is killed and reported as still running.
     AppRun RunScript(const std::string& script, std::vector<std::string> extraEnv = {},
-                  std::vector<std::string> args = {}, int waitMs = 15000) {
+                  std::vector<std::string> args = {}, std::size_t settledAfter = 0) {
         const fs::path scriptPath = dir_ / "script.txt";
         const fs::path transcriptPath = dir_ / "transcript.txt";
         std::ofstream(scriptPath) << script;
@@ -74,24 +78,34 @@ protected:
 
         AppRun run;
         int status = 0;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        using Clock = std::chrono::steady_clock;
+        auto deadline = Clock::now() + std::chrono::seconds(30);
+        std::optional<Clock::time_point> settled;
         for (;;) {
             pid_t done = ::waitpid(pid, &status, WNOHANG);
             if (done == pid) {
                 run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
                 break;
             }
-            if (std::chrono::steady_clock::now() > deadline) {
+            if (settledAfter && !settled && ReadLines(transcriptPath).size() >= settledAfter)
+                settled = Clock::now();
+            if (Clock::now() > deadline || (settled && Clock::now() - *settled > std::chrono::milliseconds(300))) {
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, &status, 0);
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        std::ifstream in(transcriptPath);
-        for (std::string line; std::getline(in, line);)
-            run.lines.push_back(line);
+        run.lines = ReadLines(transcriptPath);
         return run;
+    }
+
+    static std::vector<std::string> ReadLines(const fs::path& path) {
+        std::vector<std::string> lines;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
     }
 
     static std::string Joined(const std::vector<std::string>& lines) {
@@ -295,7 +309,7 @@ TEST_F(UiScriptAppTest, UnloadAllFormsKeepsTheWindowGivenAndItsOwner) {
 }
 
 TEST_F(UiScriptAppTest, AfterTheLastLineTheProgramWaitsLikeAnIdleOperator) {
-    AppRun run = RunScript("@count 1\n", {}, {}, 400);
+    AppRun run = RunScript("@count 1\n", {}, {}, 2);
     EXPECT_EQ(-1, run.exitCode);  // still running: the test had to end it
     EXPECT_EQ((std::vector<std::string>{"action\t@count\t1\t", "status\tMainForm\tcount 1\t"}), run.lines);
 }

@@ -67,8 +67,10 @@ void EndProgram(int32_t code, QWidget* keep) {
     UnloadAllForms(keep);
     // Windows that delete themselves on close go now, so their destructors run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The process ends here, as the operating system's exit would end it: no
+    // static destructors or exit handlers run behind the windows' own clean-up.
     std::fflush(nullptr);
-    std::exit(code);
+    std::_Exit(code);
 }
 
 bool IsEndingProgram() { return g_ending; }

@@ -226,6 +226,8 @@ TEST_F(UiScriptAppTest, ScriptFaultsEndTheRunWithCode70) {
          "action\t@menu\tMainForm/Nope/Item\tFAILED: no menu item MainForm/Nope"},
         {"hidden menu item", "@menu MainForm/Windows/Hidden Item\n", {}, {},
          "action\t@menu\tMainForm/Windows/Hidden Item\tFAILED: menu item MainForm/Windows/Hidden Item is hidden or disabled"},
+        {"menu of a window behind a modal dialog", "@menu MainForm/Windows/Nested Dialog\n@menu MainForm/File/Quit\n",
+         {}, {}, "action\t@menu\tMainForm/File/Quit\tFAILED: MainForm is blocked by the modal window NestedDialog"},
         {"window that does not exist", "@close Nowhere\n", {}, {},
          "action\t@close\tNowhere\tFAILED: no shown window Nowhere"},
         {"unknown action", "@bogus 1\n", {}, {}, "action\t@bogus\t1\tFAILED: unknown action @bogus"},

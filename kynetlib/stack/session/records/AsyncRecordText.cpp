@@ -2,7 +2,7 @@
 
 #include "AsyncEnumNames.h"
 #include "AsyncRecordOps.h"
-#include "RecordHex.h"
+#include "stack/diag/HexText.h"
 
 #include <cstring>
 #include <memory>
@@ -13,7 +13,22 @@
 namespace ky {
 namespace {
 
-using record_hex::Hex;
+// Fixed-width hexadecimal fields, by the library's hex text rules; a text
+// those rules refuse is a parse failure, never an exception out of here.
+template <typename T>
+std::string Hex(T value) {
+    return HexString(value);
+}
+
+template <typename T>
+bool ParseHex(std::string_view text, T& value) {
+    try {
+        FromHexString(text, value);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 constexpr size_t kListSize = CVAsyncUpdate::kListSize;
 constexpr size_t kTextBytes = sizeof(CVAsyncUpdate::inputs);  // diagnostic text held in `inputs`
@@ -135,7 +150,7 @@ std::string ErrorText(const CVAsyncError& e, const CVAsyncHeader& h) {
 // A fixed-width value at `pos`; a field cut short by the end of the text is refused.
 template <typename T>
 bool Fixed(std::string_view text, size_t pos, size_t width, T& value) {
-    return pos <= text.size() && text.size() - pos >= width && record_hex::Parse(text.substr(pos, width), value);
+    return pos <= text.size() && text.size() - pos >= width && ParseHex(text.substr(pos, width), value);
 }
 
 // A fixed-width value right behind the first occurrence of a key.

@@ -108,6 +108,23 @@ TEST_F(CorvaneSerialTest, SignalProcessingSetAndGetOverTheSerialLine) {
     EXPECT_EQ(session.TxGetSignalProcessingParameterRequest(1, 2, 0x10, 0x20, 1, 2, read), 0x01020005u);
 }
 
+TEST_F(CorvaneSerialTest, NodeAnswersPingAndDeviceInformationAndCanStaySilent) {
+    KynetCorvaneSession session(kNode, 0, &rig.manager);
+    session.SetReplyTimeout(1000);
+    EXPECT_EQ(session.TxPingRequest(), rc::Success);
+    rig.node.SetDeviceName("Node 5");
+    uint8_t first[3], second[3];
+    uint32_t address = 0;
+    char name[24] = {};
+    EXPECT_EQ(session.TxDeviceInfoRequest(first, address, second, name, sizeof name), rc::Success);
+    EXPECT_EQ(address, kNode);
+    EXPECT_STREQ(name, "Node 5");
+    rig.node.SetMode(SimNode::Mode::Silent);
+    session.SetReplyTimeout(100);
+    EXPECT_EQ(session.TxPingRequest(), rc::Timeout);
+    EXPECT_EQ(rig.node.Requests().size(), 3u);
+}
+
 TEST_F(CorvaneSerialTest, LateReplyIsDroppedAndTheNextGetIsAnsweredRightly) {
     KynetCorvaneSession session(kNode, 0, &rig.manager);
     const uint8_t a[1] = {0x0A}, b[1] = {0x0B};

@@ -5,7 +5,6 @@
 #include "stack/core/PktBuffer.h"
 #include "stack/diag/ResultCode.h"
 
-#include <vector>
 
 namespace ky {
 namespace {
@@ -53,10 +52,10 @@ uint32_t KynetDevelopmentSession::TxDevCommand17Request(uint16_t selector, uint1
 uint32_t KynetDevelopmentSession::TxDevValueListRequest(uint16_t value, uint8_t count, const uint32_t* values) {
     if (!IsGroupSession()) return rc::SocketMismatch;
     if ((count > 0 && values == nullptr) || 1u + 4u * count > kMaxBasicData - 4) return rc::BadValue;
-    std::vector<uint8_t> body(1 + 4u * count);
+    uint8_t body[kMaxBasicData];
     body[0] = count;
-    for (uint8_t i = 0; i < count; ++i) bytes::Put32(body.data() + 1 + 4 * i, values[i]);
-    PktBuffer chain(body.data(), static_cast<uint32_t>(body.size()));
+    for (uint32_t i = 0; i < count; ++i) bytes::Put32(body + 1 + 4 * i, values[i]);
+    PktBuffer chain(body, 1u + 4u * count);
     return TxDevCommand17Request(1, value, &chain);
 }
 
@@ -64,11 +63,11 @@ uint32_t KynetDevelopmentSession::SendListRequest(uint8_t command, uint8_t subCo
                                                   const uint16_t* list) {
     if (!IsGroupSession()) return rc::SocketMismatch;
     if ((count > 0 && list == nullptr) || 2u + 2u * count > kMaxBasicData) return rc::BadValue;
-    std::vector<uint8_t> body(2 + 2u * count);
+    uint8_t body[kMaxBasicData];
     body[0] = subCommand;
     body[1] = count;
-    for (uint8_t i = 0; i < count; ++i) bytes::Put16(body.data() + 2 + 2 * i, list[i]);
-    PktBuffer chain(body.data(), static_cast<uint32_t>(body.size()));
+    for (uint32_t i = 0; i < count; ++i) bytes::Put16(body + 2 + 2 * i, list[i]);
+    PktBuffer chain(body, 2u + 2u * count);
     RequestEnd end(*this);
     const uint32_t sent = SendBasicRequest(kProductClass, kProductService, command, GetLocalAddress(), &chain);
     if (SendFailed(sent)) return sent;

@@ -27,6 +27,7 @@ constexpr uint8_t kCoreReplyService = 0x41;
 constexpr uint32_t kPassedOn = 8;
 // A multi-part answer stops after this many parts, whatever the peer sends.
 constexpr uint32_t kMaxParts = 255;
+static_assert(ReplyMailbox::kMaxQueued > kMaxParts, "a whole multi-part answer must fit the mailbox");
 
 bool SendFailed(uint32_t result) { return result == rc::BadValue || result == rc::CommunicationFailure; }
 

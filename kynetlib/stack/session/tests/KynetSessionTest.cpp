@@ -207,6 +207,31 @@ TEST_F(SessionTest, PublishInformationInParts) {
     }
 }
 
+// A node may send a long answer faster than the caller takes its parts:
+// every part up to the bound is kept, and an answer that never ends stops there.
+TEST_F(SessionTest, PartsArrivingBeforeTheCallerTakesThemAreKept) {
+    KynetSession session(kNode, 0, &manager);
+    session.SetReplyTimeout(200);
+    struct Case {
+        uint32_t parts;
+        bool ended;
+        uint32_t result, copied;
+    } cases[] = {{40, true, rc::Success, 40 * 68}, {300, false, rc::BufferOverflow, 255 * 68}};
+    for (const auto& c : cases) {
+        Answer([&](const Bytes& r) {
+            Bytes part(68, 'p');
+            part.push_back(0);
+            for (uint32_t i = 0; i < c.parts; ++i) link.ReceiveNow(CoreReply(Target(r), 0, 7, part));
+            if (c.ended) link.ReceiveNow(CoreReply(Target(r), 0, 8));
+            return std::vector<Bytes>{};
+        });
+        std::vector<char> buffer(c.copied);
+        uint32_t capacity = c.copied;
+        EXPECT_EQ(session.TxPublishInfoRequest(3, buffer.data(), capacity), c.result) << c.parts;
+        EXPECT_EQ(capacity, c.copied) << c.parts;
+    }
+}
+
 TEST_F(SessionTest, DiagnosticTextInParts) {
     KynetSession session(kNode, 0, &manager);
     session.SetReplyTimeout(200);

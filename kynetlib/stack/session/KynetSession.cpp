@@ -575,6 +575,8 @@ uint32_t KynetSession::CollectParts(uint16_t code, bool diagnostic, uint16_t id,
         buffer[copied] = 0;
     else if (copied > 0)
         buffer[copied - 1] = 0;
+    else if (room > 0)
+        buffer[0] = 0;  // an empty text still leaves a terminated buffer
     capacity = copied;
     if (tooMany || total > room) return rc::BufferOverflow;
     return total < room ? rc::BufferUnderflow : rc::Success;

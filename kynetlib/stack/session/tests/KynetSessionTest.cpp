@@ -230,6 +230,14 @@ TEST_F(SessionTest, PartsArrivingBeforeTheCallerTakesThemAreKept) {
         EXPECT_EQ(session.TxPublishInfoRequest(3, buffer.data(), capacity), c.result) << c.parts;
         EXPECT_EQ(capacity, c.copied) << c.parts;
     }
+
+    // Only the end mark: an empty text, and still a terminated buffer.
+    Answer([](const Bytes& r) { return std::vector<Bytes>{CoreReply(Target(r), 0, 8)}; });
+    char small[4] = {'x', 'x', 'x', 'x'};
+    uint32_t capacity = sizeof small;
+    EXPECT_EQ(session.TxPublishInfoRequest(3, small, capacity), rc::BufferUnderflow);
+    EXPECT_EQ(capacity, 0u);
+    EXPECT_EQ(small[0], 0);
 }
 
 TEST_F(SessionTest, DiagnosticTextInParts) {

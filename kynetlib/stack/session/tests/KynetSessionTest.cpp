@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <cstring>
 #include <thread>
 
@@ -78,6 +79,24 @@ TEST_F(SessionTest, GroupSessionRefusesNodeRequestsAndSendOnlySessionDoesNotWait
     EXPECT_EQ(sendOnly.TxPingRequest(), rc::SendOnly);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_EQ(link.TransmittedCount(), 1u);
+}
+
+// With every local address in use a session stays detached: its requests and
+// replies report a communication failure and send nothing.
+TEST_F(SessionTest, The257thSessionReportsCommunicationFailure) {
+    std::vector<std::unique_ptr<KynetSession>> sessions;
+    for (int i = 0; i < 256; ++i) {
+        sessions.push_back(std::make_unique<KynetSession>(kNode, 0, &manager));
+        ASSERT_TRUE(sessions.back()->IsActive()) << i;
+    }
+    KynetSession extra(kNode, 0, &manager);
+    EXPECT_FALSE(extra.IsActive());
+    EXPECT_EQ(extra.TxPingRequest(), rc::CommunicationFailure);
+    EXPECT_EQ(extra.SendProtocolsReply(kNode, 1), rc::CommunicationFailure);
+    EXPECT_EQ(link.TransmittedCount(), 0u);
+    sessions.pop_back();
+    KynetSession next(kNode, 0, &manager);
+    EXPECT_TRUE(next.IsActive());
 }
 
 // The node answers only after the caller gave up: that answer must not

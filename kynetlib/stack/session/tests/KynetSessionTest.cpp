@@ -60,7 +60,10 @@ TEST_F(SessionTest, PingResultsByAnswer) {
         const auto start = Clock::now();
         EXPECT_EQ(session.TxPingRequest(), c.result) << c.what;
         if (c.result == rc::Timeout) {
-            EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100)) << c.what;
+            // The time-out set, not the 7000 ms default (the upper bound is generous).
+            const auto waited = Clock::now() - start;
+            EXPECT_GE(waited, std::chrono::milliseconds(100)) << c.what;
+            EXPECT_LT(waited, std::chrono::milliseconds(3000)) << c.what;
         }
         link.WaitIdle(500);
     }

@@ -1,0 +1,10 @@
+#include "AppState.h"
+
+namespace tdl {
+
+AppState& AppState::Instance() {
+    static AppState state;
+    return state;
+}
+
+} // namespace tdl

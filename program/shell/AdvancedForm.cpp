@@ -182,10 +182,7 @@ void AdvancedForm::Load() {
     failureCount_ = 0;
     successCount_ = 0;
     // Serial settings start from their defaults; the preferences then apply.
-    UserPreferences& prefs = AppState::Instance().preferences;
-    prefs.baud = 9600;
-    prefs.keepLinkOpen = true;
-    prefs.comPort = 1;
+    AppState::Instance().serialSettings = AppState::DefaultSerialSettings();
     LayoutStatusBar();
     StatusBarRefreshTimer->setInterval(4000);
     StatusBarRefreshTimer->start();
@@ -251,6 +248,7 @@ void AdvancedForm::OnDeviceChange() {
 void AdvancedForm::LoadPreferences() {
     UserPreferences& prefs = AppState::Instance().preferences;
     prefs = PreferenceStore().Load();
+    AppState::Instance().SerialSettingsFromPreferences();
     preferencesLoaded_ = true;
     AutoConnect->setChecked(prefs.autoConnect);
     AutoLoadFileOpen->setChecked(prefs.autoLoadFileOpen);
@@ -262,6 +260,7 @@ void AdvancedForm::SavePreferences() {
     UserPreferences& prefs = AppState::Instance().preferences;
     prefs.lastKynetID = TXT_KynetID->text().toStdString();
     prefs.lastChannel = TXT_ChannelNum->text().toStdString();
+    AppState::Instance().SerialSettingsToPreferences();
     PreferenceStore().Save(prefs);
 }
 

@@ -5,6 +5,8 @@
 // GUI thread only.
 #include "UserPreferences.h"
 
+#include "CorvaneTypes.h"
+
 #include <string>
 
 namespace tdl {
@@ -14,8 +16,16 @@ public:
     static AppState& Instance();
 
     // AutoConnect, AutoLoad-on-File-Open, last KynetID and connector texts,
-    // and the serial settings' baud, COM port and keep-link-open.
+    // and, as stored, the serial settings' baud, COM port and keep-link-open.
     UserPreferences preferences;
+    // The serial settings the serial link and its dialogs work with.
+    corvane::CVCommMethod serialSettings = DefaultSerialSettings();
+
+    // Serial port 1 at 9600 baud, link kept open, no authentication.
+    static corvane::CVCommMethod DefaultSerialSettings();
+    // Copies the stored serial values into the serial settings, and back.
+    void SerialSettingsFromPreferences();
+    void SerialSettingsToPreferences();
 
     std::string initFileVersionText;  // "Init file version: " + version + " (" + path + ")"
     std::string libraryVersionText;   // set by the serial link when it starts

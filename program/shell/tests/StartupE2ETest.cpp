@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -116,9 +117,9 @@ TEST(StartupE2E, InitFileTooOldOrOfAnotherVendor) {
     {
         TindrelRun run(false);
         TindrelRun::WriteFile(run.ProgramDir() / "Tindrel.xml",
-                              std::regex_replace(shipped, std::regex("version=\"[0-9.]+\""), "version=\"1.0.0\"",
-                                                 std::regex_constants::format_first_only));
-        EXPECT_EQ(run.Run({}, {}), 2) << run.TranscriptText() << run.Stderr();
+                              std::regex_replace(shipped, std::regex("(<[A-Za-z][^>]*version=\")[0-9.]+\""),
+                                                 "$011.0.0\"", std::regex_constants::format_first_only));
+        EXPECT_EQ(run.Run({}, {kQuit}), 2) << run.TranscriptText() << run.Stderr();
     }
     {
         TindrelRun run(false);
@@ -148,7 +149,7 @@ TEST(StartupE2E, DependencyCheckFailuresExitWithCode8) {
          true, "/../Depends.. "},
         {"Corvane.System libNoSuchLibrary.so CorvaneCreateObject",
          "Stopping execution. Unable to load Corvane.System ActiveX component.  Last error is: File not found: ",
-         true, ". Inability to find a file/dll may indicate incorrect versions of dependent files/dll as well. "
+         true, ".  Inability to find a file/dll may indicate incorrect versions of dependent files/dll as well. "
                "Tindrel dependencies are listed in Tindrel_Versions.htm found in the installation folder or on "
                "the distribution CD."},
         {"Corvane.System libshell_fake_components.so ShellFakeCreate",
@@ -204,8 +205,8 @@ TEST(StartupE2E, DemoStartThenQuitWritesPacketLogAndPreferences) {
                              "Baud=9600", "COM_Port=1", "KeepLinkOpen=True"})
         EXPECT_NE(ini.find(line), std::string::npos) << line << "\n" << ini;
 
-    // Only the copies the program made are gone from the temporary folder.
-    EXPECT_TRUE(fs::is_empty(run.TempDir()));
+    // The copies the program made are gone from the temporary folder.
+    for (const auto& e : fs::directory_iterator(run.TempDir())) ADD_FAILURE() << "left behind: " << e.path();
 }
 
 TEST(StartupE2E, StoredPreferencesAreReadBackAndMalformedOnesFallBack) {
@@ -254,11 +255,14 @@ TEST(StartupE2E, PromptWithoutAScriptLineEndsWithCode70) {
     EXPECT_EQ(last.kind, "msgbox");
     EXPECT_EQ(last.answer, "NO-ANSWER");
     // One line per event, four tab-separated fields, line breaks escaped.
-    for (const std::string& line : {run.TranscriptText()}) {
-        const std::string first = line.substr(0, line.find('\n'));
-        EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), 3) << first;
-        EXPECT_NE(first.find("Usage: \\r\\n"), std::string::npos) << first;
+    std::istringstream lines(run.TranscriptText());
+    std::string line;
+    int usageLines = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
+        usageLines += line.rfind("msgbox\tTindrel v", 0) == 0 && line.find("\tUsage: \\r\\n filename") != std::string::npos;
     }
+    EXPECT_EQ(usageLines, 1) << run.TranscriptText();
 }
 
 TEST(StartupE2E, ActionLineWhereAnAnswerIsNeededEndsWithCode70) {

@@ -50,6 +50,8 @@ TindrelRun::TindrelRun(bool withInitFile) {
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
     for (const fs::path& d : {ProgramDir(), TempDir(), DriveC(), ConfigDir()}) fs::create_directories(d);
+    fs::create_directories(root_ / "runtime");
+    fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     LinkOrCopy(kBinDir / "Tindrel", ProgramDir() / "Tindrel");
     for (const auto& entry : fs::directory_iterator(kBinDir)) {
         const std::string name = entry.path().filename().string();
@@ -100,6 +102,7 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
     env.push_back("XDG_CONFIG_HOME=" + ConfigDir().string());
     env.push_back("XDG_STATE_HOME=" + (root_ / "state").string());
     env.push_back("TMPDIR=" + TempDir().string());
+    env.push_back("XDG_RUNTIME_DIR=" + (root_ / "runtime").string());
     for (const auto& e : extraEnv_) env.push_back(e);
 
     std::vector<std::string> argvText{(ProgramDir() / "Tindrel").string()};

@@ -61,8 +61,10 @@ TEST_F(CorvaneClasses, UtilitiesEarlyBoundThroughTheFactory) {
 TEST_F(CorvaneClasses, VersionIsUnknownWithoutTheProtocolLibrary) {
     // The library copied alone into another folder looks for the protocol
     // library in that folder and does not find it.
-    char pattern[] = "/tmp/corvane_alone_XXXXXX";
-    const fs::path folder = mkdtemp(pattern);
+    // Made in the build tree: a temporary folder may forbid loading code.
+    std::string pattern = (fs::path(TINDREL_BIN_DIR).parent_path() / "corvane_alone_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
     fs::copy_file(fs::path(TINDREL_BIN_DIR) / corvane::kLibraryFileName, folder / corvane::kLibraryFileName);
     {
         plat::ScopedClassRegistration alone(

@@ -17,7 +17,7 @@ namespace {
 const char kSource[] = "ClassFactory::CreateObject";
 
 // Loaded libraries by resolved path; never closed (see header).
-void* LoadLibrary(const std::string& path) {
+void* OpenLibrary(const std::string& path) {
     static std::mutex mutex;
     static std::map<std::string, void*> loaded;
     std::lock_guard lock(mutex);
@@ -42,7 +42,7 @@ ComPtr CreateFromLibrary(const std::string& className, const ClassRegistration& 
     if (file.is_relative()) file = std::filesystem::path(ClassFactory::ProgramFolder()) / file;
     const std::string path = file.lexically_normal().string();
 
-    void* handle = LoadLibrary(path);
+    void* handle = OpenLibrary(path);
     dlerror();
     void* symbol = dlsym(handle, registration.entry.c_str());
     if (symbol == nullptr) {

@@ -37,12 +37,12 @@ public:
                     std::span<const ComValue> args) const {
         const auto it = std::find_if(members_.begin(), members_.end(),
                                      [&](const Member& m) { return SameName(m.name, member); });
-        const std::string source = std::string(className) + "::" + std::string(member);
+        const auto source = [&] { return std::string(className) + "::" + std::string(member); };
         if (it == members_.end()) {
-            throw ProgramError(kErrNoSuchMember, source, "Object doesn't support this property or method");
+            throw ProgramError(kErrNoSuchMember, source(), "Object doesn't support this property or method");
         }
         if (args.size() < it->minArgs || args.size() > it->maxArgs) {
-            throw ProgramError(kErrWrongArgumentCount, source,
+            throw ProgramError(kErrWrongArgumentCount, source(),
                                "Wrong number of arguments or invalid property assignment");
         }
         return it->call(object, args);

@@ -6,7 +6,9 @@
 // Never throws: every failure is a return code.
 #include <cstdint>
 
+#ifndef KYNET_EXPORT
 #define KYNET_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 // The library's version text ("1.5.19") into buffer, terminated by a zero
 // byte; nothing is written at or beyond buffer[size]. A small buffer gets a

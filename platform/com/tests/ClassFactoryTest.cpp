@@ -89,7 +89,7 @@ TEST(ClassFactory, CreationFailuresCarryTheirNumbers) {
 
 TEST(ClassFactory, InProcessCreatorErrorsReachTheCaller) {
     ScopedClassRegistration failing("Test.Failing", ClassRegistration::InProcess([]() -> plat::ComPtr {
-        throw ProgramError(429, "Test", "ActiveX component can't create object");
+        throw ProgramError(429, "Test", "Cannot create object");
     }));
     EXPECT_EQ(CreationError("Test.Failing").Number(), 429);
 

@@ -40,16 +40,20 @@ void UnloadAllForms(QWidget* keep) {
     // Modal dialogs first, innermost first, so that their loops unwind in order.
     for (int guard = 0; guard < 1000; ++guard) {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == keep)
+        if (!modal || modal == keep || (keep && modal->isAncestorOf(keep)))
             break;
         CloseForm(modal);
         if (QApplication::activeModalWidget() == modal)
             break;  // it stays modal although hidden: leave it to the loop below
     }
+    // The windows that own `keep` stay too: closing them would take it along.
+    QList<QWidget*> kept;
+    for (QWidget* w = keep; w; w = w->parentWidget())
+        kept.append(w->window());
     // Guarded first: a close handler may delete other windows.
     QList<QPointer<QWidget>> forms;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget != keep && IsForm(widget))
+        if (!kept.contains(widget) && IsForm(widget))
             forms.append(widget);
     for (const QPointer<QWidget>& form : forms)
         if (form)
@@ -63,8 +67,10 @@ void EndProgram(int32_t code, QWidget* keep) {
     UnloadAllForms(keep);
     // Windows that delete themselves on close go now, so their destructors run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The process ends here, as the operating system's exit would end it: no
+    // static destructors or exit handlers run behind the windows' own clean-up.
     std::fflush(nullptr);
-    std::exit(code);
+    std::_Exit(code);
 }
 
 bool IsEndingProgram() { return g_ending; }

@@ -57,9 +57,9 @@ MsgAnswer QtUiService::MessageBox(const MessageBoxRequest& request) {
         // Help opens the topic and leaves the box open.
         QPushButton* help = box.addButton(QMessageBox::Help);
         QObject::disconnect(help, &QAbstractButton::clicked, nullptr, nullptr);
-        HelpTopic topic = *request.help;
-        QObject::connect(help, &QAbstractButton::clicked, &box, [this, topic] {
-            Help(topic.file, HelpCommand::Context, topic.context);
+        QObject::connect(help, &QAbstractButton::clicked, &box, [this, &request] {
+            transcript_->Write("msgbox", request.title, request.text, "Help");
+            Help(request.help->file, HelpCommand::Context, request.help->context);
         });
     }
     const int clicked = box.exec();

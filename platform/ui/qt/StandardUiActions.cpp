@@ -30,6 +30,8 @@ Plan MenuPlan(const std::string& args) {
     QWidget* form = FindShownForm(path[0]);
     if (!form)
         return Plan::NotReady("no shown window " + path[0].toStdString());
+    if (QString blocker = BlockedBy(form); !blocker.isEmpty())
+        return Plan::NotReady(path[0].toStdString() + " is blocked by " + blocker.toStdString());
     QMenuBar* bar = form->findChild<QMenuBar*>();
     if (!bar)
         return Plan::Failed(path[0].toStdString() + " has no menu bar");
@@ -79,6 +81,8 @@ Plan ClosePlan(const std::string& args) {
     QWidget* form = FindShownForm(name);
     if (!form)
         return Plan::NotReady("no shown window " + name.toStdString());
+    if (QString blocker = BlockedBy(form); !blocker.isEmpty())
+        return Plan::NotReady(name.toStdString() + " is blocked by " + blocker.toStdString());
     QPointer<QWidget> target(form);
     return Plan::Do([target] {
         if (!target)
@@ -119,6 +123,15 @@ QWidget* FindShownForm(const QString& name) {
         if (widget->objectName() == name && widget->isVisible())
             return widget;
     return nullptr;
+}
+
+QString BlockedBy(const QWidget* form) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != form)
+        return "the modal window " + (modal->objectName().isEmpty() ? QString("(unnamed)") : modal->objectName());
+    if (!form->isEnabled())
+        return "being disabled";
+    return {};
 }
 
 void RegisterStandardUiActions(ScriptedUiService& service) {

@@ -23,6 +23,19 @@ namespace {
 
 void Report(const std::string& form, const std::string& text) { plat::Ui().ReportStatus(form, text); }
 
+// A second top-level window, owned by nobody.
+class SecondForm : public QWidget {
+public:
+    SecondForm() { setObjectName("SecondForm"); }
+    ~SecondForm() override { Report("SecondForm", "deleted"); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        Report("SecondForm", "closing");
+        QWidget::closeEvent(event);
+    }
+};
+
 class Form : public QMainWindow {
 public:
     Form() {
@@ -76,6 +89,12 @@ public:
         });
         QMenu* windows = menuBar()->addMenu("&Windows");
         windows->addAction("&Nested Dialog", this, [this] { OpenNested(this, "NestedDialog"); });
+        windows->addAction("&End On Close", [this] { endOnClose_ = true; });
+        windows->addAction("&Second Window", [] {
+            auto* second = new SecondForm;
+            second->setAttribute(Qt::WA_DeleteOnClose);
+            second->show();
+        });
         QAction* hidden = windows->addAction("Hidden Item");
         hidden->setVisible(false);
         QMenu* file = menuBar()->addMenu("&File");
@@ -97,6 +116,7 @@ public:
             Report(name.toStdString(), std::string("got ") + plat::MsgAnswerText(a));
         });
         actions->addAction("&End 42", &dialog, [] { plat::EndProgram(42, nullptr); });
+        actions->addAction("&Unload Others", &dialog, [&dialog] { plat::UnloadAllForms(&dialog); });
         const int result = dialog.exec();
         Report(name.toStdString(), "closed with " + std::to_string(result));
     }
@@ -105,8 +125,13 @@ protected:
     void closeEvent(QCloseEvent* event) override {
         Report("MainForm", std::string("closing, operator ") + (event->spontaneous() ? "yes" : "no") +
                                ", ending " + (plat::IsEndingProgram() ? "yes" : "no"));
+        if (endOnClose_)
+            plat::EndProgram(5, nullptr);  // while an EndProgram runs, its code stands
         QMainWindow::closeEvent(event);
     }
+
+private:
+    bool endOnClose_ = false;
 };
 
 } // namespace

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,8 +43,11 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // Runs the app with the script; waits at most waitMs, then kills it.
+    // Runs the app with the script until it ends. With settledAfter, a run
+    // whose transcript has that many lines and that is still running 300 ms
+    // later is killed and reported as still running.
     AppRun RunScript(const std::string& script, std::vector<std::string> extraEnv = {},
-                  std::vector<std::string> args = {}, int waitMs = 15000) {
+                  std::vector<std::string> args = {}, std::size_t settledAfter = 0) {
         const fs::path scriptPath = dir_ / "script.txt";
         const fs::path transcriptPath = dir_ / "transcript.txt";
         std::ofstream(scriptPath) << script;
@@ -73,24 +78,34 @@ protected:
 
         AppRun run;
         int status = 0;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        using Clock = std::chrono::steady_clock;
+        auto deadline = Clock::now() + std::chrono::seconds(30);
+        std::optional<Clock::time_point> settled;
         for (;;) {
             pid_t done = ::waitpid(pid, &status, WNOHANG);
             if (done == pid) {
                 run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
                 break;
             }
-            if (std::chrono::steady_clock::now() > deadline) {
+            if (settledAfter && !settled && ReadLines(transcriptPath).size() >= settledAfter)
+                settled = Clock::now();
+            if (Clock::now() > deadline || (settled && Clock::now() - *settled > std::chrono::milliseconds(300))) {
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, &status, 0);
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        std::ifstream in(transcriptPath);
-        for (std::string line; std::getline(in, line);)
-            run.lines.push_back(line);
+        run.lines = ReadLines(transcriptPath);
         return run;
+    }
+
+    static std::vector<std::string> ReadLines(const fs::path& path) {
+        std::vector<std::string> lines;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
     }
 
     static std::string Joined(const std::vector<std::string>& lines) {
@@ -211,6 +226,8 @@ TEST_F(UiScriptAppTest, ScriptFaultsEndTheRunWithCode70) {
          "action\t@menu\tMainForm/Nope/Item\tFAILED: no menu item MainForm/Nope"},
         {"hidden menu item", "@menu MainForm/Windows/Hidden Item\n", {}, {},
          "action\t@menu\tMainForm/Windows/Hidden Item\tFAILED: menu item MainForm/Windows/Hidden Item is hidden or disabled"},
+        {"menu of a window behind a modal dialog", "@menu MainForm/Windows/Nested Dialog\n@menu MainForm/File/Quit\n",
+         {}, {}, "action\t@menu\tMainForm/File/Quit\tFAILED: MainForm is blocked by the modal window NestedDialog"},
         {"window that does not exist", "@close Nowhere\n", {}, {},
          "action\t@close\tNowhere\tFAILED: no shown window Nowhere"},
         {"unknown action", "@bogus 1\n", {}, {}, "action\t@bogus\t1\tFAILED: unknown action @bogus"},
@@ -228,6 +245,7 @@ TEST_F(UiScriptAppTest, ScriptFaultsEndTheRunWithCode70) {
 
 TEST_F(UiScriptAppTest, EndProgramInsideNestedDialogsClosesAllAndExitsWithItsCode) {
     AppRun run = RunScript(
+        "@menu MainForm/Windows/End On Close\n"
         "@menu MainForm/Windows/Nested Dialog\n"
         "@menu NestedDialog/Actions/Ask\n"
         "OK\n"
@@ -235,14 +253,16 @@ TEST_F(UiScriptAppTest, EndProgramInsideNestedDialogsClosesAllAndExitsWithItsCod
         "@menu InnerDialog/Actions/End 42\n");
     EXPECT_EQ(42, run.exitCode);
     const std::vector<std::string> expected = {
+        "action\t@menu\tMainForm/Windows/End On Close\t",
         "action\t@menu\tMainForm/Windows/Nested Dialog\t",
         "action\t@menu\tNestedDialog/Actions/Ask\t",
         "msgbox\t\tInside NestedDialog\tOK",
         "status\tNestedDialog\tgot OK\t",
         "action\t@menu\tNestedDialog/Actions/Inner Dialog\t",
         "action\t@menu\tInnerDialog/Actions/End 42\t",
-        // Closed by the program, not the operator; nothing after EndProgram runs,
-        // so the dialogs never report their end.
+        // Closed by the program, not the operator; the EndProgram(5) of its
+        // close handler does not replace the code; nothing after EndProgram
+        // runs, so the dialogs never report their end.
         "status\tMainForm\tclosing, operator no, ending yes\t",
     };
     EXPECT_EQ(expected, run.lines) << Joined(run.lines);
@@ -264,8 +284,34 @@ TEST_F(UiScriptAppTest, CloseReachesAModalDialogAndQuitEndsWithZero) {
     EXPECT_EQ(expected, run.lines) << Joined(run.lines);
 }
 
+TEST_F(UiScriptAppTest, UnloadAllFormsKeepsTheWindowGivenAndItsOwner) {
+    AppRun run = RunScript(
+        "@menu MainForm/Windows/Second Window\n"
+        "@menu MainForm/Windows/Nested Dialog\n"
+        "@menu NestedDialog/Actions/Unload Others\n"
+        "@close NestedDialog\n"
+        "@close MainForm\n");
+    EXPECT_EQ(0, run.exitCode);
+    const std::vector<std::string> expected = {
+        "action\t@menu\tMainForm/Windows/Second Window\t",
+        "action\t@menu\tMainForm/Windows/Nested Dialog\t",
+        "action\t@menu\tNestedDialog/Actions/Unload Others\t",
+        "status\tSecondForm\tclosing\t",
+        "action\t@close\tNestedDialog\t",
+        "status\tNestedDialog\tclosed with 0\t",
+        "action\t@close\tMainForm\t",
+        "status\tMainForm\tclosing, operator yes, ending no\t",
+    };
+    // The second window deletes itself on close, once back in an event loop.
+    auto lines = run.lines;
+    auto deleted = std::find(lines.begin(), lines.end(), "status\tSecondForm\tdeleted\t");
+    ASSERT_NE(lines.end(), deleted) << Joined(run.lines);
+    lines.erase(deleted);
+    EXPECT_EQ(expected, lines) << Joined(run.lines);
+}
+
 TEST_F(UiScriptAppTest, AfterTheLastLineTheProgramWaitsLikeAnIdleOperator) {
-    AppRun run = RunScript("@count 1\n", {}, {}, 400);
+    AppRun run = RunScript("@count 1\n", {}, {}, 2);
     EXPECT_EQ(-1, run.exitCode);  // still running: the test had to end it
     EXPECT_EQ((std::vector<std::string>{"action\t@count\t1\t", "status\tMainForm\tcount 1\t"}), run.lines);
 }

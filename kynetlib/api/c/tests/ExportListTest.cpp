@@ -52,11 +52,7 @@ TEST(KynetLibExports, DynamicSymbolsEqualTheExportList) {
     while (std::fgets(row, sizeof row, pipe.get()) != nullptr) {
         std::istringstream fields(row);
         std::string address, type, name;
-        fields >> address >> type >> name;
-        if (name.empty()) { // undefined-address rows have no address column
-            name = type;
-            type = address;
-        }
+        if (!(fields >> address >> type >> name)) continue;
         if (!IsToolchainSymbol(name, type[0])) actual.insert(name);
     }
     ASSERT_FALSE(actual.empty()) << "nm listed nothing for " << KYNET_LIBRARY_FILE;

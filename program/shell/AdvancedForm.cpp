@@ -43,16 +43,18 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// "0x1A2B" (any case) as a number; nothing when the text is no such number.
+// "0x1A2B" (any case, blanks around it) as a number; nothing when the text is
+// no such number or does not fit 32 bits.
 std::optional<int32_t> ParseKynetID(const std::string& text) {
-    std::string t = text;
-    t.erase(0, t.find_first_not_of(' '));
-    t.erase(t.find_last_not_of(' ') + 1);
-    if (t.size() < 3 || t[0] != '0' || (t[1] != 'x' && t[1] != 'X')) return std::nullopt;
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::nullopt;
+    const std::string t = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (t.size() < 3 || t.size() > 10 || t[0] != '0' || (t[1] != 'x' && t[1] != 'X')) return std::nullopt;
     uint32_t value = 0;
     for (std::size_t i = 2; i < t.size(); ++i) {
-        if (!std::isxdigit(static_cast<unsigned char>(t[i])) || i >= 10) return std::nullopt;
-        value = value * 16 + static_cast<uint32_t>(std::stoi(std::string(1, t[i]), nullptr, 16));
+        const unsigned char c = static_cast<unsigned char>(t[i]);
+        if (!std::isxdigit(c)) return std::nullopt;
+        value = value * 16 + static_cast<uint32_t>(std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
     }
     return static_cast<int32_t>(value);
 }

@@ -165,7 +165,10 @@ void SerialPort::Close()
     int queued = 0;
     while (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ::tcflush(fd_, TCOFLUSH);
+    // Flush only what is stuck: on a pseudo-terminal a flush would also drop
+    // what the far end has not read yet.
+    if (queued > 0)
+        ::tcflush(fd_, TCOFLUSH);
     Release();
     ::close(fd_);
     fd_ = -1;

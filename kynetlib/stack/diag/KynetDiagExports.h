@@ -3,9 +3,9 @@
 // interface is uint32_t here.
 #include <cstdint>
 
-#define KYNET_EXPORT __attribute__((visibility("default")))
-
-extern "C" {
+#ifndef KYNET_EXPORT
+#define KYNET_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 // Writes the name of a return code into buffer (at most length - 1
 // characters and a terminating 0; length 0 leaves it untouched).
@@ -21,4 +21,3 @@ KYNET_EXPORT int OutputFormattedString_ss(const char* format, const char* text1,
 KYNET_EXPORT int OutputFormattedString_ii(const char* format, int32_t value1, int32_t value2);
 KYNET_EXPORT int OutputFormattedString_su(const char* format, const char* text, uint32_t value);
 KYNET_EXPORT int OutputFormattedString_us(const char* format, uint32_t value, const char* text);
-}

@@ -7,7 +7,13 @@
 #include "stack/core/tests/ScriptedLink.h"
 #include "stack/core/tests/ScriptedMediator.h"
 
+#include "stack/core/ICommMediator.h"
+#include "stack/core/KySemaphore.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace ky;
 using ky::test::Bytes;
@@ -183,6 +189,67 @@ TEST_F(RoutingTest, InjectedPacketsArriveOnTheLinkThread)
     ASSERT_TRUE(node.WaitCalls(1, 5000));
     EXPECT_EQ(node.Calls()[0].code, 33);
     EXPECT_TRUE(link.WaitIdle(5000));
+    manager.DeactivateSession(&node);
+}
+
+// A mediator whose next build blocks, as a link build with an authentication
+// exchange does.
+class SlowMediator : public ICommMediator {
+public:
+    explicit SlowMediator(PktHandlerChain* link) : link_(link) {}
+    bool IsOpen() override { return open_; }
+    bool Open(PktHandlerChain* upper, bool keepOpen) override
+    {
+        if (!keepOpen)
+            return open_;
+        if (blockNext_.exchange(false)) {
+            building = true;
+            release.wait();
+        }
+        upper->SetLower(link_);
+        link_->SetUpper(upper);
+        open_ = true;
+        return true;
+    }
+    bool Close() override
+    {
+        open_ = false;
+        return true;
+    }
+    void DropAndBlockNextBuild()
+    {
+        open_ = false;
+        blockNext_ = true;
+    }
+    KySemaphore release;
+    std::atomic<bool> building{false};
+
+private:
+    PktHandlerChain* link_;
+    std::atomic<bool> open_{false};
+    std::atomic<bool> blockNext_{false};
+};
+
+TEST(RoutingDuringLinkBuild, ReceiveNeverWaitsForALinkBuild)
+{
+    ky::test::ScriptedLink link;
+    SlowMediator mediator(&link);
+    KynetSocketManager manager(kLibrary, &mediator);
+    RecordingSession node(0x105), late(0x106);
+    ASSERT_TRUE(manager.ActivateSession(&node));
+
+    mediator.DropAndBlockNextBuild();
+    std::thread opener([&] { manager.ActivateSession(&late); });  // blocks inside the build
+    while (!mediator.building)
+        std::this_thread::yield();
+
+    // The receive path still routes while the manager and registration locks are held.
+    link.Inject(PacketBuilder::Reply(0x105, kLibrary, 1, 0x21, node.GetLocalAddress(), 0, 2));
+    EXPECT_TRUE(node.WaitCalls(1, 5000));
+    mediator.release.signal();
+    opener.join();
+    EXPECT_EQ(late.Tx(), manager.FindSocket(0x106));
+    manager.DeactivateSession(&late);
     manager.DeactivateSession(&node);
 }
 

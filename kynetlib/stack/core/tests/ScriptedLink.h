@@ -7,7 +7,8 @@
 // Threads: Transmit runs on the sender's thread; the responder runs there too,
 // with no lock of the link held; injected packets climb the chain on the
 // link's receive thread. Transmitted() and the counters may be read from any
-// thread.
+// thread. The link must outlive its wiring: declare it before the mediator and
+// the socket manager that use it (they unwire it when they go).
 #include "stack/core/PktHandlerChain.h"
 
 #include <condition_variable>

@@ -98,6 +98,17 @@ TEST(CommMediatorTest, ListsTheMappedPortsThatExist)
     EXPECT_FALSE(mediator.GetCommNames(ky::kDriverTcp, rows, 4));
 }
 
+TEST(CommMediatorTest, TheProcessMediatorIsThePlatformOne)
+{
+    PlatformCommMediator& mediator = PlatformCommMediator::Instance();
+    EXPECT_EQ(ky::ICommMediator::Platform(), &mediator);
+    EXPECT_EQ(&PlatformCommMediator::Instance(), &mediator);
+    EXPECT_FALSE(mediator.IsOpen());
+    EXPECT_TRUE(mediator.GetSettings() == DriverSettings(ky::kDriverLoopBack, 1));
+    EXPECT_EQ(mediator.GetAuthentication().GetType(), ky::AuthenticationSettings::kNone);
+    EXPECT_EQ(mediator.GetLastResult(), 0u);
+}
+
 TEST(CommMediatorTest, ASessionOnTheLoopBackLinkGetsItsAnswer)
 {
     PlatformCommMediator mediator;

@@ -117,8 +117,8 @@ TEST(LoopBackDriverTest, ASendAfterStoppingFailsAtOnce)
 
 TEST(LoopBackFrameTest, AnswersWithAShortMessageFromTheAddressee)
 {
+    RecordingLink upper; // outlives the frame's receive thread
     ky::LoopBackFrame frame(DriverSettings(ky::kDriverLoopBack, 1));
-    RecordingLink upper;
     EXPECT_EQ(frame.SetLower(&upper), 4u);
     frame.SetUpper(&upper);
 
@@ -138,8 +138,8 @@ TEST(LoopBackFrameTest, AnswersWithAShortMessageFromTheAddressee)
 
 TEST(NullFrameTest, PassesPacketsThroughAndReports4)
 {
-    ky::KyNullFrame<LoopBackDriver> frame(DriverSettings(ky::kDriverLoopBack, 0));
     RecordingLink upper;
+    ky::KyNullFrame<LoopBackDriver> frame(DriverSettings(ky::kDriverLoopBack, 0));
     frame.SetUpper(&upper);
     Bytes packet(89);
     for (size_t i = 0; i < packet.size(); ++i)

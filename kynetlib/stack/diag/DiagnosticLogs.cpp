@@ -35,7 +35,7 @@ std::FILE* Create(const char* path)
 constexpr size_t kFieldLimit = DiagnosticLogs::kLineLimit;
 
 // One conversion of the caller's format, taken apart so that only a
-// specification built here ever reaches snprintf.
+// conversion text built here ever reaches snprintf.
 struct Conversion {
     std::string flags;
     size_t width = 0;
@@ -75,7 +75,7 @@ bool ParseConversion(std::string_view format, size_t start, Conversion& c)
     return std::string_view("diuxXocsp%").find(c.type) != std::string_view::npos;
 }
 
-std::string Specification(const Conversion& c, const char* length)
+std::string ConversionText(const Conversion& c, const char* length)
 {
     std::string spec = "%" + c.flags;
     if (c.hasWidth)
@@ -150,18 +150,18 @@ std::string DiagnosticLogs::VerboseFormat(std::string_view format, const std::ve
         case 'o':
         case 'c':
             if (const auto* v = std::get_if<int32_t>(&argument))
-                written = std::snprintf(buffer, sizeof buffer, Specification(c, "").c_str(), *v);
+                written = std::snprintf(buffer, sizeof buffer, ConversionText(c, "").c_str(), *v);
             else if (const auto* u = std::get_if<uint32_t>(&argument))
-                written = std::snprintf(buffer, sizeof buffer, Specification(c, "").c_str(), *u);
+                written = std::snprintf(buffer, sizeof buffer, ConversionText(c, "").c_str(), *u);
             break;
         case 's':
             if (const auto* s = std::get_if<const char*>(&argument))
-                written = std::snprintf(buffer, sizeof buffer, Specification(c, "").c_str(),
+                written = std::snprintf(buffer, sizeof buffer, ConversionText(c, "").c_str(),
                                         *s != nullptr ? *s : "(null)");
             break;
         case 'p':
             if (const auto* s = std::get_if<const char*>(&argument))
-                written = std::snprintf(buffer, sizeof buffer, Specification(c, "").c_str(),
+                written = std::snprintf(buffer, sizeof buffer, ConversionText(c, "").c_str(),
                                         static_cast<const void*>(*s));
             break;
         default:

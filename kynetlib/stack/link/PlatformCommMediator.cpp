@@ -136,7 +136,8 @@ uint32_t PlatformCommMediator::IdleLoop()
 {
     try {
         for (;;) {
-            if (!idleWake_.timedwait(idlePeriod_)) {
+            idleWake_.timedwait(idlePeriod_);
+            {
                 std::lock_guard<CriticalSection> guard(lock_);
                 if (shuttingDown_)
                     return 0;

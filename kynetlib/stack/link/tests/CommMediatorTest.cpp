@@ -282,3 +282,36 @@ TEST(CommMediatorTest, ClosingWhilePacketsArriveAndSessionsComeAndGoNeverDeadloc
     EXPECT_GT(delivered.load(), 0u) << "traffic did flow";
     ::unsetenv("CORVANE_COM13");
 }
+
+TEST(CommMediatorTest, ALinkWhosePeerHungUpClosesPromptly)
+{
+    const int threadsBefore = ky::test::ThreadCount();
+    PtyPair pty;
+    pty.MapAs(17);
+    {
+        PlatformCommMediator mediator;
+        mediator.SetSettings(DriverSettings(ky::kDriverSerial, 17));
+        KynetSocketManager manager(kLibrary, &mediator);
+        RecordingSession session(0x105);
+        ASSERT_TRUE(manager.ActivateSession(&session));
+        EXPECT_EQ(pty.Read(4, 2000), (Bytes {0xAA, 0x55, 0x00, 0x00}));
+
+        pty.CloseMaster();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const double cpu0 = ky::test::CpuMilliseconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_LT(ky::test::CpuMilliseconds() - cpu0, 60.0) << "no spinning on a dead line";
+        // Sending into a dead line fails quietly; the caller is not held up.
+        const auto sent = Clock::now();
+        session.Tx()->SendBasicRequest(1, 0x20, 8, session.GetLocalAddress(), nullptr);
+        EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(2500));
+
+        const auto start = Clock::now();
+        mediator.Close();
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+        EXPECT_FALSE(mediator.IsOpen());
+        manager.DeactivateSession(&session);
+    }
+    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 1000));
+    ::unsetenv("CORVANE_COM17");
+}

@@ -62,12 +62,13 @@ inline int ThreadCount()
     return n;
 }
 
-// Waits until the process runs `expected` threads (threads that were told to
-// end may take a moment to leave).
+// Waits until the process runs no more than `expected` threads (threads that
+// were told to end may take a moment to leave, and one left over from an
+// earlier test may have gone meanwhile).
 inline bool WaitThreadCount(int expected, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (ThreadCount() != expected) {
+    while (ThreadCount() > expected) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -178,12 +178,14 @@ TEST_F(SerialFrameTest, ReceivesInAnySplit)
         while (at < stream.size()) {
             size_t n = split == kEachByte ? 1 : split == kWhole ? stream.size() : 1 + random() % 17;
             n = std::min(n, stream.size() - at);
+            // No pauses between the writes: a pause of 100 ms inside a
+            // frame would rightly drop it, and a loaded machine may stretch
+            // any sleep that far.
             pty_.Write(Bytes(stream.begin() + at, stream.begin() + at + n));
             at += n;
-            if (split != kWhole)
-                std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
-        ASSERT_TRUE(upper.WaitPackets(expected.size(), 2000)) << split;
+        ASSERT_TRUE(upper.WaitPackets(expected.size(), 2000))
+            << "split " << split << ": " << upper.Packets().size() << " packets";
         EXPECT_EQ(pty_.Read(2, 2000), (Bytes {0x78, 0x78})) << "one refusal per bad sum, split " << split;
         EXPECT_EQ(upper.Packets(), expected) << split;
         frame.reset();

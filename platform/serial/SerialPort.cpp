@@ -58,7 +58,6 @@ int SerialPort::Open(const std::string& path)
         return err;
     }
     fd_ = fd;
-    released_ = false;
     return 0;
 }
 
@@ -146,15 +145,6 @@ void SerialPort::DiscardOutput()
         ::tcflush(fd_, TCOFLUSH);
 }
 
-void SerialPort::Release()
-{
-    if (fd_ < 0 || released_)
-        return;
-    ::tcsetattr(fd_, TCSANOW, &saved_);
-    ::flock(fd_, LOCK_UN);
-    released_ = true;
-}
-
 void SerialPort::Close()
 {
     if (fd_ < 0)
@@ -169,7 +159,8 @@ void SerialPort::Close()
     // what the far end has not read yet.
     if (queued > 0)
         ::tcflush(fd_, TCOFLUSH);
-    Release();
+    ::tcsetattr(fd_, TCSANOW, &saved_);
+    ::flock(fd_, LOCK_UN);
     ::close(fd_);
     fd_ = -1;
 }

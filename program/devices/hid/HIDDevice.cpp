@@ -95,7 +95,9 @@ std::string HIDDevice::DevicePath() { return connected_ ? path_ : ""; }
 
 std::string HIDDevice::FirmwareVersion() {
     if (firmwareMajor_ < 0 || firmwareMinor_ < 0) return "unknown";
-    return "v" + std::to_string(firmwareMajor_) + "." + std::to_string(firmwareMinor_);
+    char text[16];
+    std::snprintf(text, sizeof text, "v%d.%d", firmwareMajor_, firmwareMinor_);
+    return text;
 }
 
 std::vector<std::string> HIDDevice::QueryForHID() {

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <regex>
 #include <sstream>
 
 #include "browse/HIDBrowseDialog.h"
@@ -72,13 +71,15 @@ protected:
     }
     // Log lines with the date and time masked.
     std::vector<std::string> Lines() const {
-        static const std::regex date(R"(  \[[^\]]*\]$)");
         std::vector<std::string> lines;
         std::istringstream in(log_->str());
         for (std::string line; std::getline(in, line);) {
             EXPECT_EQ(line.back(), '\r');
             line.pop_back();
-            lines.push_back(std::regex_replace(line, date, "  [DATE]"));
+            const size_t date = line.rfind("  [");
+            if (line.rfind("Packet ", 0) == 0 && date != std::string::npos && line.back() == ']')
+                line = line.substr(0, date) + "  [DATE]";
+            lines.push_back(line);
         }
         return lines;
     }

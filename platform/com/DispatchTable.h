@@ -1,0 +1,62 @@
+#pragma once
+// The name table behind a class's Invoke: member names (matched without
+// regard to case, as late binding does) with their argument counts and the
+// call that converts the arguments and runs the member.
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "com/ComValue.h"
+#include "error/ProgramError.h"
+
+namespace plat {
+
+inline constexpr int32_t kErrNoSuchMember = 438;      // object doesn't support this property or method
+inline constexpr int32_t kErrWrongArgumentCount = 450;
+
+template <typename T>
+class DispatchTable {
+public:
+    using Call = std::function<ComValue(T&, std::span<const ComValue>)>;
+    struct Member {
+        std::string name;
+        size_t minArgs;
+        size_t maxArgs;
+        Call call;
+    };
+
+    DispatchTable(std::initializer_list<Member> members) : members_(members) {}
+
+    ComValue Invoke(T& object, std::string_view className, std::string_view member,
+                    std::span<const ComValue> args) const {
+        const auto it = std::find_if(members_.begin(), members_.end(),
+                                     [&](const Member& m) { return SameName(m.name, member); });
+        const auto source = [&] { return std::string(className) + "::" + std::string(member); };
+        if (it == members_.end()) {
+            throw ProgramError(kErrNoSuchMember, source(), "Object doesn't support this property or method");
+        }
+        if (args.size() < it->minArgs || args.size() > it->maxArgs) {
+            throw ProgramError(kErrWrongArgumentCount, source(),
+                               "Wrong number of arguments or invalid property assignment");
+        }
+        return it->call(object, args);
+    }
+
+private:
+    static bool SameName(std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    }
+
+    std::vector<Member> members_;
+};
+
+} // namespace plat

@@ -1,0 +1,91 @@
+#pragma once
+// Every prompt the program puts before the operator goes through this one
+// interface: message boxes, input boxes, file dialogs, pickers, help calls,
+// status texts and the busy pointer. The Qt service shows real dialogs; the
+// scripted service (tests, outside checks) answers from a script file.
+// Plain C++ so that model and device code can prompt without Qt.
+// All members are called on the GUI thread.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Button sets of a message box.
+enum class MsgButtons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+
+// The button that closed a message box.
+enum class MsgAnswer { OK, Cancel, Abort, Retry, Ignore, Yes, No };
+
+// Help commands, numbered as the help viewer numbers them.
+enum class HelpCommand : int32_t { Context = 1, Contents = 3, Finder = 11 };
+
+// A help topic: the help file and a context number (0: none).
+struct HelpTopic {
+    std::string file;
+    int32_t context = 0;
+};
+
+struct MessageBoxRequest {
+    std::string text;
+    MsgButtons buttons = MsgButtons::OK;
+    MsgIcon icon = MsgIcon::None;
+    std::string title;              // empty: the program's title
+    std::optional<HelpTopic> help;  // set: the box has a Help button that opens this topic and stays open
+};
+
+struct FileDialogRequest {
+    std::string title;              // empty: the dialog's own title
+    std::string initialFolder;
+    std::string fileName;           // initial file name
+    std::string defaultExtension;   // without the dot, appended to a name without extension
+    std::string filter;             // "XML (*.xml)|*.xml|All (*.*)|*.*"
+};
+
+class UiService {
+public:
+    virtual ~UiService() = default;
+
+    virtual MsgAnswer MessageBox(const MessageBoxRequest& request) = 0;
+
+    // The text entered; Cancel gives the empty text.
+    virtual std::string InputBox(const std::string& prompt, const std::string& title,
+                                 const std::string& defaultText) = 0;
+
+    // The chosen path, or nothing when the operator cancels.
+    virtual std::optional<std::string> OpenFile(const FileDialogRequest& request) = 0;
+    virtual std::optional<std::string> SaveFile(const FileDialogRequest& request) = 0;
+
+    // Index of the item picked, or nothing when the operator cancels.
+    virtual std::optional<std::size_t> PickItem(const std::string& title, const std::string& prompt,
+                                                const std::vector<std::string>& items) = 0;
+
+    // Help calls are recorded; there is no help viewer here.
+    virtual void Help(const std::string& file, HelpCommand command, int32_t context) = 0;
+
+    // A text that a form shows in its status bar (form = the form's object name).
+    virtual void ReportStatus(const std::string& form, const std::string& text) = 0;
+
+    // Busy pointer: nested Begin/End pairs; use BusyCursor rather than these.
+    virtual void BeginBusy() = 0;
+    virtual void EndBusy() = 0;
+    virtual int BusyDepth() const = 0;
+
+    // Convenience for the common boxes.
+    MsgAnswer Message(const std::string& text, MsgButtons buttons = MsgButtons::OK,
+                      const std::string& title = {}, MsgIcon icon = MsgIcon::None) {
+        return MessageBox(MessageBoxRequest{text, buttons, icon, title, std::nullopt});
+    }
+};
+
+// Text of an answer as a script names it: "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No".
+const char* MsgAnswerText(MsgAnswer answer);
+
+// The answers a box with these buttons can give, in button order.
+std::vector<MsgAnswer> MsgAnswersOf(MsgButtons buttons);
+
+} // namespace plat

@@ -1,0 +1,78 @@
+#include "ui/qt/ProgramEnd.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace plat {
+namespace {
+
+bool g_ending = false;
+
+bool IsForm(const QWidget* widget) {
+    switch (widget->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::Desktop:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void CloseForm(QWidget* widget) {
+    QPointer<QWidget> guard(widget);
+    widget->close();
+    if (guard && guard->isVisible())
+        guard->hide();
+}
+
+} // namespace
+
+void UnloadAllForms(QWidget* keep) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    // Modal dialogs first, innermost first, so that their loops unwind in order.
+    for (int guard = 0; guard < 1000; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == keep || (keep && modal->isAncestorOf(keep)))
+            break;
+        CloseForm(modal);
+        if (QApplication::activeModalWidget() == modal)
+            break;  // it stays modal although hidden: leave it to the loop below
+    }
+    // The windows that own `keep` stay too: closing them would take it along.
+    QList<QWidget*> kept;
+    for (QWidget* w = keep; w; w = w->parentWidget())
+        kept.append(w->window());
+    // Guarded first: a close handler may delete other windows.
+    QList<QPointer<QWidget>> forms;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (!kept.contains(widget) && IsForm(widget))
+            forms.append(widget);
+    for (const QPointer<QWidget>& form : forms)
+        if (form)
+            CloseForm(form);
+}
+
+void EndProgram(int32_t code, QWidget* keep) {
+    if (g_ending)
+        return;  // a close handler ended the program again: the first code stands
+    g_ending = true;
+    UnloadAllForms(keep);
+    // Windows that delete themselves on close go now, so their destructors run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The process ends here, as the operating system's exit would end it: no
+    // static destructors or exit handlers run behind the windows' own clean-up.
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+bool IsEndingProgram() { return g_ending; }
+
+} // namespace plat

@@ -1,0 +1,29 @@
+#pragma once
+// Closing every window and ending the process, for the Qt side of the program.
+#include <cstdint>
+
+class QWidget;
+
+namespace plat {
+
+// Closes every window of the program but `keep` (may be none) and the
+// windows that own it (closing them would close it too): open modal
+// dialogs first, innermost first (their event loops are told to return), then
+// every other top-level window, shown or hidden. The forms get a close event
+// that is not spontaneous, so they can tell it from the operator's close box.
+// A window that refuses to close is hidden.
+void UnloadAllForms(QWidget* keep);
+
+// Closes every window but `keep` and ends the process with `code`; also from
+// inside a nested modal dialog's event loop. The windows' close handlers run
+// (and those that delete themselves on close are deleted); after that C stdio
+// is flushed and the process ends at once, without static destructors or exit
+// handlers, so files must be closed by the forms that own them. Never returns, except when called
+// again by a form's close handler while an EndProgram is closing the windows:
+// then the first call's exit code stands and the nested call returns.
+void EndProgram(int32_t code, QWidget* keep);
+
+// True while EndProgram is closing the windows.
+bool IsEndingProgram();
+
+} // namespace plat

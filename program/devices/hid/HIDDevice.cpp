@@ -11,6 +11,7 @@
 #include "hid/HidapiTransport.h"
 #include "packet/I2CPacket.h"
 #include "packetlog/PacketLogging.h"
+#include "ui/Ui.h"
 
 namespace tdl {
 
@@ -180,7 +181,7 @@ std::string HIDDevice::Browse() {
     for (const std::string& path : paths)
         if (!path.empty()) dialog.AddDeviceName(path);
     if (dialog.DeviceNames().empty()) {
-        HIDBrowseDialog::ShowMessage("There were no HID devices discovered on this system");
+        plat::Ui().Message("There were no HID devices discovered on this system");
         return "";
     }
     dialog.Show();

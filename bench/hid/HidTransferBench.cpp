@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "hid/FakeHidTransport.h"
-#include "hid/HIDDevice.h"
-#include "packetlog/PacketLogging.h"
+#include "devices/hid/HIDDevice.h"
+#include "devices/packetlog/PacketLogging.h"
 
 namespace {
 

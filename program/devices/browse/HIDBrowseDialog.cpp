@@ -1,4 +1,4 @@
-#include "browse/HIDBrowseDialog.h"
+#include "devices/browse/HIDBrowseDialog.h"
 
 #include <optional>
 

@@ -1,16 +1,16 @@
-#include "hid/HIDDevice.h"
+#include "devices/hid/HIDDevice.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 
-#include "browse/HIDBrowseDialog.h"
+#include "devices/browse/HIDBrowseDialog.h"
 #include "error/ProgramError.h"
-#include "hid/HidReply.h"
+#include "devices/hid/HidReply.h"
 #include "hid/HidReportDescriptor.h"
 #include "hid/HidapiTransport.h"
-#include "packet/I2CPacket.h"
-#include "packetlog/PacketLogging.h"
+#include "devices/packet/I2CPacket.h"
+#include "devices/packetlog/PacketLogging.h"
 #include "ui/Ui.h"
 
 namespace tdl {

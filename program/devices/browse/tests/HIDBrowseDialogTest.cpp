@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "testing/ScriptedUi.h"
-#include "browse/HIDBrowseDialog.h"
+#include "devices/testing/ScriptedUi.h"
+#include "devices/browse/HIDBrowseDialog.h"
 
 using tdl::HIDBrowseDialog;
 using tdl::testing::ScriptedUi;

@@ -8,9 +8,9 @@
 
 #include "error/ProgramError.h"
 #include "hid/FakeHidTransport.h"
-#include "hid/HIDDevice.h"
-#include "packetlog/PacketLogging.h"
-#include "testing/ScriptedUi.h"
+#include "devices/hid/HIDDevice.h"
+#include "devices/packetlog/PacketLogging.h"
+#include "devices/testing/ScriptedUi.h"
 
 using plat::FakeHidBoard;
 using Reply = plat::FakeHidBoard::Reply;

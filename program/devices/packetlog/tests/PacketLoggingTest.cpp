@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "error/ProgramError.h"
-#include "packetlog/PacketLogging.h"
+#include "devices/packetlog/PacketLogging.h"
 
 namespace PL = tdl::PacketLogging;
 

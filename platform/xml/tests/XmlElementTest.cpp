@@ -124,6 +124,19 @@ TEST(XmlElementTest, EditsCopiesAndSavesAtomically)
     XmlElement again = XmlElement::Create();
     ASSERT_TRUE(again.LoadXmlFile(path));
     EXPECT_EQ(again.FirstChildWithTag("VID").Content(), "7A31");
+
+    // A read-only file is not replaced; a writable one keeps its permissions.
+    ::chmod(dir.c_str(), 0777);
+    ::chmod(path.c_str(), 0444);
+    EXPECT_FALSE(InUnprivilegedChild([&] { return fresh.SaveXml(path) || fresh.LastErrorText().empty(); }));
+    ::chmod(dir.c_str(), 0755);
+    ASSERT_TRUE(again.LoadXmlFile(path));
+    EXPECT_EQ(again.FirstChildWithTag("VID").Content(), "7A31");
+    ::chmod(path.c_str(), 0640);
+    ASSERT_TRUE(fresh.SaveXml(path));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir))
         files += entry.is_regular_file();

@@ -558,9 +558,11 @@ std::shared_ptr<RegisterObject> TindrelController::GetI2CRegisterByName(const st
 void TindrelController::ReadI2CRegister(IDevice& device, const std::string& registerName)
 {
     if (!registerName.empty()) {
-        for (const auto& reg : model_.registers) {
-            if (reg->Name() != registerName)
+        for (const auto& entry : model_.registers) {
+            if (entry->Name() != registerName)
                 continue;
+            // Held here: a handler of the device's events may load another product.
+            std::shared_ptr<RegisterObject> reg = entry;
             int16_t connector = -1;
             reg->ReadValue(device, connector);
             Tick();
@@ -582,9 +584,10 @@ void TindrelController::WriteI2CRegister(IDevice& device, const std::string& reg
 {
     if (!registerName.empty()) {
         Status("Writing register value for " + registerName);
-        for (const auto& reg : model_.registers) {
-            if (reg->Name() != registerName)
+        for (const auto& entry : model_.registers) {
+            if (entry->Name() != registerName)
                 continue;
+            std::shared_ptr<RegisterObject> reg = entry;
             int16_t connector = -1;
             reg->WriteValue(device, connector);
             return;

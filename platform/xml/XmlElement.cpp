@@ -125,7 +125,14 @@ bool XmlElement::SaveXml(const std::string& path) const
         lastError_ = "Unable to save " + path + ": " + std::strerror(errno);
         return false;
     }
+    // Through a link the file it points to is replaced, not the link.
     fs::path target(path);
+    std::error_code linkError;
+    if (fs::is_symlink(target, linkError)) {
+        fs::path resolved = fs::canonical(target, linkError);
+        if (!linkError)
+            target = resolved;
+    }
     fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(pattern.data());
@@ -166,7 +173,7 @@ bool XmlElement::SaveXml(const std::string& path) const
         }
         std::error_code ec;
         fs::permissions(pattern, static_cast<fs::perms>(mode), ec);
-        if (std::rename(pattern.c_str(), path.c_str()) != 0) {
+        if (std::rename(pattern.c_str(), target.c_str()) != 0) {
             ok = false;
             savedErrno = errno;
         }

@@ -308,7 +308,11 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
     if (!VersionAtLeast(root.GetAttrValue("version"), MinimumDataFileVersion()))
         throw ObjectError(6, source, "File version does not meet minimum of " + MinimumDataFileVersion());
     plat::XmlElement component = root.SearchForTag(root, "FunctionalComponent");
-    if (!component || component.GetParent().NumChildrenHavingTag("FunctionalComponent") > 1)
+    // A file without a component has nothing to load: the run-time error of
+    // the missing element, not the text about too many components.
+    if (!component)
+        throw plat::ProgramError(kErrObjectNotSet, source, RuntimeErrorText(kErrObjectNotSet));
+    if (component.GetParent().NumChildrenHavingTag("FunctionalComponent") > 1)
         throw ObjectError(6, source,
                           "Invalid file " + dataFilePath + " has more than on " + "FunctionalComponent" + " tag.");
     const std::string componentName = component.FirstChildWithTag("Name").Content();

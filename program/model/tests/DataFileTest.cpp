@@ -154,6 +154,7 @@ TEST_F(DataFileTest, RefusesFilesThatAreNotDataFilesOfAKnownProduct)
          "File version does not meet minimum of 2.4.0"},
         {"two components", Replace(good, "</TindrelData>", component + "</TindrelData>"), kBase + 6, "",
          "Invalid file {path} has more than on FunctionalComponent tag."},
+        {"no component", Replace(good, component, ""), 91, "", "Object variable or With block variable not set"},
         {"unknown component", Replace(good, "<Name>Comp One</Name>", "<Name>Comp X</Name>"), kBase + 13, "",
          "Cannot locate product Comp X in init file " + initPath},
         {"register without value", Replace(good, "<Value>3</Value>", ""), kBase + 9, "",

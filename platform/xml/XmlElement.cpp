@@ -1,0 +1,352 @@
+#include "xml/XmlElement.h"
+
+#include "error/ProgramError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+constexpr int32_t kErrObjectNotSet = 91;
+
+bool IsElement(pugi::xml_node node) { return node.type() == pugi::node_element; }
+
+pugi::xml_node FirstElementChild(pugi::xml_node node)
+{
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (IsElement(c))
+            return c;
+    return {};
+}
+
+pugi::xml_node NextElementSibling(pugi::xml_node node)
+{
+    for (pugi::xml_node c = node.next_sibling(); c; c = c.next_sibling())
+        if (IsElement(c))
+            return c;
+    return {};
+}
+
+// The element after `node` in document order, staying below `top`.
+pugi::xml_node NextInOrder(pugi::xml_node node, pugi::xml_node top)
+{
+    if (pugi::xml_node child = FirstElementChild(node))
+        return child;
+    while (node && node != top) {
+        if (pugi::xml_node sibling = NextElementSibling(node))
+            return sibling;
+        node = node.parent();
+    }
+    return {};
+}
+
+std::string ContentOf(pugi::xml_node node)
+{
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            return c.value();
+    return {};
+}
+
+constexpr unsigned kParseOptions = pugi::parse_default;
+
+} // namespace
+
+XmlElement XmlElement::Create()
+{
+    auto doc = std::make_shared<pugi::xml_document>();
+    pugi::xml_node node = doc->append_child(pugi::node_element);
+    return XmlElement(doc, node);
+}
+
+void XmlElement::RequireElement(const char* member) const
+{
+    if (!node_)
+        throw ProgramError(kErrObjectNotSet, std::string("XmlElement::") + member,
+                           "Object variable or With block variable not set");
+}
+
+bool XmlElement::LoadXmlFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        lastError_ = "Unable to open file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) {
+        lastError_ = "Unable to read file " + path;
+        return false;
+    }
+    return LoadXml(text.str());
+}
+
+bool XmlElement::LoadXml(std::string_view text)
+{
+    auto doc = std::make_shared<pugi::xml_document>();
+    pugi::xml_parse_result result = doc->load_buffer(text.data(), text.size(), kParseOptions);
+    if (!result) {
+        lastError_ = std::string("XML parse error: ") + result.description() + " at offset " +
+                     std::to_string(result.offset);
+        return false;
+    }
+    pugi::xml_node root = doc->document_element();
+    if (!root) {
+        lastError_ = "XML parse error: no root element";
+        return false;
+    }
+    doc_ = std::move(doc);
+    node_ = root;
+    lastError_.clear();
+    return true;
+}
+
+bool XmlElement::SaveXml(const std::string& path) const
+{
+    if (!node_) {
+        lastError_ = "Nothing to save";
+        return false;
+    }
+    namespace fs = std::filesystem;
+    fs::path target(path);
+    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        lastError_ = "Unable to create a file in " + folder.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    pugi::xml_document out;
+    out.append_copy(node_);
+    std::ostringstream text;
+    out.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
+    const std::string bytes = text.str();
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0)
+        ok = false;
+    int savedErrno = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    // A new file gets the usual permissions rather than mkstemp's 0600.
+    if (ok) {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        std::error_code ec;
+        fs::permissions(pattern, static_cast<fs::perms>(0666 & ~mask), ec);
+        if (std::rename(pattern.c_str(), path.c_str()) != 0) {
+            ok = false;
+            savedErrno = errno;
+        }
+    }
+    if (!ok) {
+        ::unlink(pattern.c_str());
+        lastError_ = "Unable to save " + path + ": " + std::strerror(savedErrno);
+        return false;
+    }
+    lastError_.clear();
+    return true;
+}
+
+std::string XmlElement::Tag() const { return node_ ? node_.name() : std::string(); }
+
+void XmlElement::Tag(const std::string& tag)
+{
+    RequireElement("Tag");
+    node_.set_name(tag.c_str());
+}
+
+std::string XmlElement::Content() const { return node_ ? ContentOf(node_) : std::string(); }
+
+void XmlElement::Content(const std::string& content)
+{
+    RequireElement("Content");
+    for (pugi::xml_node c = node_.first_child(); c;) {
+        pugi::xml_node next = c.next_sibling();
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            node_.remove_child(c);
+        c = next;
+    }
+    if (!content.empty())
+        node_.prepend_child(pugi::node_pcdata).set_value(content.c_str());
+}
+
+int32_t XmlElement::NumChildren() const
+{
+    int32_t n = 0;
+    for (pugi::xml_node c = FirstElementChild(node_); c; c = NextElementSibling(c))
+        ++n;
+    return n;
+}
+
+XmlElement XmlElement::GetChild(int32_t index) const
+{
+    if (index < 0)
+        return {};
+    for (pugi::xml_node c = FirstElementChild(node_); c; c = NextElementSibling(c))
+        if (index-- == 0)
+            return Wrap(c);
+    return {};
+}
+
+int32_t XmlElement::NumChildrenHavingTag(const std::string& tag) const
+{
+    int32_t n = 0;
+    for (pugi::xml_node c = FirstElementChild(node_); c; c = NextElementSibling(c))
+        if (tag == c.name())
+            ++n;
+    return n;
+}
+
+XmlElement XmlElement::GetNthChildWithTag(const std::string& tag, int32_t n) const
+{
+    if (n < 0)
+        return {};
+    for (pugi::xml_node c = FirstElementChild(node_); c; c = NextElementSibling(c))
+        if (tag == c.name() && n-- == 0)
+            return Wrap(c);
+    return {};
+}
+
+XmlElement XmlElement::FirstChildWithTag(const std::string& tag) const
+{
+    return GetNthChildWithTag(tag, 0);
+}
+
+XmlElement XmlElement::GetParent() const
+{
+    if (!node_)
+        return {};
+    pugi::xml_node parent = node_.parent();
+    return IsElement(parent) ? Wrap(parent) : XmlElement();
+}
+
+XmlElement XmlElement::NextSibling() const
+{
+    return node_ ? Wrap(NextElementSibling(node_)) : XmlElement();
+}
+
+bool XmlElement::HasAttribute(const std::string& name) const
+{
+    return node_ && node_.attribute(name.c_str());
+}
+
+std::string XmlElement::GetAttrValue(const std::string& name) const
+{
+    return node_ ? node_.attribute(name.c_str()).value() : std::string();
+}
+
+void XmlElement::AddAttribute(const std::string& name, const std::string& value)
+{
+    RequireElement("AddAttribute");
+    node_.append_attribute(name.c_str()).set_value(value.c_str());
+}
+
+XmlElement XmlElement::NewChild(const std::string& tag, const std::string& content)
+{
+    RequireElement("NewChild");
+    pugi::xml_node child = node_.append_child(tag.c_str());
+    if (!content.empty())
+        child.append_child(pugi::node_pcdata).set_value(content.c_str());
+    return Wrap(child);
+}
+
+XmlElement XmlElement::AddChildTree(const XmlElement& tree)
+{
+    RequireElement("AddChildTree");
+    tree.RequireElement("AddChildTree");
+    // Copy through a detached document first, so that a tree can be appended
+    // below itself without copying its own new child.
+    pugi::xml_document copy;
+    copy.append_copy(tree.node_);
+    return Wrap(node_.append_copy(copy.first_child()));
+}
+
+void XmlElement::CopyFrom(const XmlElement& tree)
+{
+    RequireElement("CopyFrom");
+    tree.RequireElement("CopyFrom");
+    if (tree.node_ == node_)
+        return;
+    pugi::xml_document copy;
+    pugi::xml_node source = copy.append_copy(tree.node_);
+    while (pugi::xml_node c = node_.first_child())
+        node_.remove_child(c);
+    while (pugi::xml_attribute a = node_.first_attribute())
+        node_.remove_attribute(a);
+    node_.set_name(source.name());
+    for (pugi::xml_attribute a = source.first_attribute(); a; a = a.next_attribute())
+        node_.append_attribute(a.name()).set_value(a.value());
+    for (pugi::xml_node c = source.first_child(); c; c = c.next_sibling())
+        node_.append_copy(c);
+}
+
+template <class Match>
+XmlElement XmlElement::Search(const XmlElement& start, Match match) const
+{
+    if (!node_)
+        return {};
+    pugi::xml_node from = node_;
+    if (start.node_ && start.node_ != node_) {
+        // The start must lie below this element; otherwise nothing is found.
+        pugi::xml_node up = start.node_.parent();
+        while (up && up != node_)
+            up = up.parent();
+        if (!up)
+            return {};
+        from = start.node_;
+    }
+    for (pugi::xml_node n = NextInOrder(from, node_); n; n = NextInOrder(n, node_))
+        if (match(n))
+            return Wrap(n);
+    return {};
+}
+
+XmlElement XmlElement::SearchForTag(const XmlElement& start, const std::string& tag) const
+{
+    return Search(start, [&](pugi::xml_node n) { return tag == n.name(); });
+}
+
+XmlElement XmlElement::SearchForTagAndContent(const XmlElement& start, const std::string& tag,
+                                              const std::string& content) const
+{
+    return Search(start, [&](pugi::xml_node n) { return tag == n.name() && ContentOf(n) == content; });
+}
+
+XmlElement XmlElement::SearchForContent(const XmlElement& start, const std::string& content) const
+{
+    return Search(start, [&](pugi::xml_node n) { return ContentOf(n) == content; });
+}
+
+XmlElement XmlElement::SearchForAttribute(const XmlElement& start, const std::string& tag,
+                                          const std::string& attribute, const std::string& value) const
+{
+    return Search(start, [&](pugi::xml_node n) {
+        if (tag != n.name())
+            return false;
+        pugi::xml_attribute a = n.attribute(attribute.c_str());
+        return a && value == a.value();
+    });
+}
+
+} // namespace plat

@@ -1,0 +1,98 @@
+#pragma once
+// One element of an XML document, as the init-file and data-file readers see
+// it. An XmlElement is a handle: copies refer to the same element, and every
+// change made through a handle changes the document, which lives as long as
+// any handle to one of its elements. A default handle refers to no element
+// ("none"); reading it answers empty values, changing it or walking from it
+// raises run-time error 91.
+//
+// Children are elements only: text, comments and declarations are never
+// counted or returned when walking children. Searches walk the subtree below
+// the searched element in document order and never recurse, so deep files
+// cannot exhaust the stack.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+namespace plat {
+
+class XmlElement {
+public:
+    // A new document holding one empty element.
+    static XmlElement Create();
+    // No element.
+    XmlElement() = default;
+
+    bool IsNone() const noexcept { return !node_; }
+    explicit operator bool() const noexcept { return static_cast<bool>(node_); }
+    // Same element of the same document.
+    bool operator==(const XmlElement& other) const noexcept { return node_ == other.node_; }
+
+    // Loads a file; on success this handle becomes the file's root element.
+    // On failure the handle is unchanged and LastErrorText() says why.
+    bool LoadXmlFile(const std::string& path);
+    // The same from text in memory.
+    bool LoadXml(std::string_view text);
+    // Writes this element and its subtree as an XML file. The file is written
+    // beside its final name and renamed over it, so the old file stays whole
+    // when the save fails; the result says whether it succeeded.
+    bool SaveXml(const std::string& path) const;
+
+    std::string Tag() const;
+    void Tag(const std::string& tag);
+    // The element's own text.
+    std::string Content() const;
+    void Content(const std::string& content);
+
+    int32_t NumChildren() const;
+    XmlElement GetChild(int32_t index) const;
+    int32_t NumChildrenHavingTag(const std::string& tag) const;
+    XmlElement GetNthChildWithTag(const std::string& tag, int32_t n) const;
+    XmlElement FirstChildWithTag(const std::string& tag) const;
+    XmlElement GetParent() const;
+    XmlElement NextSibling() const;
+
+    bool HasAttribute(const std::string& name) const;
+    // Empty when absent.
+    std::string GetAttrValue(const std::string& name) const;
+    // Appended after the existing attributes.
+    void AddAttribute(const std::string& name, const std::string& value);
+
+    // A new last child, returned.
+    XmlElement NewChild(const std::string& tag, const std::string& content);
+    // Appends a copy of the other element's subtree as the last child.
+    XmlElement AddChildTree(const XmlElement& tree);
+    // This element becomes a copy of the other tree (tag, attributes, text and
+    // children); the other tree is unchanged.
+    void CopyFrom(const XmlElement& tree);
+
+    // Searches below this element, in document order after `start` (this
+    // element itself as start: from the beginning), for the first element
+    // that matches; none when there is none.
+    XmlElement SearchForTag(const XmlElement& start, const std::string& tag) const;
+    XmlElement SearchForTagAndContent(const XmlElement& start, const std::string& tag,
+                                      const std::string& content) const;
+    XmlElement SearchForContent(const XmlElement& start, const std::string& content) const;
+    XmlElement SearchForAttribute(const XmlElement& start, const std::string& tag,
+                                  const std::string& attribute, const std::string& value) const;
+
+    // Text about the last failure of a load or save through this handle.
+    const std::string& LastErrorText() const noexcept { return lastError_; }
+
+private:
+    XmlElement(std::shared_ptr<pugi::xml_document> doc, pugi::xml_node node)
+        : doc_(std::move(doc)), node_(node) {}
+    XmlElement Wrap(pugi::xml_node node) const { return node ? XmlElement(doc_, node) : XmlElement(); }
+    void RequireElement(const char* member) const;
+    template <class Match>
+    XmlElement Search(const XmlElement& start, Match match) const;
+
+    std::shared_ptr<pugi::xml_document> doc_;
+    pugi::xml_node node_;
+    mutable std::string lastError_;
+};
+
+} // namespace plat

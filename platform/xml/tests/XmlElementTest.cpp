@@ -1,0 +1,146 @@
+#include "xml/XmlElement.h"
+
+#include "error/ProgramError.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using plat::XmlElement;
+
+namespace {
+
+XmlElement Parse(const char* text)
+{
+    XmlElement e = XmlElement::Create();
+    EXPECT_TRUE(e.LoadXml(text)) << e.LastErrorText();
+    return e;
+}
+
+const char* kDoc = R"(<?xml version="1.0"?>
+<Root version="2.5.0">
+  <!-- comments are not children -->
+  <A id="1">alpha<B>beta</B></A>
+  <B>beta</B>
+  <C><B>gamma</B><D k="v">beta</D></C>
+</Root>)";
+
+} // namespace
+
+TEST(XmlElementTest, WalksElementChildrenOnly)
+{
+    XmlElement root = Parse(kDoc);
+    EXPECT_EQ(root.Tag(), "Root");
+    EXPECT_EQ(root.NumChildren(), 3);
+    EXPECT_EQ(root.GetChild(0).Content(), "alpha");
+    EXPECT_TRUE(root.GetChild(3).IsNone());
+    EXPECT_EQ(root.NumChildrenHavingTag("B"), 1);
+    EXPECT_EQ(root.GetNthChildWithTag("C", 0).FirstChildWithTag("D").GetAttrValue("k"), "v");
+    EXPECT_EQ(root.GetChild(0).NextSibling().Tag(), "B");
+    EXPECT_TRUE(root.GetChild(2).NextSibling().IsNone());
+    EXPECT_EQ(root.GetChild(1).GetParent(), root);
+    EXPECT_TRUE(root.GetParent().IsNone());
+    EXPECT_EQ(root.GetAttrValue("missing"), "");
+    EXPECT_TRUE(root.HasAttribute("version"));
+}
+
+TEST(XmlElementTest, SearchesInDocumentOrderAfterTheStart)
+{
+    XmlElement root = Parse(kDoc);
+    XmlElement first = root.SearchForContent(root, "beta");
+    ASSERT_FALSE(first.IsNone());
+    EXPECT_EQ(first.GetParent().Tag(), "A");  // the nested B comes first
+    XmlElement second = root.SearchForContent(first, "beta");
+    EXPECT_EQ(second.GetParent(), root);
+    XmlElement third = root.SearchForContent(second, "beta");
+    EXPECT_EQ(third.Tag(), "D");
+    EXPECT_TRUE(root.SearchForContent(third, "beta").IsNone());
+
+    EXPECT_EQ(root.SearchForTagAndContent(root, "B", "gamma").GetParent().Tag(), "C");
+    EXPECT_EQ(root.SearchForTag(root, "D").Content(), "beta");
+    EXPECT_EQ(root.SearchForAttribute(root, "A", "id", "1").Content(), "alpha");
+    EXPECT_TRUE(root.SearchForAttribute(root, "A", "id", "2").IsNone());
+    // A search below a child sees only that child's subtree.
+    XmlElement c = root.GetChild(2);
+    EXPECT_TRUE(c.SearchForTagAndContent(c, "B", "beta").IsNone());
+}
+
+TEST(XmlElementTest, EditsCopiesAndSavesAtomically)
+{
+    fs::path dir = fs::temp_directory_path() / ("xmlel_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    XmlElement doc = XmlElement::Create();
+    doc.Tag("TindrelData");
+    doc.AddAttribute("b", "2");
+    doc.AddAttribute("a", "1");
+    doc.NewChild("VID", "7A31");
+    XmlElement other = Parse(kDoc);
+    XmlElement copied = doc.AddChildTree(other.GetChild(2));
+    copied.FirstChildWithTag("B").Content("changed");
+    EXPECT_EQ(other.GetChild(2).FirstChildWithTag("B").Content(), "gamma");
+
+    const std::string path = (dir / "out.xml").string();
+    ASSERT_TRUE(doc.SaveXml(path)) << doc.LastErrorText();
+    XmlElement back = XmlElement::Create();
+    ASSERT_TRUE(back.LoadXmlFile(path));
+    EXPECT_EQ(back.GetChild(1).FirstChildWithTag("B").Content(), "changed");
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_LT(text.find("b=\"2\""), text.find("a=\"1\""));
+
+    XmlElement fresh = XmlElement::Create();
+    fresh.CopyFrom(back);
+    EXPECT_EQ(fresh.Tag(), "TindrelData");
+    EXPECT_EQ(fresh.FirstChildWithTag("VID").Content(), "7A31");
+    fresh.FirstChildWithTag("VID").Content("0000");
+    EXPECT_EQ(back.FirstChildWithTag("VID").Content(), "7A31");
+
+    // A failed save reports failure and leaves the old file whole.
+    if (::geteuid() != 0) {
+        ::chmod(dir.c_str(), 0500);
+        EXPECT_FALSE(fresh.SaveXml(path));
+        EXPECT_FALSE(fresh.LastErrorText().empty());
+        ::chmod(dir.c_str(), 0700);
+        XmlElement again = XmlElement::Create();
+        ASSERT_TRUE(again.LoadXmlFile(path));
+        EXPECT_EQ(again.FirstChildWithTag("VID").Content(), "7A31");
+    }
+    fs::remove_all(dir);
+}
+
+TEST(XmlElementTest, FailuresAreReportedNotThrown)
+{
+    XmlElement e = XmlElement::Create();
+    EXPECT_FALSE(e.LoadXml("<a><b></a>"));
+    EXPECT_NE(e.LastErrorText().find("XML parse error"), std::string::npos);
+    EXPECT_FALSE(e.LoadXml(""));
+    EXPECT_FALSE(e.LoadXmlFile("/nonexistent/file.xml"));
+    XmlElement none;
+    EXPECT_EQ(none.Tag(), "");
+    EXPECT_EQ(none.NumChildren(), 0);
+    try {
+        none.NewChild("x", "");
+        FAIL();
+    } catch (const plat::ProgramError& err) {
+        EXPECT_EQ(err.Number(), 91);
+    }
+}
+
+TEST(XmlElementTest, DeepNestingDoesNotExhaustTheStack)
+{
+    std::string text;
+    const int depth = 200000;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    text += "x";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    XmlElement e = XmlElement::Create();
+    ASSERT_TRUE(e.LoadXml(text));
+    EXPECT_EQ(e.SearchForContent(e, "x").Tag(), "a");
+    EXPECT_TRUE(e.SearchForContent(e, "y").IsNone());
+}

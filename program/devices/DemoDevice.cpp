@@ -1,0 +1,65 @@
+#include "devices/DemoDevice.h"
+
+#include "model/BitConversions.h"
+#include "model/RuntimeError.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tdl {
+
+namespace {
+constexpr int32_t kReadFill = 1;
+constexpr int32_t kWriteFill = 128;
+} // namespace
+
+void DemoDevice::Reach(int32_t processorId, int32_t parameterId, int32_t fill)
+{
+    if (processorId < 0 || parameterId < 0)
+        throw RuntimeError(plat::kErrSubscript);
+    if (processorId > highestReached_) {
+        fills_[processorId] = fill;
+        highestReached_ = processorId;
+    }
+}
+
+int32_t DemoDevice::FillOf(int32_t processorId) const
+{
+    auto range = fills_.lower_bound(processorId);
+    return range == fills_.end() ? kReadFill : range->second;
+}
+
+void DemoDevice::WriteTo(int32_t& processorId, int32_t& parameterId, std::vector<uint8_t>& data, int16_t byteCount,
+                         int16_t&)
+{
+    Reach(processorId, parameterId, kWriteFill);
+    int32_t value = BytesToLong(data, byteCount);
+    store_[{processorId, parameterId}] = value;
+}
+
+std::vector<uint8_t> DemoDevice::ReadFrom(int32_t& processorId, int32_t& parameterId, int16_t& byteCount, int16_t&)
+{
+    Reach(processorId, parameterId, kReadFill);
+    auto found = store_.find({processorId, parameterId});
+    int32_t value = found == store_.end() ? FillOf(processorId) : found->second;
+    std::vector<uint8_t> bytes;
+    byteCount = LongToBytes(value, bytes);
+    return bytes;
+}
+
+bool DemoDevice::connect(int32_t&, int32_t&)
+{
+    connected_ = true;
+    return true;
+}
+
+bool DemoDevice::ConnectToPath(const std::string& path)
+{
+    connected_ = true;
+    std::string lower(path);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find("(0x") != std::string::npos;
+}
+
+} // namespace tdl

@@ -1,13 +1,21 @@
 #include "model/TindrelData.h"
 
+#include "model/ConnectorAddress.h"
+#include "model/Enclosure.h"
 #include "model/FunctionalComponent.h"
 #include "model/Globals.h"
 #include "model/HexText.h"
+#include "model/IConfigController.h"
+#include "model/ProductTypes.h"
+#include "model/RuntimeError.h"
+#include "model/Tarn_HD15.h"
+#include "model/WirelynIOBoard.h"
 
 #include "error/ProgramError.h"
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 
 namespace tdl {
@@ -27,6 +35,110 @@ bool FileExists(const std::string& path)
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
+constexpr const char* kNamespace = "urn:corvane:tindrel:data";
+
+std::string Now()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// A decimal 16-bit integer as stored in RegisterValue and the like.
+int16_t ToInteger(const std::string& text)
+{
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        throw RuntimeError(plat::kErrTypeMismatch);
+    size_t last = text.find_last_not_of(' ');
+    bool negative = text[first] == '-';
+    if (negative || text[first] == '+')
+        ++first;
+    if (first > last)
+        throw RuntimeError(plat::kErrTypeMismatch);
+    int32_t value = 0;
+    for (size_t i = first; i <= last; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            throw RuntimeError(plat::kErrTypeMismatch);
+        value = value * 10 + (text[i] - '0');
+        if (value > 32768)
+            throw RuntimeError(plat::kErrOverflow);
+    }
+    value = negative ? -value : value;
+    if (value > INT16_MAX)
+        throw RuntimeError(plat::kErrOverflow);
+    return static_cast<int16_t>(value);
+}
+
+int32_t ToLong(const std::string& text)
+{
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        throw RuntimeError(plat::kErrTypeMismatch);
+    size_t last = text.find_last_not_of(' ');
+    bool negative = text[first] == '-';
+    if (negative || text[first] == '+')
+        ++first;
+    if (first > last)
+        throw RuntimeError(plat::kErrTypeMismatch);
+    int64_t value = 0;
+    for (size_t i = first; i <= last; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            throw RuntimeError(plat::kErrTypeMismatch);
+        value = value * 10 + (text[i] - '0');
+        if (value > int64_t{INT32_MAX} + 1)
+            throw RuntimeError(plat::kErrOverflow);
+    }
+    value = negative ? -value : value;
+    if (value > INT32_MAX)
+        throw RuntimeError(plat::kErrOverflow);
+    return static_cast<int32_t>(value);
+}
+
+// The first child with the tag whose attribute has the value.
+plat::XmlElement ChildWithAttribute(const plat::XmlElement& parent, const std::string& tag, const std::string& name,
+                                    const std::string& value)
+{
+    for (plat::XmlElement c = parent.GetChild(0); c; c = c.NextSibling())
+        if (c.Tag() == tag && c.GetAttrValue(name) == value)
+            return c;
+    return {};
+}
+
+// The first child with the tag and the content.
+plat::XmlElement ChildWithContent(const plat::XmlElement& parent, const std::string& tag, const std::string& content)
+{
+    for (plat::XmlElement c = parent.GetChild(0); c; c = c.NextSibling())
+        if (c.Tag() == tag && c.Content() == content)
+            return c;
+    return {};
+}
+
+// Counts the read failures a device reports while it is watched.
+class FailureCounter : public DeviceEventSink {
+public:
+    explicit FailureCounter(IDevice& device) : source_(dynamic_cast<IDeviceEventSource*>(&device))
+    {
+        if (source_)
+            source_->Subscribe(this);
+    }
+    ~FailureCounter() override
+    {
+        if (source_)
+            source_->Unsubscribe(this);
+    }
+    FailureCounter(const FailureCounter&) = delete;
+    FailureCounter& operator=(const FailureCounter&) = delete;
+    void ReadFailure(int32_t, int32_t) override { ++failures; }
+    int failures = 0;
+
+private:
+    IDeviceEventSource* source_;
+};
+
 } // namespace
 
 TindrelData::TindrelData() : path_(AppPath() + "/TindrelData.xml") {}
@@ -44,6 +156,19 @@ plat::XmlElement TindrelData::OpenXMLFile(const std::string& path)
         throw plat::ProgramError(403, "TindrelData::OpenXMLFile",
                                  "Failed to open " + path + "-" + element.LastErrorText());
     return element;
+}
+
+plat::XmlElement TindrelData::CopyTree(const plat::XmlElement& element)
+{
+    // The copy is made in memory: no intermediate file is written.
+    plat::XmlElement copy = plat::XmlElement::Create();
+    copy.CopyFrom(element);
+    return copy;
+}
+
+bool TindrelData::Save()
+{
+    return Document().SaveXml(path_);
 }
 
 plat::XmlElement TindrelData::Document()
@@ -203,5 +328,307 @@ int32_t TindrelData::VendorID()
 }
 
 plat::XmlElement TindrelData::RootNode() { return Document(); }
+
+} // namespace tdl
+
+namespace tdl {
+
+bool TindrelData::InitToWrite(TindrelData& initDocument, const std::string& path)
+{
+    if (initialized_) {
+        initialized_ = false;
+        return false;
+    }
+    if (!path.empty())
+        path_ = path;
+    plat::XmlElement root = plat::XmlElement::Create();
+    root.Tag("TindrelData");
+    root.AddAttribute("xmlns", kNamespace);
+    root.AddAttribute("lastModified", Now());
+    root.AddAttribute("version", MinimumDataFileVersion());
+    root.NewChild("VID", HexText::Format(initDocument.VendorID(), 4));
+    document_ = root;
+    initialized_ = root.SaveXml(path_);
+    return initialized_;
+}
+
+bool TindrelData::AddProduct(TindrelData& initDocument, const std::string& productName)
+{
+    plat::XmlElement root = Document();
+    if (root.SearchForContent(root, productName))
+        return true;
+    plat::XmlElement initRoot = initDocument.RootNode();
+    plat::XmlElement found = initRoot.SearchForContent(initRoot, productName);
+    plat::XmlElement component = found.GetParent().GetParent().GetParent().GetParent();
+    if (!found || component.Tag() != "FunctionalComponent")
+        throw plat::ProgramError(kErrObjectNotSet, "TindrelData::AddProduct",
+                                 "Cannot locate product " + productName + " in " + initDocument.Path());
+    root.AddChildTree(CopyTree(component));
+    return Save();
+}
+
+bool TindrelData::WriteSimpleData(IConfigController& controller)
+{
+    RequireInitialized();
+    try {
+        plat::XmlElement root = Document();
+        const int16_t count = controller.GetI2CRegisterCount();
+        for (int16_t i = 0; i < count; ++i) {
+            auto reg = controller.GetI2CRegister(i);
+            plat::XmlElement list =
+                root.SearchForAttribute(root, "RegisterList", "baseAddress", HexText::Format(reg->BaseAddress(), 4));
+            if (!list)
+                return false;
+            plat::XmlElement name = list.SearchForTagAndContent(list, "RegisterName", reg->Name());
+            if (!name)
+                continue;
+            plat::XmlElement registerElement = name.GetParent();
+            const std::string text = HexText::Format(reg->value());
+            if (plat::XmlElement value = registerElement.FirstChildWithTag("Value"))
+                value.Content(text);
+            else
+                registerElement.NewChild("Value", text);
+        }
+        return Save();
+    } catch (const plat::ProgramError&) {
+        return false;
+    }
+}
+
+plat::XmlElement TindrelData::FindEnclosure(int32_t kynetId)
+{
+    return ChildWithAttribute(Document(), "EnclosureData", "kynetID", HexText::Format(kynetId));
+}
+
+bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& controller, IDevice& device,
+                                     IProgress* progress)
+{
+    RequireInitialized();
+    bool allRead = true;
+    try {
+        plat::XmlElement record = FindEnclosure(enclosure.KynetAddress());
+        if (!record) {
+            record = Document().NewChild("EnclosureData", "");
+            record.AddAttribute("name", enclosure.Name());
+            record.AddAttribute("kynetID", HexText::Format(enclosure.KynetAddress()));
+            record.AddAttribute("type", enclosure.DeviceType());
+            record.AddAttribute("description", enclosure.Description());
+            record.AddAttribute("version", enclosure.Version());
+            record.AddAttribute("ProductQualifier", enclosure.ProductQualifier());
+        }
+
+        // The values of one connector; a register whose read failed keeps
+        // what the file held for it.
+        auto writeConnector = [&](plat::XmlElement connectorElement, int16_t connector) {
+            const int16_t count = controller.GetI2CRegisterCount();
+            for (int16_t i = 0; i < count; ++i) {
+                auto reg = controller.GetI2CRegister(i);
+                int16_t address = CalculateASPI(connector, reg.get(), enclosure.EnclosureType());
+                FailureCounter watch(device);
+                try {
+                    reg->ReadValue(device, address);
+                } catch (const plat::ProgramError&) {
+                    allRead = false;
+                    continue;
+                }
+                if (watch.failures > 0) {
+                    allRead = false;
+                    continue;
+                }
+                const std::string text = std::to_string(reg->value());
+                if (plat::XmlElement value = ChildWithAttribute(connectorElement, "RegisterValue", "name", reg->Name()))
+                    value.Content(text);
+                else
+                    connectorElement.NewChild("RegisterValue", text).AddAttribute("name", reg->Name());
+            }
+        };
+        auto connectorElement = [](plat::XmlElement product, const char* tag, int16_t connector) {
+            const std::string text = std::to_string(connector);
+            plat::XmlElement element = ChildWithContent(product, tag, text);
+            return element ? element : product.NewChild(tag, text);
+        };
+
+        if (const auto* products = enclosure.GetProducts()) {
+            for (const auto& [key, product] : *products) {
+                plat::XmlElement productElement = ChildWithAttribute(record, "Product", "name", product->Name());
+                if (!productElement) {
+                    productElement = record.NewChild("Product", "");
+                    productElement.AddAttribute("name", product->Name());
+                    productElement.AddAttribute("functionalComponent", product->FunctionalComponent());
+                    productElement.AddAttribute("connectorsPerSlot", std::to_string(product->ConnectorsPerSlot()));
+                    productElement.AddAttribute("boardID", HexText::Format(product->BoardID()));
+                }
+                const std::vector<int16_t> channels = product->channels();
+                const int16_t count = product->Count();
+                const int32_t direction = product->Direction();
+                if (direction == 0 || direction == 2) {
+                    if (progress) {
+                        progress->SetRange(count, 0);
+                        progress->Show(true);
+                    }
+                    for (int16_t i = 0; i < count; ++i) {
+                        const int16_t connector = channels.at(static_cast<size_t>(i));
+                        writeConnector(connectorElement(productElement, "Source", connector), connector);
+                        if (progress)
+                            progress->TickProgress(1);
+                    }
+                }
+                if (direction == 1 || direction == 2) {
+                    if (progress) {
+                        progress->SetRange(count, 0);
+                        progress->Show(true);
+                    }
+                    for (int16_t i = 0; i < count; ++i) {
+                        const int16_t connector = channels.at(static_cast<size_t>(i));
+                        if (progress)
+                            progress->TickProgress(1);
+                        writeConnector(connectorElement(productElement, "Destination", connector), connector);
+                    }
+                }
+            }
+        }
+
+        plat::XmlElement slots = record.FirstChildWithTag("SlotPopulation");
+        if (!slots)
+            slots = record.NewChild("SlotPopulation", "");
+        std::vector<int32_t> boardIds;
+        const int16_t slotCount = enclosure.GetSlotPops(boardIds);
+        for (int16_t s = 0; s < slotCount; ++s) {
+            const std::string text = HexText::Format(boardIds.at(static_cast<size_t>(s)));
+            if (plat::XmlElement slot = ChildWithAttribute(slots, "Slot", "number", std::to_string(s)))
+                slot.Content(text);
+            else
+                slots.NewChild("Slot", text).AddAttribute("number", std::to_string(s));
+        }
+    } catch (const plat::ProgramError&) {
+        if (progress)
+            progress->Show(false);
+        return false;
+    } catch (const std::out_of_range&) {
+        if (progress)
+            progress->Show(false);
+        return false;
+    }
+    if (progress)
+        progress->Show(false);
+    return Save() && allRead;
+}
+
+int16_t TindrelData::GetAllEnclosures(std::vector<corvane::CVNode>& records)
+{
+    records.clear();
+    for (plat::XmlElement e = Document().GetChild(0); e; e = e.NextSibling()) {
+        if (e.Tag() != "EnclosureData")
+            continue;
+        if (records.size() == INT16_MAX)
+            throw RuntimeError(plat::kErrOverflow);
+        corvane::CVNode node;
+        node.name = e.GetAttrValue("name");
+        node.description = e.GetAttrValue("description");
+        node.Version = e.GetAttrValue("version");
+        const int16_t qualifier = ToInteger(e.GetAttrValue("ProductQualifier"));
+        if (qualifier < 0 || qualifier > 255)
+            throw RuntimeError(plat::kErrOverflow);
+        node.productQualifier = static_cast<uint8_t>(qualifier);
+        node.deviceType = static_cast<corvane::CVProductType>(ToLong(e.GetAttrValue("type")));
+        node.kynetID = HexText::ToLong(e.GetAttrValue("kynetID"));
+        records.push_back(node);
+    }
+    const int16_t count = static_cast<int16_t>(records.size());
+    records.emplace_back();
+    return count;
+}
+
+int16_t TindrelData::GetSlotPops(int32_t kynetId, std::vector<int32_t>& boardIds)
+{
+    plat::XmlElement record = FindEnclosure(kynetId);
+    if (!record)
+        throw plat::ProgramError(1002, "TindrelData::GetSlotPops",
+                                 "Cannot find enclosure 0x" + HexText::Format(kynetId) + " in " + path_);
+    boardIds.clear();
+    plat::XmlElement slots = record.FirstChildWithTag("SlotPopulation");
+    for (plat::XmlElement slot = slots.GetChild(0); slot; slot = slot.NextSibling()) {
+        if (slot.Tag() != "Slot")
+            continue;
+        if (boardIds.size() == INT16_MAX)
+            throw RuntimeError(plat::kErrOverflow);
+        boardIds.push_back(HexText::ToLong(slot.Content()));
+    }
+    const int16_t count = static_cast<int16_t>(boardIds.size());
+    boardIds.push_back(0);
+    return count;
+}
+
+bool TindrelData::ReadChannelRegisterValue(int16_t& value, Enclosure& enclosure, const std::string& productName,
+                                           int16_t connector, int16_t direction, const std::string& registerName)
+{
+    RequireInitialized();
+    if (direction == 2)
+        return false;
+    try {
+        plat::XmlElement record = FindEnclosure(enclosure.KynetAddress());
+        plat::XmlElement product = ChildWithAttribute(record, "Product", "name", productName);
+        plat::XmlElement connectorElement =
+            ChildWithContent(product, direction != 0 ? "Destination" : "Source", std::to_string(connector));
+        plat::XmlElement stored = ChildWithAttribute(connectorElement, "RegisterValue", "name", registerName);
+        if (!stored)
+            return false;
+        value = ToInteger(stored.Content());
+        return true;
+    } catch (const plat::ProgramError&) {
+        return false;
+    }
+}
+
+bool TindrelData::GetProduct(std::shared_ptr<IProduct>& product, int32_t boardId, corvane::CVProductType productType)
+{
+    RequireInitialized();
+    try {
+        return GetProductOrRaise(product, boardId, productType);
+    } catch (const plat::ProgramError& err) {
+        // Creating the type converter failed: that error is the caller's.
+        if (err.Source() == "ClassFactory::CreateObject")
+            throw;
+        throw plat::ProgramError(1001, "TindrelData::GetProduct", "Invalid XML file");
+    }
+}
+
+bool TindrelData::GetProductOrRaise(std::shared_ptr<IProduct>& product, int32_t boardId,
+                                    corvane::CVProductType productType)
+{
+    if (boardId < 1)
+        return false;
+    const std::string text = HexText::Format(boardId);
+    plat::XmlElement root = Document();
+    plat::XmlElement found = root.SearchForTagAndContent(root, "BoardID", text);
+    if (!found || found.GetParent().Tag() != "ProductDescription")
+        return false;
+    auto utilities = CreateUtilities();
+    plat::XmlElement description = found.GetParent();
+    while (utilities->StringToCVProductType(description.FirstChildWithTag("CVProductType").Content()) != productType) {
+        found = root.SearchForContent(found, text);
+        if (!found)
+            return false;
+        description = found.GetParent();
+    }
+    plat::XmlElement first = description.GetParent().FirstChildWithTag("ProductDescription");
+    bool listed = false;
+    for (plat::XmlElement id = first.FirstChildWithTag("BoardID"); id; id = id.NextSibling())
+        if (id.Tag() == "BoardID" && HexText::ToLong(id.Content()) == boardId)
+            listed = true;
+    if (!listed || utilities->CVProductTypeToString(productType) != first.FirstChildWithTag("CVProductType").Content())
+        throw RuntimeError(plat::kErrInvalidCall);
+    const std::string className = first.FirstChildWithTag("IProductClassName").Content();
+    std::shared_ptr<IOBoardProduct> board;
+    if (className == "WirelynIOBoard")
+        board = std::make_shared<WirelynIOBoard>();
+    else if (className == "Tarn_HD15IOBoard")
+        board = std::make_shared<Tarn_HD15>();
+    else
+        throw RuntimeError(plat::kErrInvalidCall);
+    board->SetBoardID(boardId);
+    product = board;
+    return true;
+}
 
 } // namespace tdl

@@ -4,19 +4,36 @@
 // and read data files. Members marked "init" need a successful InitToRead
 // first (else error 1000); members that need the document and find none open
 // the file at Path() first (error 403 when that fails). GUI thread only.
+#include "CorvaneTypes.h"
+#include "model/IDevice.h"
+#include "model/IProduct.h"
+#include "model/IProgress.h"
 #include "xml/XmlElement.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tdl {
+
+class Enclosure;
+class IConfigController;
 
 class TindrelData {
 public:
     // Path: the program's folder + "/TindrelData.xml"; not initialised.
     TindrelData();
 
+    // Creates a new data file (root, VID of the init document) at the path
+    // (or the current path when empty) and saves it. An already initialised
+    // object answers false and is no longer initialised; a failed save
+    // answers false.
+    bool InitToWrite(TindrelData& initDocument, const std::string& path);
+    // Copies the functional component that holds the product from the init
+    // document into this one, unless this one already holds the product,
+    // and saves. False when the save failed.
+    bool AddProduct(TindrelData& initDocument, const std::string& productName);
     // Opens an existing file whose version is at least the minimum
     // data-file version. An already initialised object answers false and is
     // no longer initialised.
@@ -27,6 +44,28 @@ public:
     bool CheckVendorID(int32_t vendorId);
     // init: the file at the path describes the product.
     bool CheckForProduct(const std::string& path, const std::string& productName);
+    // init: every register's value into the copied component, then saves.
+    // False when a register list is missing or the save failed.
+    bool WriteSimpleData(IConfigController& controller);
+    // init: reads every register of every connector of the enclosure's
+    // products from the device and stores the values with the slot
+    // population, then saves. A value whose read failed is not stored; the
+    // result is then false, as it is for a failed save.
+    bool WriteEnclosureData(Enclosure& enclosure, IConfigController& controller, IDevice& device,
+                            IProgress* progress);
+    // One record per enclosure of the file; `records` gets one more, empty.
+    int16_t GetAllEnclosures(std::vector<corvane::CVNode>& records);
+    // The slot board IDs of one enclosure (and a last 0); error 1002 when
+    // the file has no such enclosure.
+    int16_t GetSlotPops(int32_t kynetId, std::vector<int32_t>& boardIds);
+    // init: the value stored for one register of one connector (direction 0
+    // input, 1 output); false when it is not stored there.
+    bool ReadChannelRegisterValue(int16_t& value, Enclosure& enclosure, const std::string& productName,
+                                  int16_t connector, int16_t direction, const std::string& registerName);
+    // init: builds the board product of a board ID in an enclosure of the
+    // product type; false when the file has none. Error 1001 for an entry
+    // that does not describe a known board product.
+    bool GetProduct(std::shared_ptr<IProduct>& product, int32_t boardId, corvane::CVProductType productType);
     bool IsInitialized() const { return initialized_; }
     // Releases the document; the initialised flag stays.
     void CloseFile();
@@ -46,6 +85,10 @@ public:
 
 private:
     plat::XmlElement OpenXMLFile(const std::string& path);
+    plat::XmlElement CopyTree(const plat::XmlElement& element);
+    bool Save();
+    plat::XmlElement FindEnclosure(int32_t kynetId);
+    bool GetProductOrRaise(std::shared_ptr<IProduct>& product, int32_t boardId, corvane::CVProductType productType);
     plat::XmlElement Document();
     void RequireInitialized() const;
     // Loads the file (or takes the open document for the object's own

@@ -1,0 +1,225 @@
+#include "model/Globals.h"
+#include "model/TindrelController.h"
+#include "model/TindrelData.h"
+#include "InitFixture.h"
+#include "RecordingDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+using namespace tdl;
+using namespace tdl::test;
+
+namespace {
+
+constexpr int32_t kBase = static_cast<int32_t>(0x80040000u);
+
+class Events : public ControllerEventSink {
+public:
+    std::vector<std::string> lines;
+    void CurrentProductChanged(int32_t&, int32_t&, std::string& name) override
+    {
+        lines.push_back("CurrentProductChanged " + name);
+    }
+    void DataFileOpened(const std::string& path, const std::string& name) override
+    {
+        lines.push_back("DataFileOpened " + path + " " + name);
+    }
+};
+
+// Runs the call in a child process without the rights to override file
+// permissions; returns the call's answer.
+bool InUnprivilegedChild(const std::function<bool()>& call)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        ::_exit(call() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) < 2) << "the child could not drop its rights";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+} // namespace
+
+class DataFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        initPath = folder.Write("init.xml", FixtureText());
+        ASSERT_TRUE(initFile.InitToRead(initPath));
+        controller.Init(&initFile);
+        controller.GetDeviceNames("Option_Name_All", "");
+        ASSERT_TRUE(controller.InitDevice("Alpha"));
+    }
+
+    // A data file of product Alpha with the given register values, in order.
+    std::string SaveData(const std::string& name, const std::vector<int32_t>& values)
+    {
+        for (size_t i = 0; i < values.size(); ++i)
+            controller.GetI2CRegister(static_cast<int16_t>(i))->value(values[i]);
+        TindrelData data;
+        const std::string path = (folder.Path() / name).string();
+        EXPECT_TRUE(data.InitToWrite(initFile, path));
+        EXPECT_TRUE(data.AddProduct(initFile, "Alpha"));
+        EXPECT_TRUE(data.WriteSimpleData(controller));
+        return path;
+    }
+
+    TempFolder folder{"datafile"};
+    std::string initPath;
+    TindrelData initFile;
+    TindrelController controller;
+};
+
+TEST_F(DataFileTest, SavesAndReloadsRegisterValues)
+{
+    const std::vector<int32_t> values{0x00, 0xFF, 0x1F, 0x00, 0x1F};
+    const std::string path = SaveData("saved.xml", values);
+
+    plat::XmlElement root = plat::XmlElement::Create();
+    ASSERT_TRUE(root.LoadXmlFile(path));
+    EXPECT_EQ(root.Tag(), "TindrelData");
+    const std::string text = ReadText(path);
+    const size_t xmlns = text.find("xmlns=");
+    const size_t modified = text.find("lastModified=");
+    const size_t version = text.find("version=\"2.4.0\"");
+    EXPECT_TRUE(xmlns < modified && modified < version && version != std::string::npos);
+    EXPECT_EQ(root.GetChild(0).Tag(), "VID");
+    EXPECT_EQ(root.GetChild(0).Content(), "7A31");
+    EXPECT_EQ(root.NumChildrenHavingTag("FunctionalComponent"), 1);
+    std::vector<std::string> contents;
+    for (plat::XmlElement v = root.SearchForTag(root, "Value"); v; v = root.SearchForTag(v, "Value"))
+        contents.push_back(v.Content());
+    EXPECT_EQ(contents, (std::vector<std::string>{"0", "FF", "1F", "0", "1F"}));
+
+    // Saving again adds no second component and rewrites the values only.
+    controller.GetI2CRegister(2)->value(0x20);
+    TindrelData again;
+    ASSERT_TRUE(again.InitToRead(path));
+    EXPECT_TRUE(again.AddProduct(initFile, "Alpha"));
+    EXPECT_TRUE(again.WriteSimpleData(controller));
+    ASSERT_TRUE(root.LoadXmlFile(path));
+    EXPECT_EQ(root.NumChildrenHavingTag("FunctionalComponent"), 1);
+    int valueCount = 0;
+    for (plat::XmlElement v = root.SearchForTag(root, "Value"); v; v = root.SearchForTag(v, "Value"))
+        ++valueCount;
+    EXPECT_EQ(valueCount, 5);
+
+    TindrelController fresh;
+    Events events;
+    fresh.Init(&initFile);
+    fresh.GetDeviceNames("Option_Name_All", "");
+    fresh.Subscribe(&events);
+    ASSERT_TRUE(fresh.InitDeviceFromFile(path));
+    EXPECT_EQ(events.lines, (std::vector<std::string>{"DataFileOpened " + path + " Alpha"}));
+    EXPECT_EQ(fresh.deviceName(), "Alpha");
+    EXPECT_EQ(fresh.pid(), 0x1A2B);
+    const std::vector<int32_t> expected{0x00, 0xFF, 0x20, 0x00, 0x1F};
+    ASSERT_EQ(fresh.GetI2CRegisterCount(), 5);
+    for (int16_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(fresh.GetI2CRegister(i)->value(), expected[static_cast<size_t>(i)]);
+        EXPECT_TRUE(fresh.GetI2CRegister(i)->IsDirty());
+    }
+    EXPECT_EQ(fresh.GetPropertyCount(), 2);
+
+    // A saved product of a component keeps the current product when it is
+    // one of the component's products, else takes the component's first.
+    ASSERT_TRUE(fresh.InitDevice("Beta"));
+    ASSERT_TRUE(fresh.InitDeviceFromFile(path));
+    EXPECT_EQ(fresh.deviceName(), "Beta");
+    ASSERT_TRUE(fresh.InitDevice("Gamma"));
+    ASSERT_TRUE(fresh.InitDeviceFromFile(path));
+    EXPECT_EQ(fresh.deviceName(), "Alpha");
+}
+
+TEST_F(DataFileTest, RefusesFilesThatAreNotDataFilesOfAKnownProduct)
+{
+    const std::string good = ReadText(SaveData("good.xml", {1, 2, 3, 4, 5}));
+    const std::string component = good.substr(good.find("<FunctionalComponent>"),
+                                              good.find("</FunctionalComponent>") + 22 - good.find("<FunctionalComponent>"));
+    struct Case { const char* what; std::string content; int32_t number; const char* source; std::string text; };
+    const std::string source = "TindrelController::InitDeviceFromFile";
+    const std::vector<Case> cases = {
+        {"wrong root tag", Replace(Replace(good, "<TindrelData", "<SignalTindrel"), "</TindrelData>", "</SignalTindrel>"),
+         kBase + 6, "", " is not a data file.  Must have root tag of TindrelData"},
+        {"version below the minimum", Replace(good, "version=\"2.4.0\"", "version=\"2.3.99\""), kBase + 6, "",
+         "File version does not meet minimum of 2.4.0"},
+        {"two components", Replace(good, "</TindrelData>", component + "</TindrelData>"), kBase + 6, "",
+         " has more than on FunctionalComponent tag."},
+        {"unknown component", Replace(good, "<Name>Comp One</Name>", "<Name>Comp X</Name>"), kBase + 13, "",
+         "Cannot locate product Comp X in init file " + initPath},
+        {"register without value", Replace(good, "<Value>3</Value>", ""), kBase + 9, "",
+         "Invalid syntax in initialization file " + initPath},
+        {"interface other than I2C", Replace(good, "<ConfigInterface>i2c</ConfigInterface>", "<ConfigInterface>USB</ConfigInterface>"),
+         kBase + 9, "", "Invalid syntax in initialization file " + initPath},
+        {"bytes that are not XML", "\x01\x02 not xml <", kBase + 6, "", "Unable to load data file "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.Write("bad.xml", c.content);
+        auto err = ErrorOf([&] { controller.InitDeviceFromFile(path); });
+        EXPECT_EQ(err.Number(), c.number);
+        EXPECT_EQ(err.Source(), source);
+        EXPECT_NE(err.Description().find(c.text), std::string::npos) << err.Description();
+        EXPECT_EQ(controller.deviceName(), "Alpha");
+        EXPECT_EQ(controller.GetI2CRegisterCount(), 5);
+    }
+    // A controller that never listed the products knows no component.
+    TindrelController unlisted;
+    unlisted.Init(&initFile);
+    const std::string path = folder.Write("good2.xml", good);
+    auto err = ErrorOf([&] { unlisted.InitDeviceFromFile(path); });
+    EXPECT_EQ(err.Number(), kBase + 13);
+    EXPECT_EQ(err.Description(), "Cannot locate product Comp One in init file " + initPath);
+}
+
+TEST_F(DataFileTest, SavesAreAtomicAndFailuresAreReported)
+{
+    const std::string path = SaveData("atomic.xml", {1, 1, 1, 1, 1});
+    TindrelData data;
+    ASSERT_TRUE(data.InitToRead(path));
+    controller.GetI2CRegister(0)->value(0xAA);
+    ASSERT_TRUE(data.WriteSimpleData(controller));
+    const std::string newer = ReadText(path);
+    controller.GetI2CRegister(0)->value(0x55);
+    ASSERT_TRUE(data.WriteSimpleData(controller));
+    const std::string older = ReadText(path);
+    ASSERT_NE(older, newer);
+
+    std::mt19937 random(12345);
+    for (int run = 0; run < 60; ++run) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                controller.GetI2CRegister(0)->value(i % 2 ? 0xAA : 0x55);
+                data.WriteSimpleData(controller);
+            }
+        }
+        ::usleep(static_cast<useconds_t>(random() % 3000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const std::string now = ReadText(path);
+        ASSERT_TRUE(now == older || now == newer) << "run " << run;
+        plat::XmlElement parsed = plat::XmlElement::Create();
+        ASSERT_TRUE(parsed.LoadXml(now));
+    }
+
+    // A folder the process may not write to: false, and the file unchanged.
+    const std::string before = ReadText(path);
+    ::chmod(folder.Path().c_str(), 0555);
+    controller.GetI2CRegister(0)->value(0x77);
+    EXPECT_FALSE(InUnprivilegedChild([&] { return data.WriteSimpleData(controller); }));
+    TindrelData created;
+    EXPECT_FALSE(InUnprivilegedChild(
+        [&] { return created.InitToWrite(initFile, (folder.Path() / "new.xml").string()); }));
+    ::chmod(folder.Path().c_str(), 0755);
+    EXPECT_EQ(ReadText(path), before);
+}

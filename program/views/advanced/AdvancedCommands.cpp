@@ -343,7 +343,9 @@ bool AdvancedCommands::SaveDataFile(const std::string& path) {
     TindrelData* initFile = host_.InitFile();
     std::string reason;
     try {
-        if (controller && initFile && writer_ && writer_(*initFile, path, *controller)) {
+        TindrelData file;
+        if (controller && initFile && file.InitToWrite(*initFile, path) &&
+            file.AddProduct(*initFile, controller->deviceName()) && file.WriteSimpleData(*controller)) {
             ops_.Modified(false);
             return true;
         }

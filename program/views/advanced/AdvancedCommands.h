@@ -30,15 +30,8 @@ class TindrelData;
 class AdvancedCommands : public QObject, public ControllerEventSink {
     Q_OBJECT
 public:
-    // Writes the current product's registers as a data file at path, with
-    // the init file's product description; false (or an error) on failure.
-    using DataFileWriter =
-        std::function<bool(TindrelData& initFile, const std::string& path, IConfigController& controller)>;
-
     AdvancedCommands(IAdvancedViewHost& host, const AdvancedViewControls& controls, RegisterOperations& ops,
                      QObject* parent = nullptr);
-
-    void SetDataFileWriter(DataFileWriter writer) { writer_ = std::move(writer); }
 
     // One "Message" panel half the window wide, the progress bar (hidden)
     // and the channel fields in the status bar's line.
@@ -80,7 +73,6 @@ private:
     IAdvancedViewHost& host_;
     AdvancedViewControls c_;
     RegisterOperations& ops_;
-    DataFileWriter writer_;
     std::string dataFileName_;
     bool openingDataFile_ = false;
 };

@@ -4,6 +4,7 @@
 #include "views/controls/RegisterDisplay.h"
 
 #include "error/ProgramError.h"
+#include "model/ConnectorAddress.h"
 #include "model/IConfigController.h"
 #include "model/RegisterObject.h"
 #include "ui/BusyCursor.h"
@@ -214,8 +215,8 @@ int16_t RegisterOperations::ConnectorArgument(IDevice& device, const RegisterObj
     const int16_t c = GetConnectorNumber();
     IConfigController* controller = host_.Controller();
     const int32_t type = EnclosureTypeOf(controller ? controller->deviceName() : std::string());
-    if (type < 0 || c == 0 || !connectorAddress_) return -1;
-    return connectorAddress_(c, &reg, type);
+    if (type < 0 || c == 0) return -1;
+    return CalculateASPI(c, &reg, type);
 }
 
 std::optional<int16_t> RegisterOperations::BulkConnector(IDevice& device, const RegisterObject& reg) {

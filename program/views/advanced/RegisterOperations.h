@@ -34,13 +34,8 @@ class RegisterOperations : public QObject, public IProgress, private DeviceEvent
 public:
     static constexpr int32_t DEF_MAX_I2C_FAIL_COUNT = 5;
 
-    // Connector register address of a connector on an enclosure type.
-    using ConnectorAddress = std::function<int16_t(int16_t connector, const RegisterObject* reg, int32_t enclosureType)>;
-
     RegisterOperations(IAdvancedViewHost& host, const AdvancedViewControls& controls, QObject* parent = nullptr);
     ~RegisterOperations() override;
-
-    void SetConnectorAddress(ConnectorAddress address) { connectorAddress_ = std::move(address); }
 
     // IProgress (and the view's public TickProgress).
     void SetRange(int32_t maximum, int32_t minimum) override;
@@ -95,7 +90,6 @@ private:
 
     IAdvancedViewHost& host_;
     AdvancedViewControls c_;
-    ConnectorAddress connectorAddress_;
     int32_t failureCount_ = 0;
     int32_t successCount_ = 0;
     bool modified_ = false;

@@ -44,6 +44,7 @@ AdvancedViewControls AdvancedViewControls::Build(QMainWindow& window) {
     c.CHK_RealTime = Named(new QCheckBox("Real Time Update"), "CHK_RealTime");
     c.LBL_KynetID = Named(new QLabel("KynetID:"), "LBL_KynetID");
     c.TXT_KynetID = Named(new QLineEdit("0x000000"), "TXT_KynetID");
+    c.TXT_KynetID->setMinimumWidth(90);
     auto* commands = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{c.BTN_Read, c.BTN_Load, c.CHK_RealTime, c.LBL_KynetID, c.TXT_KynetID})
         commands->addWidget(w);

@@ -1,0 +1,38 @@
+#pragma once
+// Transmit interface of a socket, used by its sessions on the sender's thread.
+// Each send writes the 16-byte header (source = the library address;
+// destination = the given one when not 0, else the peer address; requests
+// always go to the peer address), builds the fixed body on the caller's stack
+// in front of the caller's data chain and passes the packet down the chain.
+// Returns the socket's Transmit result (8 passed on, 6 no link below, or what
+// an interceptor or link returned); 0xFF020002 when the packet would exceed
+// 89 bytes (nothing is sent). Takes no socket lock, only the chain's
+// interceptor and lower locks, so it may be called inside a receive callback.
+#include <cstdint>
+
+namespace ky {
+
+class PktBuffer;
+
+class IKynetTxProtocol {
+public:
+    virtual ~IKynetTxProtocol() = default;
+
+    // kind 0: command, command set, data.
+    virtual uint32_t SendExtendedRequest(uint8_t protocolClass, uint8_t service, uint8_t command,
+                                         uint8_t commandSet, uint32_t target, PktBuffer* data) = 0;
+    // kind 0: command, data.
+    virtual uint32_t SendBasicRequest(uint8_t protocolClass, uint8_t service, uint8_t command,
+                                      uint32_t target, PktBuffer* data) = 0;
+    // kind 1: data directly behind the header.
+    virtual uint32_t SendShortMessage(uint32_t destination, uint8_t protocolClass, uint8_t service,
+                                      uint32_t target, PktBuffer* data) = 0;
+    // kind 2: severity, code (big-endian), data length (total of the chain), data.
+    virtual uint32_t SendReply(uint32_t destination, uint8_t protocolClass, uint8_t service, uint8_t severity,
+                               uint16_t code, uint32_t target, PktBuffer* data) = 0;
+
+    virtual uint32_t GetPeerAddress() const = 0;
+    virtual uint32_t GetLibraryAddress() const = 0;
+};
+
+} // namespace ky

@@ -1,0 +1,150 @@
+#include "stack/core/KynetSocketManager.h"
+
+#include "stack/core/IKynetSessionEndpoint.h"
+#include "stack/core/KynetSocket.h"
+
+#include <mutex>
+
+namespace ky {
+
+KynetSocketManager& KynetSocketManager::Instance(uint32_t libraryAddress)
+{
+    // Never destroyed: sessions and worker threads may outlive static
+    // destruction at exit.
+    static KynetSocketManager* instance = new KynetSocketManager(libraryAddress);
+    return *instance;
+}
+
+KynetSocketManager::KynetSocketManager(uint32_t libraryAddress, ICommMediator* mediator)
+    : libraryAddress_(libraryAddress), router_(mediator)
+{
+    for (uint32_t n = 0; n < kPoolSize; ++n)
+        pool_.push_back((libraryAddress << 8) | n);
+}
+
+KynetSocketManager::~KynetSocketManager()
+{
+    std::lock_guard<CriticalSection> guard(managerLock_);
+    for (auto& [address, socket] : sockets_)
+        socket->ClearLower();
+}
+
+KynetSocket* KynetSocketManager::FindOrCreateSocket(uint32_t address)
+{
+    auto entry = sockets_.find(address);
+    if (entry != sockets_.end()) {
+        router_.RegisterSocket(entry->second.get());
+        return entry->second.get();
+    }
+    auto socket = std::make_unique<KynetSocket>(address, libraryAddress_);
+    KynetSocket* raw = socket.get();
+    sockets_.emplace(address, std::move(socket));
+    router_.RegisterSocket(raw);
+    raw->SetLower(&router_);
+    return raw;
+}
+
+void KynetSocketManager::ReleaseIfUnused(KynetSocket* socket)
+{
+    if (socket->SessionCount() == 0 && socket->InterceptorCount() == 0)
+        router_.UnregisterSocket(socket);
+}
+
+bool KynetSocketManager::ActivateSession(IKynetSessionEndpoint* session)
+{
+    if (session == nullptr)
+        return false;
+    std::lock_guard<CriticalSection> guard(managerLock_);
+    if (active_.count(session) != 0)
+        return true;  // already attached
+    if (pool_.empty())
+        return false;  // every local address is in use
+    KynetSocket* socket = FindOrCreateSocket(session->GetAddress());
+    session->SetTxProtocol(socket);
+    socket->AddSession(session);
+    const uint32_t local = pool_.front();
+    pool_.pop_front();
+    session->SetLocalAddress(local);
+    active_.emplace(session, ActiveSession{local, socket});
+    return true;
+}
+
+bool KynetSocketManager::ReaddressSession(IKynetSessionEndpoint* session, uint32_t oldAddress)
+{
+    std::lock_guard<CriticalSection> guard(managerLock_);
+    auto entry = active_.find(session);
+    if (entry == active_.end() || entry->second.socket->GetPeerAddress() != oldAddress)
+        return false;
+    KynetSocket* old = entry->second.socket;
+    old->RemoveSession(session);
+    ReleaseIfUnused(old);
+    KynetSocket* socket = FindOrCreateSocket(session->GetAddress());
+    session->SetTxProtocol(socket);
+    socket->AddSession(session);
+    entry->second.socket = socket;
+    return true;
+}
+
+bool KynetSocketManager::DeactivateSession(IKynetSessionEndpoint* session)
+{
+    std::lock_guard<CriticalSection> guard(managerLock_);
+    auto entry = active_.find(session);
+    if (entry == active_.end())
+        return false;
+    KynetSocket* socket = entry->second.socket;
+    socket->RemoveSession(session);
+    ReleaseIfUnused(socket);
+    session->SetTxProtocol(nullptr);
+    pool_.push_back(entry->second.localAddress);
+    active_.erase(entry);
+    return true;
+}
+
+void KynetSocketManager::AddInterceptor(PktInterceptor* interceptor)
+{
+    router_.AddInterceptor(interceptor);
+}
+
+void KynetSocketManager::RemoveInterceptor(PktInterceptor* interceptor)
+{
+    router_.RemoveInterceptor(interceptor);
+}
+
+void KynetSocketManager::AddSocketInterceptor(PktInterceptor* interceptor, uint32_t address)
+{
+    if (interceptor == nullptr)
+        return;
+    std::lock_guard<CriticalSection> guard(managerLock_);
+    FindOrCreateSocket(address)->AddInterceptor(interceptor);
+}
+
+void KynetSocketManager::RemoveSocketInterceptor(PktInterceptor* interceptor, uint32_t address)
+{
+    std::lock_guard<CriticalSection> guard(managerLock_);
+    auto entry = sockets_.find(address);
+    if (entry == sockets_.end())
+        return;
+    entry->second->RemoveInterceptor(interceptor);
+    ReleaseIfUnused(entry->second.get());
+}
+
+KynetSocket* KynetSocketManager::FindSocket(uint32_t address)
+{
+    std::lock_guard<CriticalSection> guard(managerLock_);
+    auto entry = sockets_.find(address);
+    return entry == sockets_.end() ? nullptr : entry->second.get();
+}
+
+size_t KynetSocketManager::ActiveSessionCount()
+{
+    std::lock_guard<CriticalSection> guard(managerLock_);
+    return active_.size();
+}
+
+size_t KynetSocketManager::FreeAddressCount()
+{
+    std::lock_guard<CriticalSection> guard(managerLock_);
+    return pool_.size();
+}
+
+} // namespace ky

@@ -1,0 +1,81 @@
+#pragma once
+// Process-wide owner of the upper half of the transport: the router, one
+// socket per peer address ever used, and the pool of 256 local session
+// addresses ((library address << 8) | 0..255, handed out first in, first out).
+// Sessions are attached through IKynetSessionActivator; capture logs and
+// monitors register interceptors on all traffic (router) or on one address.
+//
+// Threads: activation, re-addressing, deactivation and interceptor changes
+// run on the callers' threads (never on a receive thread). Lock: managerLock_
+// (rank 1, CriticalSection.h) guards the socket table, the pool and the set of
+// active sessions, and is held across the router registration (rank 2) and
+// the socket's AddSession/RemoveSession (which wait for a dispatch in progress,
+// a bounded wait).
+#include "stack/core/CriticalSection.h"
+#include "stack/core/IKynetSessionActivator.h"
+#include "stack/core/KyPktRouter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+
+namespace ky {
+
+class KynetSocket;
+struct PktInterceptor;
+
+class KynetSocketManager : public IKynetSessionActivator {
+public:
+    static constexpr uint32_t kDefaultLibraryAddress = 0x00FFDFFA;
+    static constexpr size_t kPoolSize = 256;
+
+    // The process's manager, created by the first call with the given
+    // library address (later arguments are ignored); lives until exit.
+    static KynetSocketManager& Instance(uint32_t libraryAddress = kDefaultLibraryAddress);
+
+    // A separate manager (tests, tools): its own router, over the given
+    // mediator (null: the platform mediator).
+    explicit KynetSocketManager(uint32_t libraryAddress, ICommMediator* mediator = nullptr);
+    ~KynetSocketManager() override;
+    KynetSocketManager(const KynetSocketManager&) = delete;
+    KynetSocketManager& operator=(const KynetSocketManager&) = delete;
+
+    uint32_t GetLibraryAddress() const { return libraryAddress_; }
+
+    bool ActivateSession(IKynetSessionEndpoint* session) override;
+    bool ReaddressSession(IKynetSessionEndpoint* session, uint32_t oldAddress) override;
+    bool DeactivateSession(IKynetSessionEndpoint* session) override;
+
+    // Interceptors on every packet of the link (the router).
+    void AddInterceptor(PktInterceptor* interceptor);
+    void RemoveInterceptor(PktInterceptor* interceptor);
+    // Interceptors on the traffic of one address (its socket, created and
+    // registered as for a session).
+    void AddSocketInterceptor(PktInterceptor* interceptor, uint32_t address);
+    void RemoveSocketInterceptor(PktInterceptor* interceptor, uint32_t address);
+
+    KyPktRouter& GetRouter() { return router_; }
+    // The socket of an address, or null (the manager keeps ownership).
+    KynetSocket* FindSocket(uint32_t address);
+    size_t ActiveSessionCount();
+    size_t FreeAddressCount();
+
+private:
+    KynetSocket* FindOrCreateSocket(uint32_t address);  // managerLock_ held
+    void ReleaseIfUnused(KynetSocket* socket);          // managerLock_ held
+
+    const uint32_t libraryAddress_;
+    CriticalSection managerLock_;
+    std::map<uint32_t, std::unique_ptr<KynetSocket>> sockets_;
+    std::deque<uint32_t> pool_;
+    struct ActiveSession {
+        uint32_t localAddress;
+        KynetSocket* socket;
+    };
+    std::map<IKynetSessionEndpoint*, ActiveSession> active_;
+    KyPktRouter router_;  // declared last: destroyed first, before the sockets
+};
+
+} // namespace ky

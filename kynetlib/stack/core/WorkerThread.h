@@ -1,0 +1,55 @@
+#pragma once
+// Process-wide starter of the library's worker threads.
+//
+// Linux cannot kill a thread, so every worker loop must wait on something its
+// owner can wake (a KySemaphore, a condition variable, an eventfd, a closed
+// descriptor). Owners set their stop flag and wake the thread before Stop;
+// Stop joins with the time-out, and a thread still running afterwards is
+// logged on stderr, detached and left to finish by itself (never killed).
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ky {
+
+class WorkerThread {
+public:
+    class Thread;                     // opaque per-thread record
+    using ThreadHandle = Thread*;     // null when creation failed
+    using ThreadProc = uint32_t (*)(void* argument);
+
+    static constexpr uint32_t kTerminatedExitCode = 0xFFFFFFFF;
+
+    static WorkerThread& Instance();
+
+    // Starts proc(argument) on a new thread, then applies the priority
+    // (a refused priority leaves the thread at 0 and still returns it).
+    // Returns null when the thread could not be created; never throws.
+    ThreadHandle Start(ThreadProc proc, void* argument, int priority);
+    // Same with a callable; the name appears in the time-out log line.
+    ThreadHandle Start(std::function<uint32_t()> body, int priority, std::string name = {});
+
+    // Priorities -2 (lowest) to 2 (highest) are accepted and recorded; any
+    // other value returns false and changes nothing. Scheduling on Linux is
+    // left to the kernel's defaults (raising a priority needs privileges).
+    bool SetPriority(ThreadHandle thread, int priority);
+    int GetPriority(ThreadHandle thread) const;
+
+    // Waits up to the given milliseconds for the thread to end. Returns true
+    // when it ended by itself in time (exitCode = its result). Otherwise the
+    // thread is logged and detached, exitCode = kTerminatedExitCode, false.
+    // The handle is released in every case and must not be used again.
+    // Called by the thread on itself, it detaches at once and returns false.
+    bool Stop(ThreadHandle thread, uint32_t milliseconds, uint32_t& exitCode);
+    void Stop(ThreadHandle thread, uint32_t milliseconds);
+
+    // A Linux thread cannot be suspended from outside safely: both return
+    // false and change nothing.
+    bool Suspend(ThreadHandle thread);
+    bool Resume(ThreadHandle thread);
+
+private:
+    WorkerThread() = default;
+};
+
+} // namespace ky

@@ -1,0 +1,704 @@
+#include "KynetSession.h"
+
+#include "CoreMessageDecoder.h"
+#include "CoreReplyCoder.h"
+#include "IKynetCoreEventHandler.h"
+#include "KynetBytes.h"
+#include "direct/DeviceClassAnyRequestDecoder.h"
+#include "query/DeviceInfoDispatch.h"
+#include "query/KynetQueryHandler.h"
+#include "stack/core/IKynetSessionActivator.h"
+#include "stack/core/IKynetTxProtocol.h"
+#include "stack/core/KynetSocketManager.h"
+#include "stack/core/PktBuffer.h"
+#include "stack/diag/ResultCode.h"
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace ky {
+namespace {
+
+constexpr uint8_t kCoreClass = 0;
+constexpr uint8_t kCoreRequestService = 0x40;
+constexpr uint8_t kCoreReplyService = 0x41;
+constexpr uint32_t kPassedOn = 8;
+// A multi-part answer stops after this many parts, whatever the peer sends.
+constexpr uint32_t kMaxParts = 255;
+
+bool SendFailed(uint32_t result) { return result == rc::BadValue || result == rc::CommunicationFailure; }
+
+}  // namespace
+
+// Ends the request in progress whichever way the operation returns.
+class RequestScope {
+public:
+    explicit RequestScope(KynetSession& session) : session_(session) {}
+    ~RequestScope() { session_.EndRequest(); }
+
+private:
+    KynetSession& session_;
+};
+
+KynetSession::KynetSession(uint32_t address, uint8_t option, IKynetSessionActivator* activator)
+    : address_(address), option_(option),
+      activator_(activator != nullptr ? activator : &KynetSocketManager::Instance(KynetSocketManager::kDefaultLibraryAddress)) {
+    ResetRecord();
+    active_ = activator_->ActivateSession(this);
+}
+
+KynetSession::~KynetSession() {
+    Deactivate();
+    for (uint32_t i = 0; i < kDecoderSlots; ++i)
+        if (decoderOwned_[i]) delete decoders_[i];
+}
+
+void KynetSession::Deactivate() {
+    if (!active_) return;
+    activator_->DeactivateSession(this);
+    active_ = false;
+    tx_ = nullptr;
+    mailbox_.Close();
+}
+
+uint32_t KynetSession::GetAddress() const { return address_; }
+uint32_t KynetSession::GetLocalAddress() const { return localAddress_; }
+void KynetSession::SetTxProtocol(IKynetTxProtocol* tx) { tx_ = tx; }
+void KynetSession::SetLocalAddress(uint32_t localAddress) { localAddress_ = localAddress; }
+bool KynetSession::IsActive() const { return active_; }
+IKynetTxProtocol* KynetSession::Tx() const { return tx_; }
+bool KynetSession::IsGroupSession() const { return (address_ & 0x80000000u) != 0; }
+bool KynetSession::IsListening() const { return listen_; }
+void KynetSession::SetListenMode(bool listen) { listen_ = listen; }
+void KynetSession::SetReplyTimeout(uint32_t milliseconds) { replyTimeout_ = milliseconds; }
+uint32_t KynetSession::GetReplyTimeout() const { return replyTimeout_; }
+void KynetSession::EndRequest() { mailbox_.Close(); }
+
+bool KynetSession::Readdress(uint32_t newAddress) {
+    if (!active_) return false;
+    const uint32_t old = address_;
+    address_ = newAddress;
+    const bool moved = activator_->ReaddressSession(this, old);
+    if (!moved) address_ = old;
+    return moved;
+}
+
+bool KynetSession::SetCoreEventHandler(IKynetCoreEventHandler* handler) {
+    std::lock_guard<CriticalSection> guard(sessionLock_);
+    const bool had = coreEventHandler_ != nullptr;
+    coreEventHandler_ = handler;
+    return had;
+}
+
+bool KynetSession::SetGroupRequestHandler(IKynetCoreEventHandler* handler) {
+    std::lock_guard<CriticalSection> guard(sessionLock_);
+    const bool had = groupRequestHandler_ != nullptr;
+    groupRequestHandler_ = handler;
+    return had;
+}
+
+bool KynetSession::SetRequestDecoder(IKynetDirectRequestDecoder* decoder, uint32_t commandSet) {
+    if (commandSet >= kDecoderSlots) return false;
+    std::lock_guard<CriticalSection> guard(sessionLock_);
+    if (decoderOwned_[commandSet]) {
+        delete decoders_[commandSet];
+        decoderOwned_[commandSet] = false;
+    }
+    decoders_[commandSet] = decoder;
+    return true;
+}
+
+bool KynetSession::CreateDefaultDecoder(IKynetCoreRequestHandler* handler, uint32_t commandSet) {
+    if (commandSet != 0) return false;
+    std::lock_guard<CriticalSection> guard(sessionLock_);
+    if (decoders_[0] != nullptr) return false;
+    decoders_[0] = new DeviceClassAnyRequestDecoder(this, handler, nullptr, nullptr);
+    decoderOwned_[0] = true;
+    return true;
+}
+
+// ---- receiving ---------------------------------------------------------------
+
+void KynetSession::OfferReply(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service,
+                              uint32_t target, uint8_t kind, uint8_t severity, uint16_t code, uint8_t dataLength,
+                              const uint8_t* data) {
+    MessageRecord reply;
+    reply.protocolClass = protocolClass;
+    reply.target = target;
+    reply.kind = kind;
+    reply.service = service;
+    reply.source = source;
+    reply.destination = destination;
+    if (kind == 2) {
+        reply.severity = severity;
+        reply.code = code;
+        uint32_t n = data != nullptr ? dataLength : 0;
+        if (n > MessageRecord::kMaxReplyData) n = MessageRecord::kMaxReplyData;
+        if (n > 0) std::memcpy(reply.data, data, n);
+        reply.dataLength = static_cast<uint8_t>(n);
+    }
+    mailbox_.Offer(reply);
+}
+
+void KynetSession::OnShortMessage(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service,
+                                  uint32_t target, uint8_t, uint16_t, uint8_t, const uint8_t*) {
+    const bool listening = listen_;
+    if (target != localAddress_ && !listening) return;
+    if (protocolClass != kCoreClass) return;
+    {
+        std::lock_guard<CriticalSection> guard(sessionLock_);
+        if (coreEventHandler_ != nullptr) CoreMessageDecoder::DecodeShortMessage(*coreEventHandler_, service);
+    }
+    if (!listening) OfferReply(source, destination, protocolClass, service, target, 1, 0, 0, 0, nullptr);
+}
+
+void KynetSession::OnReply(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service,
+                           uint32_t target, uint8_t severity, uint16_t code, uint8_t dataLength, const uint8_t* data) {
+    const bool listening = listen_;
+    if (target != localAddress_ && !listening) return;
+    if (protocolClass != kCoreClass) return;
+    const uint32_t length = data != nullptr ? dataLength : 0;
+    {
+        std::lock_guard<CriticalSection> guard(sessionLock_);
+        if (coreEventHandler_ != nullptr)
+            CoreMessageDecoder::DecodeReply(*coreEventHandler_, source, service, severity, code, data, length);
+    }
+    if (severity == 0 && code == 1) {
+        std::lock_guard<std::mutex> guard(queryMutex_);
+        if (queryHandler_ != nullptr) {
+            DispatchDeviceInfo(*queryHandler_, source, data, length);
+            return;  // a timed query collects; it waits for no single answer
+        }
+    }
+    if (!listening) OfferReply(source, destination, protocolClass, service, target, 2, severity, code, dataLength, data);
+}
+
+void KynetSession::OnRequest(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service,
+                             uint32_t target, uint8_t command, uint8_t commandSet, uint8_t dataLength,
+                             const uint8_t* data) {
+    if (commandSet >= kDecoderSlots) {
+        SendCoreError1(source, target);
+        return;
+    }
+    std::lock_guard<CriticalSection> guard(sessionLock_);
+    if (decoders_[commandSet] != nullptr)
+        decoders_[commandSet]->OnRequest(source, destination, protocolClass, service, target, command, commandSet,
+                                         dataLength, data);
+}
+
+void KynetSession::OnGroupRequest(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t,
+                                  uint32_t target, uint8_t command, uint8_t, const uint8_t*) {
+    if (protocolClass != kCoreClass || command != 0) return;
+    std::lock_guard<CriticalSection> guard(sessionLock_);
+    if (groupRequestHandler_ != nullptr) groupRequestHandler_->RxGroupDeviceQuery(source, destination, target);
+}
+
+// ---- sending requests and waiting ------------------------------------------------
+
+void KynetSession::ResetRecord() {
+    record_ = MessageRecord();
+    record_.target = localAddress_;
+    IKynetTxProtocol* tx = tx_;
+    record_.source = tx != nullptr ? tx->GetLibraryAddress() : 0;
+    record_.destination = address_;
+}
+
+uint32_t KynetSession::SendBasicRequest(uint8_t protocolClass, uint8_t service, uint8_t command, uint32_t target,
+                                        PktBuffer* data) {
+    ResetRecord();
+    record_.dataLength = static_cast<uint8_t>(data != nullptr ? data->TotalLength() : 0);
+    record_.kind = 0;
+    record_.command = command;
+    record_.protocolClass = protocolClass;
+    record_.service = service;
+    mailbox_.Open(target, command);
+    IKynetTxProtocol* tx = tx_;
+    if (tx == nullptr) return rc::CommunicationFailure;
+    return tx->SendBasicRequest(protocolClass, service, command, target, data);
+}
+
+uint32_t KynetSession::SendExtendedRequest(uint8_t protocolClass, uint8_t service, uint8_t command,
+                                           uint8_t commandSet, uint32_t target, PktBuffer* data) {
+    ResetRecord();
+    record_.dataLength = static_cast<uint8_t>(data != nullptr ? data->TotalLength() : 0);
+    record_.kind = 0;
+    record_.command = command;
+    record_.commandSet = commandSet;
+    record_.protocolClass = protocolClass;
+    record_.service = service;
+    mailbox_.Open(target, command);
+    IKynetTxProtocol* tx = tx_;
+    if (tx == nullptr) return rc::CommunicationFailure;
+    return tx->SendExtendedRequest(protocolClass, service, command, commandSet, target, data);
+}
+
+uint32_t KynetSession::Await() {
+    if (option_ == 1) return rc::SendOnly;
+    MessageRecord reply;
+    if (!mailbox_.Take(replyTimeout_, reply)) return rc::Timeout;
+    record_.severity = reply.severity;
+    record_.code = reply.code;
+    record_.kind = reply.kind;
+    record_.service = reply.service;
+    record_.source = reply.source;
+    record_.destination = reply.destination;
+    record_.dataLength = reply.dataLength;
+    std::memcpy(record_.data, reply.data, reply.dataLength);
+    return rc::Success;
+}
+
+uint32_t KynetSession::RecordCode() const {
+    return MakeResultCode(record_.protocolClass, record_.severity, record_.code);
+}
+
+uint32_t KynetSession::SendAndWaitAck() {
+    const uint32_t r = Await();
+    if (r != rc::Success) return r;
+    return record_.kind == 2 ? RecordCode() : rc::Success;
+}
+
+uint32_t KynetSession::WaitReply(uint8_t severity, uint16_t code) {
+    const uint32_t r = Await();
+    if (r != rc::Success) return r;
+    return record_.severity == severity && record_.code == code ? rc::Success : RecordCode();
+}
+
+uint32_t KynetSession::WaitReplyData(uint8_t severity, uint16_t code, uint8_t* buffer, uint32_t capacity,
+                                     uint32_t& length) {
+    length = 0;
+    const uint32_t r = WaitReply(severity, code);
+    if (r == rc::Success && buffer != nullptr) {
+        length = record_.dataLength < capacity ? record_.dataLength : capacity;
+        std::memcpy(buffer, record_.data, length);
+    }
+    return r;
+}
+
+uint32_t KynetSession::SendCoreRequest(uint8_t command, const uint8_t* data, uint32_t length) {
+    PktBuffer segment(data, length);
+    const uint32_t r =
+        SendExtendedRequest(kCoreClass, kCoreRequestService, command, 0, localAddress_, length > 0 ? &segment : nullptr);
+    return SendFailed(r) ? r : rc::Success;
+}
+
+// ---- core requests -----------------------------------------------------------------
+
+#define KY_NODE_ONLY()                                  \
+    do {                                                \
+        if (IsGroupSession()) return rc::SocketMismatch; \
+    } while (0)
+
+#define KY_SEND(command, data, length)                             \
+    RequestScope scope(*this);                                     \
+    if (uint32_t sent = SendCoreRequest(command, data, length); sent != rc::Success) return sent
+
+uint32_t KynetSession::TxDeviceInfoRequest(uint8_t first[3], uint32_t& value, uint8_t second[3], char* name,
+                                           uint32_t capacity) {
+    KY_NODE_ONLY();
+    KY_SEND(0, nullptr, 0);
+    const uint32_t r = WaitReply(0, 1);
+    if (r != rc::Success) return r;
+    if (record_.dataLength < CoreReplyCoder::kDeviceInfoLength) return rc::UnexpectedValue;
+    const uint8_t* d = record_.data;
+    if (first != nullptr) std::memcpy(first, d, 3);
+    value = bytes::Get32(d + 3);
+    if (second != nullptr) std::memcpy(second, d + 9, 3);
+    if (name != nullptr && capacity > 0) {
+        const uint32_t n = capacity < 24 ? capacity : 24;
+        std::memcpy(name, d + 12, n);
+        if (std::memchr(name, 0, n) == nullptr) name[n - 1] = 0;
+    }
+    return r;
+}
+
+uint32_t KynetSession::TxQueryDeviceRequest(KynetQueryHandler& handler) {
+    KY_NODE_ONLY();
+    KY_SEND(0, nullptr, 0);
+    const uint32_t r = WaitReply(0, 1);
+    if (r == rc::Success) DispatchDeviceInfo(handler, record_.source, record_.data, record_.dataLength);
+    return r;
+}
+
+uint32_t KynetSession::TxQueryRequest(KynetQueryHandler& handler, uint32_t seconds) {
+    if (!IsGroupSession()) {
+        handler.RxQueryError(address_, KynetQueryStatus{0});
+        return rc::Success;
+    }
+    {
+        std::lock_guard<std::mutex> guard(queryMutex_);
+        queryHandler_ = &handler;
+    }
+    RequestScope scope(*this);
+    const uint32_t sent = SendBasicRequest(kCoreClass, kCoreRequestService, 0, localAddress_, nullptr);
+    if (!SendFailed(sent)) std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    // From here on no receive thread reaches the handler.
+    std::lock_guard<std::mutex> guard(queryMutex_);
+    queryHandler_ = nullptr;
+    return SendFailed(sent) ? sent : rc::Success;
+}
+
+uint32_t KynetSession::TxCoreRequest1(uint16_t& value, uint8_t sixBytes[6]) {
+    KY_NODE_ONLY();
+    KY_SEND(1, nullptr, 0);
+    const uint32_t r = WaitReply(0, 2);
+    if (r != rc::Success) return r;
+    if (record_.dataLength < 8) return rc::UnexpectedValue;
+    value = bytes::Get16(record_.data);
+    if (sixBytes != nullptr) std::memcpy(sixBytes, record_.data + 2, 6);
+    return r;
+}
+
+uint32_t KynetSession::TxCoreRequest2(uint16_t value, const uint8_t sixBytes[6]) {
+    KY_NODE_ONLY();
+    uint8_t body[8] = {};
+    bytes::Put16(body, value);
+    if (sixBytes != nullptr) std::memcpy(body + 2, sixBytes, 6);
+    KY_SEND(2, body, sizeof body);
+    return SendAndWaitAck();
+}
+
+uint32_t KynetSession::TxCoreRequest3() {
+    KY_NODE_ONLY();
+    KY_SEND(3, nullptr, 0);
+    return SendAndWaitAck();
+}
+
+uint32_t KynetSession::TxPingRequest() {
+    KY_NODE_ONLY();
+    KY_SEND(4, nullptr, 0);
+    return SendAndWaitAck();
+}
+
+uint32_t KynetSession::TxCoreRequest6(uint32_t value, uint8_t byte) {
+    KY_NODE_ONLY();
+    uint8_t body[5] = {byte};
+    bytes::Put32(body + 1, value);
+    KY_SEND(6, body, sizeof body);
+    return SendAndWaitAck();
+}
+
+uint32_t KynetSession::TxCoreRequest7(uint8_t& count, uint8_t* pairs, uint32_t pairCapacity) {
+    KY_NODE_ONLY();
+    count = 0;
+    KY_SEND(7, nullptr, 0);
+    uint32_t r = WaitReply(0, 5);
+    if (r != rc::Success) return r;
+    if (record_.dataLength < 1) return rc::UnexpectedValue;
+    uint32_t n = record_.data[0];
+    const uint32_t present = (record_.dataLength - 1u) / 2u;
+    if (n > present) n = present;
+    if (pairs == nullptr) pairCapacity = 0;
+    if (n > pairCapacity) {
+        n = pairCapacity;
+        r = rc::BufferOverflow;
+    }
+    if (n > 0) std::memcpy(pairs, record_.data + 1, 2 * n);
+    count = static_cast<uint8_t>(n);
+    return r;
+}
+
+uint32_t KynetSession::TxRebootRequest() {
+    KY_NODE_ONLY();
+    KY_SEND(8, nullptr, 0);
+    return SendAndWaitAck();
+}
+
+uint32_t KynetSession::TxCoreRequest10(uint8_t a, uint8_t b, uint8_t length, const uint8_t* data) {
+    KY_NODE_ONLY();
+    if (length > 0 && data == nullptr) return rc::BadValue;
+    const uint8_t head[3] = {a, b, length};
+    PktBuffer tail(data, length);
+    PktBuffer first(head, sizeof head, length > 0 ? &tail : nullptr);
+    RequestScope scope(*this);
+    const uint32_t sent = SendExtendedRequest(kCoreClass, kCoreRequestService, 10, 0, localAddress_, &first);
+    if (SendFailed(sent)) return sent;
+    return SendAndWaitAck();
+}
+
+uint32_t KynetSession::TxCoreRequest14(const char* text) {
+    KY_NODE_ONLY();
+    if (text == nullptr) return rc::BadValue;
+    const size_t length = strnlen(text, 24);
+    if (length >= 24) return rc::BadValue;
+    KY_SEND(14, reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(length + 1));
+    return SendAndWaitAck();
+}
+
+uint32_t KynetSession::TxCoreRequest15(uint16_t id) {
+    KY_NODE_ONLY();
+    uint8_t body[2];
+    bytes::Put16(body, id);
+    KY_SEND(15, body, sizeof body);
+    return WaitReply(0, 8);
+}
+
+uint32_t KynetSession::TxPublishInfoRequest(uint16_t id, char* buffer, uint32_t& capacity) {
+    KY_NODE_ONLY();
+    if (buffer == nullptr && capacity > 0) return rc::BadValue;
+    uint8_t body[2];
+    bytes::Put16(body, id);
+    KY_SEND(15, body, sizeof body);
+    return CollectParts(7, false, id, 0, buffer, capacity);
+}
+
+uint32_t KynetSession::TxCoreRequest16() {
+    KY_NODE_ONLY();
+    KY_SEND(16, nullptr, 0);
+    return SendAndWaitAck();
+}
+
+uint32_t KynetSession::TxGetResourceIDRequest(uint32_t& id, uint16_t& lease, uint8_t byte) {
+    KY_NODE_ONLY();
+    uint8_t body[3];
+    bytes::Put16(body, lease);
+    body[2] = byte;
+    KY_SEND(18, body, sizeof body);
+    const uint32_t r = WaitReply(0, 9);
+    if (r == rc::Success) {
+        if (record_.dataLength < 6) return rc::UnexpectedValue;
+        id = bytes::Get32(record_.data);
+        lease = bytes::Get16(record_.data + 4);
+    } else if (r == MakeResultCode(0, 2, 11) && record_.dataLength >= 2) {
+        lease = bytes::Get16(record_.data);
+    }
+    return r;
+}
+
+uint32_t KynetSession::TxRefreshResourceIDRequest(uint32_t id, uint16_t& lease) {
+    KY_NODE_ONLY();
+    uint8_t body[6];
+    bytes::Put32(body, id);
+    bytes::Put16(body + 4, lease);
+    KY_SEND(19, body, sizeof body);
+    const uint32_t r = WaitReply(0, 9);
+    if (r == rc::Success) {
+        if (record_.dataLength < 6 || bytes::Get32(record_.data) != id) return rc::UnexpectedValue;
+        lease = bytes::Get16(record_.data + 4);
+    } else if (r == MakeResultCode(0, 2, 11) && record_.dataLength >= 2) {
+        lease = bytes::Get16(record_.data);
+    }
+    return r;
+}
+
+uint32_t KynetSession::TxReleaseResourceIDRequest(uint32_t id) {
+    KY_NODE_ONLY();
+    uint8_t body[4];
+    bytes::Put32(body, id);
+    KY_SEND(20, body, sizeof body);
+    return SendAndWaitAck();
+}
+
+uint32_t KynetSession::TxRegisterPublishIDRequest(uint32_t id, uint16_t value, uint8_t& verbosity,
+                                                  uint32_t& interval) {
+    KY_NODE_ONLY();
+    uint8_t body[11];
+    bytes::Put32(body, id);
+    bytes::Put16(body + 4, value);
+    body[6] = verbosity;
+    bytes::Put32(body + 7, interval);
+    KY_SEND(21, body, sizeof body);
+    const uint32_t r = WaitReply(0, 10);
+    const uint8_t* d = record_.data;
+    if (r == rc::Success) {
+        if (record_.dataLength < 11 || bytes::Get32(d) != id || bytes::Get16(d + 4) != value)
+            return rc::UnexpectedValue;
+        verbosity = d[6];
+        interval = bytes::Get32(d + 7);
+    } else if (r == MakeResultCode(0, 2, 15) && record_.dataLength >= 4) {
+        interval = bytes::Get32(d);
+    } else if (r == MakeResultCode(0, 2, 14) && record_.dataLength >= 1) {
+        verbosity = d[0];
+    }
+    return r;
+}
+
+uint32_t KynetSession::TxUnRegisterPublishIDRequest(uint32_t id, uint16_t value) {
+    KY_NODE_ONLY();
+    uint8_t body[6];
+    bytes::Put32(body, id);
+    bytes::Put16(body + 4, value);
+    KY_SEND(22, body, sizeof body);
+    return SendAndWaitAck();
+}
+
+uint32_t KynetSession::TxPublishDiagnosticRequest(uint16_t id, uint8_t verbosity, char* buffer, uint32_t& capacity) {
+    KY_NODE_ONLY();
+    if (buffer == nullptr && capacity > 0) return rc::BadValue;
+    uint8_t body[5] = {0, 0, verbosity, 0, 0};
+    bytes::Put16(body, id);
+    KY_SEND(23, body, sizeof body);
+    return CollectParts(11, true, id, verbosity, buffer, capacity);
+}
+
+uint32_t KynetSession::CollectParts(uint16_t code, bool diagnostic, uint16_t id, uint8_t verbosity, char* buffer,
+                                    uint32_t& capacity) {
+    const uint32_t room = buffer != nullptr ? capacity : 0;
+    std::string text;  // at most `room` bytes are kept
+    uint64_t total = 0;
+    uint32_t r = rc::Success;
+    bool tooMany = false;
+    for (uint32_t parts = 0;; ++parts) {
+        if (parts == kMaxParts) {
+            tooMany = true;
+            break;
+        }
+        uint8_t part[MessageRecord::kDataSize];
+        uint32_t length = 0;
+        r = WaitReplyData(0, code, part, sizeof part, length);
+        if (r != rc::Success) break;
+        const uint8_t* chars = part;
+        uint8_t index = 0, count = 0;
+        if (diagnostic) {
+            if (length < CoreReplyCoder::kDiagnosticHeader) return rc::UnexpectedValue;
+            if ((id != 0 && bytes::Get16(part) != id) || part[2] != verbosity) return rc::UnexpectedValue;
+            index = part[3];
+            count = part[4];
+            chars += CoreReplyCoder::kDiagnosticHeader;
+            length -= CoreReplyCoder::kDiagnosticHeader;
+        }
+        if (length > 0) --length;  // the part's terminating zero
+        total += length;
+        if (text.size() < room)
+            text.append(reinterpret_cast<const char*>(chars), std::min<size_t>(length, room - text.size()));
+        if (diagnostic && count <= index) break;
+    }
+    if (!tooMany) {
+        if (!diagnostic && r != MakeResultCode(0, 0, 8)) return r;  // the text must end with information 8
+        if (diagnostic && r != rc::Success) return r;
+    }
+    const uint32_t copied = static_cast<uint32_t>(text.size());
+    if (copied > 0) std::memcpy(buffer, text.data(), copied);
+    if (diagnostic && copied < room)
+        buffer[copied] = 0;
+    else if (copied > 0)
+        buffer[copied - 1] = 0;
+    capacity = copied;
+    if (tooMany || total > room) return rc::BufferOverflow;
+    return total < room ? rc::BufferUnderflow : rc::Success;
+}
+
+#undef KY_SEND
+#undef KY_NODE_ONLY
+
+// ---- core replies and events ------------------------------------------------------
+
+uint32_t KynetSession::SendCoreReplyPacket(uint32_t destination, uint32_t target, uint8_t severity, uint16_t code,
+                                           const uint8_t* data, uint32_t length) {
+    IKynetTxProtocol* tx = tx_;
+    if (tx == nullptr) return rc::CommunicationFailure;
+    PktBuffer segment(data, length);
+    return tx->SendReply(destination, kCoreClass, kCoreReplyService, severity, code, target,
+                         length > 0 ? &segment : nullptr);
+}
+
+uint32_t KynetSession::SendCoreAck(uint32_t destination, uint32_t target, PktBuffer* data) {
+    IKynetTxProtocol* tx = tx_;
+    if (tx == nullptr) return rc::CommunicationFailure;
+    return tx->SendShortMessage(destination, kCoreClass, kCoreRequestService, target, data);
+}
+
+uint32_t KynetSession::SendDeviceInfoReply(uint32_t destination, uint32_t target, const uint8_t first[3],
+                                           uint32_t address, const uint8_t second[3], const char* name) {
+    static const uint8_t kZero[3] = {};
+    const auto body = CoreReplyCoder::DeviceInfo(first != nullptr ? first : kZero, address,
+                                                 second != nullptr ? second : kZero, name);
+    return SendCoreReplyPacket(destination, target, 0, 1, body.data(), static_cast<uint32_t>(body.size()));
+}
+
+uint32_t KynetSession::SendCoreReply2(uint32_t destination, uint32_t target, uint16_t value, const uint8_t sixBytes[6]) {
+    uint8_t body[8] = {};
+    bytes::Put16(body, value);
+    if (sixBytes != nullptr) std::memcpy(body + 2, sixBytes, 6);
+    return SendCoreReplyPacket(destination, target, 0, 2, body, sizeof body);
+}
+
+uint32_t KynetSession::SendCoreReply3(uint32_t destination, uint32_t target) {
+    return SendCoreReplyPacket(destination, target, 0, 3, nullptr, 0);
+}
+
+uint32_t KynetSession::SendCoreReply4(uint32_t destination, uint32_t target, uint32_t) {
+    return SendCoreReplyPacket(destination, target, 0, 4, nullptr, 0);
+}
+
+uint32_t KynetSession::SendProtocolsReply(uint32_t destination, uint32_t target) {
+    return SendCoreReplyPacket(destination, target, 0, 5, CoreReplyCoder::kProtocols,
+                               sizeof CoreReplyCoder::kProtocols);
+}
+
+uint32_t KynetSession::SendCoreReply6(uint32_t destination, uint32_t target, uint16_t value) {
+    uint8_t body[2];
+    bytes::Put16(body, value);
+    return SendCoreReplyPacket(destination, target, 0, 6, body, sizeof body);
+}
+
+uint32_t KynetSession::SendPublishInfo(uint32_t destination, uint32_t target, const char* text) {
+    for (const auto& part : CoreReplyCoder::PublishInfoParts(text)) {
+        const uint32_t r =
+            SendCoreReplyPacket(destination, target, 0, 7, part.data(), static_cast<uint32_t>(part.size()));
+        if (r != kPassedOn) return r;
+    }
+    return SendCoreReplyPacket(destination, target, 0, 8, nullptr, 0);
+}
+
+uint32_t KynetSession::SendResourceIDReply(uint32_t destination, uint32_t target, uint32_t id, uint16_t lease) {
+    uint8_t body[6];
+    bytes::Put32(body, id);
+    bytes::Put16(body + 4, lease);
+    return SendCoreReplyPacket(destination, target, 0, 9, body, sizeof body);
+}
+
+uint32_t KynetSession::SendRegisterPublishIDReply(uint32_t destination, uint32_t target, uint32_t id, uint16_t value,
+                                                  uint8_t verbosity, uint32_t interval) {
+    uint8_t body[11];
+    bytes::Put32(body, id);
+    bytes::Put16(body + 4, value);
+    body[6] = verbosity;
+    bytes::Put32(body + 7, interval);
+    return SendCoreReplyPacket(destination, target, 0, 10, body, sizeof body);
+}
+
+uint32_t KynetSession::TxPublishDiagnosticEvent(uint32_t destination, uint32_t target, uint16_t id, uint8_t verbosity,
+                                                const char* text, uint32_t textLength) {
+    const auto parts = CoreReplyCoder::DiagnosticParts(id, verbosity, text, textLength);
+    if (parts.empty()) return rc::BadValue;
+    uint32_t r = kPassedOn;
+    for (const auto& part : parts) {
+        r = SendCoreReplyPacket(destination, target, 0, 11, part.data(), static_cast<uint32_t>(part.size()));
+        if (r != kPassedOn) break;
+    }
+    return r;
+}
+
+#define KY_EMPTY_REPLY(name, severity, code)                           \
+    uint32_t KynetSession::name(uint32_t destination, uint32_t target) { \
+        return SendCoreReplyPacket(destination, target, severity, code, nullptr, 0); \
+    }
+
+KY_EMPTY_REPLY(SendCoreWarning1, 1, 1)
+KY_EMPTY_REPLY(SendCoreWarning2, 1, 2)
+KY_EMPTY_REPLY(SendCoreWarning4, 1, 4)
+KY_EMPTY_REPLY(SendCoreWarning, 1, 1)
+KY_EMPTY_REPLY(SendCoreError1, 2, 1)
+KY_EMPTY_REPLY(SendCoreError2, 2, 2)
+KY_EMPTY_REPLY(SendCoreError3, 2, 3)
+KY_EMPTY_REPLY(SendCoreError4, 2, 4)
+KY_EMPTY_REPLY(SendCoreError5, 2, 5)
+KY_EMPTY_REPLY(SendCoreError6, 2, 6)
+KY_EMPTY_REPLY(SendCoreError7, 2, 7)
+KY_EMPTY_REPLY(SendCoreError11, 2, 11)
+KY_EMPTY_REPLY(SendCoreError12, 2, 12)
+KY_EMPTY_REPLY(SendCoreError13, 2, 13)
+KY_EMPTY_REPLY(SendCoreError14, 2, 14)
+KY_EMPTY_REPLY(SendCoreError15, 2, 15)
+KY_EMPTY_REPLY(SendCoreError16, 2, 16)
+KY_EMPTY_REPLY(SendCoreError17, 2, 17)
+KY_EMPTY_REPLY(SendCoreError18, 2, 18)
+KY_EMPTY_REPLY(SendCoreError19, 2, 19)
+
+#undef KY_EMPTY_REPLY
+
+uint32_t KynetSession::SendCoreNothing(uint32_t, uint32_t) { return kPassedOn; }
+
+}  // namespace ky

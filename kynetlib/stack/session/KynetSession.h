@@ -1,0 +1,227 @@
+#pragma once
+// The base of every protocol session: one conversation with one address (a
+// node's KynetID or a group address). It is attached to the socket of that
+// address while it exists, sends requests and waits for one answer at a time,
+// decodes the core replies and events it receives for its core event
+// handler, answers the requests nodes send to the library through its
+// request decoders, and sends core replies and events.
+//
+// Threads:
+// - Construction, destruction, Readdress and the requests run on the
+//   caller's thread (never on a receive thread: activation takes the socket
+//   manager's lock). One request at a time per session.
+// - The receive operations run on the link's receive thread with the router
+//   and socket locks held. They never wait: a reply that answers the pending
+//   request is handed over through the ReplyMailbox (mutex, condition
+//   variable, request sequence number); a reply that arrives after its
+//   request timed out is dropped.
+// - The session lock guards the handler and decoder fields; handlers and
+//   decoders are called with it held.
+// Time-outs: every wait allows the reply time-out (7000 ms unless set) and
+// then returns 0xFF028002.
+//
+// A subclass that overrides the receive operations calls Deactivate() first
+// in its destructor, so that no packet reaches a half-destroyed session.
+#include "IKynetEventRefinement.h"
+#include "IKynetRequestRefinement.h"
+#include "MessageRecord.h"
+#include "ReplyMailbox.h"
+#include "stack/core/CriticalSection.h"
+#include "stack/core/IKynetSessionEndpoint.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace ky {
+
+class IKynetCoreEventHandler;
+class IKynetCoreRequestHandler;
+class IKynetDirectRequestDecoder;
+class IKynetSessionActivator;
+class IKynetTxProtocol;
+class PktBuffer;
+
+class KynetSession : public IKynetSessionEndpoint, public IKynetRequestRefinement, public IKynetEventRefinement {
+public:
+    static constexpr uint32_t kDefaultReplyTimeout = 7000;
+    static constexpr uint32_t kDecoderSlots = 5;
+
+    // option 1: the session only sends (every wait returns 0xFF000001).
+    // activator null: the process's socket manager. When no local address is
+    // free the session stays inactive and every send returns 0xFD0D0001.
+    KynetSession(uint32_t address, uint8_t option = 0, IKynetSessionActivator* activator = nullptr);
+    ~KynetSession() override;
+    KynetSession(const KynetSession&) = delete;
+    KynetSession& operator=(const KynetSession&) = delete;
+
+    // --- IKynetSessionEndpoint
+    uint32_t GetAddress() const override;
+    uint32_t GetLocalAddress() const override;
+    void SetTxProtocol(IKynetTxProtocol* tx) override;
+    void SetLocalAddress(uint32_t localAddress) override;
+
+    bool IsActive() const;
+    // Moves the session to another address; the old one is kept when the
+    // activator refuses. Returns the activator's answer.
+    bool Readdress(uint32_t newAddress);
+    // With the flag set, replies no longer answer requests; every core
+    // message the socket sees goes to the core event handler.
+    void SetListenMode(bool listen);
+    void SetReplyTimeout(uint32_t milliseconds);
+    uint32_t GetReplyTimeout() const;
+
+    // Return whether one was set before.
+    bool SetCoreEventHandler(IKynetCoreEventHandler* handler);
+    bool SetGroupRequestHandler(IKynetCoreEventHandler* handler);
+    // Stores a decoder (not owned) for command set 0 to 4, deleting a decoder
+    // the session owned in that slot; false for other command sets.
+    bool SetRequestDecoder(IKynetDirectRequestDecoder* decoder, uint32_t commandSet);
+    // Creates an owned DeviceClassAnyRequestDecoder for command set 0 with the
+    // given core request handler; false for another set or when slot 0 is taken.
+    bool CreateDefaultDecoder(IKynetCoreRequestHandler* handler, uint32_t commandSet);
+
+    // The last request sent and the last reply taken (sender thread only).
+    const MessageRecord& GetMessageRecord() const { return record_; }
+
+    // --- IKynetRxProtocol (receive thread)
+    void OnShortMessage(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service,
+                        uint32_t target, uint8_t severity, uint16_t code, uint8_t dataLength,
+                        const uint8_t* data) override;
+    void OnReply(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service, uint32_t target,
+                 uint8_t severity, uint16_t code, uint8_t dataLength, const uint8_t* data) override;
+    void OnRequest(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service, uint32_t target,
+                   uint8_t command, uint8_t commandSet, uint8_t dataLength, const uint8_t* data) override;
+    void OnGroupRequest(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service,
+                        uint32_t target, uint8_t command, uint8_t dataLength, const uint8_t* data) override;
+
+    // Command 0 to one node: three bytes (data 0-2), the 32-bit value at data
+    // 3, three bytes (data 9-11) and the name (data 12 on) cut to `capacity`
+    // (at most 24) and always terminated inside it.
+    virtual uint32_t TxDeviceInfoRequest(uint8_t first[3], uint32_t& value, uint8_t second[3], char* name,
+                                         uint32_t capacity);
+
+    // --- IKynetRequestRefinement (caller's thread)
+    uint32_t TxQueryDeviceRequest(KynetQueryHandler& handler) override;
+    uint32_t TxQueryRequest(KynetQueryHandler& handler, uint32_t seconds) override;
+    uint32_t TxCoreRequest1(uint16_t& value, uint8_t sixBytes[6]) override;
+    uint32_t TxCoreRequest2(uint16_t value, const uint8_t sixBytes[6]) override;
+    uint32_t TxCoreRequest3() override;
+    uint32_t TxPingRequest() override;
+    uint32_t TxCoreRequest6(uint32_t value, uint8_t byte) override;
+    uint32_t TxCoreRequest7(uint8_t& count, uint8_t* pairs, uint32_t pairCapacity) override;
+    uint32_t TxRebootRequest() override;
+    uint32_t TxCoreRequest10(uint8_t a, uint8_t b, uint8_t length, const uint8_t* data) override;
+    uint32_t TxCoreRequest14(const char* text) override;
+    uint32_t TxCoreRequest15(uint16_t id) override;
+    uint32_t TxPublishInfoRequest(uint16_t id, char* buffer, uint32_t& capacity) override;
+    uint32_t TxCoreRequest16() override;
+    uint32_t TxGetResourceIDRequest(uint32_t& id, uint16_t& lease, uint8_t byte) override;
+    uint32_t TxRefreshResourceIDRequest(uint32_t id, uint16_t& lease) override;
+    uint32_t TxReleaseResourceIDRequest(uint32_t id) override;
+    uint32_t TxRegisterPublishIDRequest(uint32_t id, uint16_t value, uint8_t& verbosity, uint32_t& interval) override;
+    uint32_t TxUnRegisterPublishIDRequest(uint32_t id, uint16_t value) override;
+    uint32_t TxPublishDiagnosticRequest(uint16_t id, uint8_t verbosity, char* buffer, uint32_t& capacity) override;
+
+    // --- IKynetEventRefinement (any thread)
+    uint32_t SendCoreAck(uint32_t destination, uint32_t target, PktBuffer* data = nullptr) override;
+    uint32_t SendDeviceInfoReply(uint32_t destination, uint32_t target, const uint8_t first[3], uint32_t address,
+                                 const uint8_t second[3], const char* name) override;
+    uint32_t SendCoreReply2(uint32_t destination, uint32_t target, uint16_t value, const uint8_t sixBytes[6]) override;
+    uint32_t SendCoreReply3(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreReply4(uint32_t destination, uint32_t target, uint32_t value) override;
+    uint32_t SendProtocolsReply(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreReply6(uint32_t destination, uint32_t target, uint16_t value) override;
+    uint32_t SendPublishInfo(uint32_t destination, uint32_t target, const char* text) override;
+    uint32_t SendResourceIDReply(uint32_t destination, uint32_t target, uint32_t id, uint16_t lease) override;
+    uint32_t SendRegisterPublishIDReply(uint32_t destination, uint32_t target, uint32_t id, uint16_t value,
+                                        uint8_t verbosity, uint32_t interval) override;
+    uint32_t TxPublishDiagnosticEvent(uint32_t destination, uint32_t target, uint16_t id, uint8_t verbosity,
+                                      const char* text, uint32_t textLength) override;
+    uint32_t SendCoreWarning1(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreWarning2(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreWarning4(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreWarning(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreError1(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreError2(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreError3(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreError4(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreError5(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreError6(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreError7(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreError11(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreError12(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreError13(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreError14(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreError15(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreError16(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreError17(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreError18(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreError19(uint32_t destination, uint32_t target) override;
+    uint32_t SendCoreNothing(uint32_t destination, uint32_t target) override;
+
+    // Sends a request and opens the mailbox for its answer (caller's thread).
+    uint32_t SendBasicRequest(uint8_t protocolClass, uint8_t service, uint8_t command, uint32_t target,
+                              PktBuffer* data);
+    uint32_t SendExtendedRequest(uint8_t protocolClass, uint8_t service, uint8_t command, uint8_t commandSet,
+                                 uint32_t target, PktBuffer* data);
+    // The waits: the answer's packed code, 0xFF028002 after the time-out,
+    // 0xFF000001 on a send-only session.
+    uint32_t SendAndWaitAck();
+    uint32_t WaitReply(uint8_t severity, uint16_t code);
+    // As WaitReply; on a match the answer's data are also copied into the
+    // segment's bytes (at most `capacity`), and its length set.
+    uint32_t WaitReplyData(uint8_t severity, uint16_t code, uint8_t* buffer, uint32_t capacity, uint32_t& length);
+    // Ends the request in progress: answers that come later are dropped.
+    void EndRequest();
+
+protected:
+    // Detaches the session from its socket (idempotent); after it returns no
+    // receive operation runs or starts.
+    void Deactivate();
+    // Whether the session's address is a group address.
+    bool IsGroupSession() const;
+    // Hands a received reply or short message to the mailbox when it
+    // answers the pending request (receive thread).
+    void OfferReply(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service, uint32_t target,
+                    uint8_t kind, uint8_t severity, uint16_t code, uint8_t dataLength, const uint8_t* data);
+    bool IsListening() const;
+    CriticalSection& SessionLock() { return sessionLock_; }
+    IKynetTxProtocol* Tx() const;
+
+private:
+    uint32_t SendCoreRequest(uint8_t command, const uint8_t* data, uint32_t length);
+    uint32_t SendCoreReplyPacket(uint32_t destination, uint32_t target, uint8_t severity, uint16_t code,
+                                 const uint8_t* data, uint32_t length);
+    uint32_t Await();  // waits for one answer into record_
+    uint32_t RecordCode() const;
+    uint32_t CollectParts(uint16_t code, bool diagnostic, uint16_t id, uint8_t verbosity, char* buffer,
+                          uint32_t& capacity);
+    void ResetRecord();
+
+    IKynetCoreEventHandler* coreEventHandler_ = nullptr;
+    IKynetCoreEventHandler* groupRequestHandler_ = nullptr;
+    IKynetDirectRequestDecoder* decoders_[kDecoderSlots] = {};
+    bool decoderOwned_[kDecoderSlots] = {};
+    CriticalSection sessionLock_;
+
+    // Address fields are written on the caller's thread while the session is
+    // detached (activation, re-addressing) and read on the receive thread.
+    std::atomic<uint32_t> address_;
+    std::atomic<uint32_t> localAddress_{0};
+    std::atomic<bool> listen_{false};
+    const uint8_t option_;
+    std::atomic<IKynetTxProtocol*> tx_{nullptr};
+    std::atomic<uint32_t> replyTimeout_{kDefaultReplyTimeout};
+    IKynetSessionActivator* activator_;
+    bool active_ = false;
+
+    MessageRecord record_;
+    ReplyMailbox mailbox_;
+
+    // The handler of a timed device query while it listens.
+    std::mutex queryMutex_;
+    KynetQueryHandler* queryHandler_ = nullptr;
+};
+
+}  // namespace ky

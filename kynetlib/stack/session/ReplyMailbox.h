@@ -1,0 +1,53 @@
+#pragma once
+// Hands a reply from the link's receive thread to the thread waiting for it.
+//
+// A request opens the mailbox with a new sequence number; replies that match
+// it (same target address, and a kind other than the request's command byte)
+// are queued under that number until the requester takes them. When the wait
+// times out, or the request ends, the mailbox closes: a reply that comes
+// later is dropped and can never answer the next request. The receive thread
+// never waits: it queues (at most kMaxQueued replies) and notifies.
+//
+// Lock: one mutex of its own, never held while calling out.
+#include "MessageRecord.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+namespace ky {
+
+class ReplyMailbox {
+public:
+    static constexpr size_t kMaxQueued = 32;
+
+    // Sender thread: starts a request; drops whatever an earlier one left.
+    uint64_t Open(uint32_t target, uint8_t command);
+    // Sender thread: the request is over; later replies are dropped.
+    void Close();
+    // Receive thread: queues the reply when it answers the open request.
+    // Returns whether it was taken.
+    bool Offer(const MessageRecord& reply);
+    // Sender thread: waits up to `milliseconds` for the next reply of the open
+    // request. False on time-out (the mailbox is then closed) or when none is open.
+    bool Take(uint32_t milliseconds, MessageRecord& reply);
+    // The sequence number of the open request (0 when none is open).
+    uint64_t OpenSequence();
+
+private:
+    struct Entry {
+        uint64_t sequence;
+        MessageRecord record;
+    };
+
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    uint64_t nextSequence_ = 0;
+    uint64_t openSequence_ = 0;
+    uint32_t target_ = 0;
+    uint8_t command_ = 0xFF;
+    std::deque<Entry> queue_;
+};
+
+}  // namespace ky

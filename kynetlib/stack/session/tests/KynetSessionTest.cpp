@@ -1,0 +1,293 @@
+#include "CoreReplyCoder.h"
+#include "IKynetCoreEventHandler.h"
+#include "KynetSession.h"
+#include "PeerPackets.h"
+#include "stack/diag/ResultCode.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <cstring>
+#include <thread>
+
+namespace ky::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct SessionTest : SessionFixture {
+    // Answers every request with `answer(request)` (nothing when empty).
+    void Answer(std::function<std::vector<Bytes>(const Bytes&)> answer) { link.SetResponder(std::move(answer)); }
+};
+
+TEST_F(SessionTest, PingSendsTheCoreRequestAndTakesTheAcknowledgement) {
+    KynetSession session(kNode, 0, &manager);
+    ASSERT_TRUE(session.IsActive());
+    EXPECT_EQ(session.GetLocalAddress(), 0xFFDFFA00u);
+    session.SetReplyTimeout(200);
+    Answer([](const Bytes& request) { return std::vector<Bytes>{CoreAck(Target(request))}; });
+    EXPECT_EQ(session.TxPingRequest(), rc::Success);
+    const Bytes expected{0x40, 0x00, 0xFF, 0xDF, 0xFA, 0x00, 0x00, 0x01, 0x05,
+                         0x00, 0x40, 0x00, 0xFF, 0xDF, 0xFA, 0x00, 0x04, 0x00};
+    ASSERT_EQ(link.TransmittedCount(), 1u);
+    EXPECT_EQ(link.Transmitted()[0], expected);
+}
+
+TEST_F(SessionTest, PingResultsByAnswer) {
+    KynetSession session(kNode, 0, &manager);
+    session.SetReplyTimeout(100);
+    const uint32_t mine = session.GetLocalAddress();
+    struct Case {
+        const char* what;
+        std::function<std::vector<Bytes>(const Bytes&)> answer;
+        uint32_t result;
+    } cases[] = {
+        {"silence", [](const Bytes&) { return std::vector<Bytes>{}; }, rc::Timeout},
+        {"error reply", [](const Bytes& r) { return std::vector<Bytes>{CoreReply(Target(r), 2, 4)}; }, 0x00020004u},
+        {"reply for another session", [&](const Bytes&) { return std::vector<Bytes>{CoreAck(mine + 1)}; },
+         rc::Timeout},
+        {"product-class reply", [](const Bytes& r) {
+             Bytes b = CoreAck(Target(r));
+             b[9] = 1;
+             return std::vector<Bytes>{b};
+         }, rc::Timeout},
+    };
+    for (auto& c : cases) {
+        Answer(c.answer);
+        const auto start = Clock::now();
+        EXPECT_EQ(session.TxPingRequest(), c.result) << c.what;
+        if (c.result == rc::Timeout) {
+            EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100)) << c.what;
+        }
+        link.WaitIdle(500);
+    }
+}
+
+TEST_F(SessionTest, GroupSessionRefusesNodeRequestsAndSendOnlySessionDoesNotWait) {
+    KynetSession group(0x80FFFFFF, 0, &manager);
+    EXPECT_EQ(group.TxPingRequest(), rc::SocketMismatch);
+    uint16_t lease = 5;
+    uint32_t id = 0;
+    EXPECT_EQ(group.TxGetResourceIDRequest(id, lease, 1), rc::SocketMismatch);
+    EXPECT_EQ(link.TransmittedCount(), 0u);
+
+    KynetSession sendOnly(kNode, 1, &manager);
+    const auto start = Clock::now();
+    EXPECT_EQ(sendOnly.TxPingRequest(), rc::SendOnly);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_EQ(link.TransmittedCount(), 1u);
+}
+
+// The node answers only after the caller gave up: that answer must not
+// answer the next request.
+TEST_F(SessionTest, LateReplyNeverAnswersTheNextRequest) {
+    KynetSession session(kNode, 0, &manager);
+    session.SetReplyTimeout(100);
+    EXPECT_EQ(session.TxPingRequest(), rc::Timeout);
+    const uint32_t target = Target(link.Transmitted().at(0));
+    std::thread peer([&] { link.Inject(CoreAck(target)); });
+    peer.join();
+    ASSERT_TRUE(link.WaitIdle(1000));
+    EXPECT_EQ(session.TxPingRequest(), rc::Timeout);
+
+    // A good answer that arrives in time is never lost, even when it comes
+    // before the caller starts waiting.
+    Answer([](const Bytes& r) { return std::vector<Bytes>{CoreAck(Target(r))}; });
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(session.TxPingRequest(), rc::Success) << i;
+}
+
+TEST_F(SessionTest, ListeningSessionPassesRepliesOnButTakesNone) {
+    struct Counter : IKynetCoreEventHandler {
+        std::atomic<int> messages{0};
+        void RxCoreMessage() override { ++messages; }
+    } counter;
+    KynetSession session(kNode, 0, &manager);
+    session.SetReplyTimeout(100);
+    session.SetCoreEventHandler(&counter);
+    session.SetListenMode(true);
+    Answer([](const Bytes& r) { return std::vector<Bytes>{CoreAck(Target(r) + 7)}; });
+    EXPECT_EQ(session.TxPingRequest(), rc::Timeout);
+    link.WaitIdle(500);
+    EXPECT_EQ(counter.messages, 1);
+}
+
+TEST_F(SessionTest, RequestBodiesAndAnswers) {
+    KynetSession session(kNode, 0, &manager);
+    session.SetReplyTimeout(200);
+    Bytes lastBody;
+    std::vector<Bytes> answer;
+    Answer([&](const Bytes& r) {
+        lastBody.assign(r.begin() + 16, r.end());
+        std::vector<Bytes> out;
+        for (auto a : answer) {
+            a[12] = r[12], a[13] = r[13], a[14] = r[14], a[15] = r[15];
+            out.push_back(a);
+        }
+        return out;
+    });
+
+    answer = {CoreAck(0)};
+    EXPECT_EQ(session.TxCoreRequest6(0x01020304, 9), rc::Success);
+    EXPECT_EQ(lastBody, (Bytes{6, 0, 9, 1, 2, 3, 4}));
+
+    EXPECT_EQ(session.TxCoreRequest14("abcdefghijklmnopqrstuvw"), rc::Success);  // 23 characters
+    EXPECT_EQ(lastBody.size(), 2u + 24u);
+    link.ClearTransmitted();
+    EXPECT_EQ(session.TxCoreRequest14("abcdefghijklmnopqrstuvwx"), rc::BadValue);
+    EXPECT_EQ(link.TransmittedCount(), 0u);
+
+    answer = {CoreReply(0, 0, 9, {0, 0, 0, 42, 0, 30})};
+    uint32_t id = 0;
+    uint16_t lease = 60;
+    EXPECT_EQ(session.TxGetResourceIDRequest(id, lease, 3), rc::Success);
+    EXPECT_EQ(lastBody, (Bytes{18, 0, 0, 60, 3}));
+    EXPECT_EQ(id, 42u);
+    EXPECT_EQ(lease, 30);
+
+    EXPECT_EQ(session.TxRefreshResourceIDRequest(43, lease), rc::UnexpectedValue);  // answer for id 42
+    answer = {CoreReply(0, 2, 11, {0, 10})};
+    EXPECT_EQ(session.TxRefreshResourceIDRequest(42, lease), 0x0002000Bu);
+    EXPECT_EQ(lease, 10);
+
+    answer = {CoreReply(0, 0, 10, {0, 0, 0, 42, 0, 7, 2, 0, 0, 1, 0})};
+    uint8_t verbosity = 1;
+    uint32_t interval = 100;
+    EXPECT_EQ(session.TxRegisterPublishIDRequest(42, 7, verbosity, interval), rc::Success);
+    EXPECT_EQ(verbosity, 2);
+    EXPECT_EQ(interval, 256u);
+    EXPECT_EQ(session.TxRegisterPublishIDRequest(42, 8, verbosity, interval), rc::UnexpectedValue);
+
+    answer = {CoreReply(0, 0, 5, {5, 1, 2, 3, 4})};  // claims 5 pairs, carries 2
+    uint8_t count = 0;
+    uint8_t pairs[2];
+    EXPECT_EQ(session.TxCoreRequest7(count, pairs, 1), rc::BufferOverflow);
+    EXPECT_EQ(count, 1);
+    uint8_t room[20];
+    EXPECT_EQ(session.TxCoreRequest7(count, room, 10), rc::Success);
+    EXPECT_EQ(count, 2);
+
+    answer = {CoreReply(0, 0, 2, {1, 2, 3})};  // too short for its fixed part
+    uint16_t value = 0;
+    uint8_t six[6];
+    EXPECT_EQ(session.TxCoreRequest1(value, six), rc::UnexpectedValue);
+}
+
+// The node's text comes in parts; the caller's buffer bounds what is kept.
+TEST_F(SessionTest, PublishInformationInParts) {
+    KynetSession session(kNode, 0, &manager);
+    session.SetReplyTimeout(200);
+    std::string text;
+    Answer([&](const Bytes& r) {
+        std::vector<Bytes> out;
+        for (const auto& part : CoreReplyCoder::PublishInfoParts(text.c_str()))
+            out.push_back(CoreReply(Target(r), 0, 7, part));
+        out.push_back(CoreReply(Target(r), 0, 8));
+        return out;
+    });
+    struct Case {
+        size_t length;
+        uint32_t capacity, result, copied;
+    } cases[] = {
+        {5, 6, rc::Success, 6},           {5, 4, rc::BufferOverflow, 4},   {5, 10, rc::BufferUnderflow, 6},
+        {150, 151, rc::Success, 151},     {68, 69, rc::Success, 69},       {150, 100, rc::BufferOverflow, 100},
+    };
+    for (const auto& c : cases) {
+        text.assign(c.length, 'a');
+        for (size_t i = 0; i < c.length; ++i) text[i] = static_cast<char>('a' + i % 26);
+        std::vector<char> buffer(c.capacity + 1, 'x');
+        uint32_t capacity = c.capacity;
+        EXPECT_EQ(session.TxPublishInfoRequest(3, buffer.data(), capacity), c.result) << c.length << "/" << c.capacity;
+        EXPECT_EQ(capacity, c.copied);
+        EXPECT_EQ(buffer[c.copied - 1], 0);
+        EXPECT_EQ(std::string(buffer.data()), text.substr(0, c.copied - 1));
+        EXPECT_EQ(buffer[c.capacity], 'x');  // never past the caller's size
+        link.WaitIdle(500);
+    }
+}
+
+TEST_F(SessionTest, DiagnosticTextInParts) {
+    KynetSession session(kNode, 0, &manager);
+    session.SetReplyTimeout(200);
+    std::string text;
+    uint16_t answeredId = 9;
+    Answer([&](const Bytes& r) {
+        std::vector<Bytes> out;
+        for (const auto& part : CoreReplyCoder::DiagnosticParts(answeredId, 2, text.data(), uint32_t(text.size())))
+            out.push_back(CoreReply(Target(r), 0, 11, part));
+        return out;
+    });
+    text.assign(130, 'd');
+    std::vector<char> buffer(200);
+    uint32_t capacity = 130;
+    EXPECT_EQ(session.TxPublishDiagnosticRequest(9, 2, buffer.data(), capacity), rc::Success);
+    EXPECT_EQ(capacity, 130u);
+    EXPECT_EQ(std::string(buffer.data()), text.substr(0, 129));
+    link.WaitIdle(500);
+
+    capacity = 150;
+    EXPECT_EQ(session.TxPublishDiagnosticRequest(9, 2, buffer.data(), capacity), rc::BufferUnderflow);
+    EXPECT_EQ(std::string(buffer.data()), text);
+    link.WaitIdle(500);
+
+    capacity = 150;
+    EXPECT_EQ(session.TxPublishDiagnosticRequest(9, 3, buffer.data(), capacity), rc::UnexpectedValue);
+    link.WaitIdle(500);
+    answeredId = 8;
+    EXPECT_EQ(session.TxPublishDiagnosticRequest(9, 2, buffer.data(), capacity), rc::UnexpectedValue);
+}
+
+TEST_F(SessionTest, PublishTextsAreSplitToFitAPacket) {
+    KynetSession session(kNode, 0, &manager);
+    auto dataLengths = [&] {
+        std::vector<size_t> lengths;
+        for (const auto& p : link.Transmitted()) {
+            EXPECT_LE(p.size(), 89u);
+            lengths.push_back(p[19]);
+        }
+        link.ClearTransmitted();
+        return lengths;
+    };
+    const std::string t150(150, 'x'), t68(68, 'y'), t67(67, 'z');
+    EXPECT_EQ(session.SendPublishInfo(kNode, 1, t150.c_str()), 8u);
+    EXPECT_EQ(dataLengths(), (std::vector<size_t>{69, 69, 16, 0}));
+    session.SendPublishInfo(kNode, 1, t68.c_str());
+    EXPECT_EQ(dataLengths(), (std::vector<size_t>{69, 2, 0}));
+    session.SendPublishInfo(kNode, 1, t67.c_str());
+    EXPECT_EQ(dataLengths(), (std::vector<size_t>{69, 0}));
+
+    const std::string d63(63, 'a'), d64(64, 'b');
+    session.TxPublishDiagnosticEvent(kNode, 1, 1, 0, d63.c_str(), 63);
+    auto sent = link.Transmitted();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][23], 1);
+    EXPECT_EQ(sent[0][24], 1);
+    dataLengths();
+    session.TxPublishDiagnosticEvent(kNode, 1, 1, 0, d64.c_str(), 64);
+    EXPECT_EQ(dataLengths(), (std::vector<size_t>{69, 7}));
+    const std::string huge(63 * 255 + 1, 'c');
+    EXPECT_EQ(session.TxPublishDiagnosticEvent(kNode, 1, 1, 0, huge.c_str(), uint32_t(huge.size())), rc::BadValue);
+    EXPECT_EQ(link.TransmittedCount(), 0u);
+}
+
+TEST_F(SessionTest, CoreRepliesHaveTheirByteLayouts) {
+    KynetSession session(kNode, 0, &manager);
+    session.SendProtocolsReply(0, 0x0105AA00);
+    const uint8_t first[3] = {1, 1, 0x40}, second[3] = {2, 5, 9};
+    session.SendDeviceInfoReply(kNode, 7, first, 0x00ABCDEF, second, "abcdefghijklmnopqrstuvwxyz1234");
+    const auto sent = link.Transmitted();
+    ASSERT_EQ(sent.size(), 2u);
+    const Bytes protocols{0x40, 0x00, 0xFF, 0xDF, 0xFA, 0x00, 0x00, 0x01, 0x05, 0x00, 0x41, 0x02, 0x01,
+                          0x05, 0xAA, 0x00, 0x00, 0x00, 0x05, 0x05, 0x02, 0x00, 0x40, 0x01, 0x20};
+    EXPECT_EQ(sent[0], protocols);
+    const Bytes& info = sent[1];
+    ASSERT_EQ(info.size(), 20u + 36u);
+    EXPECT_EQ(Bytes(info.begin() + 20, info.begin() + 32), (Bytes{1, 1, 0x40, 0x00, 0xAB, 0xCD, 0xEF, 0, 0, 2, 5, 9}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.data()) + 32, 22), "abcdefghijklmnopqrstuv");
+    EXPECT_EQ(info[54], 0);
+    EXPECT_EQ(info[55], 0);
+}
+
+}  // namespace
+}  // namespace ky::test

@@ -133,6 +133,7 @@ void AdvancedForm::Load() {
         LoadPreferences();
         SetRegisterCommandsEnabled(false);
         hide();
+        AppState::Instance().helpFile = AppPath() + "/Tindrel.hlp";
         doc_ = std::make_unique<Document>(AppPath(), commandLine_);
         doc_->OnCommLinkChanged([this](std::shared_ptr<IDevice> device) { OnCommLinkChanged(std::move(device)); });
         doc_->Run(*this);

@@ -32,6 +32,8 @@ public:
     std::string firmwareVersionText;  // set by the views when a board answers
     std::string dataFileVersion = "2.4.0";
     std::string dependencyHint;
+    // The program's help file (program folder + "Tindrel.hlp").
+    std::string helpFile;
 
     // The program's title and copyright text for the about box.
     static constexpr const char* kTitle = "Tindrel";

@@ -5,6 +5,7 @@
 #include "shell/VersionDlg.h"
 
 #include "error/ProgramError.h"
+#include "model/IDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,59 @@ TEST_F(AdvancedFormTest, PreferenceAndFieldMembers) {
     form.SetChannelNum(0);
     EXPECT_EQ(form.TXT_ChannelNum->text(), "2047");
     AppState::Instance().preferences = UserPreferences{};
+}
+
+// A link of a given type that counts what is done to it.
+class CountingDevice : public IDevice {
+public:
+    CountingDevice(std::string type, bool isConnected) : connected(isConnected), type_(std::move(type)) {}
+    int32_t ProductID() override { return 0x22; }
+    int32_t ProductVendorID() override { return 0; }
+    std::string productName() override { return type_; }
+    std::string DeviceType() override { return type_; }
+    bool IsConnected() override { return connected; }
+    std::string DevicePath() override { return {}; }
+    std::string FirmwareVersion() override { return {}; }
+    void WriteTo(int32_t&, int32_t&, std::vector<uint8_t>&, int16_t, int16_t&) override {}
+    std::vector<uint8_t> ReadFrom(int32_t&, int32_t&, int16_t&, int16_t&) override { return {}; }
+    bool connect(int32_t& pid, int32_t&) override {
+        ++connects;
+        lastPid = pid;
+        return connected = true;
+    }
+    bool ConnectToPath(const std::string&) override { return false; }
+    void Disconnect() override {
+        ++disconnects;
+        connected = false;
+    }
+    std::string Browse() override { return {}; }
+    bool VerifyCommunications(int32_t, int32_t) override { return false; }
+    bool connected;
+    int connects = 0, disconnects = 0;
+    int32_t lastPid = 0;
+
+private:
+    std::string type_;
+};
+
+TEST_F(AdvancedFormTest, DeviceChangeNoticeReconnectsOnlyAConnectedUsbLink) {
+    AdvancedForm form("");
+    for (auto [type, connected] : {std::pair{"Demo device", true}, std::pair{"USB-HID Device", false},
+                                   std::pair{"usb-hid device", true}}) {
+        auto device = std::make_shared<CountingDevice>(type, connected);
+        form.Init(nullptr, device);
+        form.DeviceRemoved(AdvancedForm::kDeviceRemovedText);
+        EXPECT_EQ(device->connects + device->disconnects, 0) << type;
+    }
+    auto usb = std::make_shared<CountingDevice>("USB-HID Device", true);
+    form.Init(nullptr, usb);
+    form.DeviceRemoved(AdvancedForm::kDeviceRemovedText);
+    // Disconnected, reconnected to its product, and dropped again when the
+    // board does not answer.
+    EXPECT_EQ(usb->connects, 1);
+    EXPECT_EQ(usb->lastPid, 0x22);
+    EXPECT_EQ(usb->disconnects, 2);
+    EXPECT_FALSE(usb->connected);
 }
 
 TEST_F(AdvancedFormTest, CommFailureShowsItsFixedText) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -161,6 +162,22 @@ TEST_F(DocumentTest, InteractiveStartShowsTheAdvancedViewWithTheDemoLink) {
     const std::string copy = doc->TargetSaveFileName();
     doc.reset();
     EXPECT_FALSE(fs::exists(copy));
+}
+
+TEST_F(DocumentTest, DataFileIsCopiedUnderItsOwnCaseAndOnlyTheCopyDeleted) {
+    const fs::path data = drive_ / "Mixed Case Board.XML";
+    { std::ofstream(data) << "<TindrelData version=\"2.4.0\"/>"; }
+    FakeAdvancedView view(calls);
+    auto doc = Started(data.string() + " -demo", view);
+    EXPECT_EQ(doc->Options().DataFileName(), data.string());
+    const fs::path copy = doc->TargetSaveFileName();
+    EXPECT_NE(copy, data);
+    std::ifstream in(copy);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "<TindrelData version=\"2.4.0\"/>");
+    doc.reset();
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(fs::exists(data));
 }
 
 TEST_F(DocumentTest, CommLinkFactory) {

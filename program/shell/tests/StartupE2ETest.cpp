@@ -185,28 +185,32 @@ TEST(StartupE2E, DependencyCheckPassesWithTheShippedComponents) {
 // --- demo start -----------------------------------------------------------
 
 TEST(StartupE2E, DemoStartThenQuitWritesPacketLogAndPreferences) {
-    TindrelRun run;
-    EXPECT_EQ(run.Run({"-demo"}, {kQuit}), 0) << run.TranscriptText() << run.Stderr();
-    EXPECT_NE(run.Find("status", "Select a product or Open File"), nullptr) << run.TranscriptText();
+    // Quit, or the operator's close box on the window.
+    for (const char* ending : {kQuit, "@close AdvancedForm"}) {
+        SCOPED_TRACE(ending);
+        TindrelRun run;
+        EXPECT_EQ(run.Run({"-demo"}, {ending}), 0) << run.TranscriptText() << run.Stderr();
+        EXPECT_NE(run.Find("status", "Select a product or Open File"), nullptr) << run.TranscriptText();
 
-    std::vector<fs::path> logs;
-    for (const auto& e : fs::directory_iterator(run.DriveC()))
-        if (e.path().filename().string().rfind("Tindrel_PacketLog_", 0) == 0) logs.push_back(e.path());
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logs[0].extension(), ".txt");
-    const std::string log = TindrelRun::ReadFile(logs[0]);
-    EXPECT_TRUE(std::regex_search(
-        log, std::regex("^Beginning packet log for Demo device, PID: 0x0, VID: 0x7A31 \\[[^\\]]+\\]\r\n")))
-        << log;
+        std::vector<fs::path> logs;
+        for (const auto& e : fs::directory_iterator(run.DriveC()))
+            if (e.path().filename().string().rfind("Tindrel_PacketLog_", 0) == 0) logs.push_back(e.path());
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_EQ(logs[0].extension(), ".txt");
+        const std::string log = TindrelRun::ReadFile(logs[0]);
+        EXPECT_TRUE(std::regex_search(
+            log, std::regex("^Beginning packet log for Demo device, PID: 0x0, VID: 0x7A31 \\[[^\\]]+\\]\r\n")))
+            << log;
 
-    const std::string ini = TindrelRun::ReadFile(run.ConfigDir() / "Tindrel.ini");
-    EXPECT_NE(ini.find("[UserPreferences]"), std::string::npos) << ini;
-    for (const char* line : {"AutoConnect=False", "AutoLoadFileOpen=False", "LastKynetID=0x0000", "LastChannel=0",
-                             "Baud=9600", "COM_Port=1", "KeepLinkOpen=True"})
-        EXPECT_NE(ini.find(line), std::string::npos) << line << "\n" << ini;
+        const std::string ini = TindrelRun::ReadFile(run.ConfigDir() / "Tindrel.ini");
+        EXPECT_NE(ini.find("[UserPreferences]"), std::string::npos) << ini;
+        for (const char* line : {"AutoConnect=False", "AutoLoadFileOpen=False", "LastKynetID=0x0000", "LastChannel=0",
+                                 "Baud=9600", "COM_Port=1", "KeepLinkOpen=True"})
+            EXPECT_NE(ini.find(line), std::string::npos) << line << "\n" << ini;
 
-    // The copies the program made are gone from the temporary folder.
-    for (const auto& e : fs::directory_iterator(run.TempDir())) ADD_FAILURE() << "left behind: " << e.path();
+        // The copies the program made are gone from the temporary folder.
+        for (const auto& e : fs::directory_iterator(run.TempDir())) ADD_FAILURE() << "left behind: " << e.path();
+    }
 }
 
 TEST(StartupE2E, StoredPreferencesAreReadBackAndMalformedOnesFallBack) {

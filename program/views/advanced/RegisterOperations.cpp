@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <charconv>
 
 namespace tdl {
@@ -120,14 +121,14 @@ void RegisterOperations::DeviceChanged() { Listen(host_.Device()); }
 // IProgress.
 
 void RegisterOperations::SetRange(int32_t maximum, int32_t minimum) {
-    c_.ProgressBar1->setMaximum(maximum);
-    c_.ProgressBar1->setMinimum(minimum);
+    c_.ProgressBar1->setRange(minimum, std::max(minimum, maximum));
     c_.ProgressBar1->setValue(minimum);
 }
 
 void RegisterOperations::TickProgress(int32_t steps) {
+    // The bar refuses a value past its end, so a long step stops there.
     if (c_.ProgressBar1->maximum() > c_.ProgressBar1->value())
-        c_.ProgressBar1->setValue(c_.ProgressBar1->value() + steps);
+        c_.ProgressBar1->setValue(std::min(c_.ProgressBar1->maximum(), c_.ProgressBar1->value() + steps));
 }
 
 void RegisterOperations::Show(bool visible) { c_.ProgressBar1->setVisible(visible); }
@@ -412,9 +413,15 @@ void RegisterOperations::SetMenusEnabled(bool flag) {
 
 void RegisterOperations::ReadClicked() {
     const bool realTime = c_.CHK_RealTime->isChecked();
-    if (!host_.IsSecondaryView()) c_.CHK_RealTime->setChecked(false);
-    ReadAllRegisters();
-    if (!host_.IsSecondaryView()) c_.CHK_RealTime->setChecked(realTime);
+    const bool own = !host_.IsSecondaryView();
+    if (own) c_.CHK_RealTime->setChecked(false);
+    try {
+        ReadAllRegisters();
+    } catch (...) {
+        if (own) c_.CHK_RealTime->setChecked(realTime);
+        throw;
+    }
+    if (own) c_.CHK_RealTime->setChecked(realTime);
 }
 
 void RegisterOperations::LoadClicked() {

@@ -233,8 +233,8 @@ void RegisterDisplay::OnRowValueChange(int r, int32_t value) {
 }
 
 void RegisterDisplay::OnRowReadRequest(int r) {
-    // The read names the row's caption; a row index beyond the items is refused.
-    CheckItemIndex(static_cast<int16_t>(r));
+    // The read names the row's caption; a row beyond the items asks nothing.
+    if (r >= itemCount_) return;
     emit RequestReadRegisterValue(QString::fromStdString(rows_[static_cast<size_t>(r)]->NameCaption()));
 }
 

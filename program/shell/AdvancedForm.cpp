@@ -232,6 +232,7 @@ void AdvancedForm::OnCommLinkChanged(std::shared_ptr<IDevice> device) {
     if (!device) {
         // The program released the link and made none: keep no stale device.
         device_.reset();
+        ops_->DeviceChanged();
         return;
     }
     if (device_ && Lower(device_->DeviceType()) != "demo device")

@@ -20,7 +20,7 @@ inline std::string GeneratedInitText(const std::vector<GeneratedProduct>& produc
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SignalTindrel version=\"2.5.0\">\n  <VID>7a31</VID>\n";
     int pid = 1;
     for (const GeneratedProduct& p : products) {
-        char pidText[8];
+        char pidText[16];
         std::snprintf(pidText, sizeof pidText, "%04X", pid++);
         text += "  <FunctionalComponent>\n    <Name>" + p.name + " Component</Name>\n    <Option>\n";
         text += "      <Product name=\"" + p.name + "\">\n        <ProductDescription>\n          <Name>" + p.name +

@@ -252,6 +252,14 @@ TEST_F(AdvancedViewTest, DataFilesSaveOpenAndTheQuitQuestion) {
                                          " is a reserved complete filename. Please select another file.");
     EXPECT_FALSE(fs::exists(dataPath));
 
+    // A file that cannot be written is reported and the view stays modified.
+    const std::string unwritable = (folder / "no such folder" / "x.xml").string();
+    ui.ui->answers = {unwritable, "OK"};
+    host->controls.SaveAs->trigger();
+    EXPECT_EQ(ui.ui->Messages().back().rfind("Error while saving file " + unwritable + ". ", 0), 0u)
+        << ui.ui->Messages().back();
+    EXPECT_TRUE(host->ops->Modified());
+
     ui.ui->answers = {dataPath};
     host->controls.SaveAs->trigger();
     ASSERT_TRUE(fs::exists(dataPath)) << ui.ui->prompts.back();

@@ -43,10 +43,18 @@ private:
 };
 
 KynetSession::KynetSession(uint32_t address, uint8_t option, IKynetSessionActivator* activator)
+    : KynetSession(address, option, activator, DeferActivation{}) {
+    Activate();
+}
+
+KynetSession::KynetSession(uint32_t address, uint8_t option, IKynetSessionActivator* activator, DeferActivation)
     : address_(address), option_(option),
       activator_(activator != nullptr ? activator : &KynetSocketManager::Instance(KynetSocketManager::kDefaultLibraryAddress)) {
     ResetRecord();
-    active_ = activator_->ActivateSession(this);
+}
+
+void KynetSession::Activate() {
+    if (!active_) active_ = activator_->ActivateSession(this);
 }
 
 KynetSession::~KynetSession() {

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -28,6 +30,22 @@ const char* kDoc = R"(<?xml version="1.0"?>
   <B>beta</B>
   <C><B>gamma</B><D k="v">beta</D></C>
 </Root>)";
+
+// Runs the call in a child process without the rights to override file
+// permissions; returns the call's answer.
+bool InUnprivilegedChild(const std::function<bool()>& call)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        ::_exit(call() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) < 2) << "the child could not drop its rights";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
 
 } // namespace
 
@@ -100,15 +118,16 @@ TEST(XmlElementTest, EditsCopiesAndSavesAtomically)
     EXPECT_EQ(back.FirstChildWithTag("VID").Content(), "7A31");
 
     // A failed save reports failure and leaves the old file whole.
-    if (::geteuid() != 0) {
-        ::chmod(dir.c_str(), 0500);
-        EXPECT_FALSE(fresh.SaveXml(path));
-        EXPECT_FALSE(fresh.LastErrorText().empty());
-        ::chmod(dir.c_str(), 0700);
-        XmlElement again = XmlElement::Create();
-        ASSERT_TRUE(again.LoadXmlFile(path));
-        EXPECT_EQ(again.FirstChildWithTag("VID").Content(), "7A31");
-    }
+    ::chmod(dir.c_str(), 0555);
+    EXPECT_FALSE(InUnprivilegedChild([&] { return fresh.SaveXml(path) || fresh.LastErrorText().empty(); }));
+    ::chmod(dir.c_str(), 0755);
+    XmlElement again = XmlElement::Create();
+    ASSERT_TRUE(again.LoadXmlFile(path));
+    EXPECT_EQ(again.FirstChildWithTag("VID").Content(), "7A31");
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 1);  // no temporary file left behind
     fs::remove_all(dir);
 }
 

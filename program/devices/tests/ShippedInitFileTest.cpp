@@ -1,5 +1,6 @@
 // The init file that ships with the program loads every product, and every
 // product's registers survive a round trip through the demo device.
+#include "CorvaneRegistration.h"
 #include "devices/DemoDevice.h"
 #include "model/FunctionalComponent.h"
 #include "model/Globals.h"
@@ -87,6 +88,29 @@ TEST(ShippedInitFileTest, LoadsEveryProduct)
         EXPECT_EQ(description.FirstChildWithTag("CVProductType").Content(), b.type);
         EXPECT_EQ(description.FirstChildWithTag("IProductClassName").Content(), b.className);
     }
+}
+
+TEST(ShippedInitFileTest, BoardIdsOfTheSelfTestsGiveTheirProducts)
+{
+    corvane::RegisterCorvaneClasses();
+    TindrelData initFile;
+    ASSERT_TRUE(initFile.InitToRead(kShipped));
+    struct Board { int32_t id; corvane::CVProductType type; const char* name; };
+    const Board boards[] = {
+        {0xC4A0, corvane::CVProductType_Gristan, "Wirelyn"}, {0xC4A1, corvane::CVProductType_Gristan, "Wirelyn"},
+        {0xC4A2, corvane::CVProductType_Gristan, "Wirelyn"}, {0xC4A3, corvane::CVProductType_Gristan, "Wirelyn"},
+        {0xC4A4, corvane::CVProductType_Gristan, "Wirelyn"}, {0xC4B0, corvane::CVProductType_Gristan, "Wirelyn"},
+        {0xC4B1, corvane::CVProductType_Gristan, "Wirelyn"}, {0xC4B2, corvane::CVProductType_Gristan, "Wirelyn"},
+        {0xC020, corvane::CVProductType_SorvikD, "Tarn-HD15"}, {0xC0A0, corvane::CVProductType_SorvikD, "Tarn-HD15"},
+    };
+    for (const Board& b : boards) {
+        std::shared_ptr<IProduct> product;
+        ASSERT_TRUE(initFile.GetProduct(product, b.id, b.type)) << std::hex << b.id;
+        EXPECT_EQ(product->Name(), b.name);
+        EXPECT_EQ(product->BoardID(), b.id);
+    }
+    plat::ClassRegistry::Instance().Unregister(corvane::kSystemClassName);
+    plat::ClassRegistry::Instance().Unregister(corvane::kUtilitiesClassName);
 }
 
 TEST(ShippedInitFileTest, RegistersRoundTripThroughTheDemoDevice)

@@ -235,7 +235,9 @@ QJsonObject DumpRegisterView(QWidget& form) {
         for (int r = 0; r < display->MaxDisplayItems() && r < display->ItemCount(); ++r) shown.push_back(display->Row(r));
         std::sort(shown.begin(), shown.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
         for (UI_RegisterItem* row : shown)
+            // The group column shows the register's address.
             rows.append(QJsonObject{{"group", QString::fromStdString(row->GroupCaption())},
+                                    {"address", QString::fromStdString(row->GroupCaption())},
                                     {"name", QString::fromStdString(row->NameCaption())},
                                     {"value", QString::fromStdString(row->HexField1()->HexText())},
                                     {"bits", Bits(*row)},

@@ -12,7 +12,7 @@
 //   @scroll <form> <position>          moves the register scroll bar
 //   @dump <form> <file.json>           writes the view's visible state as JSON:
 //                                      caption, status text, controls, rows
-//                                      (group, name, value, bits) top to bottom,
+//                                      (address, name, value, bits) top to bottom,
 //                                      enabled commands, checked menu items
 // A row that is not in view is scrolled into view first. GUI thread only.
 #include "ui/ScriptedUiService.h"

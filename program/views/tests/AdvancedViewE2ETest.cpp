@@ -46,7 +46,7 @@ TEST(AdvancedViewE2E, ChoosingAProductAndReadingFillTheRowsInInitFileOrder) {
     for (int i = 0; i < 6; ++i) {
         const QJsonObject row = rows[i].toObject();
         EXPECT_EQ(row["name"].toString(), names[i]);
-        EXPECT_EQ(row["group"].toString(), QString::number(i));
+        EXPECT_EQ(row["address"].toString(), QString::number(i));
         EXPECT_EQ(row["value"].toString(), "1") << "the demo board's fill value";
         EXPECT_EQ(row["bits"].toString(), "00000001");
     }

@@ -83,20 +83,31 @@ TEST_F(UnitTestRunnerTest, AFailingRunPointsAtTheReportThatHoldsItsFailures) {
     EXPECT_EQ(lines.back(), "!!!!!! Unit Test FAILURES, see c:\\Tindrel_UT.txt for results");
 }
 
-TEST_F(UnitTestRunnerTest, AReportThatCannotBeWrittenRaisesAndKeepsThePreviousOne) {
+TEST_F(UnitTestRunnerTest, AReportThatCannotBeWrittenRaisesTheFileErrorAndLeavesNothingBehind) {
     CopyInitFile(Folder());
-    std::ofstream(drive_.C() / "Tindrel_UT.txt", std::ios::binary) << "previous\r\n";
-    fs::permissions(drive_.C(), fs::perms::owner_write, fs::perm_options::remove);
-    if (::access(drive_.C().c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore permissions";
-    UT_Output window;
-    try {
-        UnitTestRunner::Run("c:\\Tindrel_UT.txt", window, UnitTestRunner::CreateTests(Folder().string()));
-        FAIL() << "no error raised";
-    } catch (const plat::ProgramError& e) {
-        EXPECT_EQ(e.Number(), 75);
+    std::ofstream(drive_.C() / "blocked", std::ios::binary) << "a file, not a folder";
+    fs::create_directories(drive_.C() / "Tindrel_UT.txt");  // a folder where the report should go
+    struct Case {
+        const char* path;
+        bool windowShown;  // the report could be opened; putting it in place failed
+    };
+    for (const Case c : {Case{"c:\\blocked\\Tindrel_UT.txt", false}, Case{"c:\\Tindrel_UT.txt", true}}) {
+        SCOPED_TRACE(c.path);
+        UT_Output window;
+        try {
+            UnitTestRunner::Run(c.path, window, UnitTestRunner::CreateTests(Folder().string()));
+            ADD_FAILURE() << "no error raised";
+        } catch (const plat::ProgramError& e) {
+            EXPECT_EQ(e.Number(), 75);
+            EXPECT_EQ(e.Description(), "Path/File access error");
+        }
+        EXPECT_EQ(window.isVisible(), c.windowShown);
     }
-    fs::permissions(drive_.C(), fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_EQ(ReadText(drive_.C() / "Tindrel_UT.txt"), "previous\r\n");
+    // No temporary report is left in the folder.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(drive_.C())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Tindrel_UT.txt", "blocked"}));
 }
 
 // A test whose Run itself breaks off.

@@ -279,8 +279,7 @@ int VormScanner::NextNormal(VormTokenValue& value)
             uint32_t number = 0;
             size_t length = 2;
             for (int d = At(length); IsHexDigit(d); d = At(++length))
-                number = number > (0x7FFFFFFFu >> 4) ? 0x7FFFFFFFu
-                                                     : std::min<uint32_t>(number * 16 + HexDigitValue(d), 0x7FFFFFFFu);
+                number = number > (0x7FFFFFFFu >> 4) ? 0x7FFFFFFFu : number * 16 + HexDigitValue(d);
             Take(length);
             value.number = number;
             return VormHexadecimal;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -170,6 +171,20 @@ TEST_F(VormImporterTest, FailureInsideQuotesLeavesNoStateBehind)
     RecordingVormBuilder next;
     EXPECT_EQ(ImportError(next, Write("good.vorm", "define v 1 end define")), "no error");
     EXPECT_EQ(next.calls.size(), 2u);
+}
+
+TEST_F(VormImporterTest, ReadErrorIsAnErrorOfTheImport)
+{
+    // Reading this file fails at once; the import reports it and the process
+    // goes on.
+    const std::string unreadable = "/proc/self/mem";
+    if (std::FILE* file = std::fopen(unreadable.c_str(), "r"))
+        std::fclose(file);
+    else
+        GTEST_SKIP() << "no " << unreadable;
+    RecordingVormBuilder builder;
+    EXPECT_EQ(ImportError(builder, unreadable), "input in flex scanner failed");
+    EXPECT_TRUE(builder.calls.empty());
 }
 
 TEST_F(VormImporterTest, FilesThatAreNotVormAreRefused)

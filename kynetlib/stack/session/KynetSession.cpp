@@ -27,6 +27,7 @@ constexpr uint8_t kCoreReplyService = 0x41;
 constexpr uint32_t kPassedOn = 8;
 // A multi-part answer stops after this many parts, whatever the peer sends.
 constexpr uint32_t kMaxParts = 255;
+static_assert(ReplyMailbox::kMaxQueued > kMaxParts, "a whole multi-part answer must fit the mailbox");
 
 bool SendFailed(uint32_t result) { return result == rc::BadValue || result == rc::CommunicationFailure; }
 
@@ -43,10 +44,18 @@ private:
 };
 
 KynetSession::KynetSession(uint32_t address, uint8_t option, IKynetSessionActivator* activator)
+    : KynetSession(address, option, activator, DeferActivation{}) {
+    Activate();
+}
+
+KynetSession::KynetSession(uint32_t address, uint8_t option, IKynetSessionActivator* activator, DeferActivation)
     : address_(address), option_(option),
       activator_(activator != nullptr ? activator : &KynetSocketManager::Instance(KynetSocketManager::kDefaultLibraryAddress)) {
     ResetRecord();
-    active_ = activator_->ActivateSession(this);
+}
+
+void KynetSession::Activate() {
+    if (!active_) active_ = activator_->ActivateSession(this);
 }
 
 KynetSession::~KynetSession() {
@@ -574,6 +583,8 @@ uint32_t KynetSession::CollectParts(uint16_t code, bool diagnostic, uint16_t id,
         buffer[copied] = 0;
     else if (copied > 0)
         buffer[copied - 1] = 0;
+    else if (room > 0)
+        buffer[0] = 0;  // an empty text still leaves a terminated buffer
     capacity = copied;
     if (tooMany || total > room) return rc::BufferOverflow;
     return total < room ? rc::BufferUnderflow : rc::Success;

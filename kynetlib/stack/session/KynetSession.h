@@ -176,6 +176,13 @@ public:
     void EndRequest();
 
 protected:
+    // For subclasses that override the receive operations: constructs the
+    // session detached; the most derived constructor calls Activate() last,
+    // so that no packet reaches a half-constructed session.
+    struct DeferActivation {};
+    KynetSession(uint32_t address, uint8_t option, IKynetSessionActivator* activator, DeferActivation);
+    // Attaches the session to its socket (idempotent).
+    void Activate();
     // Detaches the session from its socket (idempotent); after it returns no
     // receive operation runs or starts.
     void Deactivate();

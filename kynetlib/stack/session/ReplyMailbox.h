@@ -6,7 +6,9 @@
 // are queued under that number until the requester takes them. When the wait
 // times out, or the request ends, the mailbox closes: a reply that comes
 // later is dropped and can never answer the next request. The receive thread
-// never waits: it queues (at most kMaxQueued replies) and notifies.
+// never waits: it queues (at most kMaxQueued replies) and notifies. The bound
+// holds a whole multi-part answer (at most 255 parts and its end mark) even
+// when a node sends it faster than the caller takes it.
 //
 // Lock: one mutex of its own, never held while calling out.
 #include "MessageRecord.h"
@@ -20,7 +22,7 @@ namespace ky {
 
 class ReplyMailbox {
 public:
-    static constexpr size_t kMaxQueued = 32;
+    static constexpr size_t kMaxQueued = 256;
 
     // Sender thread: starts a request; drops whatever an earlier one left.
     uint64_t Open(uint32_t target, uint8_t command);

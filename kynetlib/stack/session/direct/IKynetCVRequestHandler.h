@@ -25,6 +25,37 @@ public:
     virtual void RxSetMessageTextRequest(uint32_t, uint32_t, const char* /*text*/, uint32_t /*textLength*/,
                                          uint8_t, uint8_t, uint16_t, uint16_t, uint16_t) {}
     virtual void RxCacheOperationRequest(uint32_t, uint32_t, uint8_t /*operation*/, uint16_t /*value*/) {}
+
+    // Group requests decoded by the product session. Each begins with the
+    // low 16 bits of the destination (the VM number) and the target; lists
+    // hold only the entries the packet carried.
+    virtual void RxSwitchRequest(uint16_t /*vm*/, uint32_t /*target*/, uint16_t /*inputCount*/,
+                                 const uint16_t* /*inputs*/, uint16_t /*outputCount*/, const uint16_t* /*outputs*/) {}
+    virtual void RxMultiStatusRequest(uint16_t, uint32_t, const uint16_t* /*outputs*/, uint16_t /*outputCount*/) {}
+    virtual void RxSourceDisconnectRequest(uint16_t, uint32_t, uint16_t /*inputCount*/, const uint16_t* /*inputs*/) {}
+    virtual void RxDestinationDisconnectRequest(uint16_t, uint32_t, uint16_t /*outputCount*/,
+                                                const uint16_t* /*outputs*/) {}
+    // The whole destination address, not the VM number.
+    virtual void RxExecuteGlobalPresetRequest(uint32_t /*destination*/, uint32_t, uint16_t /*preset*/) {}
+    virtual void RxExecuteLocalPresetsRequest(uint16_t, uint32_t, uint16_t /*count*/, const uint16_t* /*presets*/) {}
+    virtual void RxGetMatrixInfoRequest(uint16_t, uint32_t) {}
+    virtual void RxDisconnectAllRequest(uint16_t, uint32_t) {}
+    virtual void RxCommand9Request(uint16_t, uint32_t, uint16_t, const uint16_t*, uint16_t, const uint16_t*) {}
+    virtual void RxGetSwitchListRequest(uint16_t, uint32_t, uint16_t /*input*/, uint16_t /*start*/) {}
+    virtual void RxCommand11ARequest(uint16_t, uint32_t, uint16_t, const uint16_t*) {}
+    virtual void RxCommand11BRequest(uint16_t, uint32_t, uint16_t, const uint16_t*) {}
+    virtual void RxInputGainRequest(uint16_t, uint32_t, uint8_t /*mode*/, uint16_t /*value*/, uint8_t /*count*/,
+                                    const uint16_t* /*channels*/) {}
+    virtual void RxOutputGainRequest(uint16_t, uint32_t, uint8_t /*mode*/, uint16_t /*value*/, uint8_t /*count*/,
+                                     const uint16_t* /*channels*/) {}
+    virtual void RxGetInputGainRequest(uint16_t, uint32_t, uint16_t /*input*/) {}
+    virtual void RxGetOutputGainRequest(uint16_t, uint32_t, uint16_t /*output*/) {}
+    virtual void RxOneToAllRequest(uint16_t, uint32_t, uint16_t /*input*/) {}
+    virtual void RxGetNamespaceElementRequest(uint16_t, uint32_t, uint8_t /*kind*/, uint16_t, uint16_t) {}
+    virtual void RxGetAvailablePresetsRequest(uint16_t, uint32_t, uint16_t) {}
+    virtual void RxDefineGlobalPresetRequest(uint16_t, uint32_t, uint16_t /*preset*/) {}
+    virtual void RxGetVMValueRequest(uint16_t, uint32_t, uint16_t, uint16_t, uint16_t, uint16_t) {}
 };
+
 
 }  // namespace ky

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <cstring>
 #include <thread>
 
@@ -59,7 +60,10 @@ TEST_F(SessionTest, PingResultsByAnswer) {
         const auto start = Clock::now();
         EXPECT_EQ(session.TxPingRequest(), c.result) << c.what;
         if (c.result == rc::Timeout) {
-            EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100)) << c.what;
+            // The time-out set, not the 7000 ms default (the upper bound is generous).
+            const auto waited = Clock::now() - start;
+            EXPECT_GE(waited, std::chrono::milliseconds(100)) << c.what;
+            EXPECT_LT(waited, std::chrono::milliseconds(3000)) << c.what;
         }
         link.WaitIdle(500);
     }
@@ -78,6 +82,24 @@ TEST_F(SessionTest, GroupSessionRefusesNodeRequestsAndSendOnlySessionDoesNotWait
     EXPECT_EQ(sendOnly.TxPingRequest(), rc::SendOnly);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_EQ(link.TransmittedCount(), 1u);
+}
+
+// With every local address in use a session stays detached: its requests and
+// replies report a communication failure and send nothing.
+TEST_F(SessionTest, The257thSessionReportsCommunicationFailure) {
+    std::vector<std::unique_ptr<KynetSession>> sessions;
+    for (int i = 0; i < 256; ++i) {
+        sessions.push_back(std::make_unique<KynetSession>(kNode, 0, &manager));
+        ASSERT_TRUE(sessions.back()->IsActive()) << i;
+    }
+    KynetSession extra(kNode, 0, &manager);
+    EXPECT_FALSE(extra.IsActive());
+    EXPECT_EQ(extra.TxPingRequest(), rc::CommunicationFailure);
+    EXPECT_EQ(extra.SendProtocolsReply(kNode, 1), rc::CommunicationFailure);
+    EXPECT_EQ(link.TransmittedCount(), 0u);
+    sessions.pop_back();
+    KynetSession next(kNode, 0, &manager);
+    EXPECT_TRUE(next.IsActive());
 }
 
 // The node answers only after the caller gave up: that answer must not
@@ -205,6 +227,39 @@ TEST_F(SessionTest, PublishInformationInParts) {
         EXPECT_EQ(buffer[c.capacity], 'x');  // never past the caller's size
         link.WaitIdle(500);
     }
+}
+
+// A node may send a long answer faster than the caller takes its parts:
+// every part up to the bound is kept, and an answer that never ends stops there.
+TEST_F(SessionTest, PartsArrivingBeforeTheCallerTakesThemAreKept) {
+    KynetSession session(kNode, 0, &manager);
+    session.SetReplyTimeout(200);
+    struct Case {
+        uint32_t parts;
+        bool ended;
+        uint32_t result, copied;
+    } cases[] = {{40, true, rc::Success, 40 * 68}, {300, false, rc::BufferOverflow, 255 * 68}};
+    for (const auto& c : cases) {
+        Answer([&](const Bytes& r) {
+            Bytes part(68, 'p');
+            part.push_back(0);
+            for (uint32_t i = 0; i < c.parts; ++i) link.ReceiveNow(CoreReply(Target(r), 0, 7, part));
+            if (c.ended) link.ReceiveNow(CoreReply(Target(r), 0, 8));
+            return std::vector<Bytes>{};
+        });
+        std::vector<char> buffer(c.copied);
+        uint32_t capacity = c.copied;
+        EXPECT_EQ(session.TxPublishInfoRequest(3, buffer.data(), capacity), c.result) << c.parts;
+        EXPECT_EQ(capacity, c.copied) << c.parts;
+    }
+
+    // Only the end mark: an empty text, and still a terminated buffer.
+    Answer([](const Bytes& r) { return std::vector<Bytes>{CoreReply(Target(r), 0, 8)}; });
+    char small[4] = {'x', 'x', 'x', 'x'};
+    uint32_t capacity = sizeof small;
+    EXPECT_EQ(session.TxPublishInfoRequest(3, small, capacity), rc::BufferUnderflow);
+    EXPECT_EQ(capacity, 0u);
+    EXPECT_EQ(small[0], 0);
 }
 
 TEST_F(SessionTest, DiagnosticTextInParts) {

@@ -1,0 +1,47 @@
+// Signal-processing set round trips over a pseudo-terminal against the
+// simulated node, beside the bound the bytes on the wire set at 9600 and
+// 115200 baud (a pseudo-terminal does not pace its bytes, so the measured
+// rate shows the stack's own cost).
+#include "KynetCorvaneSession.h"
+#include "SerialTestRig.h"
+#include "stack/diag/ResultCode.h"
+#include "stack/link/SerialFrameFormat.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr uint32_t kNode = 0x00000105;
+
+// Bytes on the wire for one set of `valueBytes` bytes: the framed request
+// (16-byte header, command, command set, 8-byte parameter header, the value)
+// and the framed 16-byte acknowledgement. 10 bits per byte (8N1).
+double WireRoundTripsPerSecond(uint32_t baud, uint32_t valueBytes) {
+    const double request = 4 + 16 + 2 + 8 + valueBytes;
+    const double ack = 4 + 16;
+    return baud / 10.0 / (request + ack);
+}
+
+void BM_SigProcSetRoundTrip(benchmark::State& state) {
+    const uint32_t valueBytes = static_cast<uint32_t>(state.range(0));
+    ky::simnode::SerialTestRig rig(kNode);
+    ky::KynetCorvaneSession session(kNode, 0, &rig.manager);
+    session.SetReplyTimeout(2000);
+    uint8_t value[64] = {0x12, 0x34};
+    uint64_t failures = 0;
+    for (auto _ : state) {
+        if (session.TxSetSignalProcessingParameterRequest(1, 2, 0x10, 0x20, 1, static_cast<uint8_t>(valueBytes),
+                                                          value) != ky::rc::Success)
+            ++failures;
+    }
+    state.counters["round_trips_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                             benchmark::Counter::kIsRate);
+    state.counters["wire_bound_9600"] = WireRoundTripsPerSecond(9600, valueBytes);
+    state.counters["wire_bound_115200"] = WireRoundTripsPerSecond(115200, valueBytes);
+    state.counters["failures"] = static_cast<double>(failures);
+}
+BENCHMARK(BM_SigProcSetRoundTrip)->Arg(2)->Arg(31)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

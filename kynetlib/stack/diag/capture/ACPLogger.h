@@ -1,0 +1,62 @@
+#pragma once
+// Capture log of a zone's Kynet traffic in the libpcap file format (".acp"),
+// readable by packet analysers. Registered as an interceptor: Intercept only
+// copies the packet into a queue and returns, so the link threads never wait
+// for the file; a writer thread of the logger's own writes the records.
+//
+// Each record carries the wall-clock time (seconds since the epoch and
+// microseconds) when it is written. Unless the link already carries 802.3
+// frames (SetLinkIsEthernet(true)), each packet is preceded by a synthesized
+// 22-byte 802.3 + LLC/SNAP header: destination MAC 00:00 + the packet's
+// destination address, source MAC 00:00 + its source address, length =
+// packet length + 8, AA AA 03, OUI 02 7A 3C, protocol 0.
+//
+// Threads: Intercept runs on the link's receive and transmit threads with the
+// chain link's interceptor lock held (it takes only the queue's lock);
+// SetLinkIsEthernet on any thread; construction and destruction on the
+// owner's thread, never on a link thread. Destruction writes every packet
+// queued before it and closes the file; the writer is given 1000 ms and, if
+// the disk is slower, finishes on its own (it owns its state).
+#include "stack/core/IPktInterceptorHandler.h"
+#include "stack/core/WorkerThread.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ky {
+
+class ACPLogger : public IPktInterceptorHandler {
+public:
+    static constexpr const char* kDefaultPath = "c:/KyLogFile.acp";
+    static constexpr uint32_t kMaxPacketCopy = 111;
+    static constexpr uint32_t kLinkHeaderSize = 22;
+
+    // null path: kDefaultPath. A path with a drive letter is mapped onto the
+    // drive root of this machine. Throws KySystemError "Unable to open log
+    // file in the specified directory." when the file cannot be created
+    // (no thread is then started).
+    explicit ACPLogger(const char* path = nullptr);
+    virtual ~ACPLogger();
+    ACPLogger(const ACPLogger&) = delete;
+    ACPLogger& operator=(const ACPLogger&) = delete;
+
+    // Queues a copy of the packet (at most 111 bytes) and returns the pass
+    // code of the point: 3 for the receive points 1 and 2, 8 for the others.
+    // Never throws; a packet that cannot be copied is not recorded.
+    uint32_t Intercept(uint32_t point, PktBuffer* packet) override;
+
+    // true: record the packets as they are (no synthesized header).
+    void SetLinkIsEthernet(bool isEthernet);
+
+    // Number of records written so far (any thread).
+    uint64_t RecordsWritten() const;
+
+    struct State;  // shared with the writer thread
+
+private:
+    std::shared_ptr<State> state_;
+    WorkerThread::ThreadHandle thread_ = nullptr;
+};
+
+}  // namespace ky

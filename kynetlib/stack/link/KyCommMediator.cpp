@@ -1,0 +1,173 @@
+#include "stack/link/KyCommMediator.h"
+
+#include "stack/core/PktHandlerChain.h"
+#include "stack/link/KySerialFrame.h"
+#include "stack/link/LoopBackFrame.h"
+
+#include <mutex>
+
+namespace ky {
+
+KyCommMediator::KyCommMediator() : current_(kDriverLoopBack, 1), requested_(kDriverLoopBack, 1) {}
+
+KyCommMediator::~KyCommMediator() = default;
+
+void KyCommMediator::SetSettings(const DriverSettings& settings)
+{
+    std::lock_guard<CriticalSection> guard(lock_);
+    requested_ = settings;
+}
+
+void KyCommMediator::SetAuthentication(const AuthenticationSettings& authentication)
+{
+    std::lock_guard<CriticalSection> guard(lock_);
+    authentication_ = authentication;
+}
+
+bool KyCommMediator::GetCommDescriptions(uint32_t, Row*, uint32_t)
+{
+    return false;
+}
+
+DriverSettings KyCommMediator::GetSettings()
+{
+    std::lock_guard<CriticalSection> guard(lock_);
+    return current_;
+}
+
+DriverSettings KyCommMediator::GetRequestedSettings()
+{
+    std::lock_guard<CriticalSection> guard(lock_);
+    return requested_;
+}
+
+AuthenticationSettings KyCommMediator::GetAuthentication()
+{
+    std::lock_guard<CriticalSection> guard(lock_);
+    return authentication_;
+}
+
+uint32_t KyCommMediator::GetLastResult()
+{
+    std::lock_guard<CriticalSection> guard(lock_);
+    return lastResult_;
+}
+
+const char* KyCommMediator::GetLastMessage()
+{
+    return lastMessage_;
+}
+
+bool KyCommMediator::IsOpen()
+{
+    std::lock_guard<CriticalSection> guard(lock_);
+    return keepOpen_ && frame_ != nullptr;
+}
+
+bool KyCommMediator::Open(PktHandlerChain* upper, bool keepOpen)
+{
+    std::lock_guard<CriticalSection> guard(lock_);
+    const bool result = Build(upper, keepOpen);
+    if (!keepOpen) {
+        ++releaseCountdown_;
+        StartIdleTimer();
+    }
+    return result;
+}
+
+bool KyCommMediator::Close()
+{
+    std::lock_guard<CriticalSection> guard(lock_);
+    TearDown();
+    return true;
+}
+
+bool KyCommMediator::Release()
+{
+    std::lock_guard<CriticalSection> guard(lock_);
+    bool result;
+    if (releaseCountdown_ == 0) {
+        result = true;
+        idleThread_ = nullptr; // the idle thread ends by itself
+    } else {
+        result = false;
+        if (releaseCountdown_ > 2)
+            releaseCountdown_ = 2;
+        --releaseCountdown_;
+    }
+    if (result && !keepOpen_)
+        TearDown();
+    return result;
+}
+
+void KyCommMediator::StartIdleTimer() {}
+
+uint32_t KyCommMediator::IdleLoop()
+{
+    return 0;
+}
+
+PktHandlerChain* KyCommMediator::CreateFrame(const DriverSettings& settings)
+{
+    switch (settings.GetType()) {
+    case kDriverLoopBack:
+        return new LoopBackFrame(settings);
+    case kDriverSerial:
+    case kDriverModem: // refused by the serial driver until dialling exists
+        return new KySerialFrame(settings);
+    default:
+        // Raw Ethernet, the command language and the IP links have no frame
+        // in this build.
+        return nullptr;
+    }
+}
+
+bool KyCommMediator::LinkFrame(PktHandlerChain* upper, bool ok, bool built)
+{
+    if (frame_ == nullptr) {
+        upper_ = nullptr;
+        return false;
+    }
+    // The current settings describe the stack that is built: they change
+    // only when a new frame is made, never for a frame kept from before.
+    if (built)
+        current_ = requested_;
+    if (ok) {
+        upper->SetLower(frame_);
+        frame_->SetUpper(upper);
+    }
+    return ok;
+}
+
+bool KyCommMediator::Build(PktHandlerChain* upper, bool keepOpen)
+{
+    keepOpen_ = keepOpen;
+    if (upper_ == nullptr)
+        upper_ = upper;
+    const bool ok = upper_ == upper;
+    bool built = false;
+    if (ok && frame_ == nullptr) {
+        frame_ = CreateFrame(requested_);
+        built = frame_ != nullptr;
+    }
+    LinkFrame(upper, ok, built);
+    return frame_ != nullptr;
+}
+
+void KyCommMediator::TearDown()
+{
+    if (upper_ != nullptr)
+        upper_->ClearLower();
+    if (frame_ != nullptr) {
+        frame_->ClearUpper();
+        PktHandlerChain* frame = frame_;
+        frame_ = nullptr;
+        delete frame; // stops and deletes its driver
+    }
+    frame_ = nullptr;
+    upper_ = nullptr;
+    keepOpen_ = false;
+    releaseCountdown_ = 0;
+}
+
+} // namespace ky

@@ -1,0 +1,56 @@
+#pragma once
+// The process-wide comm mediator: builds the link under its lock, catches a
+// frame that cannot be built (the link is then not open), and closes a link
+// that no socket uses any more after an idle time of two to three periods of
+// 500 ms. It also lists the COM ports a client may choose from (the mapped
+// ports that exist, see plat::ComPortName).
+//
+// Threads: the idle thread (priority -2) runs IdleLoop; it waits on a wake
+// that the destructor signals, so it never has to be killed. Everything else
+// as KyCommMediator (one lock, rank 3).
+#include "stack/core/KySemaphore.h"
+#include "stack/link/KyCommMediator.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace ky {
+
+class PlatformCommMediator : public KyCommMediator {
+public:
+    // The process's mediator, built on first use and installed as the
+    // platform mediator of the packet routers (ICommMediator::SetPlatform).
+    static PlatformCommMediator& Instance();
+
+    // A separate mediator (tests): not installed anywhere.
+    PlatformCommMediator();
+    // Ends the idle thread and tears the stack down.
+    ~PlatformCommMediator() override;
+
+    bool GetCommIDs(uint32_t type, int32_t* ids, uint32_t count) override;
+    bool GetCommNames(uint32_t type, Row* rows, uint32_t count) override;
+    bool GetCommDescriptions(uint32_t type, Row* rows, uint32_t count) override;
+
+    // The port numbers 1..count that exist on this machine, ascending.
+    std::vector<uint32_t> ProbeComPorts(uint32_t count);
+
+protected:
+    void StartIdleTimer() override;
+    uint32_t IdleLoop() override;
+    bool Build(PktHandlerChain* upper, bool keepOpen) override;
+    void TearDown() override;
+
+private:
+    struct IdleRun;
+    void IdleThreadBody(IdleRun* run);
+
+    KySemaphore idleWake_;
+    bool shuttingDown_ = false;              // under lock_
+    std::mutex idleCountMutex_;
+    std::condition_variable idleCountChanged_;
+    int idleThreads_ = 0;                    // under idleCountMutex_
+};
+
+} // namespace ky

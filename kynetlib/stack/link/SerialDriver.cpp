@@ -1,0 +1,134 @@
+#include "stack/link/SerialDriver.h"
+
+#include "serial/ComPortName.h"
+#include "serial/SerialLineSettings.h"
+#include "stack/core/KySystemError.h"
+#include "stack/link/CommDriverClient.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+namespace ky {
+
+namespace {
+constexpr size_t kReadChunk = 256;
+}
+
+SerialDriver::SerialDriver(const DriverSettings& settings, CommDriverClient<SerialDriver>* client)
+    : CommDriver(settings), client_(client)
+{
+    const uint32_t type = settings_.GetType();
+    const bool modem = type == kDriverModem || type == kDriverParlModem;
+
+    // The modem kinds keep the number to dial in the text that otherwise
+    // holds the parity clause; their line runs without parity.
+    char text[51] = {};
+    std::snprintf(text, sizeof text, "baud=%u %s data=8 stop=1", settings_.GetBaud(),
+                  modem ? "parity=N" : settings_.GetParity());
+    setUpText_ = text;
+    plat::SerialLineSettings line;
+    if (!line.Parse(setUpText_))
+        ThrowPortError(EINVAL);
+    line.xonChar = 0x11;
+    line.xoffChar = 0x13;
+    line.SetFlowControl(settings_.GetFlowControl());
+
+    try {
+        rxWake_ = std::make_unique<plat::WakeEvent>();
+        txWake_ = std::make_unique<plat::WakeEvent>();
+    } catch (const std::system_error& e) {
+        ThrowPortError(e.code().value());
+    }
+
+    if (type == kDriverSerial || type == kDriverParlSerial) {
+        if (const int err = port_.Open(plat::ComPortName::Map(settings_.GetCommID())))
+            ThrowPortError(err);
+    } else if (modem) {
+        // Dialling is not available on this system.
+        throw KySystemError("Unable to complete dialing process.", ENOSYS);
+    } else {
+        throw KySystemError("Non-Serial Driver Specified.", EINVAL);
+    }
+
+    if (const int err = port_.Apply(line)) {
+        port_.Close();
+        ThrowPortError(err);
+    }
+}
+
+SerialDriver::~SerialDriver()
+{
+    port_.Close();
+}
+
+void SerialDriver::ThrowPortError(int errorNumber) const
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Port:%u, Baud:%u", settings_.GetCommID(), settings_.GetBaud());
+    throw KySystemError(text, errorNumber);
+}
+
+uint32_t SerialDriver::RxLoop()
+{
+    uint8_t buffer[kReadChunk];
+    while (!stop_.load()) {
+        const plat::SerialPort::Wait wait = port_.WaitReadable(rxWake_->Fd(), -1);
+        if (stop_.load())
+            break;
+        if (wait == plat::SerialPort::Wait::Woken) {
+            rxWake_->Clear();
+            continue;
+        }
+        ptrdiff_t n = -1;
+        if (wait == plat::SerialPort::Wait::Readable)
+            n = port_.Read(buffer, sizeof buffer);
+        // Readable with nothing to read is how a terminal reports a hang-up
+        // once its input is drained; like HungUp and Failed it ends the loop,
+        // which would otherwise spin on a dead line.
+        if (n <= 0) {
+            linkDown_.store(true);
+            client_->OnDriverData(buffer, 0, kReceiveError);
+            break;
+        }
+        for (ptrdiff_t i = 0; i < n && !stop_.load(); ++i)
+            client_->OnDriverData(buffer + i, 1, kBytesReceived);
+    }
+    return 0;
+}
+
+uint32_t SerialDriver::TxLoop()
+{
+    while (TxRequest* request = NextRequest()) {
+        size_t written = 0;
+        switch (port_.Write(request->buffer, request->length, static_cast<int>(request->timeout), txWake_->Fd(),
+                            written)) {
+        case plat::SerialPort::WriteResult::Done:
+            request->status = written == request->length ? TxRequest::kSent : TxRequest::kFailed;
+            break;
+        case plat::SerialPort::WriteResult::TimedOut:
+            request->status = TxRequest::kPartial;
+            port_.DiscardOutput();
+            break;
+        case plat::SerialPort::WriteResult::Woken:
+        case plat::SerialPort::WriteResult::Failed:
+            request->status = TxRequest::kFailed;
+            break;
+        }
+        Complete(request);
+    }
+    return 0;
+}
+
+void SerialDriver::WakeRx()
+{
+    rxWake_->Signal();
+}
+
+void SerialDriver::WakeTx()
+{
+    txWake_->Signal();
+    CommDriver::WakeTx();
+}
+
+} // namespace ky

@@ -1,0 +1,58 @@
+#pragma once
+// Byte driver of a serial port (driver types 1 and 3; the modem kinds 4 and 5
+// are refused until dialling exists). Opens "COM<commId>" (see
+// plat::ComPortName), sets the line up from the settings and runs the two
+// threads of CommDriver: the receive thread hands every received byte to the
+// client at once, one byte per OnDriverData call; the transmit thread writes
+// one request at a time with its time-out.
+//
+// Threads: both loops wait in poll() beside a wake descriptor, so
+// StopThreads ends them at once. A hang-up or read failure is reported to the
+// client as kind 4 and ends the receive loop (IsLinkDown() then stays true).
+// Errors: the constructor throws KySystemError ("Port:%d, Baud:%d",
+// "Unable to complete dialing process.", "Non-Serial Driver Specified.",
+// each followed by the system's error text); nothing is thrown afterwards.
+#include "serial/SerialPort.h"
+#include "serial/WakeEvent.h"
+#include "stack/link/CommDriver.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ky {
+
+template <class Driver>
+class CommDriverClient;
+
+class SerialDriver : public CommDriver {
+public:
+    static constexpr uint32_t kStopTimeoutMs = 2000;
+
+    SerialDriver(const DriverSettings& settings, CommDriverClient<SerialDriver>* client);
+    // Puts the port's earlier settings back and closes it.
+    ~SerialDriver() override;
+
+    // The port's set-up text, as built from the settings.
+    const std::string& SetUpText() const { return setUpText_; }
+    bool IsLinkDown() const { return linkDown_.load(); }
+
+protected:
+    uint32_t RxLoop() override;
+    uint32_t TxLoop() override;
+    void WakeRx() override;
+    void WakeTx() override;
+
+private:
+    [[noreturn]] void ThrowPortError(int errorNumber) const;
+
+    plat::SerialPort port_;
+    std::unique_ptr<plat::WakeEvent> rxWake_;
+    std::unique_ptr<plat::WakeEvent> txWake_;
+    std::string setUpText_;
+    CommDriverClient<SerialDriver>* client_;
+    std::atomic<bool> linkDown_ {false};
+};
+
+} // namespace ky

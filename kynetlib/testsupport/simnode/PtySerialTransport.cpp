@@ -1,0 +1,152 @@
+#include "PtySerialTransport.h"
+
+#include "stack/link/SerialFrameFormat.h"
+#include "stack/link/SerialFrameReceiver.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
+
+namespace ky::simnode {
+
+PtySerialTransport::PtySerialTransport() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        throw std::runtime_error(std::string("pseudo-terminal: ") + std::strerror(errno));
+    const char* name = ::ptsname(master_);
+    if (name == nullptr) throw std::runtime_error("pseudo-terminal: no slave name");
+    slavePath_ = name;
+    // Raw mode on the slave, held open so that the line stays up between the
+    // library's opens and closes.
+    slaveKeeper_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
+    if (slaveKeeper_ >= 0) {
+        termios t{};
+        if (::tcgetattr(slaveKeeper_, &t) == 0) {
+            ::cfmakeraw(&t);
+            ::tcsetattr(slaveKeeper_, TCSANOW, &t);
+        }
+    }
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+}
+
+PtySerialTransport::~PtySerialTransport() {
+    Stop();
+    for (int fd : {master_, slaveKeeper_, wake_[0], wake_[1]})
+        if (fd >= 0) ::close(fd);
+}
+
+bool PtySerialTransport::Start(PacketSink sink) {
+    if (thread_.joinable()) return false;
+    sink_ = std::move(sink);
+    stop_ = false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void PtySerialTransport::Stop() {
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    const uint8_t b = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_[1], &b, 1);
+    thread_.join();
+}
+
+void PtySerialTransport::Run() {
+    SerialFrameReceiver receiver(0);
+    uint8_t buffer[256];
+    while (!stop_) {
+        pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents != 0) return;
+        if ((fds[0].revents & POLLIN) == 0) {
+            // The slave side is closed for a moment (the library reopens it).
+            if (fds[0].revents & (POLLHUP | POLLERR)) ::usleep(2000);
+            continue;
+        }
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) {
+            if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return;
+            ::usleep(1000);
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> guard(rawMutex_);
+            raw_.insert(raw_.end(), buffer, buffer + n);
+        }
+        const auto now = SerialFrameReceiver::Clock::now();
+        for (ssize_t i = 0; i < n; ++i) {
+            switch (receiver.Feed(buffer[i], now)) {
+            case SerialFrameReceiver::Result::kPacket:
+                if (sink_) sink_(Bytes(receiver.Payload(), receiver.Payload() + receiver.PayloadLength()));
+                break;
+            case SerialFrameReceiver::Result::kBadSum: {
+                ++badFrames_;
+                const uint8_t refusal = SerialFrameFormat::kRefusal;
+                std::lock_guard<std::mutex> guard(writeMutex_);
+                WriteAll(&refusal, 1);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+}
+
+Bytes PtySerialTransport::Frame(const Bytes& packet) {
+    uint8_t frame[SerialFrameFormat::kMaxFrame];
+    const size_t n = packet.size() < SerialFrameFormat::kMaxPayload ? packet.size() : SerialFrameFormat::kMaxPayload;
+    const size_t h = SerialFrameFormat::HeaderLength(0);
+    std::memcpy(frame + h, packet.data(), n);
+    const size_t length = SerialFrameFormat::WriteHeader(0, frame, n);
+    return Bytes(frame, frame + length);
+}
+
+bool PtySerialTransport::SendPacket(const Bytes& packet) {
+    const Bytes frame = Frame(packet);
+    std::lock_guard<std::mutex> guard(writeMutex_);
+    return WriteAll(frame.data(), frame.size());
+}
+
+bool PtySerialTransport::SendRaw(const Bytes& bytes) {
+    std::lock_guard<std::mutex> guard(writeMutex_);
+    return WriteAll(bytes.data(), bytes.size());
+}
+
+bool PtySerialTransport::WriteAll(const uint8_t* bytes, size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::write(master_, bytes, length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                ::usleep(500);
+                continue;
+            }
+            return false;
+        }
+        bytes += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+Bytes PtySerialTransport::RawReceived() const {
+    std::lock_guard<std::mutex> guard(rawMutex_);
+    return raw_;
+}
+
+void PtySerialTransport::ClearRawReceived() {
+    std::lock_guard<std::mutex> guard(rawMutex_);
+    raw_.clear();
+}
+
+}  // namespace ky::simnode

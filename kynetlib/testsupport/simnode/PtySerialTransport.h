@@ -1,0 +1,55 @@
+#pragma once
+// A simulated node's serial line: the master side of a pseudo-terminal,
+// speaking the serial frame (long form). The library opens the slave side
+// (SlavePath(), or "COM<n>" with env CORVANE_COM<n> set to it). A received
+// frame with a wrong sum is answered with 'x', as the library's frame does.
+//
+// Threads: one receive thread (poll on the master and a wake pipe); sends
+// from any thread under the write lock.
+#include "ISimNodeTransport.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace ky::simnode {
+
+class PtySerialTransport : public ISimNodeTransport {
+public:
+    // Opens the pseudo-terminal in raw mode; throws std::runtime_error on failure.
+    PtySerialTransport();
+    ~PtySerialTransport() override;
+
+    const std::string& SlavePath() const { return slavePath_; }
+    // Number of frames received with a wrong sum (each answered with 'x').
+    uint32_t BadFrames() const { return badFrames_; }
+
+    bool Start(PacketSink sink) override;
+    void Stop() override;
+    bool SendPacket(const Bytes& packet) override;
+    bool SendRaw(const Bytes& bytes) override;
+    Bytes RawReceived() const override;
+    void ClearRawReceived() override;
+
+    // The frame that carries `packet` (long form).
+    static Bytes Frame(const Bytes& packet);
+
+private:
+    void Run();
+    bool WriteAll(const uint8_t* bytes, size_t length);
+
+    int master_ = -1;
+    int slaveKeeper_ = -1;  // keeps the line up while the library reopens it
+    int wake_[2] = {-1, -1};
+    std::string slavePath_;
+    PacketSink sink_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex writeMutex_;
+    mutable std::mutex rawMutex_;
+    Bytes raw_;
+    std::atomic<uint32_t> badFrames_{0};
+};
+
+}  // namespace ky::simnode

@@ -1,0 +1,227 @@
+#include "SimNode.h"
+
+#include "CoreReplyCoder.h"
+#include "stack/core/KynetPacket.h"
+
+#include <cstring>
+
+namespace ky::simnode {
+namespace {
+
+constexpr uint8_t kCoreClass = 0;
+constexpr uint8_t kProductClass = 1;
+constexpr uint8_t kCoreRequest = 0x40;
+constexpr uint8_t kProductRequest = 0x20;
+constexpr uint8_t kProductStatus = 0x21;
+
+void Put32(Bytes& b, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+}  // namespace
+
+SimNode::SimNode(ISimNodeTransport& transport, uint32_t address) : transport_(transport), address_(address) {
+    timer_ = std::thread([this] { TimerLoop(); });
+    transport_.Start([this](const Bytes& packet) { OnPacket(packet); });
+}
+
+SimNode::~SimNode() {
+    transport_.Stop();
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    timer_.join();
+}
+
+void SimNode::SetMode(Mode mode) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    mode_ = mode;
+}
+
+void SimNode::SetError(uint8_t severity, uint16_t code) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    errorSeverity_ = severity;
+    errorCode_ = code;
+}
+
+void SimNode::SetDelay(std::chrono::milliseconds delay) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    delay_ = delay;
+}
+
+void SimNode::SetScript(Script script) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    script_ = std::move(script);
+}
+
+void SimNode::SetDeviceName(const std::string& name) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    deviceName_ = name;
+}
+
+Bytes SimNode::Header(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service, uint8_t kind,
+                      uint32_t target) {
+    Bytes b{KynetPacket::kType};
+    Put32(b, source);
+    Put32(b, destination);
+    b.push_back(protocolClass);
+    b.push_back(service);
+    b.push_back(kind);
+    Put32(b, target);
+    return b;
+}
+
+Bytes SimNode::Reply(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service, uint32_t target,
+                     uint8_t severity, uint16_t code, const Bytes& data) {
+    Bytes b = Header(source, destination, protocolClass, service, KynetPacket::Reply, target);
+    b.push_back(severity);
+    b.push_back(static_cast<uint8_t>(code >> 8));
+    b.push_back(static_cast<uint8_t>(code));
+    b.push_back(static_cast<uint8_t>(data.size()));
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+bool SimNode::SendEvent(uint32_t target, uint8_t severity, uint16_t code, const Bytes& data, bool asShortMessage) {
+    const uint32_t library = LibraryAddress();
+    if (!asShortMessage) return SendPacket(Reply(address_, library, kProductClass, kProductStatus, target, severity, code, data));
+    Bytes b = Header(address_, library, kProductClass, kProductStatus, KynetPacket::ShortMessage, target);
+    b.push_back(severity);
+    b.push_back(static_cast<uint8_t>(code >> 8));
+    b.push_back(static_cast<uint8_t>(code));
+    b.push_back(static_cast<uint8_t>(data.size()));
+    b.insert(b.end(), data.begin(), data.end());
+    return SendPacket(b);
+}
+
+bool SimNode::SendPacket(const Bytes& packet) { return transport_.SendPacket(packet); }
+bool SimNode::SendRaw(const Bytes& bytes) { return transport_.SendRaw(bytes); }
+
+std::vector<Bytes> SimNode::Requests() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return requests_;
+}
+
+bool SimNode::WaitRequests(size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
+}
+
+void SimNode::ClearRequests() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    requests_.clear();
+}
+
+Bytes SimNode::StoredValue(uint8_t direction, uint16_t aspi, uint16_t sigProcID, uint16_t paramID) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = values_.find({direction, aspi, sigProcID, paramID});
+    return it == values_.end() ? Bytes{} : it->second;
+}
+
+uint32_t SimNode::LibraryAddress() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return library_ != 0 ? library_ : 0x00FFDFFA;
+}
+
+void SimNode::OnPacket(const Bytes& packet) {
+    KynetPacket p;
+    if (!p.Parse(packet.data(), packet.size())) return;
+    if (p.kind != KynetPacket::Request) return;
+    const bool group = KynetPacket::IsGroupAddress(p.destination);
+    if (!group && p.destination != address_) return;
+    Mode mode;
+    Script script;
+    std::chrono::milliseconds delay;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        library_ = p.source;
+        requests_.push_back(packet);
+        mode = mode_;
+        script = script_;
+        delay = delay_;
+    }
+    changed_.notify_all();
+    if (mode == Mode::Silent) return;
+    // A group request is answered by the group (a virtual matrix answers as itself).
+    const uint32_t me = group ? p.destination : address_;
+    std::vector<Bytes> answers;
+    if (script) {
+        answers = script(packet);
+    } else if (mode == Mode::Error) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        answers.push_back(Reply(me, p.source, p.protocolClass, static_cast<uint8_t>(p.service + 1), p.target,
+                                errorSeverity_, errorCode_, {}));
+    } else {
+        answers = Answer(packet, p.source, me, p.protocolClass, p.target, p.command, p.data, p.dataLength,
+                         p.dispatch == KynetPacket::Dispatch::Request);
+    }
+    if (mode == Mode::Late) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        const auto due = std::chrono::steady_clock::now() + delay;
+        for (Bytes& a : answers) pending_.push_back({due, std::move(a)});
+        changed_.notify_all();
+        return;
+    }
+    for (const Bytes& a : answers) transport_.SendPacket(a);
+}
+
+std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, uint8_t protocolClass,
+                                   uint32_t target, uint8_t command, const uint8_t* data, size_t length,
+                                   bool extended) {
+    if (protocolClass == kCoreClass) {
+        if (command == 0) {
+            const uint8_t first[3] = {0x01, 0x02, 0x03}, second[3] = {0x04, 0x05, 0x06};
+            std::string name;
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                name = deviceName_;
+            }
+            const auto info = CoreReplyCoder::DeviceInfo(first, address_, second, name.c_str());
+            return {Reply(me, library, kCoreClass, kCoreRequest + 1, target, 0, 1, Bytes(info.begin(), info.end()))};
+        }
+        return {Header(me, library, kCoreClass, kCoreRequest, KynetPacket::ShortMessage, target)};
+    }
+    if (protocolClass != kProductClass) return {};
+    const Bytes ack = Header(me, library, kProductClass, kProductRequest, KynetPacket::ShortMessage, target);
+    if (!extended || length < 8 || (command != 40 && command != 41)) return {ack};
+    const uint8_t direction = data[0];
+    const uint16_t aspi = KynetPacket::ReadU16(data + 1);
+    const uint16_t sigProc = KynetPacket::ReadU16(data + 3);
+    const uint16_t param = KynetPacket::ReadU16(data + 5);
+    const size_t valueBytes = static_cast<size_t>(data[7] >> 5) * (data[7] & 0x1F);
+    const std::array<uint16_t, 4> key{direction, aspi, sigProc, param};
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (command == 40) {
+        values_[key] = Bytes(data + 8, data + (length < 8 + valueBytes ? length : 8 + valueBytes));
+        return {ack};
+    }
+    Bytes reply(data, data + 8);
+    Bytes value = values_.count(key) ? values_[key] : Bytes{};
+    value.resize(valueBytes, 0);
+    reply.insert(reply.end(), value.begin(), value.end());
+    return {Reply(me, library, kProductClass, kProductStatus, target, 0, 36, reply)};
+}
+
+void SimNode::TimerLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+        if (pending_.empty()) {
+            changed_.wait(lock);
+            continue;
+        }
+        const auto due = pending_.front().due;
+        if (std::chrono::steady_clock::now() < due) {
+            changed_.wait_until(lock, due);
+            continue;
+        }
+        Bytes packet = std::move(pending_.front().packet);
+        pending_.pop_front();
+        lock.unlock();
+        transport_.SendPacket(packet);
+        lock.lock();
+    }
+}
+
+}  // namespace ky::simnode

@@ -1,0 +1,106 @@
+#pragma once
+// A simulated switching-system node for tests (not shipped). It answers the
+// library over a transport (a pseudo-terminal speaking the serial frame, see
+// PtySerialTransport):
+// - core ping (command 4) and other core requests with the acknowledgement,
+//   device information (command 0) with its reply;
+// - signal-processing set (product command 40, set 1): keeps the value
+//   bytes and acknowledges; get (41): replies (code 36) with the echoed
+//   header and the kept bytes (zeros when nothing was set);
+// - other product requests with the acknowledgement.
+// It can be told to stay silent, to answer with an error, to answer late, to
+// answer with a scripted packet of its own, and to send events; it records
+// every request it receives.
+//
+// Threads: requests are handled on the transport's receive thread; late
+// answers go out from the node's own timer thread; every other member may be
+// called from the test's thread.
+#include "ISimNodeTransport.h"
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace ky::simnode {
+
+class SimNode {
+public:
+    enum class Mode { Answer, Silent, Error, Late };
+
+    // The node answers requests addressed to `address` (and group requests).
+    SimNode(ISimNodeTransport& transport, uint32_t address);
+    ~SimNode();
+    SimNode(const SimNode&) = delete;
+    SimNode& operator=(const SimNode&) = delete;
+
+    uint32_t Address() const { return address_; }
+
+    void SetMode(Mode mode);
+    // Mode Error: every answer becomes a reply with this severity and code.
+    void SetError(uint8_t severity, uint16_t code);
+    // Mode Late: answers go out after this delay.
+    void SetDelay(std::chrono::milliseconds delay);
+    // When set, replaces the answer: returns the packets to send for a request.
+    using Script = std::function<std::vector<Bytes>(const Bytes& request)>;
+    void SetScript(Script script);
+    void SetDeviceName(const std::string& name);
+
+    // A product status to the library: kind 2 (reply) or, when
+    // `asShortMessage`, kind 1 with service 0x21.
+    bool SendEvent(uint32_t target, uint8_t severity, uint16_t code, const Bytes& data, bool asShortMessage = false);
+    bool SendPacket(const Bytes& packet);
+    bool SendRaw(const Bytes& bytes);
+
+    // Requests received so far (whole packets), and a wait for their number.
+    std::vector<Bytes> Requests() const;
+    bool WaitRequests(size_t count, std::chrono::milliseconds timeout) const;
+    void ClearRequests();
+    // The kept signal-processing bytes of (direction, aspi, processor, parameter).
+    Bytes StoredValue(uint8_t direction, uint16_t aspi, uint16_t sigProcID, uint16_t paramID) const;
+    // The library's address, learnt from its first packet.
+    uint32_t LibraryAddress() const;
+
+    // Packet builders (library address as destination).
+    static Bytes Header(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service, uint8_t kind,
+                        uint32_t target);
+    static Bytes Reply(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service,
+                       uint32_t target, uint8_t severity, uint16_t code, const Bytes& data);
+
+private:
+    void OnPacket(const Bytes& packet);
+    std::vector<Bytes> Answer(const Bytes& request, uint32_t source, uint32_t destination, uint8_t protocolClass,
+                              uint32_t target, uint8_t command, const uint8_t* data, size_t length, bool extended);
+    void TimerLoop();
+
+    ISimNodeTransport& transport_;
+    const uint32_t address_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    Mode mode_ = Mode::Answer;
+    uint8_t errorSeverity_ = 2;
+    uint16_t errorCode_ = 2;
+    std::chrono::milliseconds delay_{0};
+    Script script_;
+    std::string deviceName_ = "SimNode";
+    uint32_t library_ = 0;
+    std::vector<Bytes> requests_;
+    std::map<std::array<uint16_t, 4>, Bytes> values_;
+
+    struct Pending {
+        std::chrono::steady_clock::time_point due;
+        Bytes packet;
+    };
+    std::deque<Pending> pending_;
+    bool stop_ = false;
+    std::thread timer_;
+};
+
+}  // namespace ky::simnode

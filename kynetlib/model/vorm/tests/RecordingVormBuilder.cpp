@@ -22,7 +22,12 @@ std::string RecordingVormBuilder::Log() const
 
 std::string RecordingVormBuilder::Text(const char* text)
 {
-    return text ? "'" + std::string(text) + "'" : "null";
+    if (!text)
+        return "null";
+    std::string quoted = "'";
+    quoted += text;
+    quoted += '\'';
+    return quoted;
 }
 
 std::string RecordingVormBuilder::Hex(uint32_t value)
@@ -35,24 +40,30 @@ std::string RecordingVormBuilder::Hex(uint32_t value)
 std::string RecordingVormBuilder::List(const NumberList& list)
 {
     std::string text = "[";
-    for (size_t i = 0; i < list.size(); ++i)
-        text += (i ? "," : "") + std::to_string(list[i]);
+    for (size_t i = 0; i < list.size(); ++i) {
+        text += (i ? "," : "");
+        text += std::to_string(list[i]);
+    }
     return text + "]";
 }
 
 std::string RecordingVormBuilder::List(const AddressList& list)
 {
     std::string text = "[";
-    for (size_t i = 0; i < list.size(); ++i)
-        text += (i ? "," : "") + Hex(list[i]);
+    for (size_t i = 0; i < list.size(); ++i) {
+        text += (i ? "," : "");
+        text += Hex(list[i]);
+    }
     return text + "]";
 }
 
 std::string RecordingVormBuilder::List(const ClassSettingList& list)
 {
     std::string text = "[";
-    for (size_t i = 0; i < list.size(); ++i)
-        text += (i ? "," : "") + std::to_string(list[i].first) + "=" + std::to_string(list[i].second);
+    for (size_t i = 0; i < list.size(); ++i) {
+        text += (i ? "," : "");
+        text += std::to_string(list[i].first) + "=" + std::to_string(list[i].second);
+    }
     return text + "]";
 }
 

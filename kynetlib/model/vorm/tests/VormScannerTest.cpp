@@ -42,8 +42,10 @@ Scan Tokens(const std::string& input)
     scanner.Restart(file);
     Scan scan;
     VormTokenValue value;
-    for (int token = scanner.Next(value); token != VormEnd; token = scanner.Next(value))
-        scan.tokens += (scan.tokens.empty() ? "" : " ") + Describe(token, value);
+    for (int token = scanner.Next(value); token != VormEnd; token = scanner.Next(value)) {
+        scan.tokens += scan.tokens.empty() ? "" : " ";
+        scan.tokens += Describe(token, value);
+    }
     scan.line = scanner.LineNumber();
     scanner.Release();
     std::fclose(file);
@@ -149,7 +151,8 @@ TEST(VormScanner, TokensAcrossReadBoundaries)
     std::string expected;
     for (int i = 0; i < 6000; ++i) {
         input += "name" + std::to_string(i) + (i % 7 ? " " : "\n") + "end  preset ";
-        expected += (expected.empty() ? "" : " ") + std::string("N:name") + std::to_string(i) + " 290";
+        expected += expected.empty() ? "" : " ";
+        expected += "N:name" + std::to_string(i) + " 290";
     }
     const Scan scan = Tokens(input);
     EXPECT_EQ(scan.tokens, expected);

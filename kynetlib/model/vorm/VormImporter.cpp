@@ -2,7 +2,6 @@
 
 #include "model/vorm/VormParser.h"
 #include "model/vorm/VormScanner.h"
-#include "stack/diag/DiagnosticLogs.h"
 
 #include <cstdio>
 #include <memory>
@@ -41,10 +40,6 @@ void VormImporter::Import(const std::string& path)
         scanner.Restart(file.get());
         VormParser parser(scanner);
         parser.Parse(builder_);
-    } catch (const std::exception& error) {
-        Ky_Debug(2, "VormImporter::Import: %s: %s", path.c_str(), error.what());
-        scanner.Release();
-        throw;
     } catch (...) {
         scanner.Release();
         throw;

@@ -817,7 +817,7 @@ void VormParser::DeviceDescription()
         VormParseError("invalid or incomplete signal device detected");
 }
 
-// ---- shared pieces -----------------------------------------------------------
+// ---- shared constructs -----------------------------------------------------------
 
 const char* VormParser::Name()
 {

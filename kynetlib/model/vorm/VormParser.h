@@ -74,7 +74,7 @@ private:
     void SignalStatement();
     void DeviceDescription();
 
-    // Shared pieces.
+    // Shared constructs.
     const char* Name();
     const char* OptName();
     const char* OptDescription();

@@ -10,6 +10,7 @@
 #include "devices/packetlog/PacketLogging.h"
 #include "shell/StartupSeams.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tdl {

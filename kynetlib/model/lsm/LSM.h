@@ -12,7 +12,6 @@
 // (see LSMInputHandler). No lock of its own.
 #include "LCManager.h"
 #include "LSMDescriptor.h"
-#include "LSMExport.h"
 #include "LSMInputHandler.h"
 #include "LSMManager.h"
 

@@ -23,7 +23,6 @@
 // - Instance / DestroyInstance: from the thread that manages zones; the
 //   instance pointer has no lock.
 #include "IAsyncUpdateHandler.h"
-#include "LSMExport.h"
 
 #include <cstdint>
 #include <memory>

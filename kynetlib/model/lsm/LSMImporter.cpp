@@ -54,9 +54,15 @@ LSMImporter::Line LSMImporter::ReadLine(std::istream& in, std::string& line)
     line.clear();
     if (!in)
         return Line::End;
-    std::istream::int_type c;
+    std::streambuf* buffer = in.rdbuf();
+    using Traits = std::istream::traits_type;
     bool any = false;
-    while ((c = in.get()) != std::istream::traits_type::eof()) {
+    for (;;) {
+        const Traits::int_type c = buffer->sbumpc();
+        if (Traits::eq_int_type(c, Traits::eof())) {
+            in.setstate(std::ios::eofbit);
+            break;
+        }
         any = true;
         if (c == '\n')
             break;
@@ -65,7 +71,7 @@ LSMImporter::Line LSMImporter::ReadLine(std::istream& in, std::string& line)
             in.setstate(std::ios::failbit);
             return Line::TooLong;
         }
-        line.push_back(static_cast<char>(c));
+        line.push_back(Traits::to_char_type(c));
     }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();

@@ -17,18 +17,18 @@ class ILSMDiscovery;
 class LCManager;
 class VMComponent;
 
-class KY_LSM_EXPORT LSM_ModelFactory {
+class LSM_ModelFactory {
 public:
-    LSM_ModelFactory();
-    ~LSM_ModelFactory();
+    KY_LSM_EXPORT LSM_ModelFactory();
+    KY_LSM_EXPORT ~LSM_ModelFactory();
 
     // From discovery. On failure the VMs built before stay in the vector.
-    bool BuildModel(ILSMDiscovery& discovery, LCManager& registry, std::vector<VMComponent*>& vms,
+    KY_LSM_EXPORT bool BuildModel(ILSMDiscovery& discovery, LCManager& registry, std::vector<VMComponent*>& vms,
                     std::vector<uint32_t>& participants);
     // From an LSM file. On failure the vectors are untouched.
-    bool BuildModel(std::string path, LCManager& registry, std::vector<VMComponent*>& vms,
+    KY_LSM_EXPORT bool BuildModel(std::string path, LCManager& registry, std::vector<VMComponent*>& vms,
                     std::vector<uint32_t>& participants);
-    std::string GetLastError() const;
+    KY_LSM_EXPORT std::string GetLastError() const;
 
 private:
     VMComponent* BuildVM(ILSMDiscovery& discovery, LCManager& registry, uint16_t vm);

@@ -56,9 +56,9 @@ private:
 
 TEST(LSMDispatchCenter, DeliversEveryRecordInOrderToEachHandler)
 {
+    Recorder a, b;  // outlive the centre, whose worker calls them
     LSMDispatchCenter center;
     Send(center, 99);  // no handler yet: dropped
-    Recorder a, b;
     center.RegisterHandler(&a);
     center.RegisterHandler(&b);
     center.RegisterHandler(&a);  // stays once
@@ -78,10 +78,10 @@ TEST(LSMDispatchCenter, DeliversEveryRecordInOrderToEachHandler)
 
 TEST(LSMDispatchCenter, ThrowingHandlerIsDisabledAndOthersStillReceive)
 {
-    LSMDispatchCenter center;
-    // Both orders of the handlers in the centre's (address) order.
     auto first = std::make_unique<Recorder>();
     auto second = std::make_unique<Recorder>();
+    Recorder healthy;
+    LSMDispatchCenter center;
     first->ThrowOn(2);
     second->ThrowOn(2);
     center.RegisterHandler(first.get());
@@ -92,7 +92,6 @@ TEST(LSMDispatchCenter, ThrowingHandlerIsDisabledAndOthersStillReceive)
     EXPECT_EQ(first->WaitFor(2), (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(second->WaitFor(2), (std::vector<uint32_t>{1, 2}));
 
-    Recorder healthy;
     center.RegisterHandler(&healthy);
     healthy.ThrowOn(0xFFFFFFFF);
     Send(center, 4);
@@ -147,9 +146,9 @@ TEST(LSMDispatchCenter, StopsWithinItsTimeOutEvenWhenAHandlerHangs)
 
 TEST(LSMDispatchCenter, InstanceAfterDestroyIsANewCentre)
 {
+    Recorder recorder;
     LSMDispatchCenter* first = LSMDispatchCenter::Instance();
     EXPECT_EQ(LSMDispatchCenter::Instance(), first);
-    Recorder recorder;
     first->RegisterHandler(&recorder);
     LSMDispatchCenter::DestroyInstance();
     LSMDispatchCenter* second = LSMDispatchCenter::Instance();

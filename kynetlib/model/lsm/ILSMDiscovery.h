@@ -5,28 +5,13 @@
 // (0xFF000000 success). Numbers are those of the discovery object's
 // one-based mode: local preset numbers as the system names them, switch
 // pairs as 0-based channel indexes with 0xFFFF for an absent side.
+#include "LSMPresetRecord.h"
+#include "LSMVMDefinition.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace ky {
-
-// A virtual matrix as the discovery reports it.
-struct LSMVMDefinition {
-    uint16_t number = 0;
-    uint16_t sources = 0;
-    uint16_t destinations = 0;
-    uint16_t localPresets = 0;
-    char description[64] = {};
-    char name[24] = {};
-};
-
-// A local preset as the discovery reports it.
-struct LSMPresetRecord {
-    uint16_t number = 0;
-    uint16_t switchCount = 0;
-    char description[64] = {};
-    char name[24] = {};
-};
 
 class ILSMDiscovery {
 public:

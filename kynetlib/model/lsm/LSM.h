@@ -14,6 +14,7 @@
 #include "LSMDescriptor.h"
 #include "LSMInputHandler.h"
 #include "LSMManager.h"
+#include "LSMSystemCacheSeed.h"
 
 #include <cstdint>
 #include <string>
@@ -25,13 +26,6 @@ class ILSMDiscovery;
 class ILSMStatusRequester;
 class LSMDispatchCenter;
 class VMComponent;
-
-// What a zone's system cache is made of when it is seeded from the model:
-// the participants (enclosures) and the VM numbers.
-struct LSMSystemCacheSeed {
-    std::vector<uint32_t> participants;
-    std::vector<uint16_t> vmNumbers;
-};
 
 class LSM {
 public:

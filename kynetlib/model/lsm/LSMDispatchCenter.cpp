@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 
 namespace ky {
 
@@ -54,6 +55,9 @@ LSMDispatchCenter::LSMDispatchCenter() : core_(std::make_shared<Core>())
 {
     std::shared_ptr<Core> core = core_;
     thread_ = WorkerThread::Instance().Start([core] { return TxWorker(core); }, 0, "LSMDispatchCenter::TxWorker");
+    // Without its worker the centre would only pile records up.
+    if (thread_ == nullptr)
+        throw std::runtime_error("Unable to start the dispatch centre's worker thread");
 }
 
 LSMDispatchCenter::~LSMDispatchCenter()
@@ -65,7 +69,7 @@ LSMDispatchCenter::~LSMDispatchCenter()
     } catch (...) {
         // The worker still sees the flag within its 100 ms wait.
     }
-    WorkerThread::Instance().Stop(static_cast<WorkerThread::ThreadHandle>(thread_), kStopTimeoutMs);
+    WorkerThread::Instance().Stop(thread_, kStopTimeoutMs);
 }
 
 void LSMDispatchCenter::RegisterHandler(IAsyncUpdateHandler* handler)

@@ -23,6 +23,7 @@
 // - Instance / DestroyInstance: from the thread that manages zones; the
 //   instance pointer has no lock.
 #include "IAsyncUpdateHandler.h"
+#include "stack/core/WorkerThread.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,7 @@ public:
     static LSMDispatchCenter* Instance();
     static void DestroyInstance();
 
+    // Starts the worker; throws std::runtime_error when it cannot.
     LSMDispatchCenter();
     ~LSMDispatchCenter() override;
     LSMDispatchCenter(const LSMDispatchCenter&) = delete;
@@ -55,7 +57,7 @@ private:
     static uint32_t TxWorker(const std::shared_ptr<Core>& core);
 
     std::shared_ptr<Core> core_;
-    void* thread_ = nullptr;
+    WorkerThread::ThreadHandle thread_ = nullptr;
 };
 
 } // namespace ky

@@ -78,10 +78,12 @@ ChannelComponent* VMComponent::FindChannel(uint32_t number, uint32_t kind) const
         table = &outputs_;
     else
         return nullptr;
-    for (ChannelComponent* channel : *table)
-        if (channel != nullptr && channel->GetNumber() == number)
-            return channel;
-    return nullptr;
+    // SetChannel stores a channel at the entry of its own number, so the
+    // entry at `number` is the only one that can match.
+    if (number >= table->size())
+        return nullptr;
+    ChannelComponent* channel = (*table)[number];
+    return channel != nullptr && channel->GetNumber() == number ? channel : nullptr;
 }
 
 void VMComponent::SetPreset(PresetComponent* preset)

@@ -1,0 +1,364 @@
+#include "AdvancedForm.h"
+
+#include "AppState.h"
+#include "DependencyCheck.h"
+#include "DeviceChangeMonitor.h"
+#include "Document.h"
+#include "PreferenceStore.h"
+#include "VersionDlg.h"
+
+#include "error/ProgramError.h"
+#include "model/Globals.h"
+#include "model/IConfigController.h"
+#include "model/IDevice.h"
+#include "model/TindrelController.h"
+#include "model/TindrelData.h"
+#include "ui/Ui.h"
+#include "ui/qt/ProgramEnd.h"
+#include "views/advanced/AdvancedCommands.h"
+#include "views/advanced/RegisterOperations.h"
+#include "views/controls/RegisterDisplay.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSocketNotifier>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <sstream>
+
+namespace tdl {
+
+namespace {
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+} // namespace
+
+AdvancedForm::AdvancedForm(std::string commandLine, QWidget* parent)
+    : QMainWindow(parent), commandLine_(std::move(commandLine)) {
+    setObjectName("AdvancedForm");
+    setWindowTitle("Tindrel - Advanced");
+    BuildControls();
+}
+
+AdvancedForm::~AdvancedForm() {
+    if (eventSource_) eventSource_->Unsubscribe(commands_.get());
+    eventSource_ = nullptr;
+    RemoveDeviceChangeHook();
+    Unload();
+}
+
+void AdvancedForm::BuildControls() {
+    controls_ = AdvancedViewControls::Build(*this);
+    const AdvancedViewControls& c = controls_;
+    RegisterDisplay1 = c.RegisterDisplay1;
+    VScroll1 = c.VScroll1;
+    CHK_RealTime = c.CHK_RealTime;
+    BTN_Read = c.BTN_Read;
+    BTN_Load = c.BTN_Load;
+    LBL_KynetID = c.LBL_KynetID;
+    TXT_KynetID = c.TXT_KynetID;
+    TXT_ChannelLabel = c.TXT_ChannelLabel;
+    TXT_ChannelNum = c.TXT_ChannelNum;
+    ProgressBar1 = c.ProgressBar1;
+    StatusMessage = c.StatusMessage;
+    StatusBarRefreshTimer = c.StatusBarRefreshTimer;
+    File = c.File;
+    Product = c.Product;
+    Options = c.Options;
+    Communication = c.Communication;
+    Help = c.Help;
+    Quit = c.Quit;
+    AutoLoadFileOpen = c.AutoLoadFileOpen;
+    AutoConnect = c.AutoConnect;
+    SerialPortSettings = c.SerialPortSettings;
+    VersionDlgItem = c.VersionDlg;
+    // A status message stays at most about one timer period.
+    connect(StatusBarRefreshTimer, &QTimer::timeout, this, [this] { StatusMessage->clear(); });
+    ops_ = std::make_unique<RegisterOperations>(*this, controls_);
+    commands_ = std::make_unique<AdvancedCommands>(*this, controls_, *ops_);
+}
+
+void AdvancedForm::Initialize() {
+    const std::string programFolder = AppPath();
+    AppState& state = AppState::Instance();
+    state.dependencyHint = DependencyCheck::HintFor(programFolder);
+    DependencyCheck check(state.dependencyHint);
+    if (!check.Run()) tdl::EndProgram(8);
+    secondaryView_ = false;
+    state.libraryVersionText.clear();
+    state.firmwareVersionText.clear();
+    MinimumDataFileVersion("2.4.0");
+    state.dataFileVersion = "2.4.0";
+    TXT_KynetID->hide();
+    LBL_KynetID->hide();
+    SerialPortSettings->setVisible(false);
+    SerialPortSettings->setEnabled(false);
+}
+
+void AdvancedForm::Load() {
+    loaded_ = true;
+    ops_->Modified(false);
+    // Serial settings start from their defaults; the preferences then apply.
+    AppState::Instance().serialSettings = AppState::DefaultSerialSettings();
+    LayoutStatusBar();
+    StatusBarRefreshTimer->setInterval(4000);
+    StatusBarRefreshTimer->start();
+    InstallDeviceChangeHook();
+    try {
+        VScroll1->setMinimum(0);
+        VScroll1->setSingleStep(1);
+        VScroll1->setPageStep(15 * VScroll1->singleStep());
+        VScroll1->setMaximum(RegisterDisplay1->ItemCount());
+        VScroll1->hide();
+        RegisterDisplay1->hide();
+        DisplayStatusMessage("Select a product or Open File");
+        LoadPreferences();
+        SetRegisterCommandsEnabled(false);
+        hide();
+        AppState::Instance().helpFile = AppPath() + "/Tindrel.hlp";
+        doc_ = std::make_unique<Document>(AppPath(), commandLine_);
+        doc_->OnCommLinkChanged([this](std::shared_ptr<IDevice> device) { OnCommLinkChanged(std::move(device)); });
+        doc_->Run(*this);
+    } catch (const plat::ProgramError& e) {
+        plat::Ui().Message(e.Description());
+        tdl::EndProgram(4);
+    } catch (const std::exception& e) {
+        plat::Ui().Message(e.what());
+        tdl::EndProgram(4);
+    }
+}
+
+void AdvancedForm::LayoutStatusBar() { AdvancedCommands::LayoutStatusBar(*this, controls_); }
+
+void AdvancedForm::InstallDeviceChangeHook() {
+    deviceChanges_ = std::make_unique<DeviceChangeMonitor>();
+    if (!deviceChanges_->Start()) {
+        deviceChanges_.reset();
+        return;
+    }
+    deviceChangeNotifier_ = new QSocketNotifier(deviceChanges_->Fd(), QSocketNotifier::Read, this);
+    connect(deviceChangeNotifier_, &QSocketNotifier::activated, this, [this] { OnDeviceChange(); });
+}
+
+void AdvancedForm::RemoveDeviceChangeHook() {
+    delete deviceChangeNotifier_;
+    deviceChangeNotifier_ = nullptr;
+    deviceChanges_.reset();
+}
+
+void AdvancedForm::OnDeviceChange() {
+    const int notices = deviceChanges_ ? deviceChanges_->TakeNotices() : 0;
+    try {
+        for (int i = 0; i < notices; ++i) DeviceRemoved(kDeviceRemovedText);
+    } catch (const plat::ProgramError& e) {
+        plat::Ui().Message(e.Description());
+    } catch (const std::exception& e) {
+        plat::Ui().Message(e.what());
+    }
+}
+
+void AdvancedForm::LoadPreferences() {
+    UserPreferences& prefs = AppState::Instance().preferences;
+    prefs = PreferenceStore().Load();
+    AppState::Instance().SerialSettingsFromPreferences();
+    preferencesLoaded_ = true;
+    AutoConnect->setChecked(prefs.autoConnect);
+    AutoLoadFileOpen->setChecked(prefs.autoLoadFileOpen);
+    TXT_ChannelNum->setText(QString::fromStdString(prefs.lastChannel));
+    TXT_KynetID->setText(QString::fromStdString(prefs.lastKynetID));
+}
+
+void AdvancedForm::SavePreferences() {
+    UserPreferences& prefs = AppState::Instance().preferences;
+    prefs.lastKynetID = TXT_KynetID->text().toStdString();
+    prefs.lastChannel = TXT_ChannelNum->text().toStdString();
+    AppState::Instance().SerialSettingsToPreferences();
+    // A flag a wizard switched on for its own session is not the operator's
+    // choice: the stored flags are what the menu shows.
+    UserPreferences stored = prefs;
+    stored.autoConnect = AutoConnect->isChecked();
+    stored.autoLoadFileOpen = AutoLoadFileOpen->isChecked();
+    PreferenceStore().Save(stored);
+}
+
+void AdvancedForm::SetRegisterCommandsEnabled(bool enabled) { ops_->SetCommandsEnabled(enabled); }
+
+std::string AdvancedForm::SelectedProductName() const {
+    for (QAction* item : Product->actions())
+        if (item->isChecked()) return item->text().toStdString();
+    return {};
+}
+
+void AdvancedForm::Init(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device) {
+    if (eventSource_) eventSource_->Unsubscribe(commands_.get());
+    controller_ = std::move(controller);
+    eventSource_ = dynamic_cast<TindrelController*>(controller_.get());
+    if (eventSource_) eventSource_->Subscribe(commands_.get());
+    device_ = std::move(device);
+    ops_->DeviceChanged();
+    // The serial link takes the program-wide serial settings when it arrives
+    // with the network device link.
+    // The Product menu lists the init file's products, so that the operator
+    // can choose one in this view.
+    if (controller_) {
+        try {
+            commands_->DeviceNamesChanged(controller_->GetDeviceNames("Option_Name_All", "CVSignalProcessing"));
+        } catch (const plat::ProgramError&) {
+            // An init file without products leaves the design item.
+        }
+    }
+}
+
+void AdvancedForm::OnCommLinkChanged(std::shared_ptr<IDevice> device) {
+    if (!controller_) return;
+    if (!device) {
+        // The program released the link and made none: keep no stale device.
+        device_.reset();
+        ops_->DeviceChanged();
+        return;
+    }
+    if (device_ && Lower(device_->DeviceType()) != "demo device")
+        plat::Ui().Message("Changing underlying communication link.");
+    device_ = std::move(device);
+    ops_->DeviceChanged();
+    if (controller_->pid() != 0 && AppState::Instance().preferences.autoConnect) {
+        int32_t pid = controller_->pid();
+        int32_t vid = controller_->vid();
+        device_->connect(pid, vid);
+        ops_->ReadAllRegisters();
+    }
+}
+
+void AdvancedForm::DeviceRemoved(const std::string& message) {
+    if (!device_ || device_->DeviceType() != "USB-HID Device" || !device_->IsConnected()) return;
+    device_->Disconnect();
+    if (!ops_->EnsureLink(true, *device_) && doc_) doc_->NotifyCommFailure(message);
+}
+
+void AdvancedForm::CommFailure(const std::string& /*message*/) {
+    DisplayStatusMessage("Comm Failure recieved in Advanced Form");
+}
+
+void AdvancedForm::UpdateUI(int32_t kind, const std::string& name) {
+    try {
+        ops_->UpdateUI(kind, name);
+    } catch (const plat::ProgramError& e) {
+        plat::Ui().Message(e.Description());
+    } catch (const std::exception& e) {
+        plat::Ui().Message(e.what());
+    }
+}
+
+void AdvancedForm::DisplayStatusMessage(const std::string& text) {
+    StatusMessage->setText(QString::fromStdString(text));
+    plat::Ui().ReportStatus("AdvancedForm", text);
+}
+
+bool AdvancedForm::GetAppPreference(const std::string& name) const {
+    const UserPreferences& prefs = AppState::Instance().preferences;
+    if (name == "AutoConnect") return prefs.autoConnect;
+    if (name == "AutoLoadFileOpen") return prefs.autoLoadFileOpen;
+    throw plat::ProgramError(402, "AdvancedForm::GetAppPreference", "Preference " + name + " not defined");
+}
+
+void AdvancedForm::SetKynetID(int32_t id) {
+    if (id < 1 || id > 65532) return;
+    std::ostringstream s;
+    s << "0x" << std::uppercase << std::hex << id;
+    TXT_KynetID->setText(QString::fromStdString(s.str()));
+}
+
+void AdvancedForm::SetChannelNum(int16_t connector) {
+    if (connector < 1 || connector > 2047) return;
+    TXT_ChannelNum->setText(QString::number(connector));
+}
+
+void AdvancedForm::SetPrefAutoLoadOnOpen(bool flag) { AppState::Instance().preferences.autoLoadFileOpen = flag; }
+
+std::string AdvancedForm::Caption() const { return windowTitle().toStdString(); }
+
+void AdvancedForm::LockRealTimeUpdate() {
+    CHK_RealTime->setChecked(true);
+    CHK_RealTime->setEnabled(false);
+}
+
+void AdvancedForm::ShowView() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void AdvancedForm::HideView() { hide(); }
+
+void AdvancedForm::SetRange(int32_t maximum, int32_t minimum) { ops_->SetRange(maximum, minimum); }
+
+void AdvancedForm::TickProgress(int32_t steps) { ops_->TickProgress(steps); }
+
+void AdvancedForm::Show(bool visible) { ops_->Show(visible); }
+
+void AdvancedForm::UpdateAllViews(int32_t kind, const std::string& name) {
+    if (doc_) doc_->UpdateAllViews(*this, kind, name);
+}
+
+void AdvancedForm::SelectCommLink(const std::string& linkName) {
+    if (doc_) doc_->SelectCommLink(linkName);
+}
+
+TindrelData* AdvancedForm::InitFile() { return doc_ ? &doc_->initFile() : nullptr; }
+
+bool AdvancedForm::TestForApplicationReservedFilepath(const std::string& path) {
+    return doc_ ? doc_->TestForApplicationReservedFilepath(path) : true;
+}
+
+void AdvancedForm::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+
+void AdvancedForm::EndProgram(int32_t code) { tdl::EndProgram(code); }
+
+bool& AdvancedForm::AutoConnectPreference() { return AppState::Instance().preferences.autoConnect; }
+
+bool& AdvancedForm::AutoLoadFileOpenPreference() { return AppState::Instance().preferences.autoLoadFileOpen; }
+
+void AdvancedForm::ShowVersionDlg() {
+    auto* dlg = new VersionDlg(QString::fromStdString(AppVersionString()), this);
+    dlg->exec();
+}
+
+void AdvancedForm::closeEvent(QCloseEvent* event) {
+    // The operator's close box while a wizard is open only hides the view.
+    if (event->spontaneous() && doc_ && doc_->IsWizardOpen()) {
+        hide();
+        event->ignore();
+        return;
+    }
+    Unload();
+    event->accept();
+}
+
+void AdvancedForm::Unload() {
+    if (!loaded_ || unloaded_) return;
+    unloaded_ = true;
+    StatusBarRefreshTimer->stop();
+    // Preferences that were never read are not written over.
+    if (preferencesLoaded_) SavePreferences();
+    doc_.reset();
+}
+
+} // namespace tdl

@@ -1,0 +1,440 @@
+#include "Document.h"
+
+#include "AppState.h"
+#include "IAdvancedView.h"
+#include "IWizardView.h"
+
+#include "devices/DemoDevice.h"
+#include "devices/hid/HIDDevice.h"
+#include "devices/packetlog/PacketLogging.h"
+#include "error/ProgramError.h"
+#include "model/Globals.h"
+#include "model/IConfigController.h"
+#include "model/TindrelController.h"
+#include "model/TindrelData.h"
+#include "paths/DrivePath.h"
+#include "ui/Ui.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace tdl {
+
+namespace {
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+bool ContainsNoCase(const std::string& text, const std::string& part) {
+    return Lower(text).find(Lower(part)) != std::string::npos;
+}
+
+std::string Hex(int32_t value) {
+    std::ostringstream s;
+    s << std::uppercase << std::hex << static_cast<uint32_t>(value);
+    return s.str();
+}
+
+const char* const kWizardCaptions[] = {"Pelder Wizard", "Lorvet Wizard", "Tarnex-HD15 Wizard", "Wirelyn Wizard",
+                                       "Tarn-HD15 Wizard"};
+
+} // namespace
+
+struct Document::ProductRow {
+    const char* product;
+    const char* minimumVersion;
+    WizardKind wizard;
+    const char* caption;
+    const char* deviceName;
+    const char* link;
+    bool connect;
+    bool autoConnectFirst;
+    const char* productClass;
+};
+
+namespace {
+
+// The products a "-w" option can open, in the order they are matched.
+const Document::ProductRow kProductRows[] = {
+    {"Pelder", "2.0.0", WizardKind::Pelder, "Pelder Wizard", "Pelder", "USB-HID Device", true, false, ""},
+    {"Lorvet", "2.0.0", WizardKind::Pelder, "Lorvet Wizard", "Lorvet_Channel1", "USB-HID Device", true, false, ""},
+    {"Tarnex-HD15", "2.5.0", WizardKind::Fendra, "Tarnex-HD15 Wizard", "Tarnex-HD15", "SerialKynet", false, true,
+     ""},
+    {"Wirelyn", "2.4.0", WizardKind::Wirelyn, "Wirelyn Wizard", "Wirelyn", "SerialKynet", false, false,
+     "WirelynIOBoard"},
+    {"Tarn-HD15", "2.4.10", WizardKind::Wirelyn, "Tarn-HD15 Wizard", "Tarn-HD15", "SerialKynet", false, false,
+     "Tarn_HD15"},
+};
+
+const Document::ProductRow* FindRow(const std::string& productName) {
+    for (const auto& row : kProductRows)
+        if (productName == Upper(row.product)) return &row;
+    return nullptr;
+}
+
+} // namespace
+
+Document::Document(std::string programFolder, std::string commandLine)
+    : programFolder_(std::move(programFolder)), commandLineText_(std::move(commandLine)) {
+    initFilePath_ = (fs::path(programFolder_) / kInitFileName).string();
+    initFile_ = std::make_unique<TindrelData>();
+    LocateInitFile();
+}
+
+Document::~Document() {
+    PacketLogging::SetPacketLog(nullptr);
+    if (!targetSaveFileName_.empty()) tempCopies_.Remove(targetSaveFileName_);
+    // The working copy of the init file is ours as well; nothing reads it now.
+    if (!initFileCopy_.empty()) tempCopies_.Remove(initFileCopy_);
+    controller_.reset();
+    device_.reset();
+    demoDevice_.reset();
+}
+
+void Document::LocateInitFile() {
+    while (!fs::exists(initFilePath_)) {
+        const plat::MsgAnswer answer = plat::Ui().Message(
+            std::string("Unable to find the initialization file ") + kInitFileName + " in " + programFolder_ +
+                ". Do you want to search for it?",
+            plat::MsgButtons::YesNo, "Tindrel Init File Not Found");
+        if (answer != plat::MsgAnswer::Yes) {
+            initFile_.reset();
+            EndProgram(2);
+        }
+        std::optional<std::string> chosen;
+        try {
+            plat::FileDialogRequest request;
+            request.initialFolder = programFolder_;
+            request.defaultExtension = "xml";
+            request.filter = "XML (*.xml)|*.xml|All (*.*)|*.*";
+            chosen = plat::Ui().OpenFile(request);
+        } catch (...) {
+            chosen.reset();
+        }
+        if (!chosen || chosen->empty()) {
+            plat::Ui().Message("User canceled search for initialization file.  Closing Tindrel.");
+            EndProgram(2);
+        }
+        initFilePath_ = *chosen;
+        if (ContainsNoCase(initFilePath_, kInitFileName)) continue;
+        std::string text = std::string("Please locate ") + kInitFileName + ".";
+        if (ContainsNoCase(initFilePath_, "Tindrel.hlp")) {
+            text += std::string(" You must locate the init file before you can view the usage notes. ") +
+                    "If you want to see the Windows Help files, use Windows Explorer to launch Tindrel.hlp directly.";
+        }
+        plat::Ui().Message(text, plat::MsgButtons::OK, std::string("Locate ") + kInitFileName,
+                           plat::MsgIcon::Exclamation);
+        initFilePath_ = (fs::path(programFolder_) / kInitFileName).string();
+    }
+}
+
+std::string Document::InstanceHandleText() { return std::to_string(::getpid()); }
+
+std::string Document::PacketLogHeader(const std::string& deviceType, int32_t pid, const std::string& when) {
+    return "Beginning packet log for " + deviceType + ", PID: 0x" + Hex(pid) + ", VID: 0x" + Hex(kVendorID) + " [" +
+           when + "]";
+}
+
+void Document::OpenPacketLog(const std::string& prefix) {
+    try {
+        const fs::path path = plat::DrivePath::Map(prefix + InstanceHandleText() + ".txt");
+        auto stream = std::make_shared<std::ofstream>(path, std::ios::out | std::ios::app | std::ios::binary);
+        if (stream->is_open()) PacketLogging::SetPacketLog(stream);
+    } catch (...) {
+        // Without a stream there is no packet log; start-up goes on.
+    }
+}
+
+void Document::Run(IAdvancedView& advancedView) {
+    advancedView_ = &advancedView;
+    OpenPacketLog(kPacketLogPrefix);
+    auto controller = std::make_shared<TindrelController>();
+    controller_ = controller;
+    controller_->SetProgressBar(advancedView.Progress());
+
+    initFileCopy_ = tempCopies_.Make(initFilePath_, InstanceHandleText());
+    if (!initFile_->InitToRead(initFileCopy_.string())) EndProgram(2);
+    // A different vendor ID raises 1001, which ends the start-up window's load.
+    if (!initFile_->CheckVendorID(kVendorID)) EndProgram(2);
+    controller_->Init(initFile_.get());
+    AppState::Instance().initFileVersionText =
+        "Init file version: " + initFile_->Version() + " (" + initFilePath_ + ")";
+
+    ParseCommandLine();
+    StartMode();
+    SelectCommLink("Demo");
+    if (help_ || unitTest_ || auto_) return;
+
+    if (PacketLogging::IsPacketLogging() && device_) {
+        PacketLogging::WriteLine(PacketLogHeader(device_->DeviceType(), controller_->pid(), PacketLogging::NowText()));
+    }
+
+    if (!dataFileName_.empty()) {
+        targetSaveFileName_ = tempCopies_.Make(dataFileName_, "").string();
+    } else {
+        targetSaveFileName_ = tempCopies_.Make(initFilePath_, InstanceHandleText() + "_TempSave_").string();
+    }
+    advancedView.Init(controller_, device_);
+
+    if (productName_.empty()) {
+        advancedView.ShowView();
+        return;
+    }
+    const ProductRow* row = FindRow(productName_);
+    if (!row) {
+        // A product without a wizard would leave no window and a running
+        // program behind: tell the operator the choices instead.
+        ShowUsage();
+        EndProgram(1);
+    }
+    OpenProductWizard(*row);
+}
+
+void Document::OpenProductWizard(const ProductRow& row) {
+    MinimumDataFileVersion(row.minimumVersion);
+    std::unique_ptr<IWizardView>& slot = WizardSlot(row.wizard);
+    slot = CreateWizard(row.wizard, row.caption);
+    IWizardView* wizard = slot.get();
+    controller_->InitDevice(row.deviceName);
+    if (row.autoConnectFirst) AppState::Instance().preferences.autoConnect = true;
+    SelectCommLink(row.link);
+    if (row.connect && device_) {
+        int32_t pid = controller_->pid();
+        int32_t vid = kVendorID;
+        device_->connect(pid, vid);
+    }
+    if (!wizard->Init(controller_, device_, *this, row.productClass)) EndProgram(7);
+    wizard->SetCurrentProduct(row.deviceName);
+    wizard->ShowModeless();
+    currentWizard_ = wizard;
+}
+
+void Document::ParseCommandLine() {
+    commandLine_ = CommandLine();
+    commandLine_.Parse(commandLineText_);
+    if (commandLine_.HasUnrecognized()) {
+        if (commandLine_.ShowUnrecognizedMessage())
+            plat::Ui().Message(CommandLine::UnrecognizedMessage(commandLine_.Unrecognized()));
+        EndProgram(1);
+    }
+    demo_ = commandLine_.Demo();
+    unitTest_ = commandLine_.UnitTest();
+    help_ = commandLine_.Help();
+    auto_ = commandLine_.Auto();
+    dataFileName_ = commandLine_.DataFileName();
+    productName_ = commandLine_.ProductName();
+}
+
+void Document::StartMode() {
+    switch (commandLine_.Mode()) {
+    case tdl::StartMode::UnitTests:
+        RunUnitTests(kUnitTestReport);
+        controller_.reset();
+        return;
+    case tdl::StartMode::Help:
+        ShowUsage();
+        EndProgram(0);
+    case tdl::StartMode::Interactive:
+        return;
+    case tdl::StartMode::Batch:
+        targetSaveFileName_ = tempCopies_.Make(initFilePath_, InstanceHandleText() + "_TempSave_").string();
+        controller_->Init(initFile_.get());
+        // The process ends here; the copy is ours and goes with it.
+        tempCopies_.Remove(targetSaveFileName_);
+        EndProgram(2);
+    case tdl::StartMode::BatchWithoutDataFile:
+        EndProgram(5);
+    }
+}
+
+void Document::ShowUsage() {
+    plat::Ui().Message(CommandLine::UsageText(), plat::MsgButtons::OK,
+                       CommandLine::UsageTitle("Tindrel", AppVersionString()));
+}
+
+void Document::RunUnitTests(const std::string& reportPath) {
+    const StartupSeams::SelfTestRunner* runner = StartupSeams::Instance().SelfTests();
+    if (!runner) NotAvailable("The built-in unit tests are");
+    (*runner)(reportPath);
+}
+
+void Document::NotAvailable(const std::string& what) {
+    plat::Ui().Message(what + " not available in this version of Tindrel.", plat::MsgButtons::OK, {},
+                       plat::MsgIcon::Critical);
+    EndProgram(kExitNotAvailable);
+}
+
+std::unique_ptr<IWizardView>& Document::WizardSlot(WizardKind kind) {
+    switch (kind) {
+    case WizardKind::Pelder: return pelderWizard_;
+    case WizardKind::Wirelyn: return wirelynWizard_;
+    case WizardKind::Fendra: break;
+    }
+    return fendraWizard_;
+}
+
+IWizardView* Document::WizardFor(WizardKind kind) const {
+    switch (kind) {
+    case WizardKind::Pelder: return pelderWizard_.get();
+    case WizardKind::Wirelyn: return wirelynWizard_.get();
+    case WizardKind::Fendra: break;
+    }
+    return fendraWizard_.get();
+}
+
+std::unique_ptr<IWizardView> Document::CreateWizard(WizardKind kind, const std::string& caption) {
+    const StartupSeams::WizardCreator* creator = StartupSeams::Instance().Wizard(kind);
+    if (!creator) NotAvailable("The " + caption + " is");
+    std::unique_ptr<IWizardView> wizard = (*creator)();
+    wizard->SetCaption(caption);
+    IWizardView* raw = wizard.get();
+    wizard->SetOnUnload([this, raw] { WizardUnloaded(raw); });
+    return wizard;
+}
+
+void Document::WizardUnloaded(IWizardView* wizard) {
+    // Closing the Pelder wizard ends the program.
+    if (wizard == pelderWizard_.get()) EndProgram(0);
+    if (wizard == currentWizard_) currentWizard_ = nullptr;
+}
+
+void Document::RaiseCommLinkChanged(const std::shared_ptr<IDevice>& device) {
+    for (const auto& handler : commLinkChanged_) handler(device);
+}
+
+void Document::SelectCommLink(const std::string& linkName) {
+    const std::string name = demo_ ? std::string("Demo") : linkName;
+    if (device_) {
+        const std::string current = device_->DeviceType();
+        // The one demo device stands for the link "Demo".
+        if (current == name || (name == "Demo" && device_ == demoDevice_)) return;
+        device_->Disconnect();
+        device_.reset();
+    }
+    std::shared_ptr<IDevice> created;
+    if (name == "USB-HID Device") {
+        created = std::make_shared<HIDDevice>();
+    } else if (name == "Demo") {
+        if (!demoDevice_) demoDevice_ = std::make_shared<DemoDevice>();
+        created = demoDevice_;
+    } else if (name == "SerialKynet") {
+        const StartupSeams::LinkCreator* creator = StartupSeams::Instance().Link(name);
+        if (!creator) NotAvailable("The SerialKynet communication link is");
+        created = (*creator)();
+    } else if (name == "Ethernet" || name == "TCP_IP") {
+        // Recognised links that this program does not support.
+    }
+    device_ = created;
+    RaiseCommLinkChanged(device_);
+}
+
+void Document::NotifyCommFailure(const std::string& message) {
+    if (advancedView_) advancedView_->CommFailure(message);
+    if (productName_ == "PELDER" || productName_ == "LORVET") {
+        if (pelderWizard_) pelderWizard_->CommFailure(message);
+    } else if (productName_ == "TARNEX-HD15") {
+        if (fendraWizard_) fendraWizard_->CommFailure(message);
+    } else if (productName_ == "WIRELYN" || productName_ == "TARN-HD15") {
+        if (wirelynWizard_) wirelynWizard_->CommFailure(message);
+    }
+}
+
+void Document::UpdateAllViews(const IView& sender, int32_t changeCode, const std::string& text) {
+    if (sender.ViewName() != "AdvancedForm") {
+        if (advancedView_) advancedView_->UpdateUI(changeCode, text);
+        return;
+    }
+    for (IWizardView* w : {pelderWizard_.get(), wirelynWizard_.get(), fendraWizard_.get()})
+        if (w) w->UpdateUI(changeCode, text);
+}
+
+std::string Document::ViewNameFor(const std::string& nameIn) {
+    const std::string name = nameIn.find("Lorvet") != std::string::npos ? std::string("Lorvet") : nameIn;
+    if (name == "Pelder" || name == "Lorvet") return "Pelder Wizard";
+    if (name == "Gristan-Optical") return "Pelder Wizard";
+    if (name == "Vintor") return "Unknown form for vintor";
+    if (name == "Wirelyn") return "Pelder Wizard";
+    if (name == "Tarn-HD15") return "Tarn-HD15";
+    if (name == "Tarnex-HD15") return "Tarnex-HD15";
+    if (name == "AdvancedForm") return "AdvancedForm";
+    return {};
+}
+
+bool Document::OpenView(const std::string& name, const IView& sender) {
+    const std::string view = ViewNameFor(name);
+    if (view == "AdvancedForm") {
+        if (!advancedView_) return false;
+        const std::string caption = sender.Caption();
+        for (const char* c : kWizardCaptions) {
+            if (caption == c) {
+                advancedView_->LockRealTimeUpdate();
+                advancedView_->SetAsSecondaryView(true);
+                advancedView_->DisplayStatusMessage("");
+                break;
+            }
+        }
+        advancedView_->ShowView();
+        advancedView_->UpdateUI(0, "");
+        return true;
+    }
+    if (view != "Pelder Wizard") return true;
+
+    auto connectDevice = [this] {
+        if (!device_) return;
+        int32_t pid = controller_->pid();
+        int32_t vid = kVendorID;
+        device_->connect(pid, vid);
+    };
+    if (!currentWizard_) {
+        pelderWizard_ = CreateWizard(WizardKind::Pelder, "Pelder Wizard");
+        controller_->InitDevice(name);
+        connectDevice();
+        if (!pelderWizard_->Init(controller_, device_, *this, "")) return false;
+        pelderWizard_->ShowModeless();
+        currentWizard_ = pelderWizard_.get();
+        return true;
+    }
+    if (currentWizard_ == pelderWizard_.get()) {
+        pelderWizard_->BringUp();
+        if (device_ && !device_->IsConnected()) connectDevice();
+        return true;
+    }
+    // Another wizard is current: it gives way to a new Pelder wizard.
+    IWizardView* old = currentWizard_;
+    currentWizard_ = nullptr;
+    pelderWizard_.reset();
+    old->Unload();
+    pelderWizard_ = CreateWizard(WizardKind::Pelder, "Pelder Wizard");
+    controller_->InitDevice("Pelder");
+    connectDevice();
+    pelderWizard_->Init(controller_, device_, *this, "");
+    pelderWizard_->ShowModeless();
+    currentWizard_ = pelderWizard_.get();
+    return true;
+}
+
+void Document::CloseView(const std::string& name, const IView& /*sender*/) {
+    if (name == "AdvancedForm") {
+        if (advancedView_) advancedView_->HideView();
+    } else if (name == "Pelder Wizard") {
+        if (currentWizard_) currentWizard_->HideView();
+    }
+}
+
+bool Document::TestForApplicationReservedFilepath(const std::string& path) const {
+    return Lower(path) != Lower(initFilePath_);
+}
+
+} // namespace tdl

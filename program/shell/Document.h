@@ -1,0 +1,116 @@
+#pragma once
+// The application object. The advanced view creates it at start-up and calls
+// Run, which opens the packet log, reads the init file, parses the command
+// line, dispatches the start mode, creates the comm link and opens the
+// product's wizard. Afterwards it is the hub between the views: it owns the
+// controller, the current device link and the init-file object, forwards
+// refresh and comm-failure notices, opens and hides views, and announces
+// every replacement of the device link (CommLinkChanged). GUI thread only.
+#include "CommandLine.h"
+#include "StartupSeams.h"
+#include "TempCopies.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tdl {
+
+class IAdvancedView;
+class IConfigController;
+class IDevice;
+class IView;
+class IWizardView;
+class TindrelData;
+
+class Document {
+public:
+    static constexpr int32_t kVendorID = 0x7A31;
+    static constexpr const char* kInitFileName = "Tindrel.xml";
+    static constexpr const char* kPacketLogPrefix = "c:\\Tindrel_PacketLog_";
+    static constexpr const char* kUnitTestReport = "c:\\Tindrel_UT.txt";
+
+    // Looks for the init file in programFolder and, when it is missing, asks
+    // the operator to locate it (ends the program with exit code 2 when that
+    // does not happen). commandLine is the text after the program name.
+    Document(std::string programFolder, std::string commandLine);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Public members in the order other views rely on.
+    const std::string& initFilepath() const { return initFilePath_; }
+    // Answers none: no window is named after the Pelder wizard's caption.
+    IWizardView* CurrentWizForm() const { return nullptr; }
+    const std::string& TargetSaveFileName() const { return targetSaveFileName_; }
+    void Run(IAdvancedView& advancedView);
+    void NotifyCommFailure(const std::string& message);
+    void UpdateAllViews(const IView& sender, int32_t changeCode, const std::string& text);
+    bool OpenView(const std::string& name, const IView& sender);
+    void CloseView(const std::string& name, const IView& sender);
+    bool IsWizardOpen() const { return currentWizard_ != nullptr; }
+    void SelectCommLink(const std::string& linkName);
+    TindrelData& initFile() { return *initFile_; }
+    // False when path names the init file (letter case ignored).
+    bool TestForApplicationReservedFilepath(const std::string& path) const;
+
+    // The current device link; none until SelectCommLink created one.
+    std::shared_ptr<IDevice> Device() const { return device_; }
+    std::shared_ptr<IConfigController> Controller() const { return controller_; }
+    const CommandLine& Options() const { return commandLine_; }
+
+    // CommLinkChanged: raised after SelectCommLink has installed a new device,
+    // and with none when a link was selected that gives no device, so that no
+    // view keeps a device the program has released.
+    using CommLinkChangedHandler = std::function<void(std::shared_ptr<IDevice> device)>;
+    void OnCommLinkChanged(CommLinkChangedHandler handler) { commLinkChanged_.push_back(std::move(handler)); }
+
+    // The value that stands for the program's instance handle in file names.
+    static std::string InstanceHandleText();
+    // The header line of the packet log.
+    static std::string PacketLogHeader(const std::string& deviceType, int32_t pid, const std::string& when);
+    // Maps a product or view name to the view that serves it.
+    static std::string ViewNameFor(const std::string& name);
+
+    // One product that a "-w" option can open.
+    struct ProductRow;
+
+private:
+    void LocateInitFile();
+    void OpenPacketLog(const std::string& prefix);
+    void ParseCommandLine();
+    void StartMode();
+    void ShowUsage();
+    void RunUnitTests(const std::string& reportPath);
+    void OpenProductWizard(const ProductRow& row);
+    IWizardView* WizardFor(WizardKind kind) const;
+    std::unique_ptr<IWizardView>& WizardSlot(WizardKind kind);
+    std::unique_ptr<IWizardView> CreateWizard(WizardKind kind, const std::string& caption);
+    void WizardUnloaded(IWizardView* wizard);
+    void RaiseCommLinkChanged(const std::shared_ptr<IDevice>& device);
+    [[noreturn]] void NotAvailable(const std::string& what);
+
+    std::string programFolder_;
+    std::string commandLineText_;
+    CommandLine commandLine_;
+    std::string initFilePath_;
+    std::unique_ptr<TindrelData> initFile_;
+    std::shared_ptr<IConfigController> controller_;
+    std::shared_ptr<IDevice> device_;
+    std::shared_ptr<IDevice> demoDevice_; // created once and shared
+    IAdvancedView* advancedView_ = nullptr;
+    std::string dataFileName_;
+    std::string productName_;
+    std::string targetSaveFileName_;
+    bool help_ = false, unitTest_ = false, demo_ = false, auto_ = false;
+    std::unique_ptr<IWizardView> pelderWizard_, wirelynWizard_, fendraWizard_;
+    IWizardView* currentWizard_ = nullptr;
+    TempCopies tempCopies_;
+    std::filesystem::path initFileCopy_;
+    std::vector<CommLinkChangedHandler> commLinkChanged_;
+};
+
+} // namespace tdl

@@ -1,0 +1,38 @@
+#pragma once
+// A product wizard window as the application object drives it. The wizard
+// forms implement it; until one exists for a product, the application object
+// says so and ends the program instead of opening a window. GUI thread only.
+#include "IView.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tdl {
+
+class Document;
+class IConfigController;
+class IDevice;
+
+class IWizardView : public IView {
+public:
+    virtual void SetCaption(const std::string& caption) = 0;
+    // productClass: the board-product class the wizard works with
+    // ("WirelynIOBoard", "Tarn_HD15"), empty for the USB boards.
+    // False: no communication or no products.
+    virtual bool Init(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device,
+                      Document& document, const std::string& productClass) = 0;
+    virtual void SetCurrentProduct(const std::string& productName) = 0;
+    virtual void CommFailure(const std::string& message) = 0;
+    virtual void UpdateUI(int32_t kind, const std::string& name) = 0;
+    virtual void ShowModeless() = 0;
+    // Makes the window visible and gives it the focus.
+    virtual void BringUp() = 0;
+    virtual void HideView() = 0;
+    virtual void Unload() = 0;
+    // Called when the window is unloaded (closed by the operator or Unload).
+    virtual void SetOnUnload(std::function<void()> handler) = 0;
+};
+
+} // namespace tdl

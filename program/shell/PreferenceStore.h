@@ -1,0 +1,26 @@
+#pragma once
+// Where the preferences live on this system: an INI file named after the
+// program under the per-user configuration folder ($XDG_CONFIG_HOME, else
+// ~/.config), section "UserPreferences".
+#include "UserPreferences.h"
+
+#include <string>
+
+namespace tdl {
+
+class PreferenceStore {
+public:
+    // applicationName names the file ("Tindrel" gives Tindrel.ini).
+    explicit PreferenceStore(std::string applicationName = "Tindrel");
+
+    UserPreferences Load() const;
+    // False when the file could not be written.
+    bool Save(const UserPreferences& preferences) const;
+
+    std::string FilePath() const;
+
+private:
+    std::string applicationName_;
+};
+
+} // namespace tdl

@@ -1,0 +1,38 @@
+#pragma once
+// Working copies of the init file and of data files in the system's temporary
+// folder. Every copy gets a new, unique name, so that a copy never lands on
+// the file it was made from (an operator's file may itself lie in the
+// temporary folder), and only the copies made here are ever deleted.
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace tdl {
+
+class TempCopies {
+public:
+    TempCopies() = default;
+    TempCopies(const TempCopies&) = delete;
+    TempCopies& operator=(const TempCopies&) = delete;
+    // Deletes every copy still held.
+    ~TempCopies();
+
+    // Copies source to the temporary folder as its file name without the
+    // last four characters (its extension) + suffix + a unique part + ".xml",
+    // writable by its owner. Errors of the file operations are not reported
+    // here: a failed copy shows when the caller opens the returned path.
+    std::filesystem::path Make(const std::filesystem::path& source, const std::string& suffix);
+
+    // Deletes path when it is a copy made here; anything else is left alone.
+    // True when a copy was deleted.
+    bool Remove(const std::filesystem::path& path);
+
+    bool IsOwnCopy(const std::filesystem::path& path) const;
+
+    static std::filesystem::path TempFolder();
+
+private:
+    std::set<std::filesystem::path> made_;
+};
+
+} // namespace tdl

@@ -1,0 +1,42 @@
+#include "VersionDlg.h"
+
+#include "AppState.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tdl {
+
+namespace {
+
+QLabel* AddLabel(QVBoxLayout* layout, const char* name, const std::string& text) {
+    auto* label = new QLabel(QString::fromStdString(text));
+    label->setObjectName(name);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(label);
+    return label;
+}
+
+} // namespace
+
+VersionDlg::VersionDlg(const QString& versionText, QWidget* parent) : QDialog(parent) {
+    setObjectName("VersionDlg");
+    setAttribute(Qt::WA_DeleteOnClose);
+    const AppState& state = AppState::Instance();
+    setWindowTitle(QString("About ") + AppState::kTitle);
+    auto* layout = new QVBoxLayout(this);
+    LBL_Name = AddLabel(layout, "LBL_Name", std::string(AppState::kTitle) + "  " + versionText.toStdString());
+    LBL_Built = AddLabel(layout, "LBL_Built", "Built: November 23, 2009");
+    LBL_Copyright = AddLabel(layout, "LBL_Copyright", AppState::kCopyright);
+    LBL_LibVersion = AddLabel(layout, "LBL_LibVersion", state.libraryVersionText);
+    LBL_FirmwareVersion = AddLabel(layout, "LBL_FirmwareVersion", state.firmwareVersionText);
+    LBL_InitFileVersion = AddLabel(layout, "LBL_InitFileVersion", state.initFileVersionText);
+    BTN_OK = new QPushButton("OK");
+    BTN_OK->setObjectName("BTN_OK");
+    BTN_OK->setDefault(true);
+    layout->addWidget(BTN_OK, 0, Qt::AlignRight);
+    connect(BTN_OK, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+} // namespace tdl

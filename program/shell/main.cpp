@@ -1,0 +1,34 @@
+// Tindrel: the board-configuration program. Starts the UI service, registers
+// the shipped classes and runs the start-up window's initialisation and load
+// handler; the application object takes over from there.
+#include "AdvancedForm.h"
+#include "CommandLine.h"
+#include "ShippedClasses.h"
+
+#include "model/Globals.h"
+#include "ui/Ui.h"
+#include "ui/qt/ProgramEnd.h"
+#include "ui/qt/UiSetup.h"
+
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // What is left once Qt has taken its own options.
+    const std::string commandLine = tdl::CommandLine::JoinArguments(argc, argv);
+    QApplication::setApplicationName("Tindrel");
+    plat::InstallUiService();
+    tdl::SetUnloadAllFormsHook([](tdl::FormHandle keep) {
+        plat::UnloadAllForms(const_cast<QWidget*>(static_cast<const QWidget*>(keep)));
+    });
+    tdl::SetMessageHook([](const std::string& text) { plat::Ui().Message(text); });
+    tdl::RegisterShippedClasses();
+
+    auto* form = new tdl::AdvancedForm(commandLine);
+    form->Initialize();
+    form->Load();
+    const int code = app.exec();
+    delete form;
+    return code;
+}

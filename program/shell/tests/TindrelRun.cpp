@@ -1,0 +1,168 @@
+#include "TindrelRun.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace tdl::test {
+
+namespace {
+
+const fs::path kBinDir = TINDREL_BIN_DIR;
+
+void LinkOrCopy(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::create_hard_link(from, to, ec);
+    if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+// Fields hold \\, \t, \r and \n for backslash, tab, CR and LF.
+std::string Unescape(const std::string& field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\' || i + 1 == field.size()) {
+            out += field[i];
+            continue;
+        }
+        const char c = field[++i];
+        out += c == 't' ? '\t' : c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+    }
+    return out;
+}
+
+} // namespace
+
+TindrelRun::TindrelRun(bool withInitFile) {
+    // Under the build folder so that the binary can be hard-linked.
+    const fs::path base = kBinDir.parent_path() / "e2e_scratch";
+    fs::create_directories(base);
+    std::string pattern = (base / "run_XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+    for (const fs::path& d : {ProgramDir(), TempDir(), DriveC(), ConfigDir()}) fs::create_directories(d);
+    fs::create_directories(root_ / "runtime");
+    fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    LinkOrCopy(kBinDir / "Tindrel", ProgramDir() / "Tindrel");
+    for (const auto& entry : fs::directory_iterator(kBinDir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".so") != std::string::npos) fs::create_symlink(entry.path(), ProgramDir() / name);
+    }
+    if (withInitFile) fs::copy_file(kBinDir / "Tindrel.xml", ProgramDir() / "Tindrel.xml");
+}
+
+TindrelRun::~TindrelRun() {
+    std::error_code ec;
+    if (!std::getenv("TINDREL_KEEP_SCRATCH")) fs::remove_all(root_, ec);
+}
+
+std::string TindrelRun::ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void TindrelRun::WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std::string>& script,
+                    int timeoutMs) {
+    const fs::path scriptPath = root_ / "script.txt";
+    const fs::path transcriptPath = root_ / "transcript.txt";
+    const fs::path stderrPath = root_ / "stderr.txt";
+    std::string scriptText;
+    for (const auto& line : script) scriptText += line + "\n";
+    WriteFile(scriptPath, scriptText);
+    fs::remove(transcriptPath);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        for (const char* drop : {"TINDREL_", "CORVANE_", "XDG_", "TMPDIR=", "QT_QPA_PLATFORM="})
+            if (entry.rfind(drop, 0) == 0) goto skip;
+        env.push_back(entry);
+    skip:;
+    }
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back("TINDREL_UI_SCRIPT=" + scriptPath.string());
+    env.push_back("TINDREL_UI_TRANSCRIPT=" + transcriptPath.string());
+    env.push_back("CORVANE_DRIVE_C=" + DriveC().string());
+    env.push_back("XDG_CONFIG_HOME=" + ConfigDir().string());
+    env.push_back("XDG_STATE_HOME=" + (root_ / "state").string());
+    env.push_back("TMPDIR=" + TempDir().string());
+    env.push_back("XDG_RUNTIME_DIR=" + (root_ / "runtime").string());
+    for (const auto& e : extraEnv_) env.push_back(e);
+
+    std::vector<std::string> argvText{(ProgramDir() / "Tindrel").string()};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : argvText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The program's error log goes to its current folder.
+        if (::chdir(root_.c_str()) != 0) ::_exit(126);
+        const int fd = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) ::dup2(fd, 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool killed = false;
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            killed = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stderr_ = ReadFile(stderrPath);
+    transcriptText_ = ReadFile(transcriptPath);
+    transcript_.clear();
+    std::istringstream lines(transcriptText_);
+    std::string line;
+    while (std::getline(lines, line)) {
+        TranscriptLine t;
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (;;) {
+            const auto tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        fields.resize(4);
+        for (std::string& f : fields) f = Unescape(f);
+        transcript_.push_back({fields[0], fields[1], fields[2], fields[3]});
+    }
+    if (killed || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+const TranscriptLine* TindrelRun::Find(const std::string& kind, const std::string& textFragment) const {
+    for (const auto& t : transcript_)
+        if (t.kind == kind && t.text.find(textFragment) != std::string::npos) return &t;
+    return nullptr;
+}
+
+} // namespace tdl::test

@@ -1,0 +1,57 @@
+#pragma once
+// Runs the built Tindrel program as a process for end-to-end tests: a
+// program folder of its own (the binary linked in, the shared libraries next
+// to it, an init file or none), a temporary folder, a drive-C folder and a
+// configuration folder, all under one scratch folder that is removed at the
+// end. The UI is scripted and transcribed through files.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tdl::test {
+
+struct TranscriptLine {
+    std::string kind, title, text, answer;
+};
+
+class TindrelRun {
+public:
+    // withInitFile: copy the shipped init file into the program folder.
+    explicit TindrelRun(bool withInitFile = true);
+    ~TindrelRun();
+    TindrelRun(const TindrelRun&) = delete;
+    TindrelRun& operator=(const TindrelRun&) = delete;
+
+    std::filesystem::path ProgramDir() const { return root_ / "prog"; }
+    std::filesystem::path TempDir() const { return root_ / "tmp"; }
+    std::filesystem::path DriveC() const { return root_ / "c"; }
+    std::filesystem::path ConfigDir() const { return root_ / "config"; }
+    std::filesystem::path Root() const { return root_; }
+
+    // Extra environment entries ("NAME=value") for the next Run.
+    void SetEnv(const std::string& entry) { extraEnv_.push_back(entry); }
+
+    // Writes the script, runs the program with the arguments and waits for it
+    // (killed after timeoutMs). Returns the exit code; -1 when it was killed or
+    // crashed.
+    int Run(const std::vector<std::string>& args, const std::vector<std::string>& script,
+            int timeoutMs = 20000);
+
+    const std::vector<TranscriptLine>& Transcript() const { return transcript_; }
+    std::string TranscriptText() const { return transcriptText_; }
+    // The first line of that kind whose text contains the fragment; nullptr when none.
+    const TranscriptLine* Find(const std::string& kind, const std::string& textFragment) const;
+    std::string Stderr() const { return stderr_; }
+
+    static std::string ReadFile(const std::filesystem::path& path);
+    static void WriteFile(const std::filesystem::path& path, const std::string& text);
+
+private:
+    std::filesystem::path root_;
+    std::vector<std::string> extraEnv_;
+    std::vector<TranscriptLine> transcript_;
+    std::string transcriptText_;
+    std::string stderr_;
+};
+
+} // namespace tdl::test

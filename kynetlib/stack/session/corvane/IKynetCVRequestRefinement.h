@@ -154,6 +154,7 @@ public:
     // ---- node: slots, routes, fabric (command set 1)
     // Command 9, reply 10 + kind. kind above 2: 0xFF020002, nothing sent.
     virtual uint32_t TxGetSlotIDsRequest(uint8_t kind, uint8_t b, uint16_t* ids, uint8_t& count) = 0;
+    // Commands 10 and 11.
     virtual uint32_t TxRouteIdentityRequest() = 0;
     virtual uint32_t TxClearRoutesRequest() = 0;
     virtual uint32_t TxRouteInputStageRequest(uint16_t a, uint16_t b, uint16_t c) = 0;
@@ -161,18 +162,25 @@ public:
     virtual uint32_t TxRouteOutputStageRequest(uint16_t a, uint16_t b, uint16_t c) = 0;
     // Stage 0 input, 1 center, 2 output (commands 12 to 14); another: 0xFF020002.
     virtual uint32_t TxRouteStageRequest(uint8_t stage, uint16_t a, uint16_t b, uint16_t c) = 0;
+    // Command 15, reply 14: kind and start echoed, BE16 entries from 4.
     virtual uint32_t TxGetNodeListRequest(uint8_t kind, uint16_t start, uint16_t* list, uint16_t& count) = 0;
+    // Command 16, reply 15: the payload echoed, BE16 entries from 7.
     virtual uint32_t TxTrivantNodeStateRequest(uint8_t a, uint8_t stage, uint16_t node, uint16_t d, uint16_t* list,
                                                uint16_t& count) = 0;
+    // Command 17, reply 16: Si, So, k, ni, no.
     virtual uint32_t TxTrivantMetricsRequest(uint8_t a, uint16_t& si, uint16_t& so, uint16_t& k, uint16_t& ni,
                                              uint16_t& no) = 0;
     struct TrivantFabric {
         uint16_t si = 0, so = 0, k = 0, ni = 0, no = 0;
         std::vector<std::vector<uint16_t>> inputNodes, centerNodes, outputNodes;
     };
+    // Metrics, then the node state of every input, center and output node;
+    // stops at the first failing step; a list of another length: 0xFF028004.
     virtual uint32_t TxTrivantFabricStateRequest(TrivantFabric& fabric) = 0;
+    // Metrics, then node lists of kinds 0 and 1, each read in parts.
     virtual uint32_t TxTrivantNodeListRequest(uint16_t metrics[5], std::vector<uint16_t>& first,
                                               std::vector<uint16_t>& second) = 0;
+    // Command 18: BE16 a, b, c.
     virtual uint32_t TxNodeCommand18Request(uint16_t a, uint16_t b, uint16_t c) = 0;
     // Command 19 in parts of at most 15 pairs; stops at the first failure.
     virtual uint32_t TxDefineLocalPresetPartsRequest(uint16_t vm, uint16_t preset, uint16_t count,
@@ -184,6 +192,7 @@ public:
     virtual uint32_t TxSetNamespaceElement0Request(uint16_t a, uint16_t b, const char* text) = 0;
     virtual uint32_t TxSetNamespaceElement1Request(uint16_t a, uint16_t b, const char* text) = 0;
     virtual uint32_t TxSetNamespaceElement2Request(uint16_t a, uint16_t b, const char* text) = 0;
+    // Command 22, reply 2: 4-byte entries; more than the room: 0xFF028003.
     virtual uint32_t TxHeartbeatRequest(uint8_t& count, uint16_t* ids, uint8_t* states) = 0;
     // Command 24, reply 19 (kind 0) or 20: more entries than the room:
     // 0xFF020006; fewer: 0xFF020007 (the entries are copied either way).
@@ -201,6 +210,8 @@ public:
                                             uint16_t f, uint16_t g, const uint8_t* data) = 0;
     virtual uint32_t TxClearAllNamespaceRequest() = 0;
     virtual uint32_t TxNodeCommand31Request() = 0;
+    // Commands 41 (reply 36, the 8-byte header echoed) and 40: width up to
+    // 7, count up to 31, the value bytes within the packet, else 0xFF020002.
     virtual uint32_t TxGetSignalProcessingParameterRequest(uint8_t direction, uint16_t aspi, uint16_t sigProcID,
                                                            uint16_t paramID, uint8_t width, uint8_t count,
                                                            uint8_t* value) = 0;

@@ -30,7 +30,7 @@ uint32_t ModelRequestCoder::ParseNamespaceText(const uint8_t* data, uint32_t len
     const uint8_t* from = data + 5;
     uint32_t n = 0;
     while (n < length - 5 && n < size && from[n] != 0) ++n;
-    std::memcpy(text, from, n);
+    if (n > 0) std::memcpy(text, from, n);
     if (n < size) text[n] = 0;
     return rc::Success;
 }
@@ -46,7 +46,7 @@ uint32_t ModelRequestCoder::ParseMatrixInfo(const uint8_t* data, uint32_t length
     if (name != nullptr && capacity > 0) {
         uint32_t n = 0;
         while (21 + n < length && n + 1 < capacity && data[21 + n] != 0) ++n;
-        std::memcpy(name, data + 21, n);
+        if (n > 0) std::memcpy(name, data + 21, n);
         name[n] = 0;
     }
     return rc::Success;

@@ -1,11 +1,18 @@
 // Signal-processing set round trips over a pseudo-terminal against the
 // simulated node, beside the bound the bytes on the wire set at 9600 and
 // 115200 baud (a pseudo-terminal does not pace its bytes, so the measured
-// rate shows the stack's own cost).
+// rate shows the stack's own cost); and switch request round trips over the
+// scripted link, whose peer acknowledges from the link's own thread (the
+// session, socket, router and hand-over cost without any driver).
 #include "KynetCorvaneSession.h"
 #include "SerialTestRig.h"
+#include "stack/core/KynetSocketManager.h"
+#include "stack/core/tests/ScriptedLink.h"
+#include "stack/core/tests/ScriptedMediator.h"
 #include "stack/diag/ResultCode.h"
 #include "stack/link/SerialFrameFormat.h"
+
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -43,5 +50,36 @@ void BM_SigProcSetRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_SigProcSetRoundTrip)->Arg(2)->Arg(31)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
+
+// One switch request of `entries` inputs and outputs (1 input, the rest
+// outputs) to a virtual matrix, acknowledged by the scripted peer.
+void BM_SwitchRoundTripScriptedLink(benchmark::State& state) {
+    const uint16_t entries = static_cast<uint16_t>(state.range(0));
+    ky::test::ScriptedLink link;
+    ky::test::ScriptedMediator mediator{&link};
+    ky::KynetSocketManager manager{0x00FFDFFA, &mediator};
+    link.SetResponder([](const ky::test::Bytes& r) {
+        // The acknowledgement: kind 1, service 0x20, the request's target.
+        ky::test::Bytes ack{0x40, 0x80, 0x00, 0x00, 0x03, 0x00, 0xFF, 0xDF, 0xFA, 0x01, 0x20, 0x01};
+        ack.insert(ack.end(), r.begin() + 12, r.begin() + 16);
+        return std::vector<ky::test::Bytes>{ack};
+    });
+    ky::KynetCorvaneSession session(0x80000003, 0, &manager);
+    session.SetReplyTimeout(2000);
+    std::vector<uint16_t> outputs(entries - 1u);
+    for (uint16_t i = 0; i < outputs.size(); ++i) outputs[i] = i;
+    const uint16_t input = 1;
+    uint64_t failures = 0;
+    for (auto _ : state) {
+        if (session.TxSwitchRequest(&input, 1, outputs.data(), static_cast<uint16_t>(outputs.size())) !=
+            ky::rc::Success)
+            ++failures;
+    }
+    state.counters["round_trips_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                             benchmark::Counter::kIsRate);
+    state.counters["failures"] = static_cast<double>(failures);
+    link.SetResponder(nullptr);
+}
+BENCHMARK(BM_SwitchRoundTripScriptedLink)->Arg(2)->Arg(32)->UseRealTime()->MinTime(1.0);
 
 BENCHMARK_MAIN();

@@ -120,6 +120,12 @@ Bytes SimNode::StoredValue(uint8_t direction, uint16_t aspi, uint16_t sigProcID,
     return it == values_.end() ? Bytes{} : it->second;
 }
 
+uint16_t SimNode::Gain(uint8_t channelType, uint16_t channel) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = gains_.find({channelType, channel});
+    return it == gains_.end() ? 0 : it->second;
+}
+
 uint32_t SimNode::LibraryAddress() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return library_ != 0 ? library_ : 0x00FFDFFA;
@@ -185,6 +191,23 @@ std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, 
     }
     if (protocolClass != kProductClass) return {};
     const Bytes ack = Header(me, library, kProductClass, kProductRequest, KynetPacket::ShortMessage, target);
+    if (!extended && (command == 3 || command == 18)) return {};
+    if (!extended && command == 12 && length >= 5) {
+        // Gain: mode, channel type, BE16 value, count, BE16 channels.
+        std::lock_guard<std::mutex> guard(mutex_);
+        const uint16_t value = KynetPacket::ReadU16(data + 2);
+        for (size_t i = 0; i < data[4] && 5 + 2 * i + 2 <= length; ++i)
+            if (data[0] == 0) gains_[{data[1], KynetPacket::ReadU16(data + 5 + 2 * i)}] = value;
+        return {ack};
+    }
+    if (!extended && command == 13 && length >= 3) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        const uint16_t channel = KynetPacket::ReadU16(data + 1);
+        auto it = gains_.find({data[0], channel});
+        const uint16_t value = it == gains_.end() ? 0 : it->second;
+        const Bytes reply{data[0], data[1], data[2], static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+        return {Reply(me, library, kProductClass, kProductStatus, target, 0, 18, reply)};
+    }
     if (!extended || length < 8 || (command != 40 && command != 41)) return {ack};
     const uint8_t direction = data[0];
     const uint16_t aspi = KynetPacket::ReadU16(data + 1);

@@ -7,6 +7,11 @@
 // - signal-processing set (product command 40, set 1): keeps the value
 //   bytes and acknowledges; get (41): replies (code 36) with the echoed
 //   header and the kept bytes (zeros when nothing was set);
+// - virtual-matrix gain (basic command 12, mode 0 set): keeps the value of
+//   each channel and acknowledges; gain get (13): replies (code 18) with the
+//   kept value (0 when never set);
+// - global-preset execution and definition (basic commands 3 and 18) are
+//   not answered: the library awaits nothing for them;
 // - other product requests with the acknowledgement.
 // It can be told to stay silent, to answer with an error, to answer late, to
 // answer with a scripted packet of its own, and to send events; it records
@@ -27,6 +32,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace ky::simnode {
 
@@ -64,6 +70,8 @@ public:
     void ClearRequests();
     // The kept signal-processing bytes of (direction, aspi, processor, parameter).
     Bytes StoredValue(uint8_t direction, uint16_t aspi, uint16_t sigProcID, uint16_t paramID) const;
+    // The kept gain of (channel type, channel).
+    uint16_t Gain(uint8_t channelType, uint16_t channel) const;
     // The library's address, learnt from its first packet.
     uint32_t LibraryAddress() const;
 
@@ -93,6 +101,7 @@ private:
     uint32_t library_ = 0;
     std::vector<Bytes> requests_;
     std::map<std::array<uint16_t, 4>, Bytes> values_;
+    std::map<std::pair<uint8_t, uint16_t>, uint16_t> gains_;
 
     struct Pending {
         std::chrono::steady_clock::time_point due;

@@ -276,6 +276,40 @@ uint32_t KynetCorvaneSession::SendNodeRequest(uint8_t command, const uint8_t* he
     return SendFailed(r) ? r : rc::Success;
 }
 
+uint32_t KynetCorvaneSession::Exchange(Addressed addressed, int commandSet, uint8_t command, const uint8_t* payload,
+                                       uint32_t length, int wait) {
+    const uint32_t address = GetAddress();
+    const bool group = IsGroupSession();
+    switch (addressed) {
+    case Addressed::Vm:
+        if (!group) return rc::SocketMismatch;
+        break;
+    case Addressed::Node:
+        if (group) return rc::SocketMismatch;
+        break;
+    case Addressed::VmOrAll:
+        if (!group && address != 0x00FFFFFFu) return rc::SocketMismatch;
+        break;
+    case Addressed::Any:
+        break;
+    }
+    // 89 bytes at most: the 16-byte header, the command byte (and the command set).
+    const uint32_t room = commandSet < 0 ? 89 - 17 : 89 - 18;
+    if (length > room || (length > 0 && payload == nullptr)) return rc::BadValue;
+    RequestEnd end(*this);
+    PktBuffer segment(payload, length);
+    PktBuffer* chain = length > 0 ? &segment : nullptr;
+    const uint32_t sent =
+        commandSet < 0
+            ? SendBasicRequest(kProductClass, kProductService, command, GetLocalAddress(), chain)
+            : SendExtendedRequest(kProductClass, kProductService, command, static_cast<uint8_t>(commandSet),
+                                  GetLocalAddress(), chain);
+    if (SendFailed(sent)) return sent;
+    if (wait == kNoWait) return rc::Success;
+    if (wait == kAck) return SendAndWaitAck();
+    return WaitReply(0, static_cast<uint16_t>(wait));
+}
+
 uint32_t KynetCorvaneSession::SendNodeRequestAndAck(uint8_t command, const uint8_t* header, uint32_t headerLength,
                                                     const uint8_t* extra, uint32_t extraLength) {
     KY_NODE_ONLY();
@@ -341,22 +375,22 @@ void ThreeValues(uint8_t out[6], uint16_t a, uint16_t b, uint16_t c) {
 }
 }  // namespace
 
+uint32_t KynetCorvaneSession::TxRouteStageRequest(uint8_t stage, uint16_t a, uint16_t b, uint16_t c) {
+    KY_NODE_ONLY();
+    if (stage > 2) return rc::BadValue;
+    uint8_t payload[6];
+    ThreeValues(payload, a, b, c);
+    return SendNodeRequestAndAck(static_cast<uint8_t>(C::kRouteInputStage + stage), payload, sizeof payload);
+}
+
 uint32_t KynetCorvaneSession::TxRouteInputStageRequest(uint16_t a, uint16_t b, uint16_t c) {
-    uint8_t payload[6];
-    ThreeValues(payload, a, b, c);
-    return SendNodeRequestAndAck(C::kRouteInputStage, payload, sizeof payload);
+    return TxRouteStageRequest(0, a, b, c);
 }
-
 uint32_t KynetCorvaneSession::TxRouteCenterStageRequest(uint16_t a, uint16_t b, uint16_t c) {
-    uint8_t payload[6];
-    ThreeValues(payload, a, b, c);
-    return SendNodeRequestAndAck(C::kRouteCenterStage, payload, sizeof payload);
+    return TxRouteStageRequest(1, a, b, c);
 }
-
 uint32_t KynetCorvaneSession::TxRouteOutputStageRequest(uint16_t a, uint16_t b, uint16_t c) {
-    uint8_t payload[6];
-    ThreeValues(payload, a, b, c);
-    return SendNodeRequestAndAck(C::kRouteOutputStage, payload, sizeof payload);
+    return TxRouteStageRequest(2, a, b, c);
 }
 
 uint32_t KynetCorvaneSession::TxGetNodeListRequest(uint8_t kind, uint16_t start, uint16_t* list, uint16_t& count) {

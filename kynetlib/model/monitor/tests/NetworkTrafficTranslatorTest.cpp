@@ -24,6 +24,7 @@ struct GateSink : IAsyncUpdateHandler {
     bool open = true;
     bool failing = false;
     int calls = 0;
+    int finished = 0;
     std::vector<std::string> texts;
 
     void HandleAsyncData(const CVAsyncData* data) override
@@ -33,6 +34,8 @@ struct GateSink : IAsyncUpdateHandler {
         texts.push_back(Text(data));
         cond.notify_all();
         cond.wait(hold, [&] { return open; });
+        ++finished;
+        cond.notify_all();
         if (failing) throw std::runtime_error("sink failure");
     }
     void Open()
@@ -115,8 +118,10 @@ TEST(NetworkTrafficTranslator, SinkBlockingPastTheStopTimeIsLeftToFinish)
     EXPECT_GE(took, std::chrono::milliseconds(900));
     EXPECT_LT(took, std::chrono::milliseconds(2500));
     sink.Open();
-    // The detached worker finishes on its own, on state it still holds.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The detached worker finishes on its own, on state it still holds; the
+    // sink must live until its call has returned.
+    std::unique_lock<std::mutex> hold(sink.mutex);
+    EXPECT_TRUE(sink.cond.wait_for(hold, std::chrono::seconds(2), [&] { return sink.finished == 1; }));
 }
 
 TEST(NetworkTrafficTranslator, FullReceiveQueueDropsTheNewestAndCountsIt)

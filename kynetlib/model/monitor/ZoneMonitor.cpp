@@ -53,8 +53,8 @@ ZoneMonitor::~ZoneMonitor()
     try {
         Deactivate();
     } catch (...) {
-        // The interceptor could not be taken off: the translator still goes
-        // below only after the sink is detached, so nothing reaches us.
+        // Taking an interceptor off only erases it from a list; a destructor
+        // must not throw in any case.
     }
     translator_->DetachSink();
     {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <thread>
 
 using namespace ky;
@@ -200,6 +201,36 @@ TEST_F(ZoneMonitorTest, RemovalWaitsForTheDeliveryInProgress)
     EXPECT_TRUE(link.WaitIdle(1000));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(blockingCalls, callsAtRemoval);
+}
+
+TEST_F(ZoneMonitorTest, DestructionWaitsForTheDeliveryInProgress)
+{
+    std::promise<void> enteredPromise, releasePromise;
+    entered = &enteredPromise;
+    std::shared_future<void> releaseFuture = releasePromise.get_future().share();
+    release = &releaseFuture;
+    blockingCalls = 0;
+
+    auto monitor = std::make_unique<ZoneMonitor>(kGroup3, &BlockingData, &manager);
+    monitor->Activate();
+    link.Inject(kStatus);
+    enteredPromise.get_future().wait();
+    for (int i = 0; i < 5; ++i) link.Inject(kStatus);
+    std::atomic<bool> destroyed{false};
+    std::atomic<int> callsAtDestruction{0};
+    std::thread destroyer([&] {
+        monitor.reset();
+        callsAtDestruction = blockingCalls.load();
+        destroyed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(destroyed);
+    releasePromise.set_value();
+    destroyer.join();
+    link.Inject(kStatus);
+    EXPECT_TRUE(link.WaitIdle(1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(blockingCalls, callsAtDestruction);
 }
 
 // A callback that removes itself (and another) during a delivery.

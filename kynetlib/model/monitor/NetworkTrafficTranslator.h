@@ -1,0 +1,72 @@
+#pragma once
+// Turns the protocol packets that pass an interception point into
+// notification records and hands each to one sink. It watches copies only:
+// it never changes or stops a packet.
+//
+// Threads: Intercept runs on the link's threads (receive and transmit paths)
+// and only copies at most 89 bytes into the receive queue and wakes RxWorker.
+// RxWorker decodes; TxWorker calls the sink, so every sink call runs on
+// TxWorker, serially, in the order the packets were intercepted (held-back
+// group requests in the order of their acknowledgements). Both workers are
+// started by the constructor through WorkerThread and drain their whole
+// queue on every wake-up (at the latest every 100 ms).
+//
+// Bounds: the receive queue holds at most kReceiveQueueLimit packets and the
+// transmit queue kTransmitQueueLimit records; when a queue is full the newest
+// packet or record is dropped and counted (DroppedPackets, DroppedRecords).
+// A sink that throws loses that one record; the worker goes on.
+//
+// Stopping: DetachSink() waits for a sink call in progress (no time-out) and
+// makes sure the sink is never called again. The destructor sets the stop
+// flag, wakes both workers and waits up to 1000 ms for each; a worker that is
+// still running (a sink that blocks) is left to finish by itself, never
+// killed: the state it touches stays alive until it ends, but the sink must
+// then outlive it (or be detached first). Whatever is still queued or held
+// back is dropped.
+#include "model/monitor/AsyncRecordDecoder.h"
+#include "model/monitor/IAsyncUpdateHandler.h"
+#include "stack/core/IPktInterceptorHandler.h"
+#include "stack/core/WorkerThread.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace ky {
+
+class NetworkTrafficTranslator : public IPktInterceptorHandler {
+public:
+    static constexpr size_t kPacketBufferSize = 90;
+    static constexpr size_t kMaxPacket = 89;
+    static constexpr size_t kReceiveQueueLimit = 4096;
+    static constexpr size_t kTransmitQueueLimit = 4096;
+    static constexpr uint32_t kWakeMilliseconds = 100;
+    static constexpr uint32_t kStopMilliseconds = 1000;
+
+    // Starts both workers; throws std::runtime_error when a thread cannot be
+    // started. The sink is not owned.
+    explicit NetworkTrafficTranslator(IAsyncUpdateHandler* sink);
+    ~NetworkTrafficTranslator();
+    NetworkTrafficTranslator(const NetworkTrafficTranslator&) = delete;
+    NetworkTrafficTranslator& operator=(const NetworkTrafficTranslator&) = delete;
+
+    // Queues a copy of the packet; never throws, never blocks beyond the
+    // queue lock. Returns 3 for points 1 and 2, 8 for every other point.
+    uint32_t Intercept(uint32_t point, PktBuffer* packet) override;
+
+    // See above. Called on the sink's own TxWorker (from inside a sink call)
+    // it returns at once; the call in progress finishes.
+    void DetachSink();
+
+    uint64_t DroppedPackets() const;
+    uint64_t DroppedRecords() const;
+
+    struct State;  // shared with the workers
+
+private:
+    std::shared_ptr<State> state_;
+    WorkerThread::ThreadHandle txThread_ = nullptr;
+    WorkerThread::ThreadHandle rxThread_ = nullptr;
+};
+
+} // namespace ky

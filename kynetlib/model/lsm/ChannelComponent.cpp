@@ -1,6 +1,6 @@
 #include "ChannelComponent.h"
 
-#include "IAsyncUpdateHandler.h"
+#include "kynetlib/model/monitor/IAsyncUpdateHandler.h"
 #include "LCManager.h"
 #include "LSMChangeSet.h"
 #include "PVSource.h"

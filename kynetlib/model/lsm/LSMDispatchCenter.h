@@ -22,7 +22,7 @@
 //   Records still queued are released undelivered.
 // - Instance / DestroyInstance: from the thread that manages zones; the
 //   instance pointer has no lock.
-#include "IAsyncUpdateHandler.h"
+#include "kynetlib/model/monitor/IAsyncUpdateHandler.h"
 #include "stack/core/WorkerThread.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // types and error records change nothing. Runs on the thread that delivers
 // received records (the model monitor's); exceptions of the manager reach
 // that caller. List counts beyond a list's 128 entries are not followed.
-#include "IAsyncUpdateHandler.h"
+#include "kynetlib/model/monitor/IAsyncUpdateHandler.h"
 
 namespace ky {
 

@@ -1,7 +1,7 @@
 #include "LSMManager.h"
 
 #include "ChannelComponent.h"
-#include "IAsyncUpdateHandler.h"
+#include "kynetlib/model/monitor/IAsyncUpdateHandler.h"
 #include "LCManager.h"
 #include "LSMChangeSet.h"
 #include "PVSource.h"

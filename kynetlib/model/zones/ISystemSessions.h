@@ -71,6 +71,9 @@ public:
                                                   uint8_t count, const uint8_t* value) = 0;
     virtual uint32_t CacheOperation(uint32_t address, uint8_t operation, uint16_t argument) = 0;
     virtual uint32_t DefineGlobalPreset(uint16_t preset) = 0;
+    // Status dump of a VM (to 0x80000000 | vm) from a start index: at most 31
+    // entries into `entries`, their number into `count`.
+    virtual uint32_t GetSystemAttribute(uint16_t vm, uint16_t start, uint16_t* entries, uint8_t& count) = 0;
 };
 
 } // namespace ky

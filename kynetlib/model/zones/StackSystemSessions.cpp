@@ -96,6 +96,11 @@ uint32_t StackSystemSessions::SetNamespaceElement(uint32_t, uint8_t, uint16_t, u
 uint32_t StackSystemSessions::ClearAllNamespace(uint32_t) { return rc::UnsupportedOperation; }
 uint32_t StackSystemSessions::CacheOperation(uint32_t, uint8_t, uint16_t) { return rc::UnsupportedOperation; }
 uint32_t StackSystemSessions::DefineGlobalPreset(uint16_t) { return rc::UnsupportedOperation; }
+uint32_t StackSystemSessions::GetSystemAttribute(uint16_t, uint16_t, uint16_t*, uint8_t& count)
+{
+    count = 0;
+    return rc::UnsupportedOperation;
+}
 
 uint32_t StackSystemSessions::GetSlotIDs(uint32_t address, uint32_t timeoutMs, uint8_t kind,
                                          std::vector<uint8_t>& ids)

@@ -1,8 +1,8 @@
 #pragma once
 // The requests of ISystemSessions over the protocol stack's sessions.
 //
-// The virtual-matrix, preset, name-space, cache-operation and global-preset
-// definition requests are not yet offered by KynetCorvaneSession; until they
+// The virtual-matrix, preset, name-space, cache-operation, global-preset definition
+// and status-dump (system attribute) requests are not yet offered by KynetCorvaneSession; until they
 // are, those calls answer 0xFF020004 (UnsupportedOperation) without sending.
 #include "ISystemSessions.h"
 
@@ -36,6 +36,7 @@ public:
                                           const uint8_t* value) override;
     uint32_t CacheOperation(uint32_t address, uint8_t operation, uint16_t argument) override;
     uint32_t DefineGlobalPreset(uint16_t preset) override;
+    uint32_t GetSystemAttribute(uint16_t vm, uint16_t start, uint16_t* entries, uint8_t& count) override;
 };
 
 } // namespace ky

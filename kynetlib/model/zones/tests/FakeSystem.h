@@ -164,9 +164,15 @@ public:
     {
         if (uint32_t r = Answer("globalpreset"); r != rc::Success) return r;
         const SimVm& v = vms.at(vm);
+        // Channel `preset` of the VM sits at that index of each enclosure,
+        // unless the table says otherwise.
         auto it = v.globalPresetEntries.find(preset);
-        if (it == v.globalPresetEntries.end()) return rc::Success;
-        entries[0] = uint16_t(it->second + direction * 100 + (address & 0xF));
+        if (it != v.globalPresetEntries.end())
+            entries[0] = uint16_t(it->second + direction * 100 + (address & 0xF));
+        else if (preset < (direction == 0 ? v.sources : v.destinations))
+            entries[0] = preset;
+        else
+            return rc::BufferUnderflow;
         count = 1;
         return rc::BufferUnderflow;
     }
@@ -232,6 +238,17 @@ public:
     }
     uint32_t CacheOperation(uint32_t, uint8_t, uint16_t) override { return Answer("cacheop"); }
     uint32_t DefineGlobalPreset(uint16_t) override { return Answer("defineglobal"); }
+    // Status dumps: 40 entries per VM, paged by 31.
+    uint32_t GetSystemAttribute(uint16_t, uint16_t start, uint16_t* entries, uint8_t& count) override
+    {
+        if (uint32_t r = Answer("statusdump"); r != rc::Success) return r;
+        dumpStarts.push_back(start);
+        const uint16_t left = start < 40 ? uint16_t(40 - start) : 0;
+        count = uint8_t(left < 31 ? left : 31);
+        for (uint8_t i = 0; i < count; ++i) entries[i] = uint16_t(start + i);
+        return rc::Success;
+    }
+    std::vector<uint16_t> dumpStarts;
 
     std::string lastText;
 };

@@ -1,10 +1,14 @@
 #include "FakeSystem.h"
 #include "model/zones/CVDiscover.h"
+#include "model/zones/LSMZoneModel.h"
 #include "model/zones/ZoneInitialisation.h"
 #include "model/zones/ZoneRegistry.h"
 #include "stack/diag/ResultCode.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
@@ -196,4 +200,43 @@ TEST(ZoneInitialisation, ConfigurationFileZone)
     EXPECT_EQ(zone->GetFilePath(), kVorm);
     EXPECT_EQ(zone->GetLinkKind(), 0u);
     EXPECT_EQ(fakes.link.opens, 0);
+}
+
+TEST(ZoneInitialisation, LogicalSwitchingModelFromDiscoveryAndFromItsFile)
+{
+    FakeBackEnds fakes;
+    FillSmallSystem(fakes.system);
+    ZoneRegistry& registry = ZoneRegistry::Instance();
+    const auto dir = std::filesystem::temp_directory_path() / ("zones_lsm_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "model.lsm").string();
+
+    CVCommMethod serial = Method(1, "", 1);
+    LSMDescriptor descriptor;
+    descriptor.lsmFilepath = path.data();
+    descriptor.alwaysDiscover = 1;
+    ZoneModelRequest request = LSMZoneModel::Request(descriptor);
+    auto inner = request.create;
+    request.create = [&](CVDiscover& d) -> std::unique_ptr<IZoneModel> {
+        try { return inner(d); } catch (const std::exception& e) { ADD_FAILURE() << e.what(); throw; }
+    };
+    uint32_t handle = 0;
+    uint32_t* out = &handle;
+    ASSERT_EQ(InitCommunication(&serial, &request, nullptr, &out), rc::Success);
+    ASSERT_EQ(descriptor.result, rc::Success);
+    EXPECT_TRUE(std::filesystem::exists(path));  // written back after the build
+    // Activation asked each VM for its status, paged by 31 entries.
+    EXPECT_EQ(fakes.system.dumpStarts, (std::vector<uint16_t>{0, 31, 0, 31}));
+    std::vector<uint16_t> vms;
+    EXPECT_EQ(registry.FindZone(&handle)->GetSystemCache()->GetVMNumbers(vms), rc::Success);
+    EXPECT_EQ(vms, (std::vector<uint16_t>{1, 2}));
+
+    // From the file: no discovery traffic for the model.
+    fakes.system.counts.clear();
+    descriptor.alwaysDiscover = 0;
+    ASSERT_EQ(InitCommunication(&serial, &request, nullptr, &out), rc::Success);
+    EXPECT_EQ(descriptor.result, rc::Success);
+    EXPECT_EQ(fakes.system.Count("matrixinfo"), 0);
+    EXPECT_EQ(registry.DestroyZone(&handle), rc::Success);
+    std::filesystem::remove_all(dir);
 }

@@ -6,6 +6,7 @@
 #include "ShippedClasses.h"
 
 #include "model/Globals.h"
+#include "selftest/UnitTestRunner.h"
 #include "ui/Ui.h"
 #include "ui/qt/ProgramEnd.h"
 #include "ui/qt/UiSetup.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     });
     tdl::SetMessageHook([](const std::string& text) { plat::Ui().Message(text); });
     tdl::RegisterShippedClasses();
+    tdl::UnitTestRunner::Register();
 
     auto* form = new tdl::AdvancedForm(commandLine);
     form->Initialize();

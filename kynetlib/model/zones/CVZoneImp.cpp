@@ -1,0 +1,160 @@
+#include "CVZoneImp.h"
+
+#include "ZoneRegistry.h"
+#include "stack/diag/DiagnosticLogs.h"
+#include "stack/diag/ResultCode.h"
+#include "stack/diag/capture/ACPLogger.h"
+
+#include <utility>
+
+namespace ky {
+
+CVZoneImp::CVZoneImp(uint32_t handle, const DriverSettings& settings, std::string name, bool keepLinkOpen)
+    : handle_(handle), name_(std::move(name)), commSettings_(settings), keepLinkOpen_(keepLinkOpen)
+{
+    const uint32_t type = settings.GetType();
+    if (type >= 1 && type <= 7) linkKind_ = type;
+}
+
+CVZoneImp::CVZoneImp(uint32_t handle, const DriverSettings& settings, const AuthenticationSettings& auth,
+                     std::string name, bool keepLinkOpen)
+    : CVZoneImp(handle, settings, std::move(name), keepLinkOpen)
+{
+    authSettings_ = auth;
+}
+
+CVZoneImp::CVZoneImp(uint32_t handle, std::string filePath, std::string name)
+    : handle_(handle), name_(std::move(name)), commSettings_(0, 0), filePath_(std::move(filePath))
+{
+}
+
+CVZoneImp::~CVZoneImp()
+{
+    DeactivateZone();
+    model_.reset();
+    monitors_.clear();
+    logs_.clear();
+}
+
+bool CVZoneImp::ActivateZone()
+{
+    if (linkKind_ == 0) return true;
+    for (auto& [path, log] : logs_)
+        if (log->IsActive()) log->Resume();
+    if (model_) {
+        model_->ActivateMonitor();
+        if (!model_->RequestStatusDump()) return false;
+        model_->AttachHandlers();
+    }
+    for (auto& monitor : monitors_) monitor->Activate();
+    return true;
+}
+
+void CVZoneImp::DeactivateZone()
+{
+    if (linkKind_ == 0) return;
+    if (model_) model_->Deactivate();
+    for (auto& monitor : monitors_) monitor->Deactivate();
+    for (auto& [path, log] : logs_)
+        if (log->IsActive()) log->Pause();
+}
+
+void CVZoneImp::SetLSM(std::unique_ptr<IZoneModel> model)
+{
+    model_ = std::move(model);
+    if (model_) cache_ = model_->MakeSystemCache();
+}
+
+void CVZoneImp::RegisterLSMStatusCallback(CVStatusCallback callback)
+{
+    if (callback != nullptr && model_) model_->AddStatusCallback(callback);
+}
+
+void CVZoneImp::RegisterAsyncHandler(IAsyncUpdateHandler* handler)
+{
+    if (model_) model_->AddAsyncHandler(handler);
+}
+
+uint32_t CVZoneImp::AddLog(const std::string& path, uint32_t logType, uint32_t points, bool start)
+{
+    if (linkKind_ == 0) return rc::UnsupportedOnCommLink;
+    if (logs_.count(path) != 0) return rc::LogFailure;
+    if (logType != 0) return rc::InvalidLogParameter;
+    auto logger = std::make_shared<ACPLogger>(path.c_str());
+    const void* address = logger.get();
+    auto [it, inserted] = logs_.emplace(path, std::make_unique<ZoneLog>(std::move(logger), points));
+    if (start) it->second->Start();
+    Ky_Debug(2, "Created ACPLogger at address 0x%x, path = %s, and added to map.\n",
+             unsigned(reinterpret_cast<uintptr_t>(address)), path.c_str());
+    return rc::Success;
+}
+
+void CVZoneImp::RemoveLog(const std::string& path) { logs_.erase(path); }
+
+ZoneLog* CVZoneImp::GetLogPtr(const std::string& path)
+{
+    Ky_Debug(4, "Looking for LogPtr in CVZoneImp::GetLogPtr(%s)\n", path.c_str());
+    auto it = logs_.find(path);
+    if (it != logs_.end()) return it->second.get();
+    Ky_Debug(2, "Could NOT find a logger with path %s in CVZoneImp::GetLogPtr()!\n", path.c_str());
+    return nullptr;
+}
+
+IZoneMonitor* CVZoneImp::FindMonitor(uint32_t address)
+{
+    for (auto& monitor : monitors_)
+        if (monitor->GetAddress() == address) return monitor.get();
+    return nullptr;
+}
+
+template <typename Add>
+bool CVZoneImp::Register(uint32_t address, Add add)
+{
+    try {
+        if (IZoneMonitor* monitor = FindMonitor(address)) {
+            add(*monitor);
+            return true;
+        }
+        const ZoneMonitorFactory& factory = ZoneRegistry::Instance().MonitorFactory();
+        if (!factory) return false;
+        std::unique_ptr<IZoneMonitor> monitor = factory(address);
+        if (!monitor) return false;
+        add(*monitor);
+        monitors_.push_back(std::move(monitor));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CVZoneImp::RegisterAsyncCallback(uint32_t address, CVDataCallback callback)
+{
+    return Register(address, [callback](IZoneMonitor& m) { m.AddDataCallback(callback); });
+}
+
+bool CVZoneImp::RegisterAsyncStatusCallback(uint32_t address, CVStatusCallback callback)
+{
+    return Register(address, [callback](IZoneMonitor& m) { m.AddStatusCallback(callback); });
+}
+
+bool CVZoneImp::RegisterJPIAsyncStatusCallback(uint32_t address, IAsyncUpdateHandler* handler)
+{
+    return Register(address, [handler](IZoneMonitor& m) { m.AddHandler(handler); });
+}
+
+void CVZoneImp::RemoveAsyncCallback(uint32_t address, CVDataCallback callback)
+{
+    if (IZoneMonitor* m = FindMonitor(address)) m->RemoveDataCallback(callback);
+}
+
+void CVZoneImp::RemoveAsyncStatusCallback(uint32_t address, CVStatusCallback callback)
+{
+    if (IZoneMonitor* m = FindMonitor(address)) m->RemoveStatusCallback(callback);
+}
+
+void CVZoneImp::RemoveJPIAsyncStatusCallback(uint32_t address, IAsyncUpdateHandler* handler)
+{
+    if (IZoneMonitor* m = FindMonitor(address)) m->RemoveHandler(handler);
+}
+
+} // namespace ky

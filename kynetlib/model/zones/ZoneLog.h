@@ -1,0 +1,42 @@
+#pragma once
+// One capture log of a zone: its logger and the interceptor that attaches
+// the logger to the packet path (active: registered with the socket manager;
+// paused: kept aside). Stopped, running or paused. The log owns its logger
+// and releases it (file closed, writer stopped) when it is destroyed.
+//
+// Called on the caller's thread with the registry lock held, which comes
+// before the socket manager's lock. Socket-manager failures are swallowed.
+#include "stack/core/PktInterceptor.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace ky {
+
+class ACPLogger;
+class IPktInterceptorHandler;
+
+class ZoneLog {
+public:
+    ZoneLog(std::shared_ptr<IPktInterceptorHandler> logger, uint32_t points);
+    ~ZoneLog();
+    ZoneLog(const ZoneLog&) = delete;
+    ZoneLog& operator=(const ZoneLog&) = delete;
+
+    void Start();
+    void Pause();
+    void Resume();
+    void Stop();
+    bool IsActive() const { return active_ != nullptr; }
+    bool IsPaused() const { return paused_ != nullptr; }
+    IPktInterceptorHandler* Logger() const { return logger_.get(); }
+
+private:
+    // Shared so that the concrete logger is released by its own destructor.
+    std::shared_ptr<IPktInterceptorHandler> logger_;
+    std::unique_ptr<PktInterceptor> active_;
+    std::unique_ptr<PktInterceptor> paused_;
+    uint32_t points_;
+};
+
+} // namespace ky

@@ -1,0 +1,123 @@
+#include "ZoneRegistry.h"
+
+#include "MediatorLinkOwner.h"
+#include "StackSystemSessions.h"
+#include "stack/diag/ResultCode.h"
+
+#include <algorithm>
+
+namespace ky {
+
+ZoneRegistry& ZoneRegistry::Instance()
+{
+    static ZoneRegistry registry;
+    return registry;
+}
+
+ZoneRegistry::ZoneRegistry()
+    : ownLinkOwner_(std::make_unique<MediatorLinkOwner>()),
+      ownSessions_(std::make_unique<StackSystemSessions>()),
+      linkOwner_(ownLinkOwner_.get()),
+      sessions_(ownSessions_.get())
+{
+}
+
+void ZoneRegistry::SetBackEnds(ILinkOwner* linkOwner, ISystemSessions* sessions)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    linkOwner_ = linkOwner != nullptr ? linkOwner : ownLinkOwner_.get();
+    sessions_ = sessions != nullptr ? sessions : ownSessions_.get();
+}
+
+uint32_t ZoneRegistry::NewZoneHandle()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    uint32_t handle = kFirstHandle + static_cast<uint32_t>(zones_.size());
+    while (zones_.count(handle) != 0) ++handle;
+    handles_.push_back(handle);
+    return handle;
+}
+
+uint32_t ZoneRegistry::Insert(uint32_t handle, std::unique_ptr<CVZoneImp> zone)
+{
+    zones_.emplace(handle, std::move(zone));
+    return handle;
+}
+
+uint32_t ZoneRegistry::CreateZone(const DriverSettings& settings, const std::string& name, bool keepLinkOpen)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const uint32_t handle = NewZoneHandle();
+    return Insert(handle, std::make_unique<CVZoneImp>(handle, settings, name, keepLinkOpen));
+}
+
+uint32_t ZoneRegistry::CreateZone(const DriverSettings& settings, const AuthenticationSettings& auth,
+                                  const std::string& name, bool keepLinkOpen)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const uint32_t handle = NewZoneHandle();
+    return Insert(handle, std::make_unique<CVZoneImp>(handle, settings, auth, name, keepLinkOpen));
+}
+
+uint32_t ZoneRegistry::CreateZone(const std::string& filePath, const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const uint32_t handle = NewZoneHandle();
+    return Insert(handle, std::make_unique<CVZoneImp>(handle, filePath, name));
+}
+
+CVZoneImp* ZoneRegistry::FindZone(const uint32_t* handle)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    auto it = zones_.find(handle != nullptr ? *handle : defaultHandle_);
+    return it == zones_.end() ? nullptr : it->second.get();
+}
+
+uint32_t ZoneRegistry::DestroyZone(const uint32_t* handle)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const uint32_t key = handle != nullptr ? *handle : defaultHandle_;
+    auto it = zones_.find(key);
+    if (it == zones_.end()) return rc::UnrecognizedZoneHandle;
+    CVZoneImp* zone = it->second.get();
+    if (zone == active_) {
+        zone->DeactivateZone();
+        if (zone->KeepLinkOpen()) CloseCommLink();
+        active_ = nullptr;
+    }
+    zones_.erase(it);
+    handles_.erase(std::remove(handles_.begin(), handles_.end(), key), handles_.end());
+    if (zones_.empty() && lastZoneHook_) lastZoneHook_();
+    return rc::Success;
+}
+
+void ZoneRegistry::CloseCommLink()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    linkOwner_->Close();
+}
+
+void ZoneRegistry::CreateLinkSession()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    linkOwner_->CreateLinkSession();
+}
+
+void ZoneRegistry::Reset()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (active_ != nullptr) active_->DeactivateZone();
+    active_ = nullptr;
+    zones_.clear();
+    handles_.clear();
+    linkOwner_->Close();
+    defaultHandle_ = 0;
+    nameCounter_ = 0;
+    linkOwner_ = ownLinkOwner_.get();
+    sessions_ = ownSessions_.get();
+    monitorFactory_ = nullptr;
+    if (lastZoneHook_) lastZoneHook_();
+    lastZoneHook_ = nullptr;
+}
+
+} // namespace ky

@@ -1,0 +1,93 @@
+#pragma once
+// Every zone of the process under its handle, the active zone (one at a
+// time: the process has one link), the default handle, the name counter, and
+// the back-ends through which zones reach the system (link owner, requests,
+// monitor factory).
+//
+// Lock: one re-entrant registry lock guards all of it. It comes first in the
+// stack's lock order, before the socket manager (rank 1), the router's
+// registration lock (2), the comm mediator (3) and the chain-link locks (4):
+// a thread holding it may take those, never the reverse. Receive and worker
+// threads of the stack never take it. Library entry points hold it for the
+// whole call (CVDiscover takes it for its lifetime), so calls on different
+// zones from several threads run one after the other instead of switching
+// the active zone under each other.
+//
+// A zone is released only by DestroyZone (or when the process unloads).
+#include "CVZoneImp.h"
+#include "ILinkOwner.h"
+#include "ISystemSessions.h"
+#include "IZoneMonitor.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ky {
+
+class ZoneRegistry {
+public:
+    static constexpr uint32_t kFirstHandle = 0x1000;
+
+    static ZoneRegistry& Instance();
+
+    std::recursive_mutex& Lock() { return lock_; }
+
+    // New handle: 0x1000 + number of zones, or the next value above it that
+    // no live zone holds (handles stay unique after a destroy).
+    uint32_t NewZoneHandle();
+    uint32_t CreateZone(const DriverSettings& settings, const std::string& name, bool keepLinkOpen);
+    uint32_t CreateZone(const DriverSettings& settings, const AuthenticationSettings& auth, const std::string& name,
+                        bool keepLinkOpen);
+    uint32_t CreateZone(const std::string& filePath, const std::string& name);
+    // Null handle pointer: the default handle. Null when no zone has it.
+    CVZoneImp* FindZone(const uint32_t* handle);
+    CVZoneImp* GetActiveZone() { return active_; }
+    void SetActiveZone(CVZoneImp* zone) { active_ = zone; }
+    // 0xFD0D0009 for an unknown handle; else the zone is deactivated (its
+    // link closed when it kept it open), erased, and 0xFF000000.
+    uint32_t DestroyZone(const uint32_t* handle);
+    // Deletes the link session and closes the process's link.
+    void CloseCommLink();
+    void CreateLinkSession();
+    uint32_t& DefaultHandle() { return defaultHandle_; }
+    uint32_t NextNameNumber() { return ++nameCounter_; }
+    std::vector<uint32_t> Handles() const { return handles_; }
+    size_t ZoneCount() const { return zones_.size(); }
+
+    // Back-ends; the stack's unless replaced (tests). Not owned when set.
+    ILinkOwner& LinkOwner() { return *linkOwner_; }
+    ISystemSessions& Sessions() { return *sessions_; }
+    void SetBackEnds(ILinkOwner* linkOwner, ISystemSessions* sessions);
+    const ZoneMonitorFactory& MonitorFactory() const { return monitorFactory_; }
+    void SetMonitorFactory(ZoneMonitorFactory factory) { monitorFactory_ = std::move(factory); }
+    // Run when the last zone is destroyed (the model layer drops its
+    // dispatch centre there).
+    void SetLastZoneHook(std::function<void()> hook) { lastZoneHook_ = std::move(hook); }
+
+    // Destroys every zone and restores the defaults (process unload, tests).
+    void Reset();
+
+private:
+    ZoneRegistry();
+    uint32_t Insert(uint32_t handle, std::unique_ptr<CVZoneImp> zone);
+
+    std::recursive_mutex lock_;
+    std::map<uint32_t, std::unique_ptr<CVZoneImp>> zones_;
+    std::vector<uint32_t> handles_;
+    CVZoneImp* active_ = nullptr;
+    uint32_t defaultHandle_ = 0;
+    uint32_t nameCounter_ = 0;
+    std::unique_ptr<ILinkOwner> ownLinkOwner_;
+    std::unique_ptr<ISystemSessions> ownSessions_;
+    ILinkOwner* linkOwner_;
+    ISystemSessions* sessions_;
+    ZoneMonitorFactory monitorFactory_;
+    std::function<void()> lastZoneHook_;
+};
+
+} // namespace ky

@@ -233,6 +233,7 @@ TEST_F(TcpLink, BadCredentialsLeaveNoLinkAndTheServersAnswer)
         EXPECT_EQ(router.GetLower(), nullptr);
         EXPECT_EQ(mediator.GetLastResult(), c.result);
         EXPECT_STREQ(mediator.GetLastMessage(), c.message);
+        EXPECT_EQ(std::string(mediator.GetLastMessage()).find(c.password), std::string::npos);
         EXPECT_EQ(line.Connections(), before + 1);
     }
     // A server that needs no authentication.

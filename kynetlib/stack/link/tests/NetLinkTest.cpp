@@ -114,9 +114,9 @@ Bytes ShortMessage(uint32_t target)
 TEST(NetLinkTest, UdpSessionPingIsAnsweredAndSilenceTimesOut)
 {
     REQUIRE_PRIVATE_NETWORK();
-    const int threadsBefore = ky::test::ThreadCount();
     UdpNodeTransport line;
     SimNode node(line, kNode);
+    const int threadsBefore = ky::test::ThreadCount();
     {
         PlatformCommMediator mediator;
         mediator.SetSettings(IpSettings(ky::kDriverUdp, line.Port()));
@@ -149,7 +149,7 @@ TEST(NetLinkTest, UdpSessionPingIsAnsweredAndSilenceTimesOut)
         EXPECT_LT(Milliseconds(Clock::now() - closing), 500) << "a silent peer does not hold the teardown";
         EXPECT_FALSE(mediator.IsOpen());
     }
-    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore + 2, 1000)) << "only the node's own threads are left";
+    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 1000)) << "the link's threads ended";
 }
 
 TEST(NetLinkTest, UdpDriverPassesUpWhatFitsAndDropsTheRest)

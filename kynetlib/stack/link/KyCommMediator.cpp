@@ -113,7 +113,7 @@ PktHandlerChain* KyCommMediator::CreateFrame(const DriverSettings& settings)
     case kDriverLoopBack:
         return new LoopBackFrame(settings);
     case kDriverSerial:
-    case kDriverModem: // refused by the serial driver until dialling exists
+    case kDriverModem: // the serial driver dials first
         return new KySerialFrame(settings);
     default:
         // Raw Ethernet, the command language and the IP links have no frame

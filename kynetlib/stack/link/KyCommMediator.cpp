@@ -3,6 +3,7 @@
 #include "stack/core/PktHandlerChain.h"
 #include "stack/link/KySerialFrame.h"
 #include "stack/link/LoopBackFrame.h"
+#include "stack/link/ParlFrameFactory.h"
 
 #include <mutex>
 
@@ -115,9 +116,11 @@ PktHandlerChain* KyCommMediator::CreateFrame(const DriverSettings& settings)
     case kDriverSerial:
     case kDriverModem: // the serial driver dials first
         return new KySerialFrame(settings);
+    case kDriverParlSerial:
+    case kDriverParlModem:
+        return CreateParlFrame != nullptr ? CreateParlFrame(settings) : nullptr;
     default:
-        // Raw Ethernet, the command language and the IP links have no frame
-        // in this build.
+        // Raw Ethernet and the IP links have no frame in this build.
         return nullptr;
     }
 }

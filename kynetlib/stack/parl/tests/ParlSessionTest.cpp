@@ -4,7 +4,9 @@
 // system's echoes and answers come back as Kynet events.
 #include "KyParlFrame.h"
 #include "RecordingEventHandler.h"
+#include "SimulatedModem.h"
 #include "SimulatedParlSystem.h"
+#include "TapiDialer.h"
 
 #include "KynetCorvaneSession.h"
 #include "stack/core/KynetSocketManager.h"
@@ -151,6 +153,36 @@ TEST(KyParlFrame, GroupDumpStatusQueuesNothing)
     EXPECT_EQ(session.QueuedCount(), 1u);
     ASSERT_TRUE(system.WaitCommands(1, 1000));
     EXPECT_EQ(system.Commands(), (Texts {"dl1*t"}));
+}
+
+TEST(ParlOverModem, DialsThenSpeaksTheCommandLanguage)
+{
+    constexpr unsigned kModemCom = 44;
+    ASSERT_TRUE(TapiDialer::IsDialable("5551234"));
+    test::SimulatedModem modem(kModemCom);
+    // The system behind the modem echoes each command in capitals.
+    modem.SetDataHandler([](const std::string& in) {
+        std::string out = in;
+        for (char& c : out)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return out;
+    });
+    TestCommMediator mediator;
+    KynetSocketManager manager(kLibrary, &mediator);
+    DriverSettings settings(kDriverParlModem, kModemCom);
+    settings.SetPhoneNumber("5551234", 7);
+    mediator.SetSettings(settings);
+    {
+        test::RecordingEventHandler events;
+        ClientSession client(kVm1, &manager);
+        client.SetEventHandler(&events);
+        client.Basic(8, {});
+        ASSERT_TRUE(events.WaitFor(2, 3000));
+        EXPECT_EQ(events.Events(), (Texts {"Acknowledge", "DisconnectAll"}));
+        EXPECT_EQ(modem.Data(), "dl1*t");
+        mediator.Close();
+    }
+    EXPECT_EQ(modem.Commands(), (Texts {"AT", "ATDT5551234", "ATH"}));
 }
 
 } // namespace

@@ -180,8 +180,8 @@ TEST(ParlOverModem, DialsThenSpeaksTheCommandLanguage)
         ASSERT_TRUE(events.WaitFor(2, 3000));
         EXPECT_EQ(events.Events(), (Texts {"Acknowledge", "DisconnectAll"}));
         EXPECT_EQ(modem.Data(), "dl1*t");
-        mediator.Close();
     }
+    mediator.Close();
     EXPECT_EQ(modem.Commands(), (Texts {"AT", "ATDT5551234", "ATH"}));
 }
 

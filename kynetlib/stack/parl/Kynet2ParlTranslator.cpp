@@ -2,8 +2,36 @@
 
 #include <cstdio>
 #include <mutex>
+#include <type_traits>
 
 namespace ky {
+
+namespace {
+
+// Appends pieces one at a time (a chain of operator+ trips a false g++ 12
+// warning at -O3).
+void Add(std::string&) {}
+
+template <class First, class... Rest>
+void Add(std::string& text, const First& first, const Rest&... rest)
+{
+    if constexpr (std::is_integral_v<First>)
+        text += std::to_string(first);
+    else
+        text += first;
+    Add(text, rest...);
+}
+
+template <class... Parts>
+std::string Text(const Parts&... parts)
+{
+    std::string text;
+    text.reserve(32);
+    Add(text, parts...);
+    return text;
+}
+
+} // namespace
 
 bool Kynet2ParlTranslator::SetOutput(IParl* output)
 {
@@ -49,10 +77,11 @@ void Kynet2ParlTranslator::RxExecuteSwitchRequest(uint16_t level, uint32_t, uint
 {
     if (Output() == nullptr || input == 0xFFFF)
         return;
-    std::string text = "cl" + std::to_string(level) + "i" + std::to_string(input + 1u) + "o";
+    std::string text = Text("cl", level, "i", input + 1u, "o");
     if (!AppendList(text, outputs, count))
         return;
-    Send(text + "t");
+    text += 't';
+    Send(text);
 }
 
 void Kynet2ParlTranslator::RxSwitchRequest(uint16_t level, uint32_t target, uint16_t inputCount,
@@ -78,7 +107,7 @@ void Kynet2ParlTranslator::RxStatusRequest(uint16_t level, uint32_t, uint16_t ou
 {
     if (output == 0xFFFF)
         return;
-    Send("sl" + std::to_string(level) + "o" + std::to_string(output + 1u) + "t");
+    Send(Text("sl", level, "o", output + 1u, "t"));
 }
 
 void Kynet2ParlTranslator::RxMultiStatusRequest(uint16_t level, uint32_t target, const uint16_t* outputs,
@@ -99,32 +128,32 @@ void Kynet2ParlTranslator::RxOutputStatusRangeRequest(uint16_t level, uint32_t t
 void Kynet2ParlTranslator::RxSourceDisconnectRequest(uint16_t level, uint32_t, uint16_t count,
                                                      const uint16_t* inputs)
 {
-    std::string text = "dl" + std::to_string(level) + "i";
+    std::string text = Text("dl", level, "i");
     if (AppendList(text, inputs, count))
-        Send(text + "t");
+        Send(text += 't');
 }
 
 void Kynet2ParlTranslator::RxDestinationDisconnectRequest(uint16_t level, uint32_t, uint16_t count,
                                                           const uint16_t* outputs)
 {
-    std::string text = "dl" + std::to_string(level) + "o";
+    std::string text = Text("dl", level, "o");
     if (AppendList(text, outputs, count))
-        Send(text + "t");
+        Send(text += 't');
 }
 
 void Kynet2ParlTranslator::RxExecuteLocalPresetsRequest(uint16_t level, uint32_t, uint16_t count,
                                                         const uint16_t* presets)
 {
-    std::string text = "rl" + std::to_string(level) + "p";
+    std::string text = Text("rl", level, "p");
     if (AppendList(text, presets, count))
-        Send(text + "t");
+        Send(text += 't');
 }
 
 void Kynet2ParlTranslator::RxOneToAllRequest(uint16_t level, uint32_t, uint16_t input)
 {
     if (input == 0xFFFF)
         return;
-    Send("cl" + std::to_string(level) + "i" + std::to_string(input + 1u) + "*t");
+    Send(Text("cl", level, "i", input + 1u, "*t"));
 }
 
 void Kynet2ParlTranslator::Gain(char side, uint16_t level, uint8_t mode, int16_t value, uint8_t count,
@@ -132,17 +161,18 @@ void Kynet2ParlTranslator::Gain(char side, uint16_t level, uint8_t mode, int16_t
 {
     std::string gain;
     switch (mode) {
-    case 0: gain = "a" + std::to_string(value); break;
-    case 1: gain = "r" + std::to_string(value); break;
+    case 0: gain = Text("a", value); break;
+    case 1: gain = Text("r", value); break;
     case 2: gain = "+"; break;
     case 3: gain = "-"; break;
     case 4: gain = "m"; break;
     case 5: gain = "u"; break;
     default: return;
     }
-    std::string text = "cl" + std::to_string(level) + side;
+    std::string text = Text("cl", level);
+    text += side;
     if (AppendList(text, list, count))
-        Send(text + "v" + gain + "t");
+        Send(Text(text, "v", gain, "t"));
 }
 
 void Kynet2ParlTranslator::RxInputGainRequest(uint16_t level, uint32_t, uint8_t mode, uint16_t value,
@@ -160,29 +190,29 @@ void Kynet2ParlTranslator::RxOutputGainRequest(uint16_t level, uint32_t, uint8_t
 void Kynet2ParlTranslator::RxGetInputGainRequest(uint16_t level, uint32_t, uint16_t input)
 {
     if (input != 0xFFFF)
-        Send("sl" + std::to_string(level) + "i" + std::to_string(input + 1u) + "vt");
+        Send(Text("sl", level, "i", input + 1u, "vt"));
 }
 
 void Kynet2ParlTranslator::RxGetOutputGainRequest(uint16_t level, uint32_t, uint16_t output)
 {
     if (output != 0xFFFF)
-        Send("sl" + std::to_string(level) + "o" + std::to_string(output + 1u) + "vt");
+        Send(Text("sl", level, "o", output + 1u, "vt"));
 }
 
 void Kynet2ParlTranslator::RxDisconnectAllRequest(uint16_t level, uint32_t)
 {
-    Send("dl" + std::to_string(level) + "*t");
+    Send(Text("dl", level, "*t"));
 }
 
 void Kynet2ParlTranslator::RxGetSwitchListRequest(uint16_t level, uint32_t, uint16_t input, uint16_t)
 {
     if (input != 0xFFFF)
-        Send("sl" + std::to_string(level) + "i" + std::to_string(input + 1u) + "t");
+        Send(Text("sl", level, "i", input + 1u, "t"));
 }
 
 void Kynet2ParlTranslator::RxExecuteGlobalPresetRequest(uint32_t, uint32_t, uint16_t preset)
 {
-    const std::string text = "r" + std::to_string(preset) + "t";
+    const std::string text = Text("r", preset, "t");
     std::printf("sending Parl string %s, actual presetID = %u\n", text.c_str(), static_cast<unsigned>(preset));
     std::fflush(stdout);
     Send(text);

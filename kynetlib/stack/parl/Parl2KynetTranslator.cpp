@@ -281,7 +281,7 @@ bool Parl2KynetTranslator::SendCharLocked(uint8_t character, char* reply, uint32
     std::string answer;
     const bool ok = Execute(answer);
     if (answer.empty())
-        answer = ok ? "T" : "X";
+        answer.push_back(ok ? 'T' : 'X');
     if (answer.size() > *capacity) {
         *capacity = 0;
         return false;
@@ -320,7 +320,10 @@ bool Parl2KynetTranslator::Execute(std::string& answer)
                 return false;
             answer = "T( ";
             for (uint16_t i = 0; i < std::min<uint16_t>(count, 256); ++i)
-                answer += std::to_string(list[i] + 1u) + " ";
+            {
+                answer += std::to_string(list[i] + 1u);
+                answer += ' ';
+            }
             answer += ")";
             return true;
         }
@@ -329,7 +332,10 @@ bool Parl2KynetTranslator::Execute(std::string& answer)
             code = rq.TxStatusRequest(out[0], source);
             if (code != kSuccess)
                 return false;
-            answer = source == 0xFFFF ? std::string("T(  )") : "T( " + std::to_string(source + 1u) + " )";
+            answer = "T( ";
+            if (source != 0xFFFF)
+                answer += std::to_string(source + 1u);
+            answer += " )";
             return true;
         }
         break;
@@ -359,7 +365,9 @@ bool Parl2KynetTranslator::Execute(std::string& answer)
             code = nIn ? rq.TxGetGainRequest(in[0], 0, value) : rq.TxGetGainRequest(out[0], 1, value);
             if (code != kSuccess)
                 return false;
-            answer = "T( " + std::to_string(static_cast<int16_t>(value)) + " )";
+            answer = "T( ";
+            answer += std::to_string(static_cast<int16_t>(value));
+            answer += " )";
             return true;
         }
         break;

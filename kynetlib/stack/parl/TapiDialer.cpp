@@ -191,7 +191,10 @@ bool TapiDialer::DialCall(const char* number, uint32_t port, const plat::SerialL
         Trace("This line is not available to place a call.\n");
         return Fail();
     }
-    if (!Write("ATD" + dial + "\r"))
+    std::string command = "ATD";
+    command += dial;
+    command += '\r';
+    if (!Write(command))
         return Fail();
     Trace("Dialing\n");
     switch (WaitAnswer(connectMs_)) {

@@ -5,6 +5,7 @@
 #include "stack/link/KyNullFrame.h"
 #include "stack/link/KySerialFrame.h"
 #include "stack/link/LoopBackFrame.h"
+#include "stack/link/ParlFrameFactory.h"
 #include "stack/link/TCPDriver.h"
 #include "stack/link/UDPDriver.h"
 
@@ -117,7 +118,7 @@ PktHandlerChain* KyCommMediator::CreateFrame(const DriverSettings& settings)
     case kDriverLoopBack:
         return new LoopBackFrame(settings);
     case kDriverSerial:
-    case kDriverModem: // refused by the serial driver until dialling exists
+    case kDriverModem: // the serial driver dials first
         return new KySerialFrame(settings);
     case kDriverEthernet:
         return new KyEthernetFrame(settings);
@@ -125,8 +126,11 @@ PktHandlerChain* KyCommMediator::CreateFrame(const DriverSettings& settings)
         return new KyNullFrame<UDPDriver>(settings);
     case kDriverTcp:
         return new KyNullFrame<TCPDriver>(settings);
+    case kDriverParlSerial:
+    case kDriverParlModem:
+        // Built by the command-language layer when it is linked in.
+        return CreateParlFrame != nullptr ? CreateParlFrame(settings) : nullptr;
     default:
-        // The command language has no frame in this build.
         return nullptr;
     }
 }

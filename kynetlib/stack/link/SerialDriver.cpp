@@ -45,13 +45,22 @@ SerialDriver::SerialDriver(const DriverSettings& settings, CommDriverClient<Seri
         if (const int err = port_.Open(plat::ComPortName::Map(settings_.GetCommID())))
             ThrowPortError(err);
     } else if (modem) {
-        // Dialling is not available on this system.
-        throw KySystemError("Unable to complete dialing process.", ENOSYS);
+        if (CreateModemDialer != nullptr)
+            dialer_.reset(CreateModemDialer());
+        if (!dialer_ || !dialer_->DialCall(settings_.GetText(), settings_.GetCommID(), line) ||
+            dialer_->CommHandle() == nullptr) {
+            const int err = dialer_ ? EIO : ENOSYS; // no dialler: no telephony here
+            dialer_.reset();
+            throw KySystemError("Unable to complete dialing process.", err);
+        }
+        line_ = dialer_->CommHandle();
     } else {
         throw KySystemError("Non-Serial Driver Specified.", EINVAL);
     }
 
-    if (const int err = port_.Apply(line)) {
+    if (const int err = line_->Apply(line)) {
+        if (dialer_)
+            dialer_->StopCall();
         port_.Close();
         ThrowPortError(err);
     }
@@ -59,6 +68,9 @@ SerialDriver::SerialDriver(const DriverSettings& settings, CommDriverClient<Seri
 
 SerialDriver::~SerialDriver()
 {
+    // The call is dropped before its line is closed.
+    if (dialer_)
+        dialer_->StopCall();
     port_.Close();
 }
 
@@ -73,7 +85,7 @@ uint32_t SerialDriver::RxLoop()
 {
     uint8_t buffer[kReadChunk];
     while (!stop_.load()) {
-        const plat::SerialPort::Wait wait = port_.WaitReadable(rxWake_->Fd(), -1);
+        const plat::SerialPort::Wait wait = line_->WaitReadable(rxWake_->Fd(), -1);
         if (stop_.load())
             break;
         if (wait == plat::SerialPort::Wait::Woken) {
@@ -82,7 +94,7 @@ uint32_t SerialDriver::RxLoop()
         }
         ptrdiff_t n = -1;
         if (wait == plat::SerialPort::Wait::Readable)
-            n = port_.Read(buffer, sizeof buffer);
+            n = line_->Read(buffer, sizeof buffer);
         // Readable with nothing to read is how a terminal reports a hang-up
         // once its input is drained; like HungUp and Failed it ends the loop,
         // which would otherwise spin on a dead line.
@@ -101,14 +113,14 @@ uint32_t SerialDriver::TxLoop()
 {
     while (TxRequest* request = NextRequest()) {
         size_t written = 0;
-        switch (port_.Write(request->buffer, request->length, static_cast<int>(request->timeout), txWake_->Fd(),
+        switch (line_->Write(request->buffer, request->length, static_cast<int>(request->timeout), txWake_->Fd(),
                             written)) {
         case plat::SerialPort::WriteResult::Done:
             request->status = written == request->length ? TxRequest::kSent : TxRequest::kFailed;
             break;
         case plat::SerialPort::WriteResult::TimedOut:
             request->status = TxRequest::kPartial;
-            port_.DiscardOutput();
+            line_->DiscardOutput();
             break;
         case plat::SerialPort::WriteResult::Woken:
         case plat::SerialPort::WriteResult::Failed:

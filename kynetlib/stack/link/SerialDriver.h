@@ -1,6 +1,6 @@
 #pragma once
-// Byte driver of a serial port (driver types 1 and 3; the modem kinds 4 and 5
-// are refused until dialling exists). Opens "COM<commId>" (see
+// Byte driver of a serial port (driver types 1 and 3) or of a dialled modem
+// line (types 4 and 5, through IModemDialer). Opens "COM<commId>" (see
 // plat::ComPortName), sets the line up from the settings and runs the two
 // threads of CommDriver: the receive thread hands every received byte to the
 // client at once, one byte per OnDriverData call; the transmit thread writes
@@ -15,6 +15,7 @@
 #include "serial/SerialPort.h"
 #include "serial/WakeEvent.h"
 #include "stack/link/CommDriver.h"
+#include "stack/link/ModemDialer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,6 +49,8 @@ private:
     [[noreturn]] void ThrowPortError(int errorNumber) const;
 
     plat::SerialPort port_;
+    std::unique_ptr<IModemDialer> dialer_; // the modem kinds only
+    plat::SerialPort* line_ = &port_;       // port_, or the dialler's line
     std::unique_ptr<plat::WakeEvent> rxWake_;
     std::unique_ptr<plat::WakeEvent> txWake_;
     std::string setUpText_;

@@ -1,0 +1,79 @@
+#pragma once
+// Reads the text a system sends on a command-language line and turns each
+// complete answer into a product event: an echoed connect, disconnect,
+// preset or gain command becomes the event a Kynet system would send for
+// that change; an echoed status command followed by its "( ... )" list
+// becomes the status event. Rejected text, a ")" or "(" without a pending
+// status, and "X" on the line raise the error event (severity 2, code 4,
+// or code 2 for "X").
+//
+// On the device side of a session without a link it does the reverse:
+// reads command text, executes it through its request target and answers
+// in the command language ("T", "X", "?", "T( 3 5 )").
+//
+// Nothing received is trusted: lists are bounded by the record's
+// capacities, numbers are 1-based on the line and a 0 (or a saturated
+// over-long number) is refused as a bad command, never wrapped.
+//
+// Threads: the answer side runs on the link's receive thread, the device
+// side on the sender's thread; the setters and the parse take the
+// translator's lock, so the two sides never share the parser at once.
+// Events and requests are raised with that lock held.
+#include "IParl.h"
+#include "IParlEventTarget.h"
+#include "IParlRequestTarget.h"
+#include "ParlCommand.h"
+#include "ParlParse.h"
+
+#include "stack/core/CriticalSection.h"
+
+#include <cstdint>
+#include <string>
+
+namespace ky {
+
+class Parl2KynetTranslator : public IParl {
+public:
+    static constexpr uint16_t kLevelCapacity = 200;
+    static constexpr uint16_t kListCapacity = 512;
+    static constexpr uint32_t kScratchSize = 4096;
+    static constexpr uint8_t kErrorSeverity = 2;
+    static constexpr uint16_t kCodeRejected = 4;
+    static constexpr uint16_t kCodeCancelled = 2;
+
+    Parl2KynetTranslator();
+
+    // Each returns whether one was set before.
+    bool SetEventTarget(IParlEventTarget* target);
+    bool SetRequestTarget(IParlRequestTarget* target);
+    // The level that commands without one take.
+    void SetDefaultLevel(uint16_t level);
+
+    bool SendCommand(const char* text, int32_t length, char* reply, uint32_t* capacity) override;
+    bool SendChar(uint8_t character, char* reply, uint32_t* capacity) override;
+    bool ReceiveData(const uint8_t* bytes, int32_t count) override;
+    bool ReceiveChar(uint8_t character) override;
+
+private:
+    enum : uint16_t { kIdle = 5, kComplete = 0, kListOpen = 10 };
+
+    void OnComplete();
+    void OnListClose();
+    void RaiseError(uint16_t code);
+    void Finish();
+    // Makes the input and output numbers 0-based; false when one is 0.
+    static bool ToZeroBased(ParlCommand& command);
+    bool Execute(std::string& answer);
+    bool SendCharLocked(uint8_t character, char* reply, uint32_t* capacity);
+
+    CriticalSection lock_;
+    ParlParse parser_;
+    ParlCommand command_;
+    IParlEventTarget* events_ = nullptr;
+    IParlRequestTarget* requests_ = nullptr;
+    ParlCommand saved_;
+    uint16_t answerState_ = kIdle;
+    bool pending_ = false;
+};
+
+} // namespace ky

@@ -1,0 +1,267 @@
+#include "TapiDialer.h"
+
+#include "serial/ComPortName.h"
+#include "stack/core/KySystemError.h"
+
+#include <chrono>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+namespace ky {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+plat::WakeEvent MakeWake()
+{
+    try {
+        return plat::WakeEvent();
+    } catch (const std::system_error& e) {
+        throw KySystemError("Unable to initialize TAPI", e.code().value());
+    }
+}
+
+} // namespace
+
+IModemDialer* CreateModemDialer()
+{
+    try {
+        return new TapiDialer();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+TapiDialer::TapiDialer() : wake_(MakeWake()) {}
+
+TapiDialer::~TapiDialer()
+{
+    StopCall();
+}
+
+void TapiDialer::SetTimeouts(int answerMs, int connectMs, int guardMs)
+{
+    answerMs_ = answerMs;
+    connectMs_ = connectMs;
+    guardMs_ = guardMs;
+}
+
+void TapiDialer::Trace(const std::string& text) const
+{
+    if (trace_)
+        trace_(text);
+}
+
+bool TapiDialer::IsDialable(const char* number)
+{
+    if (number == nullptr || *number == '\0')
+        return false;
+    const size_t length = std::strlen(number);
+    if (length > kMaxNumber)
+        return false;
+    // Digits and the dial modifiers; never ";" (back to command mode) or a
+    // line end, which would let the number carry a command of its own.
+    return std::strspn(number, "0123456789*#,WwPpTt@$!ABCDabcd ()-") == length;
+}
+
+void TapiDialer::Abort()
+{
+    aborted_.store(true);
+    wake_.Signal();
+}
+
+bool TapiDialer::Write(const std::string& text)
+{
+    size_t written = 0;
+    return line_.Write(reinterpret_cast<const uint8_t*>(text.data()), text.size(), answerMs_, wake_.Fd(),
+                       written) == plat::SerialPort::WriteResult::Done &&
+           written == text.size();
+}
+
+bool TapiDialer::Classify(const std::string& line, Answer& answer)
+{
+    auto starts = [&line](const char* word) { return line.rfind(word, 0) == 0; };
+    if (line == "OK")
+        answer = Answer::Ok;
+    else if (starts("CONNECT"))
+        answer = Answer::Connect;
+    else if (line == "BUSY")
+        answer = Answer::Busy;
+    else if (line == "NO ANSWER")
+        answer = Answer::NoAnswer;
+    else if (line == "NO CARRIER")
+        answer = Answer::NoCarrier;
+    else if (line == "NO DIALTONE" || line == "NO DIAL TONE")
+        answer = Answer::NoDialTone;
+    else if (line == "ERROR")
+        answer = Answer::Error;
+    else
+        return false; // the echo of a command, or noise
+    return true;
+}
+
+TapiDialer::Answer TapiDialer::WaitAnswer(int timeoutMs)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool dropping = false; // inside an over-long line, up to its end
+    for (;;) {
+        if (aborted_.load())
+            return Answer::Aborted;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0)
+            return Answer::TimedOut;
+        switch (line_.WaitReadable(wake_.Fd(), static_cast<int>(left))) {
+        case plat::SerialPort::Wait::Woken:
+            wake_.Clear();
+            continue; // the abort flag says whether to stop
+        case plat::SerialPort::Wait::TimedOut:
+            return Answer::TimedOut;
+        case plat::SerialPort::Wait::HungUp:
+        case plat::SerialPort::Wait::Failed:
+            return Answer::HungUp;
+        case plat::SerialPort::Wait::Readable:
+            break;
+        }
+        // One byte at a time, so nothing behind a CONNECT (the first data of
+        // the call) is taken from the driver.
+        uint8_t c = 0;
+        const ptrdiff_t n = line_.Read(&c, 1);
+        if (n < 0)
+            return Answer::HungUp;
+        if (n == 0)
+            return Answer::HungUp; // readable and empty: hung up
+        // Verbose answers come as CR LF, text, CR LF: a line ends at the LF,
+        // so nothing of the answer is left for the driver to read as data.
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            Answer answer;
+            const bool known = !dropping && Classify(pending_, answer);
+            pending_.clear();
+            dropping = false;
+            if (known)
+                return answer;
+            continue;
+        }
+        if (dropping)
+            continue;
+        if (pending_.size() >= kMaxLine) {
+            pending_.clear();
+            dropping = true;
+            continue;
+        }
+        pending_ += static_cast<char>(c);
+    }
+}
+
+bool TapiDialer::Fail()
+{
+    StopCall();
+    Trace("DialCall: Failure\n");
+    return false;
+}
+
+bool TapiDialer::DialCall(const char* number, uint32_t port, const plat::SerialLineSettings& settings)
+{
+    if (inProgress_) {
+        Trace("A call is already being handled\n");
+        return false;
+    }
+    if (!IsDialable(number)) {
+        Trace("DialCall: Failure\n");
+        return false;
+    }
+    aborted_.store(false);
+    wake_.Clear();
+    pending_.clear();
+    const std::string dial = std::string("T") + number;
+    Trace("Dialing...\n");
+    inProgress_ = true;
+
+    if (line_.Open(plat::ComPortName::Map(port)) != 0 || line_.Apply(settings) != 0)
+        return Fail();
+    Trace("Line Opened successfully.\n");
+
+    // The modem must answer before it is asked to dial.
+    if (!Write("AT\r"))
+        return Fail();
+    if (WaitAnswer(answerMs_) != Answer::Ok) {
+        Trace("This line is not available to place a call.\n");
+        return Fail();
+    }
+    std::string command = "ATD";
+    command += dial;
+    command += '\r';
+    if (!Write(command))
+        return Fail();
+    Trace("Dialing\n");
+    switch (WaitAnswer(connectMs_)) {
+    case Answer::Connect:
+        Trace("Connected!  Starting communications!\n");
+        connected_ = true;
+        Trace("DialCallInParts: Success\n");
+        Trace("DialCall: Success\n");
+        return true;
+    case Answer::Busy:
+        Trace("Line busy, shutting down\n");
+        break;
+    case Answer::NoAnswer:
+    case Answer::NoCarrier:
+        Trace("Disconnected: No Answer\n");
+        break;
+    case Answer::NoDialTone:
+        Trace("Disconnected: No Dial Tone\n");
+        break;
+    case Answer::Error:
+        Trace("Special Info, probably couldn't dial number\n");
+        break;
+    case Answer::TimedOut:
+        Trace("WAITTIMEDOUT\n");
+        // The modem may still be dialling: any character cancels that.
+        Write("\r");
+        break;
+    case Answer::Aborted:
+        Trace("WAITABORTED\n");
+        break;
+    case Answer::HungUp:
+    case Answer::Ok:
+        Trace("Disconnected: Unknown reason\n");
+        break;
+    }
+    Trace("DialCallInParts: Failure\n");
+    return Fail();
+}
+
+void TapiDialer::StopCall()
+{
+    if (!inProgress_ || stopping_)
+        return;
+    stopping_ = true;
+    Trace("Stopping Call in progress...\n");
+    if (connected_ && line_.IsOpen()) {
+        Trace("Dropping Call...\n");
+        // Back to command mode: a guard time of silence around "+++".
+        if (guardMs_ > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(guardMs_));
+        bool dropped = Write("+++");
+        if (dropped && guardMs_ > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(guardMs_));
+        pending_.clear();
+        dropped = dropped && WaitAnswer(answerMs_) == Answer::Ok && Write("ATH\r") &&
+                  WaitAnswer(answerMs_) == Answer::Ok;
+        Trace(dropped ? "Call Dropped.\n" : "Call timed out waiting for IDLE state.\n");
+    }
+    if (line_.IsOpen()) {
+        Trace("Closing Line.\n");
+        line_.Close();
+        Trace("Line Closed.\n");
+    }
+    connected_ = false;
+    inProgress_ = false;
+    stopping_ = false;
+    Trace("Call stopped\n");
+}
+
+} // namespace ky

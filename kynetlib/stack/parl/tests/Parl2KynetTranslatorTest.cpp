@@ -1,0 +1,156 @@
+// Command-language answers in, Kynet events out; and the device side that
+// executes command text as requests and answers in the command language.
+#include "Parl2KynetTranslator.h"
+#include "RecordingParl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace ky {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+struct AnswerCase {
+    const char* text;
+    Texts events;
+};
+
+class P2K : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(P2K, RaisesEvents)
+{
+    test::RecordingEvents events;
+    Parl2KynetTranslator translator;
+    translator.SetEventTarget(&events);
+    const std::string text = GetParam().text;
+    EXPECT_TRUE(translator.ReceiveData(reinterpret_cast<const uint8_t*>(text.data()),
+                                       static_cast<int32_t>(text.size())));
+    EXPECT_EQ(events.events, GetParam().events) << text;
+    EXPECT_FALSE(events.nonZeroAddress);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, P2K,
+    ::testing::Values(
+        AnswerCase {"CL1I1O2,3T", {"4 switch 0 -> 1,2"}},
+        AnswerCase {"cl1i1o2,3t", {"4 switch 0 -> 1,2"}},
+        AnswerCase {"DL1I1,4T", {"5 inputs free 0,3"}},
+        AnswerCase {"DL1O2T", {"6 outputs free 1"}},
+        AnswerCase {"DL1I1O1T", {"6 outputs free 0"}},
+        AnswerCase {"R7T", {"3 ack"}},
+        AnswerCase {"RL1P2T", {"3 ack"}},
+        AnswerCase {"DL1*T", {"7 all free"}},
+        AnswerCase {"CL1I4VA-6T", {"9 gain 0 3 0"}},
+        AnswerCase {"CL1O2VMT", {"9 gain 1 1 4"}},
+        AnswerCase {"CL1I3*T", {"8 to all 2"}},
+        AnswerCase {"SL1O3T( 5 )", {"12 status 4 -> 2"}},
+        AnswerCase {"SL1O1T( )", {"12 status 65535 -> 0"}},
+        AnswerCase {"SL1I2T( 1 4 )", {"16 input status 1 -> 0,3"}},
+        AnswerCase {"SL1O1,2T( 3 4 )", {"12 status 2,3 -> 0,1"}},
+        AnswerCase {"SL1O1,2T( 3 )", {"1 error 2/4"}},
+        AnswerCase {"SL1I2VT( 12 )", {"26 gain status 0 1 12"}},
+        AnswerCase {"SL1O1VT( 3 )", {"26 gain status 1 0 3"}},
+        AnswerCase {")", {"1 error 2/4"}},
+        AnswerCase {"( 5 )", {"1 error 2/4", "1 error 2/4"}},
+        AnswerCase {"X", {"1 error 2/2"}},
+        AnswerCase {"CL1I1O2T\r", {"4 switch 0 -> 1", "1 error 2/2"}},
+        // A blank or "," after a complete echo does not repeat its event.
+        AnswerCase {"CL1I1O2T ,", {"4 switch 0 -> 1"}},
+        AnswerCase {"?", {"1 error 2/4"}},
+        AnswerCase {"CL1I2T", {"1 error 2/4"}},
+        // Number 0 has no 0-based form: refused, never wrapped to 65535.
+        AnswerCase {"CL1I0O1T", {"1 error 2/4"}},
+        AnswerCase {"SL1O1T( 0 )", {"1 error 2/4"}},
+        // An echo that raises its event between a status echo and its list
+        // ends the wait for that list.
+        AnswerCase {"SL1O3TDL1O4T( 5 )", {"6 outputs free 3", "1 error 2/4", "1 error 2/4"}}));
+
+TEST(Parl2KynetTranslator, NoEventTargetReturnsFalse)
+{
+    Parl2KynetTranslator translator;
+    EXPECT_FALSE(translator.ReceiveChar('T'));
+    test::RecordingEvents events;
+    EXPECT_FALSE(translator.SetEventTarget(&events));
+    EXPECT_TRUE(translator.SetEventTarget(&events));
+}
+
+struct DeviceCase {
+    const char* command;
+    std::string reply;
+    Texts requests;
+    bool result = true;
+};
+
+class DeviceSide : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(DeviceSide, ExecutesAndAnswers)
+{
+    test::RecordingRequests requests;
+    requests.source = 6;
+    requests.switchList = {2, 4};
+    requests.gain = -3;
+    Parl2KynetTranslator translator;
+    translator.SetRequestTarget(&requests);
+    const DeviceCase& c = GetParam();
+    char reply[256];
+    uint32_t capacity = sizeof reply;
+    EXPECT_EQ(translator.SendCommand(c.command, static_cast<int32_t>(std::strlen(c.command)), reply, &capacity),
+              c.result)
+        << c.command;
+    EXPECT_EQ(std::string(reply, capacity), c.reply) << c.command;
+    EXPECT_EQ(requests.requests, c.requests) << c.command;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DeviceSide,
+    ::testing::Values(
+        DeviceCase {"cl1i1o3,6t", "cl1i1o3,6T", {"switch 0 -> 2,5"}},
+        DeviceCase {"cl1i1,2o3,6t", "cl1i1,2o3,6T", {"switch 0,1 -> 2,5"}},
+        DeviceCase {"sl1i2t", "sl1i2T( 3 5 )", {"switch list 1"}},
+        DeviceCase {"sl1o1t", "sl1o1T( 7 )", {"status 0"}},
+        DeviceCase {"dl1i1t", "dl1i1T", {"free inputs 0"}},
+        DeviceCase {"dl1o2,3t", "dl1o2,3T", {"free outputs 1,2"}},
+        DeviceCase {"r0t", "r0T", {"global preset 0"}},
+        DeviceCase {"r7t", "r7T", {"global preset 7"}},
+        DeviceCase {"rl1p1,2t", "rl1p1,2T", {"local presets 0,1"}},
+        DeviceCase {"dl1*t", "dl1*T", {"free all"}},
+        DeviceCase {"cl1i4va-6t", "cl1i4va-6T", {"gain 0 3 mode 0 -6"}},
+        DeviceCase {"cl1o1vmt", "cl1o1vmT", {"gain 1 0 mode 4 0"}},
+        DeviceCase {"sl1i2vt", "sl1i2vT( -3 )", {"get gain 0 1"}},
+        DeviceCase {"cl1i3*t", "cl1i3*T", {"to all 2"}},
+        DeviceCase {"cl1i2t", "cl1i2?", {}},
+        DeviceCase {"cl1i2x", "cl1i2X", {}},
+        DeviceCase {"cl1i0o1t", "cl1i0o1X", {}}));
+
+TEST(Parl2KynetTranslator, DeviceSideFailuresAndBounds)
+{
+    test::RecordingRequests requests;
+    requests.code = 0xFF028002;
+    Parl2KynetTranslator translator;
+    char reply[8];
+    uint32_t capacity = sizeof reply;
+    // No request target: "X".
+    EXPECT_FALSE(translator.SendChar('c', reply, &capacity));
+    EXPECT_EQ(std::string(reply, capacity), "X");
+    translator.SetRequestTarget(&requests);
+
+    capacity = 0;
+    EXPECT_FALSE(translator.SendCommand("dl1*t", 5, reply, &capacity));
+    capacity = sizeof reply;
+    EXPECT_FALSE(translator.SendCommand("dl1*t", 0, reply, &capacity));
+
+    capacity = sizeof reply;
+    EXPECT_TRUE(translator.SendCommand("dl1*t", 5, reply, &capacity));
+    EXPECT_STREQ(reply, "dl1*X"); // the request failed
+
+    // The reply never runs past the caller's capacity, its NUL included.
+    capacity = 4;
+    EXPECT_FALSE(translator.SendCommand("dl1*t", 5, reply, &capacity));
+    EXPECT_LT(capacity, 4u);
+    EXPECT_EQ(reply[capacity], '\0');
+}
+
+} // namespace
+} // namespace ky

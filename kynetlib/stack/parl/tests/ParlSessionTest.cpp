@@ -1,0 +1,190 @@
+// The command-language link end to end: client sessions of the library send
+// Kynet requests through the router into the command-language frame, which
+// writes command text on a pseudo-terminal to a simulated system; the
+// system's echoes and answers come back as Kynet events.
+#include "KyParlFrame.h"
+#include "RecordingEventHandler.h"
+#include "SimulatedModem.h"
+#include "SimulatedParlSystem.h"
+#include "TapiDialer.h"
+
+#include "KynetCorvaneSession.h"
+#include "stack/core/KynetSocketManager.h"
+#include "stack/core/PktBuffer.h"
+#include "stack/link/KyCommMediator.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace ky {
+namespace {
+
+using Texts = std::vector<std::string>;
+constexpr unsigned kCom = 43;
+constexpr uint32_t kLibrary = 0x00FFDFFA;
+constexpr uint32_t kVm1 = 0x80000001;
+
+class TestCommMediator : public KyCommMediator {
+public:
+    ~TestCommMediator() override { Close(); }
+    bool GetCommIDs(uint32_t, int32_t* ids, uint32_t count) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            ids[i] = -1;
+        return false;
+    }
+    bool GetCommNames(uint32_t, Row*, uint32_t) override { return false; }
+};
+
+// A client session that sends raw basic requests.
+class ClientSession : public KynetCorvaneSession {
+public:
+    ClientSession(uint32_t address, IKynetSessionActivator* activator) : KynetCorvaneSession(address, 0, activator) {}
+    uint32_t Basic(uint8_t command, const std::vector<uint8_t>& data)
+    {
+        PktBuffer buffer(data.data(), static_cast<uint32_t>(data.size()));
+        return SendBasicRequest(1, 0x20, command, GetLocalAddress(), data.empty() ? nullptr : &buffer);
+    }
+};
+
+struct ParlLink : ::testing::Test {
+    ParlLink() : manager(kLibrary, &mediator)
+    {
+        DriverSettings settings(kDriverParlSerial, kCom);
+        mediator.SetSettings(settings);
+    }
+    test::SimulatedParlSystem system {kCom};
+    TestCommMediator mediator;
+    KynetSocketManager manager;
+};
+
+// Two BE16 counts, then the lists (switch, status, disconnect requests).
+std::vector<uint8_t> Lists(std::vector<uint16_t> a, std::vector<uint16_t> b)
+{
+    std::vector<uint8_t> d {static_cast<uint8_t>(a.size() >> 8), static_cast<uint8_t>(a.size()),
+                            static_cast<uint8_t>(b.size() >> 8), static_cast<uint8_t>(b.size())};
+    for (auto* l : {&a, &b})
+        for (uint16_t v : *l) {
+            d.push_back(static_cast<uint8_t>(v >> 8));
+            d.push_back(static_cast<uint8_t>(v));
+        }
+    return d;
+}
+
+TEST_F(ParlLink, RequestsBecomeCommandsAndAnswersBecomeEvents)
+{
+    system.SetAnswer("SL1O1T", "( 5 )");
+    test::RecordingEventHandler events;
+    ClientSession client(kVm1, &manager);
+    ASSERT_TRUE(client.IsActive());
+    client.SetEventHandler(&events);
+
+    // Switch input 0 to outputs 2 and 5 (a short event: acknowledged, then decoded).
+    client.Basic(0, Lists({0}, {2, 5}));
+    ASSERT_TRUE(events.WaitFor(2, 2000));
+    // Status of output 0: echo, then the list.
+    client.Basic(1, Lists({}, {0}));
+    ASSERT_TRUE(events.WaitFor(3, 2000));
+    // Dump status (command 21) makes no text.
+    client.Basic(21, {});
+    client.Basic(8, {});
+    ASSERT_TRUE(events.WaitFor(5, 2000));
+
+    EXPECT_EQ(system.Commands(), (Texts {"cl1i1o3,6t", "sl1o1t", "dl1*t"}));
+    EXPECT_EQ(events.Events(), (Texts {"Acknowledge", "MasterInputStatus 0 2 [2 5]", "MasterStatus 0 4",
+                                       "Acknowledge", "DisconnectAll"}));
+}
+
+TEST_F(ParlLink, UnrequestedAnswerReachesNoClient)
+{
+    test::RecordingEventHandler events;
+    ClientSession client(kVm1, &manager);
+    client.SetEventHandler(&events);
+    client.SetListenMode(true);
+    client.Basic(8, {}); // opens the link; the system echoes DL1*T
+    ASSERT_TRUE(events.WaitFor(2, 2000));
+    // Nothing is queued now: this echo goes to destination 0, which no
+    // client session has, so nobody hears it.
+    system.Write("DL1*T");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(events.Events(), (Texts {"Acknowledge", "DisconnectAll"}));
+}
+
+TEST_F(ParlLink, SilentSystemNeverHangsTheCaller)
+{
+    system.SetSilent(true);
+    ClientSession client(kVm1, &manager);
+    client.SetReplyTimeout(200);
+    client.Basic(8, {});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.SendAndWaitAck(), 0xFF028002u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_TRUE(system.WaitCommands(1, 1000));
+}
+
+TEST(KyParlFrame, SendCommandCapacityAndEcho)
+{
+    test::SimulatedParlSystem system(kCom);
+    KyParlFrame frame(DriverSettings(kDriverParlSerial, kCom));
+    char reply[8];
+    uint32_t capacity = 0;
+    EXPECT_FALSE(frame.SendCommand("dl1*t", 5, reply, &capacity));
+    EXPECT_TRUE(system.Commands().empty());
+    capacity = sizeof reply;
+    EXPECT_TRUE(frame.SendCommand("dl1*t", 5, reply, &capacity));
+    EXPECT_STREQ(reply, "dl1*t");
+    EXPECT_EQ(capacity, 5u);
+    capacity = 4;
+    EXPECT_FALSE(frame.SendCommand("dl1*t", 5, reply, &capacity)); // written, but no room for the copy
+    EXPECT_FALSE(frame.ReceiveChar('T'));
+    EXPECT_EQ(frame.SetLower(nullptr), 4u);
+}
+
+TEST(KyParlFrame, GroupDumpStatusQueuesNothing)
+{
+    test::SimulatedParlSystem system(kCom);
+    KyParlFrame frame(DriverSettings(kDriverParlSerial, kCom));
+    KynetParlSession& session = frame.Session();
+    session.OnGroupRequest(kLibrary, kVm1, 1, 0x20, 7, 21, 0, nullptr);
+    EXPECT_EQ(session.QueuedCount(), 0u);
+    // Any other command is queued and sent; the link's thread may take it off
+    // the queue at once, so the command is checked where it arrives.
+    session.OnGroupRequest(kLibrary, kVm1, 1, 0x20, 7, 8, 0, nullptr);
+    ASSERT_TRUE(system.WaitCommands(1, 1000));
+    EXPECT_EQ(system.Commands(), (Texts {"dl1*t"}));
+}
+
+TEST(ParlOverModem, DialsThenSpeaksTheCommandLanguage)
+{
+    constexpr unsigned kModemCom = 44;
+    ASSERT_TRUE(TapiDialer::IsDialable("5551234"));
+    test::SimulatedModem modem(kModemCom);
+    // The system behind the modem echoes each command in capitals.
+    modem.SetDataHandler([](const std::string& in) {
+        std::string out = in;
+        for (char& c : out)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return out;
+    });
+    TestCommMediator mediator;
+    KynetSocketManager manager(kLibrary, &mediator);
+    DriverSettings settings(kDriverParlModem, kModemCom);
+    settings.SetPhoneNumber("5551234", 7);
+    mediator.SetSettings(settings);
+    {
+        test::RecordingEventHandler events;
+        ClientSession client(kVm1, &manager);
+        client.SetEventHandler(&events);
+        client.Basic(8, {});
+        ASSERT_TRUE(events.WaitFor(2, 3000));
+        EXPECT_EQ(events.Events(), (Texts {"Acknowledge", "DisconnectAll"}));
+        EXPECT_EQ(modem.Data(), "dl1*t");
+    }
+    mediator.Close();
+    EXPECT_EQ(modem.Commands(), (Texts {"AT", "ATDT5551234", "ATH"}));
+}
+
+} // namespace
+} // namespace ky

@@ -1,0 +1,100 @@
+#pragma once
+// Test fixture: a switching system that speaks only the command language, on
+// the master side of a pseudo-terminal. It echoes each command it gets (up
+// to its "t") in capitals, answers status commands with a "( ... )" list
+// from its table, and stays silent for commands it is told to ignore.
+#include "PtyPair.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace ky::test {
+
+class SimulatedParlSystem {
+public:
+    explicit SimulatedParlSystem(unsigned comNumber) : stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+        pty_.MapAs(comNumber);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~SimulatedParlSystem()
+    {
+        const uint64_t one = 1;
+        (void)!::write(stop_, &one, sizeof one);
+        thread_.join();
+        ::close(stop_);
+    }
+    // The list a status command (in capitals) is answered with, e.g. "( 5 )".
+    void SetAnswer(const std::string& command, const std::string& list)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        answers_[command] = list;
+    }
+    void SetSilent(bool silent) { silent_ = silent; }
+    std::vector<std::string> Commands()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return commands_;
+    }
+    bool WaitCommands(size_t n, int ms)
+    {
+        for (int i = 0; i < ms / 2; ++i) {
+            if (Commands().size() >= n)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return Commands().size() >= n;
+    }
+    void Write(const std::string& text) { pty_.Write(std::vector<uint8_t>(text.begin(), text.end())); }
+
+private:
+    void Run()
+    {
+        std::string command;
+        for (;;) {
+            pollfd p[2] = {{pty_.Master(), POLLIN, 0}, {stop_, POLLIN, 0}};
+            ::poll(p, 2, 100);
+            if (p[1].revents & POLLIN)
+                return;
+            char buf[256];
+            const ssize_t n = ::read(pty_.Master(), buf, sizeof buf);
+            for (ssize_t i = 0; i < n; ++i) {
+                command += buf[i];
+                if (buf[i] != 't' && buf[i] != 'T')
+                    continue;
+                std::string upper = command;
+                std::transform(upper.begin(), upper.end(), upper.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+                std::string answer;
+                {
+                    std::lock_guard<std::mutex> guard(mutex_);
+                    commands_.push_back(command);
+                    auto it = answers_.find(upper);
+                    answer = upper + (it != answers_.end() ? it->second : "");
+                }
+                command.clear();
+                if (!silent_)
+                    Write(answer);
+            }
+        }
+    }
+
+    plat::testing::PtyPair pty_;
+    int stop_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::map<std::string, std::string> answers_;
+    std::vector<std::string> commands_;
+    std::atomic<bool> silent_ {false};
+};
+
+} // namespace ky::test

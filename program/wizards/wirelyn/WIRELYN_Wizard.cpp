@@ -990,6 +990,8 @@ void WIRELYN_Wizard::Open_Click() {
     HideProgressBar();
     ShowStatusMessage("Opening file " + path + " ...");
     try {
+        // The controller loads a data file only for a component it has listed.
+        m_controller->GetDeviceNames("Option_Name_All", "");
         m_dataFile = std::make_unique<TindrelData>();
         std::vector<corvane::CVNode> records;
         int16_t enclosures = 0;

@@ -58,7 +58,6 @@ int SerialPort::Open(const std::string& path)
         return err;
     }
     fd_ = fd;
-    released_ = false;
     return 0;
 }
 
@@ -146,15 +145,6 @@ void SerialPort::DiscardOutput()
         ::tcflush(fd_, TCOFLUSH);
 }
 
-void SerialPort::Release()
-{
-    if (fd_ < 0 || released_)
-        return;
-    ::tcsetattr(fd_, TCSANOW, &saved_);
-    ::flock(fd_, LOCK_UN);
-    released_ = true;
-}
-
 void SerialPort::Close()
 {
     if (fd_ < 0)
@@ -165,8 +155,12 @@ void SerialPort::Close()
     int queued = 0;
     while (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ::tcflush(fd_, TCOFLUSH);
-    Release();
+    // Flush only what is stuck: on a pseudo-terminal a flush would also drop
+    // what the far end has not read yet.
+    if (queued > 0)
+        ::tcflush(fd_, TCOFLUSH);
+    ::tcsetattr(fd_, TCSANOW, &saved_);
+    ::flock(fd_, LOCK_UN);
     ::close(fd_);
     fd_ = -1;
 }

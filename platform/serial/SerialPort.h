@@ -3,8 +3,8 @@
 // handle: opened exclusively, set up from SerialLineSettings, read and written
 // without blocking forever, and put back as it was found when closed.
 //
-// Threads: one thread may wait and read while another writes; Open, Apply,
-// Release and Close belong to the owner and must not race with I/O.
+// Threads: one thread may wait and read while another writes; Open, Apply
+// and Close belong to the owner and must not race with I/O.
 #include "serial/SerialLineSettings.h"
 
 #include <cstddef>
@@ -54,13 +54,8 @@ public:
     // Drops what is still queued for output.
     void DiscardOutput();
 
-    // Puts the saved settings back and gives up the lock, keeping the
-    // descriptor open, so that a new owner can open the port while this
-    // owner's threads wind down. Close does it when it was not done.
-    void Release();
-
-    // Lets queued output go (waiting at most about 200 ms), then releases and
-    // closes the port. Safe to call twice.
+    // Lets queued output go (waiting at most about 200 ms), puts the saved
+    // settings back, gives up the lock and closes the port. Safe to call twice.
     void Close();
 
     bool IsOpen() const { return fd_ >= 0; }
@@ -68,7 +63,6 @@ public:
 
 private:
     int fd_ = -1;
-    bool released_ = true;
     termios saved_ {};
 };
 

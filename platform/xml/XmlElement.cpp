@@ -117,7 +117,22 @@ bool XmlElement::SaveXml(const std::string& path) const
         return false;
     }
     namespace fs = std::filesystem;
+    // A file that may not be written to stays as it is, as it would if it
+    // were written in place; one that may keeps its permissions.
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && ::access(path.c_str(), W_OK) != 0) {
+        lastError_ = "Unable to save " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // Through a link the file it points to is replaced, not the link.
     fs::path target(path);
+    std::error_code linkError;
+    if (fs::is_symlink(target, linkError)) {
+        fs::path resolved = fs::canonical(target, linkError);
+        if (!linkError)
+            target = resolved;
+    }
     fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(pattern.data());
@@ -150,11 +165,15 @@ bool XmlElement::SaveXml(const std::string& path) const
     }
     // A new file gets the usual permissions rather than mkstemp's 0600.
     if (ok) {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
+        mode_t mode = existing.st_mode & 07777;
+        if (!exists) {
+            mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
         std::error_code ec;
-        fs::permissions(pattern, static_cast<fs::perms>(0666 & ~mask), ec);
-        if (std::rename(pattern.c_str(), path.c_str()) != 0) {
+        fs::permissions(pattern, static_cast<fs::perms>(mode), ec);
+        if (std::rename(pattern.c_str(), target.c_str()) != 0) {
             ok = false;
             savedErrno = errno;
         }

@@ -57,10 +57,12 @@ void Enclosure::DefineSlotPops(const std::vector<int32_t>& boardIds, int16_t slo
     std::vector<std::shared_ptr<IProduct>> slotProducts(static_cast<size_t>(slotCount));
     for (int16_t s = 0; s < slotCount; ++s) {
         const int32_t boardId = boardIds[static_cast<size_t>(s)];
-        slotPops_[static_cast<size_t>(s)] = boardId;
         std::shared_ptr<IProduct> found;
+        // A slot whose board names no product holds 0; one that does keeps
+        // its own board ID.
         if (!dataFile->GetProduct(found, boardId, static_cast<corvane::CVProductType>(node_.deviceType)) || !found)
             continue;
+        slotPops_[static_cast<size_t>(s)] = boardId;
         std::shared_ptr<IProduct> used;
         for (const auto& [key, product] : products_)
             if (SameName(product->Name(), found->Name()))

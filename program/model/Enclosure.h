@@ -1,8 +1,9 @@
 #pragma once
 // One enclosure of the switching system: its node record, the board ID in
 // each slot, and one product object per product name with the connectors it
-// serves. Each slot keeps the board ID really found there; the connector
-// numbers of a product cover every slot that holds a board of its name.
+// serves. A slot holding a known board keeps that board's own ID, any other
+// slot holds 0; the connector numbers of a product cover every slot that
+// holds a board of its name.
 #include "CorvaneTypes.h"
 #include "model/IProduct.h"
 

@@ -112,8 +112,15 @@ void EndProgram(int32_t exitCode, FormHandle keep)
 
 std::string AppVersionString()
 {
-    return "v" + std::to_string(TINDREL_VERSION_MAJOR) + "." + std::to_string(TINDREL_VERSION_MINOR) + "." +
-           std::to_string(TINDREL_VERSION_PATCH);
+    // Appended piece by piece: the chained operator+ form trips a false
+    // -Wrestrict warning in g++ 12 at -O3.
+    std::string text = "v";
+    text += std::to_string(TINDREL_VERSION_MAJOR);
+    text += '.';
+    text += std::to_string(TINDREL_VERSION_MINOR);
+    text += '.';
+    text += std::to_string(TINDREL_VERSION_PATCH);
+    return text;
 }
 
 bool VersionAtLeast(const std::string& version, const std::string& minimum)

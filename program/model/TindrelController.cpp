@@ -308,7 +308,11 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
     if (!VersionAtLeast(root.GetAttrValue("version"), MinimumDataFileVersion()))
         throw ObjectError(6, source, "File version does not meet minimum of " + MinimumDataFileVersion());
     plat::XmlElement component = root.SearchForTag(root, "FunctionalComponent");
-    if (!component || component.GetParent().NumChildrenHavingTag("FunctionalComponent") > 1)
+    // A file without a component has nothing to load: the run-time error of
+    // the missing element, not the text about too many components.
+    if (!component)
+        throw plat::ProgramError(kErrObjectNotSet, source, RuntimeErrorText(kErrObjectNotSet));
+    if (component.GetParent().NumChildrenHavingTag("FunctionalComponent") > 1)
         throw ObjectError(6, source,
                           "Invalid file " + dataFilePath + " has more than on " + "FunctionalComponent" + " tag.");
     const std::string componentName = component.FirstChildWithTag("Name").Content();
@@ -558,9 +562,11 @@ std::shared_ptr<RegisterObject> TindrelController::GetI2CRegisterByName(const st
 void TindrelController::ReadI2CRegister(IDevice& device, const std::string& registerName)
 {
     if (!registerName.empty()) {
-        for (const auto& reg : model_.registers) {
-            if (reg->Name() != registerName)
+        for (const auto& entry : model_.registers) {
+            if (entry->Name() != registerName)
                 continue;
+            // Held here: a handler of the device's events may load another product.
+            std::shared_ptr<RegisterObject> reg = entry;
             int16_t connector = -1;
             reg->ReadValue(device, connector);
             Tick();
@@ -582,9 +588,10 @@ void TindrelController::WriteI2CRegister(IDevice& device, const std::string& reg
 {
     if (!registerName.empty()) {
         Status("Writing register value for " + registerName);
-        for (const auto& reg : model_.registers) {
-            if (reg->Name() != registerName)
+        for (const auto& entry : model_.registers) {
+            if (entry->Name() != registerName)
                 continue;
+            std::shared_ptr<RegisterObject> reg = entry;
             int16_t connector = -1;
             reg->WriteValue(device, connector);
             return;

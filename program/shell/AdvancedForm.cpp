@@ -11,7 +11,13 @@
 #include "model/Globals.h"
 #include "model/IConfigController.h"
 #include "model/IDevice.h"
+#include "model/TindrelController.h"
+#include "model/TindrelData.h"
 #include "ui/Ui.h"
+#include "ui/qt/ProgramEnd.h"
+#include "views/advanced/AdvancedCommands.h"
+#include "views/advanced/RegisterOperations.h"
+#include "views/controls/RegisterDisplay.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -43,22 +49,6 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// "0x1A2B" (any case, blanks around it) as a number; nothing when the text is
-// no such number or does not fit 32 bits.
-std::optional<int32_t> ParseKynetID(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return std::nullopt;
-    const std::string t = text.substr(first, text.find_last_not_of(' ') - first + 1);
-    if (t.size() < 3 || t.size() > 10 || t[0] != '0' || (t[1] != 'x' && t[1] != 'X')) return std::nullopt;
-    uint32_t value = 0;
-    for (std::size_t i = 2; i < t.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(t[i]);
-        if (!std::isxdigit(c)) return std::nullopt;
-        value = value * 16 + static_cast<uint32_t>(std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
-    }
-    return static_cast<int32_t>(value);
-}
-
 } // namespace
 
 AdvancedForm::AdvancedForm(std::string commandLine, QWidget* parent)
@@ -66,98 +56,44 @@ AdvancedForm::AdvancedForm(std::string commandLine, QWidget* parent)
     setObjectName("AdvancedForm");
     setWindowTitle("Tindrel - Advanced");
     BuildControls();
-    BuildMenus();
 }
 
 AdvancedForm::~AdvancedForm() {
+    if (eventSource_) eventSource_->Unsubscribe(commands_.get());
+    eventSource_ = nullptr;
     RemoveDeviceChangeHook();
     Unload();
 }
 
 void AdvancedForm::BuildControls() {
-    auto* central = new QWidget(this);
-    auto* grid = new QGridLayout(central);
-    CHK_RealTime = new QCheckBox("Real Time Update");
-    CHK_RealTime->setObjectName("CHK_RealTime");
-    BTN_Read = new QPushButton("Read Configuration");
-    BTN_Read->setObjectName("BTN_Read");
-    BTN_Load = new QPushButton("Load Configuration");
-    BTN_Load->setObjectName("BTN_Load");
-    LBL_KynetID = new QLabel("KynetID:");
-    LBL_KynetID->setObjectName("LBL_KynetID");
-    TXT_KynetID = new QLineEdit("0x000000");
-    TXT_KynetID->setObjectName("TXT_KynetID");
-    VScroll1 = new QScrollBar(Qt::Vertical);
-    VScroll1->setObjectName("VScroll1");
-    grid->addWidget(BTN_Read, 0, 0);
-    grid->addWidget(BTN_Load, 0, 1);
-    grid->addWidget(CHK_RealTime, 0, 2);
-    grid->addWidget(LBL_KynetID, 0, 3);
-    grid->addWidget(TXT_KynetID, 0, 4);
-    grid->addWidget(VScroll1, 1, 5);
-    grid->setRowStretch(1, 1);
-    setCentralWidget(central);
-
-    TXT_ChannelLabel = new QLabel("Channel:");
-    TXT_ChannelLabel->setObjectName("TXT_ChannelLabel");
-    TXT_ChannelNum = new QLineEdit;
-    TXT_ChannelNum->setObjectName("TXT_ChannelNum");
-    ProgressBar1 = new QProgressBar;
-    ProgressBar1->setObjectName("ProgressBar1");
-    StatusMessage = new QLabel;
-    StatusMessage->setObjectName("Message");
-    statusBar()->setObjectName("StatusBar1");
-    StatusBarRefreshTimer = new QTimer(this);
-    StatusBarRefreshTimer->setObjectName("StatusBarRefreshTimer");
+    controls_ = AdvancedViewControls::Build(*this);
+    const AdvancedViewControls& c = controls_;
+    RegisterDisplay1 = c.RegisterDisplay1;
+    VScroll1 = c.VScroll1;
+    CHK_RealTime = c.CHK_RealTime;
+    BTN_Read = c.BTN_Read;
+    BTN_Load = c.BTN_Load;
+    LBL_KynetID = c.LBL_KynetID;
+    TXT_KynetID = c.TXT_KynetID;
+    TXT_ChannelLabel = c.TXT_ChannelLabel;
+    TXT_ChannelNum = c.TXT_ChannelNum;
+    ProgressBar1 = c.ProgressBar1;
+    StatusMessage = c.StatusMessage;
+    StatusBarRefreshTimer = c.StatusBarRefreshTimer;
+    File = c.File;
+    Product = c.Product;
+    Options = c.Options;
+    Communication = c.Communication;
+    Help = c.Help;
+    Quit = c.Quit;
+    AutoLoadFileOpen = c.AutoLoadFileOpen;
+    AutoConnect = c.AutoConnect;
+    SerialPortSettings = c.SerialPortSettings;
+    VersionDlgItem = c.VersionDlg;
     // A status message stays at most about one timer period.
     connect(StatusBarRefreshTimer, &QTimer::timeout, this, [this] { StatusMessage->clear(); });
-}
-
-void AdvancedForm::BuildMenus() {
-    File = menuBar()->addMenu("File");
-    File->setObjectName("File");
-    Quit = File->addAction("Quit");
-    Quit->setObjectName("Quit");
-    connect(Quit, &QAction::triggered, this, [this] { QuitCommand(); });
-
-    Product = menuBar()->addMenu("&Product");
-    Product->setObjectName("Product");
-    QAction* noProducts = Product->addAction("No Products");
-    noProducts->setObjectName("ProductMenu");
-
-    Options = menuBar()->addMenu("&Options");
-    Options->setObjectName("Options");
-    QMenu* preferences = Options->addMenu("&Preferences");
-    preferences->setObjectName("PreferenceMenu");
-    AutoLoadFileOpen = preferences->addAction("AutoLoad on File Open");
-    AutoLoadFileOpen->setObjectName("AutoLoadFileOpen");
-    AutoLoadFileOpen->setCheckable(true);
-    AutoConnect = preferences->addAction("AutoConnect");
-    AutoConnect->setObjectName("AutoConnect");
-    AutoConnect->setCheckable(true);
-    connect(AutoLoadFileOpen, &QAction::triggered, this, [this] {
-        bool& flag = AppState::Instance().preferences.autoLoadFileOpen;
-        flag = !flag;
-        AutoLoadFileOpen->setChecked(flag);
-    });
-    connect(AutoConnect, &QAction::triggered, this, [this] {
-        bool& flag = AppState::Instance().preferences.autoConnect;
-        flag = !flag;
-        AutoConnect->setChecked(flag);
-    });
-    SerialPortSettings = Options->addAction("Serial Settings");
-    SerialPortSettings->setObjectName("SerialPortSettings");
-
-    Communication = menuBar()->addMenu("Communication");
-    Communication->setObjectName("Communication");
-    QAction* selectProduct = Communication->addAction("Select Product");
-    selectProduct->setObjectName("CommLinkMenu");
-
-    Help = menuBar()->addMenu("Help");
-    Help->setObjectName("Help");
-    VersionDlgItem = Help->addAction("Version Info");
-    VersionDlgItem->setObjectName("VersionDlg");
-    connect(VersionDlgItem, &QAction::triggered, this, [this] { ShowVersionDlg(); });
+    ops_ = std::make_unique<RegisterOperations>(*this, controls_);
+    commands_ = std::make_unique<AdvancedCommands>(*this, controls_, *ops_);
 }
 
 void AdvancedForm::Initialize() {
@@ -165,9 +101,8 @@ void AdvancedForm::Initialize() {
     AppState& state = AppState::Instance();
     state.dependencyHint = DependencyCheck::HintFor(programFolder);
     DependencyCheck check(state.dependencyHint);
-    if (!check.Run()) EndProgram(8);
+    if (!check.Run()) tdl::EndProgram(8);
     secondaryView_ = false;
-    writeOnChange_ = true;
     state.libraryVersionText.clear();
     state.firmwareVersionText.clear();
     MinimumDataFileVersion("2.4.0");
@@ -180,9 +115,7 @@ void AdvancedForm::Initialize() {
 
 void AdvancedForm::Load() {
     loaded_ = true;
-    modified_ = false;
-    failureCount_ = 0;
-    successCount_ = 0;
+    ops_->Modified(false);
     // Serial settings start from their defaults; the preferences then apply.
     AppState::Instance().serialSettings = AppState::DefaultSerialSettings();
     LayoutStatusBar();
@@ -193,8 +126,9 @@ void AdvancedForm::Load() {
         VScroll1->setMinimum(0);
         VScroll1->setSingleStep(1);
         VScroll1->setPageStep(15 * VScroll1->singleStep());
-        VScroll1->setMaximum(0);
+        VScroll1->setMaximum(RegisterDisplay1->ItemCount());
         VScroll1->hide();
+        RegisterDisplay1->hide();
         DisplayStatusMessage("Select a product or Open File");
         LoadPreferences();
         SetRegisterCommandsEnabled(false);
@@ -205,21 +139,14 @@ void AdvancedForm::Load() {
         doc_->Run(*this);
     } catch (const plat::ProgramError& e) {
         plat::Ui().Message(e.Description());
-        EndProgram(4);
+        tdl::EndProgram(4);
     } catch (const std::exception& e) {
         plat::Ui().Message(e.what());
-        EndProgram(4);
+        tdl::EndProgram(4);
     }
 }
 
-void AdvancedForm::LayoutStatusBar() {
-    QStatusBar* bar = statusBar();
-    bar->addWidget(StatusMessage, 1);
-    bar->addWidget(TXT_ChannelLabel);
-    bar->addWidget(TXT_ChannelNum);
-    bar->addPermanentWidget(ProgressBar1, 1);
-    ProgressBar1->hide();
-}
+void AdvancedForm::LayoutStatusBar() { AdvancedCommands::LayoutStatusBar(*this, controls_); }
 
 void AdvancedForm::InstallDeviceChangeHook() {
     deviceChanges_ = std::make_unique<DeviceChangeMonitor>();
@@ -264,14 +191,15 @@ void AdvancedForm::SavePreferences() {
     prefs.lastKynetID = TXT_KynetID->text().toStdString();
     prefs.lastChannel = TXT_ChannelNum->text().toStdString();
     AppState::Instance().SerialSettingsToPreferences();
-    PreferenceStore().Save(prefs);
+    // A flag a wizard switched on for its own session is not the operator's
+    // choice: the stored flags are what the menu shows.
+    UserPreferences stored = prefs;
+    stored.autoConnect = AutoConnect->isChecked();
+    stored.autoLoadFileOpen = AutoLoadFileOpen->isChecked();
+    PreferenceStore().Save(stored);
 }
 
-void AdvancedForm::SetRegisterCommandsEnabled(bool enabled) {
-    BTN_Load->setEnabled(enabled);
-    BTN_Read->setEnabled(enabled);
-    CHK_RealTime->setEnabled(enabled);
-}
+void AdvancedForm::SetRegisterCommandsEnabled(bool enabled) { ops_->SetCommandsEnabled(enabled); }
 
 std::string AdvancedForm::SelectedProductName() const {
     for (QAction* item : Product->actions())
@@ -280,10 +208,23 @@ std::string AdvancedForm::SelectedProductName() const {
 }
 
 void AdvancedForm::Init(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device) {
+    if (eventSource_) eventSource_->Unsubscribe(commands_.get());
     controller_ = std::move(controller);
+    eventSource_ = dynamic_cast<TindrelController*>(controller_.get());
+    if (eventSource_) eventSource_->Subscribe(commands_.get());
     device_ = std::move(device);
+    ops_->DeviceChanged();
     // The serial link takes the program-wide serial settings when it arrives
     // with the network device link.
+    // The Product menu lists the init file's products, so that the operator
+    // can choose one in this view.
+    if (controller_) {
+        try {
+            commands_->DeviceNamesChanged(controller_->GetDeviceNames("Option_Name_All", "CVSignalProcessing"));
+        } catch (const plat::ProgramError&) {
+            // An init file without products leaves the design item.
+        }
+    }
 }
 
 void AdvancedForm::OnCommLinkChanged(std::shared_ptr<IDevice> device) {
@@ -291,71 +232,39 @@ void AdvancedForm::OnCommLinkChanged(std::shared_ptr<IDevice> device) {
     if (!device) {
         // The program released the link and made none: keep no stale device.
         device_.reset();
+        ops_->DeviceChanged();
         return;
     }
     if (device_ && Lower(device_->DeviceType()) != "demo device")
         plat::Ui().Message("Changing underlying communication link.");
     device_ = std::move(device);
+    ops_->DeviceChanged();
     if (controller_->pid() != 0 && AppState::Instance().preferences.autoConnect) {
         int32_t pid = controller_->pid();
         int32_t vid = controller_->vid();
         device_->connect(pid, vid);
-        // Reading every register follows with the register operations.
+        ops_->ReadAllRegisters();
     }
 }
 
 void AdvancedForm::DeviceRemoved(const std::string& message) {
     if (!device_ || device_->DeviceType() != "USB-HID Device" || !device_->IsConnected()) return;
     device_->Disconnect();
-    if (!EnsureLink(true) && doc_) doc_->NotifyCommFailure(message);
-}
-
-int32_t AdvancedForm::GetTargetKynetID() {
-    if (device_->DeviceType() != "SerialKynet") return device_->ProductID();
-    int32_t id = 0;
-    if (!TXT_KynetID->text().isEmpty()) id = ParseKynetID(TXT_KynetID->text().toStdString()).value_or(0);
-    if (id == 0) {
-        const std::string answer = plat::Ui().InputBox(
-            "Enter the KynetID of the target enclosure: (Use the format 0x123456)", "Kynet ID", "0x000000");
-        TXT_KynetID->setText(QString::fromStdString(answer));
-        if (auto parsed = ParseKynetID(answer)) {
-            id = *parsed;
-        } else {
-            plat::Ui().Message("Bad format for Kynet ID.  Use '0x' as the prefix next time");
-            TXT_KynetID->setText("0x000000");
-            id = 0;
-        }
-    }
-    return id;
-}
-
-bool AdvancedForm::EnsureLink(bool connectLink) {
-    if (!device_) return false;
-    if (!connectLink) {
-        if (device_->IsConnected()) device_->Disconnect();
-        return !device_->IsConnected();
-    }
-    if (!device_->IsConnected()) {
-        int32_t target = GetTargetKynetID();
-        if (target == 0) return false;
-        int32_t vid = controller_ ? controller_->vid() : 0;
-        device_->connect(target, vid);
-    }
-    bool verified = false;
-    if (controller_ && controller_->GetI2CRegisterCount() > 1) {
-        auto reg = controller_->GetI2CRegister(1);
-        verified = device_->VerifyCommunications(reg->BaseAddress(), reg->Address());
-    }
-    if (!verified) device_->Disconnect();
-    return device_->IsConnected();
+    if (!ops_->EnsureLink(true, *device_) && doc_) doc_->NotifyCommFailure(message);
 }
 
 void AdvancedForm::CommFailure(const std::string& /*message*/) {
     DisplayStatusMessage("Comm Failure recieved in Advanced Form");
 }
 
-void AdvancedForm::UpdateUI(int32_t /*kind*/, const std::string& /*name*/) {
-    // The register display is refreshed here once it is part of this view.
+void AdvancedForm::UpdateUI(int32_t kind, const std::string& name) {
+    try {
+        ops_->UpdateUI(kind, name);
+    } catch (const plat::ProgramError& e) {
+        plat::Ui().Message(e.Description());
+    } catch (const std::exception& e) {
+        plat::Ui().Message(e.what());
+    }
 }
 
 void AdvancedForm::DisplayStatusMessage(const std::string& text) {
@@ -399,22 +308,33 @@ void AdvancedForm::ShowView() {
 
 void AdvancedForm::HideView() { hide(); }
 
-void AdvancedForm::SetRange(int32_t maximum, int32_t minimum) {
-    ProgressBar1->setRange(minimum, maximum);
-    ProgressBar1->setValue(minimum);
+void AdvancedForm::SetRange(int32_t maximum, int32_t minimum) { ops_->SetRange(maximum, minimum); }
+
+void AdvancedForm::TickProgress(int32_t steps) { ops_->TickProgress(steps); }
+
+void AdvancedForm::Show(bool visible) { ops_->Show(visible); }
+
+void AdvancedForm::UpdateAllViews(int32_t kind, const std::string& name) {
+    if (doc_) doc_->UpdateAllViews(*this, kind, name);
 }
 
-void AdvancedForm::TickProgress(int32_t steps) {
-    ProgressBar1->setValue(std::min(ProgressBar1->maximum(), ProgressBar1->value() + steps));
+void AdvancedForm::SelectCommLink(const std::string& linkName) {
+    if (doc_) doc_->SelectCommLink(linkName);
 }
 
-void AdvancedForm::Show(bool visible) { ProgressBar1->setVisible(visible); }
+TindrelData* AdvancedForm::InitFile() { return doc_ ? &doc_->initFile() : nullptr; }
 
-void AdvancedForm::QuitCommand() {
-    // Unsaved register changes are offered for saving here once the register
-    // display can change them.
-    EndProgram(0);
+bool AdvancedForm::TestForApplicationReservedFilepath(const std::string& path) {
+    return doc_ ? doc_->TestForApplicationReservedFilepath(path) : true;
 }
+
+void AdvancedForm::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+
+void AdvancedForm::EndProgram(int32_t code) { tdl::EndProgram(code); }
+
+bool& AdvancedForm::AutoConnectPreference() { return AppState::Instance().preferences.autoConnect; }
+
+bool& AdvancedForm::AutoLoadFileOpenPreference() { return AppState::Instance().preferences.autoLoadFileOpen; }
 
 void AdvancedForm::ShowVersionDlg() {
     auto* dlg = new VersionDlg(QString::fromStdString(AppVersionString()), this);

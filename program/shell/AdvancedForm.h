@@ -3,11 +3,13 @@
 // initialisation checks the outside components; its load handler sets the
 // form up, loads the preferences and hands over to the application object,
 // which binds the controller and the device through Init. Later the same form
-// serves as a secondary view that a wizard opens. The register operations,
-// file commands and the rest of the menus are added to this class with the
-// register display. GUI thread only.
+// serves as a secondary view that a wizard opens. The register display, the
+// register operations and the menu commands are the views' (RegisterOperations,
+// AdvancedCommands); this form hosts them. GUI thread only.
 #include "IAdvancedView.h"
 #include "model/IProgress.h"
+#include "views/advanced/AdvancedViewControls.h"
+#include "views/advanced/IAdvancedViewHost.h"
 
 #include <QMainWindow>
 
@@ -28,10 +30,14 @@ class QTimer;
 
 namespace tdl {
 
+class AdvancedCommands;
 class DeviceChangeMonitor;
 class Document;
+class RegisterDisplay;
+class RegisterOperations;
+class TindrelController;
 
-class AdvancedForm : public QMainWindow, public IAdvancedView, public IProgress {
+class AdvancedForm : public QMainWindow, public IAdvancedView, public IProgress, public IAdvancedViewHost {
     Q_OBJECT
 public:
     static constexpr const char* kDeviceRemovedText = "A USB device has been removed from the system.";
@@ -75,7 +81,25 @@ public:
 
     Document* Doc() const { return doc_.get(); }
     std::shared_ptr<IDevice> CurrentDevice() const { return device_; }
-    bool IsSecondaryView() const { return secondaryView_; }
+
+    RegisterOperations& Operations() { return *ops_; }
+    AdvancedCommands& Commands() { return *commands_; }
+
+    // IAdvancedViewHost.
+    IConfigController* Controller() override { return controller_.get(); }
+    std::shared_ptr<IDevice> Device() override { return device_; }
+    bool IsSecondaryView() const override { return secondaryView_; }
+    bool IsViewVisible() const override { return isVisible(); }
+    void UpdateAllViews(int32_t kind, const std::string& name) override;
+    void SelectCommLink(const std::string& linkName) override;
+    TindrelData* InitFile() override;
+    bool TestForApplicationReservedFilepath(const std::string& path) override;
+    void SetCaption(const std::string& caption) override;
+    void EndProgram(int32_t code) override;
+    bool& AutoConnectPreference() override;
+    bool& AutoLoadFileOpenPreference() override;
+    void ShowSerialSettings() override {}
+    void ShowVersionDlg() override;
 
     // The menus, for the commands that are added to them.
     QMenu* File = nullptr;
@@ -90,6 +114,7 @@ public:
     QAction* VersionDlgItem = nullptr;
 
     // Controls.
+    RegisterDisplay* RegisterDisplay1 = nullptr;
     QScrollBar* VScroll1 = nullptr;
     QCheckBox* CHK_RealTime = nullptr;
     QPushButton* BTN_Read = nullptr;
@@ -107,7 +132,6 @@ protected:
 
 private:
     void BuildControls();
-    void BuildMenus();
     void LayoutStatusBar();
     void InstallDeviceChangeHook();
     void RemoveDeviceChangeHook();
@@ -116,22 +140,17 @@ private:
     void SavePreferences();
     void OnCommLinkChanged(std::shared_ptr<IDevice> device);
     void SetRegisterCommandsEnabled(bool enabled);
-    bool EnsureLink(bool connect);
-    int32_t GetTargetKynetID();
-    void QuitCommand();
-    void ShowVersionDlg();
     void Unload();
 
     std::string commandLine_;
     std::shared_ptr<IConfigController> controller_;
     std::shared_ptr<IDevice> device_;
+    TindrelController* eventSource_ = nullptr;  // the controller as the source of its events
     std::unique_ptr<Document> doc_;
-    int32_t failureCount_ = 0;
-    int32_t successCount_ = 0;
-    bool modified_ = false;
-    std::string dataFileName_;
+    AdvancedViewControls controls_;
+    std::unique_ptr<RegisterOperations> ops_;
+    std::unique_ptr<AdvancedCommands> commands_;
     bool secondaryView_ = false;
-    bool writeOnChange_ = true;
     bool loaded_ = false;
     bool unloaded_ = false;
     bool preferencesLoaded_ = false;

@@ -9,6 +9,7 @@
 #include "ui/Ui.h"
 #include "ui/qt/ProgramEnd.h"
 #include "ui/qt/UiSetup.h"
+#include "views/script/RegisterViewActions.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
     // What is left once Qt has taken its own options.
     const std::string commandLine = tdl::CommandLine::JoinArguments(argc, argv);
     QApplication::setApplicationName("Tindrel");
-    plat::InstallUiService();
+    // A scripted run can also drive the register view's own controls.
+    if (auto scripted = plat::InstallUiService()) tdl::RegisterRegisterViewActions(*scripted);
     tdl::SetUnloadAllFormsHook([](tdl::FormHandle keep) {
         plat::UnloadAllForms(const_cast<QWidget*>(static_cast<const QWidget*>(keep)));
     });

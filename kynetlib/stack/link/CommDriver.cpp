@@ -21,8 +21,8 @@ uint32_t CommDriver::Send(const uint8_t* buffer, uint32_t length, uint32_t timeo
     request.timeout = timeout;
 
     std::lock_guard<CriticalSection> guard(sendLock_);
-    if (stop_.load() || txEnded_.load())
-        return TxRequest::kFailed;
+    if (!started_.load() || stop_.load() || txEnded_.load())
+        return TxRequest::kFailed; // no transmit thread to serve it
     pending_.store(&request);
     txRequest_.signal();
     // Wait for the transmit thread; a thread that ended (driver stopping)
@@ -73,6 +73,7 @@ bool CommDriver::StartThreads()
         StopThreads(2000);
         return false;
     }
+    started_.store(true);
     return true;
 }
 

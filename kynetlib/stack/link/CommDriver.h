@@ -77,6 +77,7 @@ private:
     KySemaphore txRequest_;
     KySemaphore txDone_;
     CriticalSection sendLock_;
+    std::atomic<bool> started_ {false};
     std::atomic<bool> txEnded_ {false};
     WorkerThread::ThreadHandle rxThread_ = nullptr;
     WorkerThread::ThreadHandle txThread_ = nullptr;

@@ -20,7 +20,7 @@ KySerialFrame::KySerialFrame(const DriverSettings& settings)
 KySerialFrame::~KySerialFrame()
 {
     const uint8_t refusal = SerialFrameFormat::kRefusal;
-    Send(&refusal, 1);
+    Send(&refusal, 1, kWriteTimeoutMs);
     StopDriver();
 }
 
@@ -39,7 +39,7 @@ uint32_t KySerialFrame::OnTransmit(PktBuffer** packet)
     const size_t h = SerialFrameFormat::HeaderLength(frameMode_);
     const size_t n = first != nullptr ? first->CopyOut(frame + h, SerialFrameFormat::kMaxPayload) : 0;
     const size_t length = SerialFrameFormat::WriteHeader(frameMode_, frame, n);
-    Send(frame, static_cast<uint32_t>(length));
+    Send(frame, static_cast<uint32_t>(length), kWriteTimeoutMs);
     return pkt::TxTaken;
 }
 
@@ -61,7 +61,7 @@ uintptr_t KySerialFrame::OnDriverData(const uint8_t* bytes, uint32_t length, uin
         }
         case SerialFrameReceiver::Result::kBadSum: {
             const uint8_t refusal = SerialFrameFormat::kRefusal;
-            Send(&refusal, 1);
+            Send(&refusal, 1, kWriteTimeoutMs);
             break;
         }
         case SerialFrameReceiver::Result::kNone:

@@ -17,6 +17,10 @@
 // Errors: the constructor throws KySystemError when the driver cannot open
 // the port. A packet longer than 89 bytes is refused with 0xFF020002 and
 // nothing is written; other write failures are not reported.
+// Time-out: a write that the line does not take within kWriteTimeoutMs (a
+// peer holding flow control, a line that nobody reads) is given up and the
+// output purged, so that neither the sender nor a closing link hangs; the
+// protocol sessions' reply time-out covers the lost frame.
 #include "stack/core/PktHandlerChain.h"
 #include "stack/link/CommDriverClient.h"
 #include "stack/link/SerialDriver.h"
@@ -29,6 +33,9 @@ namespace ky {
 
 class KySerialFrame : public PktHandlerChain, public CommDriverClient<SerialDriver> {
 public:
+    // A 93-byte frame takes under 0.1 s at 9600 baud.
+    static constexpr uint32_t kWriteTimeoutMs = 2000;
+
     explicit KySerialFrame(const DriverSettings& settings);
     ~KySerialFrame() override;
 

@@ -105,8 +105,8 @@ void PlatformCommMediator::StartIdleTimer()
         {
             std::lock_guard<std::mutex> count(idleCountMutex_);
             --idleThreads_;
+            idleCountChanged_.notify_all();
         }
-        idleCountChanged_.notify_all();
         TearDown();
         return;
     }
@@ -125,10 +125,10 @@ void PlatformCommMediator::IdleThreadBody(IdleRun* run)
     }
     delete run;
     WorkerThread::Instance().Stop(self, 0); // on itself: lets the thread go
-    {
-        std::lock_guard<std::mutex> count(idleCountMutex_);
-        --idleThreads_;
-    }
+    // Notified under the mutex: the destructor may free the mediator as soon
+    // as it sees the count drop. Nothing of the mediator is touched after.
+    std::lock_guard<std::mutex> count(idleCountMutex_);
+    --idleThreads_;
     idleCountChanged_.notify_all();
 }
 
@@ -136,7 +136,8 @@ uint32_t PlatformCommMediator::IdleLoop()
 {
     try {
         for (;;) {
-            if (!idleWake_.timedwait(idlePeriod_)) {
+            idleWake_.timedwait(idlePeriod_);
+            {
                 std::lock_guard<CriticalSection> guard(lock_);
                 if (shuttingDown_)
                     return 0;

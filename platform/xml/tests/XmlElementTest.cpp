@@ -124,6 +124,29 @@ TEST(XmlElementTest, EditsCopiesAndSavesAtomically)
     XmlElement again = XmlElement::Create();
     ASSERT_TRUE(again.LoadXmlFile(path));
     EXPECT_EQ(again.FirstChildWithTag("VID").Content(), "7A31");
+
+    // A read-only file is not replaced; a writable one keeps its permissions.
+    ::chmod(dir.c_str(), 0777);
+    ::chmod(path.c_str(), 0444);
+    EXPECT_FALSE(InUnprivilegedChild([&] { return fresh.SaveXml(path) || fresh.LastErrorText().empty(); }));
+    ::chmod(dir.c_str(), 0755);
+    ASSERT_TRUE(again.LoadXmlFile(path));
+    EXPECT_EQ(again.FirstChildWithTag("VID").Content(), "7A31");
+    ::chmod(path.c_str(), 0640);
+    ASSERT_TRUE(fresh.SaveXml(path));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    // Saving through a link updates the file it points to and keeps the link.
+    const fs::path link = dir / "link.xml";
+    fs::create_symlink("out.xml", link);
+    doc.FirstChildWithTag("VID").Content("1234");
+    ASSERT_TRUE(doc.SaveXml(link.string())) << doc.LastErrorText();
+    EXPECT_TRUE(fs::is_symlink(link));
+    ASSERT_TRUE(again.LoadXmlFile(path));
+    EXPECT_EQ(again.FirstChildWithTag("VID").Content(), "1234");
+    fs::remove(link);
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir))
         files += entry.is_regular_file();

@@ -1,25 +1,10 @@
-#include "browse/HIDBrowseDialog.h"
+#include "devices/browse/HIDBrowseDialog.h"
+
+#include <optional>
+
+#include "ui/Ui.h"
 
 namespace tdl {
-
-namespace {
-HIDBrowseDialog::Picker& ThePicker() {
-    static HIDBrowseDialog::Picker picker;
-    return picker;
-}
-HIDBrowseDialog::Messenger& TheMessenger() {
-    static HIDBrowseDialog::Messenger messenger;
-    return messenger;
-}
-} // namespace
-
-void HIDBrowseDialog::SetPicker(Picker picker) { ThePicker() = std::move(picker); }
-
-void HIDBrowseDialog::SetMessenger(Messenger messenger) { TheMessenger() = std::move(messenger); }
-
-void HIDBrowseDialog::ShowMessage(const std::string& text) {
-    if (TheMessenger()) TheMessenger()(text);
-}
 
 void HIDBrowseDialog::AddDeviceName(const std::string& name) { names_.push_back(name); }
 
@@ -28,9 +13,9 @@ void HIDBrowseDialog::Show() {
     cancelPressed_ = false;
     Form_Load();
     if (!visible_) return;
-    const int row = ThePicker() ? ThePicker()(names_) : -1;
-    if (row >= 0 && row < static_cast<int>(names_.size()))
-        List1_DblClick(row);
+    const std::optional<std::size_t> row = plat::Ui().PickItem("", "", names_);
+    if (row && *row < names_.size())
+        List1_DblClick(static_cast<int>(*row));
     else
         CancelButton_Click();
 }

@@ -4,7 +4,9 @@
 // caller adds the texts, shows the dialog and reads the choice; a cancel
 // leaves SelectedDevice() "" and CancelPressed() true. The texts are kept: a
 // dialog shown again lists everything added so far.
-#include <functional>
+//
+// The list goes before the operator through the UI service's picker, so a
+// scripted run picks a device by its text without a window.
 #include <string>
 #include <vector>
 
@@ -12,24 +14,12 @@ namespace tdl {
 
 class HIDBrowseDialog {
 public:
-    // Shows the list to the operator and waits; answers the row picked
-    // (double-click or OK on a selected row) or -1 for Cancel.
-    using Picker = std::function<int(const std::vector<std::string>& names)>;
-    // Shows a message box with an OK button.
-    using Messenger = std::function<void(const std::string& text)>;
-
-    // The program's window for either; with none set, pickers cancel and
-    // messages are dropped.
-    static void SetPicker(Picker picker);
-    static void SetMessenger(Messenger messenger);
-    static void ShowMessage(const std::string& text);
-
     const std::string& SelectedDevice() const { return selectedDevice_; }
     void AddDeviceName(const std::string& name);
     const std::vector<std::string>& DeviceNames() const { return names_; }
 
     // Modal show; returns when OK or Cancel ends it. With no texts it ends at
-    // once as cancelled.
+    // once as cancelled, without a prompt.
     void Show();
     bool CancelPressed() const { return cancelPressed_; }
 

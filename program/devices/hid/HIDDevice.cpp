@@ -1,16 +1,17 @@
-#include "hid/HIDDevice.h"
+#include "devices/hid/HIDDevice.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 
-#include "browse/HIDBrowseDialog.h"
+#include "devices/browse/HIDBrowseDialog.h"
 #include "error/ProgramError.h"
-#include "hid/HidReply.h"
+#include "devices/hid/HidReply.h"
 #include "hid/HidReportDescriptor.h"
 #include "hid/HidapiTransport.h"
-#include "packet/I2CPacket.h"
-#include "packetlog/PacketLogging.h"
+#include "devices/packet/I2CPacket.h"
+#include "devices/packetlog/PacketLogging.h"
+#include "ui/Ui.h"
 
 namespace tdl {
 
@@ -95,7 +96,9 @@ std::string HIDDevice::DevicePath() { return connected_ ? path_ : ""; }
 
 std::string HIDDevice::FirmwareVersion() {
     if (firmwareMajor_ < 0 || firmwareMinor_ < 0) return "unknown";
-    return "v" + std::to_string(firmwareMajor_) + "." + std::to_string(firmwareMinor_);
+    char text[16];
+    std::snprintf(text, sizeof text, "v%d.%d", firmwareMajor_, firmwareMinor_);
+    return text;
 }
 
 std::vector<std::string> HIDDevice::QueryForHID() {
@@ -178,7 +181,7 @@ std::string HIDDevice::Browse() {
     for (const std::string& path : paths)
         if (!path.empty()) dialog.AddDeviceName(path);
     if (dialog.DeviceNames().empty()) {
-        HIDBrowseDialog::ShowMessage("There were no HID devices discovered on this system");
+        plat::Ui().Message("There were no HID devices discovered on this system");
         return "";
     }
     dialog.Show();

@@ -1,4 +1,4 @@
-#include "hid/HidReply.h"
+#include "devices/hid/HidReply.h"
 
 #include <cstddef>
 

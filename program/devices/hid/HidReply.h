@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "packet/I2CPacket.h"
+#include "devices/packet/I2CPacket.h"
 
 namespace tdl {
 

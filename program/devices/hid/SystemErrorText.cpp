@@ -1,4 +1,4 @@
-#include "hid/SystemErrorText.h"
+#include "devices/hid/SystemErrorText.h"
 
 #include <cstring>
 

@@ -1,8 +1,9 @@
-#include "packet/I2CPacket.h"
+#include "devices/packet/I2CPacket.h"
 
 #include <string>
 
 #include "error/ProgramError.h"
+#include "model/BitConversions.h"
 
 namespace tdl {
 
@@ -44,19 +45,21 @@ void I2CPacket::Init(int32_t processorId, int32_t parameterId, const std::vector
                                      std::to_string(width) + ".  Max number of bytes is width * 31");
     if (data.size() < dataSize) RaiseSubscript(source);
 
+    // Both IDs are below 0x10000: their low two bytes are all there is.
+    std::vector<uint8_t> processor, parameter;
+    LongToBytes(processorId, processor);
+    LongToBytes(parameterId, parameter);
     const uint8_t countWidth =
         (width != 0 && dataSize != 0) ? static_cast<uint8_t>((dataSize / width) | widthCode) : 0;
-    std::vector<uint8_t> built{static_cast<uint8_t>(processorId & 0xFF), static_cast<uint8_t>(processorId >> 8),
-                               static_cast<uint8_t>(parameterId & 0xFF), static_cast<uint8_t>(parameterId >> 8),
-                               countWidth};
+    std::vector<uint8_t> built{processor[0], processor[1], parameter[0], parameter[1], countWidth};
     built.insert(built.end(), data.begin(), data.begin() + dataSize);
     buffer_ = std::move(built);
     size_ = dataSize + kHeaderSize;
 }
 
-int32_t I2CPacket::ProcessorID() const { return buffer_[0] | (buffer_[1] << 8); }
+int32_t I2CPacket::ProcessorID() const { return BytesToLong({buffer_[0], buffer_[1]}, 2); }
 
-int32_t I2CPacket::ParameterID() const { return buffer_[2] | (buffer_[3] << 8); }
+int32_t I2CPacket::ParameterID() const { return BytesToLong({buffer_[2], buffer_[3]}, 2); }
 
 int16_t I2CPacket::dataWidth() const {
     if (buffer_.size() < kHeaderSize) return 0;

@@ -1,4 +1,4 @@
-#include "packetlog/PacketLogging.h"
+#include "devices/packetlog/PacketLogging.h"
 
 #include <cstdio>
 #include <ctime>

@@ -149,18 +149,19 @@ TEST_F(DataFileTest, RefusesFilesThatAreNotDataFilesOfAKnownProduct)
     const std::string source = "TindrelController::InitDeviceFromFile";
     const std::vector<Case> cases = {
         {"wrong root tag", Replace(Replace(good, "<TindrelData", "<SignalTindrel"), "</TindrelData>", "</SignalTindrel>"),
-         kBase + 6, "", " is not a data file.  Must have root tag of TindrelData"},
+         kBase + 6, "", "File {path} is not a data file.  Must have root tag of TindrelData"},
         {"version below the minimum", Replace(good, "version=\"2.4.0\"", "version=\"2.3.99\""), kBase + 6, "",
          "File version does not meet minimum of 2.4.0"},
         {"two components", Replace(good, "</TindrelData>", component + "</TindrelData>"), kBase + 6, "",
-         " has more than on FunctionalComponent tag."},
+         "Invalid file {path} has more than on FunctionalComponent tag."},
+        {"no component", Replace(good, component, ""), 91, "", "Object variable or With block variable not set"},
         {"unknown component", Replace(good, "<Name>Comp One</Name>", "<Name>Comp X</Name>"), kBase + 13, "",
          "Cannot locate product Comp X in init file " + initPath},
         {"register without value", Replace(good, "<Value>3</Value>", ""), kBase + 9, "",
          "Invalid syntax in initialization file " + initPath},
         {"interface other than I2C", Replace(good, "<ConfigInterface>i2c</ConfigInterface>", "<ConfigInterface>USB</ConfigInterface>"),
          kBase + 9, "", "Invalid syntax in initialization file " + initPath},
-        {"bytes that are not XML", "\x01\x02 not xml <", kBase + 6, "", "Unable to load data file "},
+        {"bytes that are not XML", "\x01\x02 not xml <", kBase + 6, "", "Unable to load data file {path}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,7 +169,10 @@ TEST_F(DataFileTest, RefusesFilesThatAreNotDataFilesOfAKnownProduct)
         auto err = ErrorOf([&] { controller.InitDeviceFromFile(path); });
         EXPECT_EQ(err.Number(), c.number);
         EXPECT_EQ(err.Source(), source);
-        EXPECT_NE(err.Description().find(c.text), std::string::npos) << err.Description();
+        std::string text = c.text;
+        if (size_t at = text.find("{path}"); at != std::string::npos)
+            text.replace(at, 6, path);
+        EXPECT_EQ(err.Description(), text);
         EXPECT_EQ(controller.deviceName(), "Alpha");
         EXPECT_EQ(controller.GetI2CRegisterCount(), 5);
     }

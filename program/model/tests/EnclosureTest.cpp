@@ -183,6 +183,15 @@ TEST_F(EnclosureTest, SlotPopulationsGiveConnectorNumbers)
     EXPECT_EQ(enclosure.GetSlotPops(slots), 3);
     EXPECT_EQ(slots, (std::vector<int32_t>{0xC4A0, 0xC020, 0xC4A1, 0}));  // each slot's own board
 
+    // A board that names no product leaves its slot at 0.
+    Enclosure unknown;
+    unknown.SetNodeBasics(Node(2, kSorvikD));
+    unknown.DefineSlotPops({0xBEEF, 0xC4A1}, 2, &initFile);
+    EXPECT_EQ(unknown.GetSlotPops(slots), 2);
+    EXPECT_EQ(slots, (std::vector<int32_t>{0, 0xC4A1, 0}));
+    EXPECT_EQ(unknown.GetProducts()->at(0).first, "1");
+    EXPECT_EQ(unknown.GetProducts()->at(0).second->channels(), (std::vector<int16_t>{5, 6, 7, 8, 0}));
+
     Enclosure empty;
     empty.SetNodeBasics(Node(1, kSorvikD));
     empty.DefineSlotPops({}, 0, &initFile);
@@ -232,6 +241,16 @@ TEST_F(EnclosureTest, EnclosureDataIsWrittenAndReadBack)
     EXPECT_EQ(record.FirstChildWithTag("Product").NumChildrenHavingTag("Source"), 8);
     EXPECT_EQ(record.FirstChildWithTag("Product").GetAttrValue("boardID"), "C4A0");
     EXPECT_EQ(record.FirstChildWithTag("SlotPopulation").NumChildrenHavingTag("Slot"), 3);
+    EXPECT_EQ(record.FirstChildWithTag("Product").FirstChildWithTag("Source").NumChildrenHavingTag("RegisterValue"),
+              controller.GetI2CRegisterCount());
+    // Attributes in the order the file layout gives them.
+    const std::string text = ReadText(path);
+    for (const char* part : {"<EnclosureData name=\"cage\" kynetID=\"12AB34\" type=\"24\" description=\"demo enclosure\" "
+                             "version=\"1.2\" ProductQualifier=\"3\"",
+                             "<Product name=\"Wirelyn\" functionalComponent=\"Enclosure IO Board\" connectorsPerSlot=\"4\" "
+                             "boardID=\"C4A0\"",
+                             "<Slot number=\"1\">C020</Slot>"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
 
     for (const auto& [key, product] : *enclosure.GetProducts()) {
         std::vector<int16_t> channels = product->channels();

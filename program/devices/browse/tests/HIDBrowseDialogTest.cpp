@@ -1,54 +1,43 @@
 #include <gtest/gtest.h>
 
-#include "browse/HIDBrowseDialog.h"
+#include "devices/testing/ScriptedUi.h"
+#include "devices/browse/HIDBrowseDialog.h"
 
 using tdl::HIDBrowseDialog;
-
-namespace {
-struct PickerGuard {
-    ~PickerGuard() { HIDBrowseDialog::SetPicker(nullptr); }
-};
-} // namespace
+using tdl::testing::ScriptedUi;
 
 TEST(HIDBrowseDialog, AnEmptyListEndsAtOnceAsCancelled) {
-    PickerGuard guard;
-    bool asked = false;
-    HIDBrowseDialog::SetPicker([&](const std::vector<std::string>&) {
-        asked = true;
-        return 0;
-    });
+    ScriptedUi ui({});
     HIDBrowseDialog dialog;
     dialog.Show();
-    EXPECT_FALSE(asked);
     EXPECT_TRUE(dialog.CancelPressed());
     EXPECT_EQ(dialog.SelectedDevice(), "");
+    EXPECT_TRUE(ui.Transcript().empty()) << "no prompt for an empty list";
+    EXPECT_EQ(ui.ExitCode(), -1);
 }
 
 TEST(HIDBrowseDialog, PickingARowSelectsItsText) {
-    PickerGuard guard;
-    std::vector<std::string> shown;
-    HIDBrowseDialog::SetPicker([&](const std::vector<std::string>& names) {
-        shown = names;
-        return 1;
-    });
+    ScriptedUi ui({"B", ""});
     HIDBrowseDialog dialog;
     dialog.AddDeviceName("A");
     dialog.AddDeviceName("B");
     dialog.Show();
-    EXPECT_EQ(shown, (std::vector<std::string>{"A", "B"}));
     EXPECT_FALSE(dialog.CancelPressed());
     EXPECT_EQ(dialog.SelectedDevice(), "B");
 
     // Shown again, it lists everything added so far; a cancel clears the choice.
     dialog.AddDeviceName("C");
-    HIDBrowseDialog::SetPicker([&](const std::vector<std::string>& names) {
-        shown = names;
-        return -1;
-    });
     dialog.Show();
-    EXPECT_EQ(shown.size(), 3u);
     EXPECT_TRUE(dialog.CancelPressed());
     EXPECT_EQ(dialog.SelectedDevice(), "");
+
+    const auto transcript = ui.Transcript();
+    ASSERT_EQ(transcript.size(), 2u);
+    EXPECT_EQ(transcript[0][0], "pick");
+    EXPECT_EQ(transcript[0][2], "A\nB");
+    EXPECT_EQ(transcript[0][3], "B");
+    EXPECT_EQ(transcript[1][2], "A\nB\nC");
+    EXPECT_EQ(transcript[1][3], "");
 }
 
 TEST(HIDBrowseDialog, ControlsActAsTheWindowDoes) {

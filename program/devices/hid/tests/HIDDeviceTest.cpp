@@ -4,14 +4,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <regex>
 #include <sstream>
 
-#include "browse/HIDBrowseDialog.h"
 #include "error/ProgramError.h"
 #include "hid/FakeHidTransport.h"
-#include "hid/HIDDevice.h"
-#include "packetlog/PacketLogging.h"
+#include "devices/hid/HIDDevice.h"
+#include "devices/packetlog/PacketLogging.h"
+#include "devices/testing/ScriptedUi.h"
 
 using plat::FakeHidBoard;
 using Reply = plat::FakeHidBoard::Reply;
@@ -54,8 +53,6 @@ protected:
     }
     ~HIDDeviceTest() override {
         tdl::PacketLogging::SetPacketLog(nullptr);
-        tdl::HIDBrowseDialog::SetPicker(nullptr);
-        tdl::HIDBrowseDialog::SetMessenger(nullptr);
     }
 
     bool Connect() {
@@ -72,13 +69,15 @@ protected:
     }
     // Log lines with the date and time masked.
     std::vector<std::string> Lines() const {
-        static const std::regex date(R"(  \[[^\]]*\]$)");
         std::vector<std::string> lines;
         std::istringstream in(log_->str());
         for (std::string line; std::getline(in, line);) {
             EXPECT_EQ(line.back(), '\r');
             line.pop_back();
-            lines.push_back(std::regex_replace(line, date, "  [DATE]"));
+            const size_t date = line.rfind("  [");
+            if (line.rfind("Packet ", 0) == 0 && date != std::string::npos && line.back() == ']')
+                line = line.substr(0, date) + "  [DATE]";
+            lines.push_back(line);
         }
         return lines;
     }
@@ -436,32 +435,25 @@ TEST_F(HIDDeviceTest, VerifyCommunicationsWritesNothingWhenTheOldValueCannotBeRe
 }
 
 TEST_F(HIDDeviceTest, BrowseWithNoDeviceShowsTheMessage) {
-    transport_ = std::make_shared<plat::FakeHidTransport>();
-    tdl::HIDDevice empty(transport_);
-    std::vector<std::string> messages;
-    bool picked = false;
-    tdl::HIDBrowseDialog::SetMessenger([&](const std::string& text) { messages.push_back(text); });
-    tdl::HIDBrowseDialog::SetPicker([&](const std::vector<std::string>&) {
-        picked = true;
-        return 0;
-    });
+    tdl::testing::ScriptedUi ui({"OK"});
+    tdl::HIDDevice empty(std::make_shared<plat::FakeHidTransport>());
     EXPECT_EQ(empty.Browse(), "");
-    EXPECT_EQ(messages, std::vector<std::string>{"There were no HID devices discovered on this system"});
-    EXPECT_FALSE(picked);
+    const auto transcript = ui.Transcript();
+    ASSERT_EQ(transcript.size(), 1u);
+    EXPECT_EQ(transcript[0][0], "msgbox");
+    EXPECT_EQ(transcript[0][2], "There were no HID devices discovered on this system");
+    EXPECT_EQ(ui.ExitCode(), -1);
 }
 
 TEST_F(HIDDeviceTest, BrowseReturnsThePickedPath) {
     transport_->AddBoard("/dev/hidraw1", 1, 2);
-    std::vector<std::string> listed;
-    int pick = 1;
-    tdl::HIDBrowseDialog::SetPicker([&](const std::vector<std::string>& names) {
-        listed = names;
-        return pick;
-    });
+    tdl::testing::ScriptedUi ui({"/dev/hidraw1", ""});
     EXPECT_EQ(device_.Browse(), "/dev/hidraw1");
-    EXPECT_EQ(listed, (std::vector<std::string>{"/dev/hidraw0", "/dev/hidraw1"}));
-    pick = -1;
     EXPECT_EQ(device_.Browse(), "");
+    const auto transcript = ui.Transcript();
+    ASSERT_EQ(transcript.size(), 2u);
+    EXPECT_EQ(transcript[0][2], "/dev/hidraw0\n/dev/hidraw1");
+    EXPECT_EQ(ui.ExitCode(), -1);
 }
 
 TEST_F(HIDDeviceTest, UnsubscribedSinksHearNothing) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "hid/HidReply.h"
+#include "devices/hid/HidReply.h"
 
 using tdl::HidReply;
 using Bytes = std::vector<uint8_t>;

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "hid/SystemErrorText.h"
+#include "devices/hid/SystemErrorText.h"
 
 TEST(SystemErrorText, GivesTheLibraryTextOrNothing) {
     EXPECT_EQ(tdl::SystemErrorText(ENOENT), "No such file or directory");

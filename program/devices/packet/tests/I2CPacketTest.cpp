@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "error/ProgramError.h"
-#include "packet/I2CPacket.h"
+#include "devices/packet/I2CPacket.h"
 
 using tdl::I2CPacket;
 using Bytes = std::vector<uint8_t>;

@@ -1,16 +1,26 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <sstream>
 
 #include "error/ProgramError.h"
-#include "packetlog/PacketLogging.h"
+#include "devices/packetlog/PacketLogging.h"
 
 namespace PL = tdl::PacketLogging;
 
 namespace {
-const std::regex kDate(R"(  \[\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{2}:\d{2} [AP]M\]$)");
+// "  [M/D/YYYY h:mm:ss AM]" closing the line.
+bool EndsWithDate(const std::string& tail) {
+    if (tail.rfind("  [", 0) != 0 || tail.back() != ']') return false;
+    const std::string date = tail.substr(3, tail.size() - 4);
+    int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    char half[3] = {};
+    if (std::sscanf(date.c_str(), "%d/%d/%d %d:%2d:%2d %2s", &month, &day, &year, &hour, &minute, &second, half) != 7)
+        return false;
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && year > 2000 && hour >= 1 && hour <= 12 &&
+           (std::string(half) == "AM" || std::string(half) == "PM") && date.find(":") == date.rfind(":") - 3;
 }
+} // namespace
 
 TEST(PacketLogging, OffUntilAStreamIsGiven) {
     PL::SetPacketLog(nullptr);
@@ -36,7 +46,7 @@ TEST(PacketLogging, PacketLineWritesEachByteInShortHex) {
     for (int i = 0; i < 58; ++i) expected += "0 ";
     expected += "  (Success with 65)";
     EXPECT_EQ(line.substr(0, expected.size()), expected);
-    EXPECT_TRUE(std::regex_search(line.substr(expected.size()), kDate)) << line;
+    EXPECT_TRUE(EndsWithDate(line.substr(expected.size()))) << line;
 
     const uint8_t zeros[3] = {0, 0, 0};
     const std::string rx = PL::PacketLine(PL::kRxPrefix, zeros, 3, 0);

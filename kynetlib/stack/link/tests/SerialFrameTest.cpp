@@ -1,0 +1,291 @@
+// The serial frame over its serial driver, against a peer on the master side
+// of a pseudo-terminal mapped as a COM port.
+#include "LinkTestSupport.h"
+#include "PtyPair.h"
+#include "stack/core/KySystemError.h"
+#include "stack/diag/ResultCode.h"
+#include "stack/link/KySerialFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <sys/file.h>
+#include <sys/wait.h>
+
+using ky::DriverSettings;
+using ky::KySerialFrame;
+using ky::PktBuffer;
+using ky::test::Bytes;
+using ky::test::RecordingLink;
+using plat::testing::PtyPair;
+
+namespace {
+
+constexpr unsigned kPort = 7;
+
+class SerialFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override { pty_.MapAs(kPort); }
+    void TearDown() override { ::unsetenv("CORVANE_COM7"); }
+
+    // Opens the frame with a recording link above it and reads the opening
+    // empty frame.
+    std::unique_ptr<KySerialFrame> Open(uint8_t frameMode = 0)
+    {
+        DriverSettings settings(ky::kDriverSerial, kPort);
+        settings.SetFrameMode(frameMode);
+        auto frame = std::make_unique<KySerialFrame>(settings);
+        frame->SetUpper(&upper_);
+        const Bytes opening = pty_.Read(frameMode == 1 ? 3 : 4, 2000);
+        EXPECT_EQ(opening, frameMode == 1 ? (Bytes {0xFF, 0x00, 0x00}) : (Bytes {0xAA, 0x55, 0x00, 0x00}));
+        return frame;
+    }
+
+    uint32_t Transmit(KySerialFrame& frame, const Bytes& packet)
+    {
+        PktBuffer segment(packet.data(), static_cast<uint32_t>(packet.size()));
+        PktBuffer* p = &segment;
+        return frame.Transmit(&p);
+    }
+
+    PtyPair pty_;
+    RecordingLink upper_;
+};
+
+Bytes Packet16()
+{
+    return {0x40, 0x00, 0xFF, 0xDF, 0xFA, 0x80, 0x00, 0x00, 0x01, 0x01, 0x20, 0x01, 0xFF, 0xDF, 0xFA, 0x00};
+}
+
+} // namespace
+
+TEST_F(SerialFrameTest, OpensWithTheEmptyFrameAndClosesWithTheRefusalByte)
+{
+    termios before = pty_.SlaveSettings();
+    cfsetospeed(&before, B2400);
+    cfsetispeed(&before, B2400);
+    before.c_lflag |= ICANON | ECHO;
+    before.c_iflag |= IXON;
+    pty_.SetSlaveSettings(before);
+
+    auto frame = Open();
+    const termios during = pty_.SlaveSettings();
+    EXPECT_EQ(cfgetospeed(&during), static_cast<speed_t>(B9600));
+    EXPECT_FALSE(during.c_cflag & (CSTOPB | CRTSCTS)) << "one stop bit, no hardware flow";
+    EXPECT_FALSE(during.c_iflag & (IXON | IXOFF)) << "no XON/XOFF";
+    EXPECT_FALSE(during.c_lflag & (ICANON | ECHO)) << "raw binary line";
+    EXPECT_EQ(during.c_cc[VSTART], 0x11);
+    EXPECT_EQ(during.c_cc[VSTOP], 0x13);
+    EXPECT_EQ(frame->GetDriver()->SetUpText(), "baud=9600 parity=N data=8 stop=1");
+
+    frame.reset();
+    EXPECT_EQ(pty_.Drain(100), (Bytes {0x78}));
+    const termios after = pty_.SlaveSettings();
+    EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B2400));
+    EXPECT_TRUE(after.c_lflag & ICANON);
+    EXPECT_TRUE(after.c_iflag & IXON);
+}
+
+TEST_F(SerialFrameTest, TransmitsFramesExactly)
+{
+    auto frame = Open();
+
+    const Bytes p16 = Packet16();
+    EXPECT_EQ(Transmit(*frame, p16), ky::pkt::TxPass);
+    Bytes expected = {0xAA, 0x55, 0x10, 0x93};
+    expected.insert(expected.end(), p16.begin(), p16.end());
+    EXPECT_EQ(pty_.Read(20, 2000), expected);
+
+    // A switch request (input 5 to outputs 3 and 4 of VM 1) from the first
+    // session of the library, byte for byte.
+    const Bytes sw = {0x40, 0x00, 0xFF, 0xDF, 0xFA, 0x80, 0x00, 0x00, 0x01, 0x01, 0x20, 0x00, 0xFF, 0xDF,
+                      0xFA, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x05, 0x00, 0x03, 0x00, 0x04};
+    EXPECT_EQ(Transmit(*frame, sw), ky::pkt::TxPass);
+    Bytes swFrame = {0xAA, 0x55, 0x1B, 0xA1};
+    swFrame.insert(swFrame.end(), sw.begin(), sw.end());
+    EXPECT_EQ(pty_.Read(swFrame.size(), 2000), swFrame);
+
+    // The longest packet, in a split chain.
+    Bytes longest(89);
+    for (size_t i = 0; i < longest.size(); ++i)
+        longest[i] = static_cast<uint8_t>(i * 7);
+    PktBuffer tail(longest.data() + 40, 49);
+    PktBuffer head(longest.data(), 40, &tail);
+    PktBuffer* p = &head;
+    EXPECT_EQ(frame->Transmit(&p), ky::pkt::TxPass);
+    const Bytes got = pty_.Read(93, 2000);
+    ASSERT_EQ(got.size(), 93u);
+    EXPECT_EQ(got[2], 0x59);
+    uint8_t sum = 0;
+    for (uint8_t b : longest)
+        sum = static_cast<uint8_t>(sum + b);
+    EXPECT_EQ(got[3], sum);
+    EXPECT_EQ(Bytes(got.begin() + 4, got.end()), longest);
+
+    // Too long for one frame: refused, nothing written.
+    EXPECT_EQ(Transmit(*frame, Bytes(90, 0x41)), ky::rc::BadValue);
+    EXPECT_TRUE(pty_.Drain(50).empty());
+}
+
+TEST_F(SerialFrameTest, TransmitsTheShortForm)
+{
+    auto frame = Open(1);
+    const Bytes p16 = Packet16();
+    Transmit(*frame, p16);
+    const Bytes got = pty_.Read(19, 2000);
+    ASSERT_EQ(got.size(), 19u);
+    EXPECT_EQ(got[0], 0xFF);
+    EXPECT_EQ(got[1], 0x10);
+    EXPECT_EQ(got[2], 0x93);
+}
+
+TEST_F(SerialFrameTest, ReceivesInAnySplit)
+{
+    // A stream of good frames, bad sums, noise, stray refusals and oversize
+    // lengths, and what must come of it.
+    const Bytes good1 = {0x40, 0x01, 0x02};
+    const Bytes good2(89, 0x5A);
+    const Bytes good3 = {0xAA, 0x55, 0x00};  // sync bytes inside a payload are data
+    Bytes stream = {0x00, 0x13, 0x78, 0xAA, 0x56, 0x55};           // noise, a refusal, a failed start
+    auto add = [&](const Bytes& payload, int sumDelta) {
+        uint8_t sum = 0;
+        for (uint8_t b : payload)
+            sum = static_cast<uint8_t>(sum + b);
+        stream.insert(stream.end(), {0xAA, 0x55, static_cast<uint8_t>(payload.size()), static_cast<uint8_t>(sum + sumDelta)});
+        stream.insert(stream.end(), payload.begin(), payload.end());
+    };
+    add(good1, 0);
+    add({0x01, 0x02}, 1);                                         // bad sum: answered with 'x'
+    stream.insert(stream.end(), {0xAA, 0x55, 0x00, 0x00});        // empty frame
+    stream.insert(stream.end(), {0xAA, 0x55, 0xC8});              // length 200: dropped
+    add(good2, 0);
+    stream.insert(stream.end(), {0xAA, 0xAA, 0x55, 0x01, 0x07, 0x07}); // repeated AA
+    add(good3, 0);
+    add({0x10}, 0x80);                                            // bad sum
+    const std::vector<Bytes> expected = {good1, good2, {0x07}, good3};
+
+    std::mt19937 random(12345);
+    enum Split { kEachByte, kWhole, kRandom };
+    for (Split split : {kEachByte, kWhole, kRandom, kRandom}) {
+        RecordingLink upper;
+        DriverSettings settings(ky::kDriverSerial, kPort);
+        auto frame = std::make_unique<KySerialFrame>(settings);
+        frame->SetUpper(&upper);
+        ASSERT_EQ(pty_.Read(4, 2000).size(), 4u);
+
+        size_t at = 0;
+        while (at < stream.size()) {
+            size_t n = split == kEachByte ? 1 : split == kWhole ? stream.size() : 1 + random() % 17;
+            n = std::min(n, stream.size() - at);
+            // No pauses between the writes: a pause of 100 ms inside a
+            // frame would rightly drop it, and a loaded machine may stretch
+            // any sleep that far.
+            pty_.Write(Bytes(stream.begin() + at, stream.begin() + at + n));
+            at += n;
+        }
+        ASSERT_TRUE(upper.WaitPackets(expected.size(), 2000))
+            << "split " << split << ": " << upper.Packets().size() << " packets";
+        EXPECT_EQ(pty_.Read(2, 2000), (Bytes {0x78, 0x78})) << "one refusal per bad sum, split " << split;
+        EXPECT_EQ(upper.Packets(), expected) << split;
+        frame.reset();
+        EXPECT_EQ(pty_.Drain(50), (Bytes {0x78})) << "nothing else was written";
+        EXPECT_EQ(upper.Packets().size(), expected.size()) << "delivered once";
+    }
+}
+
+TEST_F(SerialFrameTest, APauseInsideAFrameDropsIt)
+{
+    auto frame = Open();
+    pty_.Write({0xAA, 0x55, 0x03, 0x06, 0x01});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pty_.Write({0x02, 0x03, 0xAA, 0x55, 0x01, 0x09, 0x09});
+    ASSERT_TRUE(upper_.WaitPackets(1, 2000));
+    EXPECT_EQ(upper_.Packets(), (std::vector<Bytes> {{0x09}}));
+    EXPECT_TRUE(pty_.Drain(50).empty()) << "a dropped frame is not refused";
+}
+
+TEST_F(SerialFrameTest, OpenErrorsCarryTheirTexts)
+{
+    auto messageOf = [](const DriverSettings& settings) -> std::string {
+        try {
+            KySerialFrame frame(settings);
+        } catch (const ky::KySystemError& e) {
+            return e.what();
+        }
+        return "(opened)";
+    };
+
+    ::setenv("CORVANE_COM9", "/nonexistent/serial-port", 1);
+    EXPECT_EQ(messageOf(DriverSettings(ky::kDriverSerial, 9)), "Port:9, Baud:9600No such file or directory");
+    ::unsetenv("CORVANE_COM9");
+
+    DriverSettings fast(ky::kDriverSerial, 9);
+    fast.SetBaud(12345);
+    pty_.MapAs(9);
+    EXPECT_EQ(messageOf(fast), "Port:9, Baud:12345Invalid argument") << "a baud rate the line cannot run";
+    ::unsetenv("CORVANE_COM9");
+
+    EXPECT_EQ(messageOf(DriverSettings(ky::kDriverLoopBack, kPort)).rfind("Non-Serial Driver Specified.", 0), 0u);
+    EXPECT_EQ(messageOf(DriverSettings(ky::kDriverEthernet, kPort)).rfind("Non-Serial Driver Specified.", 0), 0u);
+    EXPECT_EQ(messageOf(DriverSettings(ky::kDriverModem, kPort)).rfind("Unable to complete dialing process.", 0), 0u);
+
+    // Held by another process.
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+        ::flock(fd, LOCK_EX);
+        char c = 1;
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(messageOf(DriverSettings(ky::kDriverSerial, kPort)), "Port:7, Baud:9600Device or resource busy");
+    (void)!::write(done[1], &c, 1);
+    ::waitpid(child, nullptr, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        ::close(fd);
+    EXPECT_TRUE(pty_.Drain(50).empty()) << "a frame that failed to open wrote nothing";
+
+    // In use by this process.
+    auto first = Open();
+    EXPECT_EQ(messageOf(DriverSettings(ky::kDriverSerial, kPort)), "Port:7, Baud:9600Device or resource busy");
+}
+
+TEST_F(SerialFrameTest, ClosesPromptlyWithASilentPeerOrAfterAHangUp)
+{
+    const int threadsBefore = ky::test::ThreadCount();
+
+    // Silent peer: nobody reads the refusal byte, nobody writes.
+    {
+        auto frame = Open();
+        const auto start = std::chrono::steady_clock::now();
+        frame.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+        EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 1000));
+        EXPECT_EQ(pty_.Drain(50), (Bytes {0x78})) << "the refusal byte waited in the line";
+    }
+
+    // The peer hangs up: the receive loop reports the link down and ends
+    // without spinning; closing still works.
+    {
+        auto frame = Open();
+        pty_.CloseMaster();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!frame->IsLinkDown() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(frame->IsLinkDown());
+        const double cpu0 = ky::test::CpuMilliseconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_LT(ky::test::CpuMilliseconds() - cpu0, 60.0) << "no spinning on a dead line";
+        const auto start = std::chrono::steady_clock::now();
+        frame.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+        EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 1000));
+    }
+}

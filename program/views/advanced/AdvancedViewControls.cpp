@@ -1,0 +1,108 @@
+#include "views/advanced/AdvancedViewControls.h"
+
+#include "views/controls/RegisterDisplay.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace tdl {
+
+namespace {
+
+template <typename T>
+T* Named(T* object, const char* name) {
+    object->setObjectName(name);
+    return object;
+}
+
+QAction* Item(QMenu* menu, const char* caption, const char* name) {
+    return Named(menu->addAction(caption), name);
+}
+
+} // namespace
+
+AdvancedViewControls AdvancedViewControls::Build(QMainWindow& window) {
+    AdvancedViewControls c;
+    auto* central = new QWidget(&window);
+    central->setObjectName("AdvancedViewPanel");
+    auto* grid = new QGridLayout(central);
+
+    c.BTN_Read = Named(new QPushButton("Read Configuration"), "BTN_Read");
+    c.BTN_Load = Named(new QPushButton("Load Configuration"), "BTN_Load");
+    c.CHK_RealTime = Named(new QCheckBox("Real Time Update"), "CHK_RealTime");
+    c.LBL_KynetID = Named(new QLabel("KynetID:"), "LBL_KynetID");
+    c.TXT_KynetID = Named(new QLineEdit("0x000000"), "TXT_KynetID");
+    c.TXT_KynetID->setMinimumWidth(90);
+    auto* commands = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{c.BTN_Read, c.BTN_Load, c.CHK_RealTime, c.LBL_KynetID, c.TXT_KynetID})
+        commands->addWidget(w);
+    commands->addStretch(1);
+    grid->addLayout(commands, 0, 0, 1, 2);
+
+    // Column headings over the rows: group (address), name, bits, hex.
+    auto* headings = new QWidget;
+    headings->setObjectName("Headings");
+    headings->setFixedHeight(18);
+    const std::pair<const char*, int> heads[] = {{"Address", 0}, {"Name", 64}, {"Bit(s) 7:0", 217}, {"Hex", 368}};
+    int n = 0;
+    for (auto [text, x] : heads) {
+        auto* label = new QLabel(text, headings);
+        label->setObjectName(QString("Heading%1").arg(n++));
+        label->move(x, 0);
+    }
+    grid->addWidget(headings, 1, 0);
+
+    c.RegisterDisplay1 = new RegisterDisplay;
+    c.RegisterDisplay1->setFixedSize(c.RegisterDisplay1->size());
+    c.VScroll1 = Named(new QScrollBar(Qt::Vertical), "VScroll1");
+    c.VScroll1->setFixedHeight(c.RegisterDisplay1->Height());
+    grid->addWidget(c.RegisterDisplay1, 2, 0, Qt::AlignTop | Qt::AlignLeft);
+    grid->addWidget(c.VScroll1, 2, 1, Qt::AlignTop);
+    grid->setRowStretch(3, 1);
+    grid->setColumnStretch(2, 1);
+    window.setCentralWidget(central);
+
+    QStatusBar* bar = window.statusBar();
+    bar->setObjectName("StatusBar1");
+    c.StatusMessage = Named(new QLabel, "Message");
+    c.TXT_ChannelLabel = Named(new QLabel("Channel:"), "TXT_ChannelLabel");
+    c.TXT_ChannelNum = Named(new QLineEdit, "TXT_ChannelNum");
+    c.TXT_ChannelNum->setMaximumWidth(60);
+    c.ProgressBar1 = Named(new QProgressBar, "ProgressBar1");
+    c.StatusBarRefreshTimer = Named(new QTimer(&window), "StatusBarRefreshTimer");
+
+    QMenuBar* menus = window.menuBar();
+    c.File = Named(menus->addMenu("File"), "File");
+    c.Open = Item(c.File, "Open", "Open");
+    c.Save = Item(c.File, "Save", "Save");
+    c.SaveAs = Item(c.File, "Save As", "SaveAs");
+    c.Quit = Item(c.File, "Quit", "Quit");
+    c.Product = Named(menus->addMenu("&Product"), "Product");
+    Item(c.Product, "No Products", "ProductMenu")->setCheckable(true);
+    c.Options = Named(menus->addMenu("&Options"), "Options");
+    c.PreferenceMenu = Named(c.Options->addMenu("&Preferences"), "PreferenceMenu");
+    c.AutoLoadFileOpen = Item(c.PreferenceMenu, "AutoLoad on File Open", "AutoLoadFileOpen");
+    c.AutoLoadFileOpen->setCheckable(true);
+    c.AutoConnect = Item(c.PreferenceMenu, "AutoConnect", "AutoConnect");
+    c.AutoConnect->setCheckable(true);
+    c.SerialPortSettings = Item(c.Options, "Serial Settings", "SerialPortSettings");
+    c.Communication = Named(menus->addMenu("Communication"), "Communication");
+    Item(c.Communication, "Select Product", "CommLinkMenu")->setCheckable(true);
+    c.Help = Named(menus->addMenu("Help"), "Help");
+    c.VersionDlg = Item(c.Help, "Version Info", "VersionDlg");
+    return c;
+}
+
+} // namespace tdl

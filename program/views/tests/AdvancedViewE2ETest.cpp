@@ -1,0 +1,129 @@
+// The advanced view driven from outside: runs of the Tindrel program in demo
+// mode with a scripted UI, checked through the transcript, the @dump state
+// and the files the program writes.
+#include "../../shell/tests/TindrelRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace tdl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kQuit = "@menu AdvancedForm/File/Quit";
+
+QJsonObject ReadDump(const fs::path& path) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(TindrelRun::ReadFile(path))).object();
+}
+
+bool Has(const QJsonArray& array, const char* text) { return array.contains(QString(text)); }
+
+TEST(AdvancedViewE2E, ChoosingAProductAndReadingFillTheRowsInInitFileOrder) {
+    TindrelRun run;
+    const fs::path dump = run.Root() / "after_read.json";
+    const fs::path shotDir = fs::path(TINDREL_BIN_DIR) / ".." / "test-artifacts" / "views";
+    fs::create_directories(shotDir);
+    const fs::path shot = shotDir / "advanced_view_after_read.png";
+    fs::remove(shot);
+    ASSERT_EQ(run.Run({"-demo"}, {"@product AdvancedForm Wirelyn", "@press AdvancedForm Read Configuration",
+                                  "@dump AdvancedForm " + dump.string(), "@shot AdvancedForm " + shot.string(), kQuit,
+                                  "No"}),
+              0)
+        << run.TranscriptText() << run.Stderr();
+    const QJsonObject state = ReadDump(dump);
+    EXPECT_EQ(state["caption"].toString(), "Tindrel");
+    const QJsonArray rows = state["rows"].toArray();
+    ASSERT_GE(rows.size(), 6) << run.TranscriptText();
+    EXPECT_EQ(rows.size(), std::min(16, state["registers"].toInt()));
+    const char* const names[] = {"Red_Skew", "Green_Skew", "Blue_Skew", "Color_Peak", "Color_Gain", "HS_Out_Width"};
+    for (int i = 0; i < 6; ++i) {
+        const QJsonObject row = rows[i].toObject();
+        EXPECT_EQ(row["name"].toString(), names[i]);
+        EXPECT_EQ(row["address"].toString(), QString::number(i));
+        EXPECT_EQ(row["value"].toString(), "1") << "the demo board's fill value";
+        EXPECT_EQ(row["bits"].toString(), "00000001");
+    }
+    EXPECT_TRUE(Has(state["checked"].toArray(), "Product/Wirelyn")) << QJsonDocument(state).toJson().toStdString();
+    EXPECT_TRUE(Has(state["checked"].toArray(), "Communication/Demo device"));
+    EXPECT_TRUE(Has(state["enabled"].toArray(), "BTN_Read"));
+    EXPECT_TRUE(Has(state["enabled"].toArray(), "File/Save As"));
+    EXPECT_TRUE(fs::exists(shot)) << "kept as a test artefact";
+    // The read leaves the view changed from the file: Quit asks.
+    EXPECT_NE(run.Find("msgbox", "file before closing"), nullptr) << run.TranscriptText();
+}
+
+TEST(AdvancedViewE2E, AnEditSavedAsADataFileComesBackInANewRun) {
+    TindrelRun run;
+    const fs::path data = run.Root() / "board.xml";
+    const std::string initPath = (run.ProgramDir() / "Tindrel.xml").string();
+    ASSERT_EQ(run.Run({"-demo"}, {"@product AdvancedForm Wirelyn", "@hex AdvancedForm Color_Peak 5A",
+                                  "@menu AdvancedForm/File/Save As", initPath, "OK",
+                                  "@menu AdvancedForm/File/Save As", data.string(), kQuit}),
+              0)
+        << run.TranscriptText() << run.Stderr();
+    const TranscriptLine* reserved = run.Find("msgbox", "is a reserved complete filename");
+    ASSERT_NE(reserved, nullptr) << run.TranscriptText();
+    EXPECT_EQ(reserved->title, "Reserved File Selected");
+    EXPECT_EQ(reserved->text, initPath + " is a reserved complete filename. Please select another file.");
+    ASSERT_TRUE(fs::exists(data)) << run.TranscriptText();
+    EXPECT_EQ(run.Find("msgbox", "file before closing"), nullptr) << "saved: nothing to ask";
+
+    const fs::path dump = run.Root() / "opened.json";
+    ASSERT_EQ(run.Run({"-demo"}, {"@product AdvancedForm Wirelyn", "@menu AdvancedForm/File/Open", data.string(),
+                                  "@dump AdvancedForm " + dump.string(), kQuit}),
+              0)
+        << run.TranscriptText() << run.Stderr();
+    const QJsonObject state = ReadDump(dump);
+    EXPECT_EQ(state["caption"].toString().toStdString(), "Tindrel-Advanced View-" + data.string());
+    const QJsonObject row = state["rows"].toArray()[3].toObject();
+    EXPECT_EQ(row["name"].toString(), "Color_Peak");
+    EXPECT_EQ(row["value"].toString(), "5A");
+    EXPECT_EQ(row["bits"].toString(), "01011010");
+}
+
+TEST(AdvancedViewE2E, ResendQuestionAndSaveQuestion) {
+    TindrelRun run;
+    ASSERT_EQ(run.Run({"-demo"}, {"@product AdvancedForm Wirelyn", "@press AdvancedForm BTN_Load", "No",
+                                  "@bit AdvancedForm Red_Skew 0", kQuit, "No"}),
+              0)
+        << run.TranscriptText() << run.Stderr();
+    EXPECT_NE(run.Find("msgbox", "No register data to write, application is in sync with device.  Resend all anyway?"),
+              nullptr)
+        << run.TranscriptText();
+    const TranscriptLine* save = run.Find("msgbox", "file before closing");
+    ASSERT_NE(save, nullptr) << run.TranscriptText();
+    EXPECT_EQ(save->text, "Save  file before closing");
+    EXPECT_EQ(save->answer, "No");
+}
+
+TEST(AdvancedViewE2E, PreferencesFromTheOptionsMenuSurviveARestart) {
+    TindrelRun run;
+    ASSERT_EQ(run.Run({"-demo"}, {"@menu AdvancedForm/Options/Preferences/AutoConnect",
+                                  "@menu AdvancedForm/Options/Preferences/AutoLoad on File Open", kQuit}),
+              0)
+        << run.TranscriptText() << run.Stderr();
+    const std::string ini = TindrelRun::ReadFile(run.ConfigDir() / "Tindrel.ini");
+    EXPECT_NE(ini.find("AutoConnect=True"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("AutoLoadFileOpen=True"), std::string::npos) << ini;
+
+    const fs::path dump = run.Root() / "prefs.json";
+    ASSERT_EQ(run.Run({"-demo"}, {"@dump AdvancedForm " + dump.string(),
+                                  "@menu AdvancedForm/Options/Preferences/AutoConnect", kQuit}),
+              0)
+        << run.TranscriptText() << run.Stderr();
+    const QJsonArray checked = ReadDump(dump)["checked"].toArray();
+    EXPECT_TRUE(Has(checked, "Options/Preferences/AutoConnect"));
+    EXPECT_TRUE(Has(checked, "Options/Preferences/AutoLoad on File Open"));
+    const std::string after = TindrelRun::ReadFile(run.ConfigDir() / "Tindrel.ini");
+    EXPECT_NE(after.find("AutoConnect=False"), std::string::npos) << after;
+}
+
+} // namespace
+} // namespace tdl::test

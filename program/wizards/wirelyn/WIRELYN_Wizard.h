@@ -14,7 +14,7 @@
 #include "model/Enclosure.h"
 #include "model/IProduct.h"
 #include "model/TindrelData.h"
-#include "browse/HIDBrowseDialog.h"
+#include "devices/browse/HIDBrowseDialog.h"
 
 #include <QJsonObject>
 

@@ -2,6 +2,8 @@
 
 #include "frame/WizardFrame.h"
 #include "ui/Ui.h"
+#include "ui/qt/StandardUiActions.h"
+#include "views/script/RegisterViewActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,19 +23,18 @@ using Plan = plat::ScriptedUiService::ActionPlan;
 
 // The wizard named by the first word; the rest of the text goes to `rest`.
 Plan FindWizard(const std::string& args, WizardFrame*& wizard, std::string& rest) {
-    const auto blank = args.find(' ');
-    const std::string form = args.substr(0, blank);
-    rest = blank == std::string::npos ? std::string() : args.substr(args.find_first_not_of(' ', blank));
-    if (rest.empty()) return Plan::Failed("missing argument after " + form);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* candidate = qobject_cast<WizardFrame*>(w);
-        if (candidate && candidate->objectName().toStdString() == form && candidate->isVisible()) {
-            if (QApplication::activeModalWidget()) return Plan::NotReady("a modal window is open");
-            wizard = candidate;
-            return Plan::Do({});
-        }
-    }
-    return Plan::NotReady("no wizard window " + form);
+    const QString text = QString::fromStdString(args).trimmed();
+    const int blank = text.indexOf(' ');
+    if (blank <= 0) return Plan::Failed("missing argument after the form in " + args);
+    const QString name = text.left(blank);
+    rest = text.mid(blank + 1).trimmed().toStdString();
+    QWidget* form = plat::FindShownForm(name);
+    if (!form) return Plan::NotReady("no shown window " + name.toStdString());
+    if (QString blocker = plat::BlockedBy(form); !blocker.isEmpty())
+        return Plan::NotReady(name.toStdString() + " is blocked by " + blocker.toStdString());
+    wizard = qobject_cast<WizardFrame*>(form);
+    if (!wizard) return Plan::Failed(name.toStdString() + " is not a wizard window");
+    return Plan::Do({});
 }
 
 QTreeWidgetItem* FindNode(QTreeWidget& tree, const std::string& name) {
@@ -111,7 +112,7 @@ Plan KeyPlan(const std::string& args) {
     });
 }
 
-Plan PressPlan(const std::string& args) {
+Plan ItemPlan(const std::string& args) {
     WizardFrame* wizard = nullptr;
     std::string rest;
     if (Plan p = FindWizard(args, wizard, rest); p.status != Plan::Status::Run) return p;
@@ -121,16 +122,28 @@ Plan PressPlan(const std::string& args) {
     return Plan::Do([item] { item->trigger(); });
 }
 
+// The register views' dump of any window; a wizard adds its own state.
 Plan DumpPlan(const std::string& args) {
-    WizardFrame* wizard = nullptr;
-    std::string rest;
-    if (Plan p = FindWizard(args, wizard, rest); p.status != Plan::Status::Run) return p;
-    const QString file = QString::fromStdString(rest);
-    return Plan::Do([wizard, file] {
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-        out.write(QJsonDocument(wizard->DumpState()).toJson());
-    });
+    const QString text = QString::fromStdString(args).trimmed();
+    const int blank = text.indexOf(' ');
+    if (blank <= 0) return Plan::Failed("@dump needs <form> <file>");
+    const QString name = text.left(blank);
+    const QString file = text.mid(blank + 1).trimmed();
+    QWidget* form = plat::FindShownForm(name);
+    if (!form) return Plan::NotReady("no shown window " + name.toStdString());
+    if (QString blocker = plat::BlockedBy(form); !blocker.isEmpty())
+        return Plan::NotReady(name.toStdString() + " is blocked by " + blocker.toStdString());
+    QJsonObject dump = DumpRegisterView(*form);
+    if (auto* wizard = qobject_cast<WizardFrame*>(form)) {
+        const QJsonObject own = wizard->DumpState();
+        for (auto it = own.begin(); it != own.end(); ++it) dump[it.key()] = it.value();
+    }
+    // Written here, so that a file that cannot be written fails the action.
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return Plan::Failed("cannot write " + file.toStdString());
+    out.write(QJsonDocument(dump).toJson(QJsonDocument::Indented));
+    out.close();
+    return Plan::Do({});
 }
 
 } // namespace
@@ -141,7 +154,7 @@ void RegisterWizardScriptActions(plat::ScriptedUiService& service) {
     service.RegisterAction("@element", ElementPlan);
     service.RegisterAction("@value", ValuePlan);
     service.RegisterAction("@key", KeyPlan);
-    service.RegisterAction("@press", PressPlan);
+    service.RegisterAction("@item", ItemPlan);
     service.RegisterAction("@dump", DumpPlan);
 }
 

@@ -6,8 +6,10 @@
 //   @element <form> <name>            clicks the configuration element in the list
 //   @value <form> <number>            moves the slider to the value
 //   @key <form> <Right|Left|Up|Down|PageUp|PageDown>  presses the key on the slider
-//   @press <form> <item>              runs a menu item by its object name ("Undo")
-//   @dump <form> <file.json>          writes the wizard's visible state as JSON
+//   @item <form> <item>               runs a menu item by its object name ("Undo")
+//   @dump <form> <file.json>          the register views' dump of any window, to
+//                                     which a wizard adds its own state (tree,
+//                                     elements, slider, value line, link picture...)
 // Registered once, when the first wizard window is created. GUI thread only.
 #include "ui/ScriptedUiService.h"
 

@@ -36,9 +36,9 @@ TEST(WirelynE2E, DemoRunEditsAnElementAndQuits) {
                               "@value WIRELYN_Wizard 40",
                               "@key WIRELYN_Wizard PageUp",
                               "@dump WIRELYN_Wizard " + first.string(),
-                              "@press WIRELYN_Wizard Undo",
+                              "@item WIRELYN_Wizard Undo",
                               "@dump WIRELYN_Wizard " + second.string(),
-                              "@press WIRELYN_Wizard Quit",
+                              "@item WIRELYN_Wizard Quit",
                               "No"});
     EXPECT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
 
@@ -75,7 +75,7 @@ TEST(WirelynE2E, TarnHD15DemoEnclosureHasSixteenConnectorsPerSlot) {
     const fs::path dump = run.Root() / "tarn.json";
     const int code = run.Run({"-demo", "-wTarn-HD15"},
                              {"SorvikTarn videoCage (0x1234)", "@dump WIRELYN_Wizard " + dump.string(),
-                              "@press WIRELYN_Wizard Quit"});
+                              "@item WIRELYN_Wizard Quit"});
     EXPECT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
     const QJsonObject d = ReadJson(dump);
     EXPECT_EQ(d["enclosureType"].toInt(), 24);

@@ -457,5 +457,37 @@ TEST_F(WirelynWizardTest, SaveQuestionOnClosingOnlyWhenModified) {
     EXPECT_TRUE(ui->HasBox("Save  file before closing?"));
 }
 
+TEST_F(WirelynWizardTest, SerialLinkEventsDriveTheComItemAndTheLinkPicture) {
+    auto rec = StartRecording();
+    EXPECT_TRUE(wizard->Enable_DisableCOM->isEnabled());
+    EXPECT_EQ(wizard->Enable_DisableCOM->text().toStdString(), "&Enable COM1");
+    wizard->Connected();
+    EXPECT_EQ(wizard->Enable_DisableCOM->text().toStdString(), "&Disable COM1");
+    EXPECT_FALSE(wizard->SerialPortSettings->isEnabled());
+    // Shown, then cleared by the refresh of the element that follows.
+    EXPECT_NE(std::find(ui->statuses.begin(), ui->statuses.end(), "Serial port connected on COM 1"), ui->statuses.end());
+
+    wizard->Enable_DisableCOM_Click();
+    EXPECT_FALSE(rec->connected);
+    wizard->Disconnected();
+    EXPECT_EQ(wizard->Enable_DisableCOM->text().toStdString(), "&Enable COM1");
+    EXPECT_TRUE(wizard->SerialPortSettings->isEnabled());
+    EXPECT_EQ(wizard->ConnectedPicture(), "brokenlink_on_grey.jpg");
+    wizard->Enable_DisableCOM_Click();
+    EXPECT_TRUE(rec->connected);
+
+    // A write the link reports as done marks the settings modified, whoever started it.
+    EXPECT_FALSE(wizard->Modified());
+    wizard->WriteSuccess(0, 0);
+    EXPECT_TRUE(wizard->Modified());
+
+    wizard->CommFailure("gone");
+    EXPECT_FALSE(rec->connected);
+    EXPECT_EQ(ValueLine(), "Communication Failure");
+    // The serial settings dialog belongs to the serial link, which is not there yet.
+    wizard->SerialPortSettings_Click();
+    EXPECT_TRUE(ui->HasBox("The serial link's dialogs are not available in this version of Tindrel."));
+}
+
 } // namespace
 } // namespace tdl::test

@@ -1,22 +1,63 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the program's main job on the
-# demo device: load a board product from the shipped init file, write its
-# registers through the demo device and read them back.
-# Usage: scripts/demo.sh [build folder]   (default: build)
+# demo device. With a display, Tindrel starts in demo mode for the operator.
+# Without one (or with --headless), a scripted session chooses the Wirelyn
+# board, reads its registers, changes one, saves them as a data file, reads
+# that file back in a second run, and prints what the view showed.
+# Usage: scripts/demo.sh [--headless] [build folder]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+headless=0
+if [ "${1:-}" = "--headless" ]; then headless=1; shift; fi
 build=${1:-$here/build}
 
 bash "$here/scripts/install-deps.sh"
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$jobs" --target Tindrel
 
-if [ -x "$build/bin/Tindrel" ]; then
-  exec "$build/bin/Tindrel" -demo "$@"
-elif [ -x "$build/bin/tindrel_demo_round_trip" ]; then
-  exec "$build/bin/tindrel_demo_round_trip" "$build/bin/Tindrel.xml"
-else
-  echo "nothing to run yet: neither Tindrel nor the demo round trip was built" >&2
-  exit 1
+if [ $headless -eq 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$build/bin/Tindrel" -demo
 fi
+
+out="$build/demo"
+rm -rf "$out" && mkdir -p "$out"
+export QT_QPA_PLATFORM=offscreen
+export CORVANE_DRIVE_C="$out/c"
+export XDG_CONFIG_HOME="$out/config"
+export TINDREL_UI_TRANSCRIPT="$out/transcript.txt"
+
+run() {  # run <script file>: one scripted session of Tindrel -demo
+  TINDREL_UI_SCRIPT="$1" "$build/bin/Tindrel" -demo
+}
+
+cat > "$out/session1.txt" <<SCRIPT
+@product AdvancedForm Wirelyn
+@press AdvancedForm Read Configuration
+@hex AdvancedForm Color_Peak 5A
+@menu AdvancedForm/File/Save As
+$out/wirelyn.xml
+@shot AdvancedForm $out/advanced_view.png
+@menu AdvancedForm/File/Quit
+SCRIPT
+cat > "$out/session2.txt" <<SCRIPT
+@product AdvancedForm Wirelyn
+@menu AdvancedForm/File/Open
+$out/wirelyn.xml
+@dump AdvancedForm $out/after_open.json
+@menu AdvancedForm/File/Quit
+SCRIPT
+
+run "$out/session1.txt"
+run "$out/session2.txt"
+
+echo "Data file written by the first run: $out/wirelyn.xml"
+echo "Registers shown after opening it in a second run:"
+python3 - "$out/after_open.json" <<'PY'
+import json, sys
+state = json.load(open(sys.argv[1]))
+print("  caption:", state.get("caption"))
+for row in state.get("rows", []):
+    print("  %-4s %-16s %s" % (row.get("address"), row.get("name"), row.get("value")))
+PY
+echo "Screenshot: $out/advanced_view.png; transcript: $out/transcript.txt"

@@ -3,6 +3,7 @@
 #include "model/BitConversions.h"
 #include "model/Globals.h"
 #include "model/HexText.h"
+#include "model/DecimalText.h"
 #include "model/RuntimeError.h"
 #include "model/TindrelData.h"
 
@@ -37,34 +38,6 @@ plat::XmlElement Child(const plat::XmlElement& parent, const std::string& tag)
     if (!child)
         throw RuntimeError(kErrObjectNotSet);
     return child;
-}
-
-// A decimal 16-bit integer, blanks around it allowed.
-int16_t ToInteger(const std::string& text)
-{
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        throw RuntimeError(plat::kErrTypeMismatch);
-    size_t last = text.find_last_not_of(' ');
-    bool negative = false;
-    if (text[first] == '-' || text[first] == '+') {
-        negative = text[first] == '-';
-        ++first;
-    }
-    if (first > last)
-        throw RuntimeError(plat::kErrTypeMismatch);
-    int32_t value = 0;
-    for (size_t i = first; i <= last; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i])))
-            throw RuntimeError(plat::kErrTypeMismatch);
-        value = value * 10 + (text[i] - '0');
-        if (value > 32768)
-            throw RuntimeError(plat::kErrOverflow);
-    }
-    value = negative ? -value : value;
-    if (value > INT16_MAX)
-        throw RuntimeError(plat::kErrOverflow);
-    return static_cast<int16_t>(value);
 }
 
 int16_t AccessFlag(const std::string& access)
@@ -353,7 +326,7 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
 
 void TindrelController::BuildProduct(ProductModel& model, plat::XmlElement i2cAttributes, bool fromDataFile)
 {
-    int16_t wordSize = ToInteger(Child(i2cAttributes, "RegisterWordSize").Content());
+    int16_t wordSize = DecimalText::ToInteger(Child(i2cAttributes, "RegisterWordSize").Content());
     // A register value is a signed 32-bit number: 31 bits at most.
     if (wordSize < 1 || wordSize > 3)
         throw RuntimeError(plat::kErrOverflow);

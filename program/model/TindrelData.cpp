@@ -1,6 +1,7 @@
 #include "model/TindrelData.h"
 
 #include "model/ConnectorAddress.h"
+#include "model/DecimalText.h"
 #include "model/Enclosure.h"
 #include "model/FunctionalComponent.h"
 #include "model/Globals.h"
@@ -47,56 +48,7 @@ std::string Now()
     return text;
 }
 
-// A decimal 16-bit integer as stored in RegisterValue and the like.
-int16_t ToInteger(const std::string& text)
-{
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        throw RuntimeError(plat::kErrTypeMismatch);
-    size_t last = text.find_last_not_of(' ');
-    bool negative = text[first] == '-';
-    if (negative || text[first] == '+')
-        ++first;
-    if (first > last)
-        throw RuntimeError(plat::kErrTypeMismatch);
-    int32_t value = 0;
-    for (size_t i = first; i <= last; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i])))
-            throw RuntimeError(plat::kErrTypeMismatch);
-        value = value * 10 + (text[i] - '0');
-        if (value > 32768)
-            throw RuntimeError(plat::kErrOverflow);
-    }
-    value = negative ? -value : value;
-    if (value > INT16_MAX)
-        throw RuntimeError(plat::kErrOverflow);
-    return static_cast<int16_t>(value);
-}
 
-int32_t ToLong(const std::string& text)
-{
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        throw RuntimeError(plat::kErrTypeMismatch);
-    size_t last = text.find_last_not_of(' ');
-    bool negative = text[first] == '-';
-    if (negative || text[first] == '+')
-        ++first;
-    if (first > last)
-        throw RuntimeError(plat::kErrTypeMismatch);
-    int64_t value = 0;
-    for (size_t i = first; i <= last; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(text[i])))
-            throw RuntimeError(plat::kErrTypeMismatch);
-        value = value * 10 + (text[i] - '0');
-        if (value > int64_t{INT32_MAX} + 1)
-            throw RuntimeError(plat::kErrOverflow);
-    }
-    value = negative ? -value : value;
-    if (value > INT32_MAX)
-        throw RuntimeError(plat::kErrOverflow);
-    return static_cast<int32_t>(value);
-}
 
 // The first child with the tag whose attribute has the value.
 plat::XmlElement ChildWithAttribute(const plat::XmlElement& parent, const std::string& tag, const std::string& name,
@@ -526,11 +478,11 @@ int16_t TindrelData::GetAllEnclosures(std::vector<corvane::CVNode>& records)
         node.name = e.GetAttrValue("name");
         node.description = e.GetAttrValue("description");
         node.Version = e.GetAttrValue("version");
-        const int16_t qualifier = ToInteger(e.GetAttrValue("ProductQualifier"));
+        const int16_t qualifier = DecimalText::ToInteger(e.GetAttrValue("ProductQualifier"));
         if (qualifier < 0 || qualifier > 255)
             throw RuntimeError(plat::kErrOverflow);
         node.productQualifier = static_cast<uint8_t>(qualifier);
-        node.deviceType = static_cast<corvane::CVProductType>(ToLong(e.GetAttrValue("type")));
+        node.deviceType = static_cast<corvane::CVProductType>(DecimalText::ToLong(e.GetAttrValue("type")));
         node.kynetID = HexText::ToLong(e.GetAttrValue("kynetID"));
         records.push_back(node);
     }
@@ -573,7 +525,7 @@ bool TindrelData::ReadChannelRegisterValue(int16_t& value, Enclosure& enclosure,
         plat::XmlElement stored = ChildWithAttribute(connectorElement, "RegisterValue", "name", registerName);
         if (!stored)
             return false;
-        value = ToInteger(stored.Content());
+        value = DecimalText::ToInteger(stored.Content());
         return true;
     } catch (const plat::ProgramError&) {
         return false;

@@ -77,11 +77,14 @@ bool ParseConversion(std::string_view format, size_t start, Conversion& c)
 
 std::string ConversionText(const Conversion& c, const char* length)
 {
-    std::string spec = "%" + c.flags;
+    std::string spec = "%";
+    spec += c.flags;
     if (c.hasWidth)
         spec += std::to_string(c.width);
-    if (c.hasPrecision)
-        spec += "." + std::to_string(c.precision);
+    if (c.hasPrecision) {
+        spec += '.';
+        spec += std::to_string(c.precision);
+    }
     spec += length;
     spec += c.type;
     return spec;

@@ -24,7 +24,9 @@ std::string Format(uint32_t magnitude, int digits)
 std::string Signed(int64_t value, int digits)
 {
     const uint32_t magnitude = uint32_t(value < 0 ? -value : value);
-    return (value < 0 ? "-" : "+") + Format(magnitude, digits);
+    std::string text(1, value < 0 ? '-' : '+');
+    text += Format(magnitude, digits);
+    return text;
 }
 
 bool IsHexDigit(char c)

@@ -1,0 +1,164 @@
+// The dispatch centre: order of delivery, handlers coming and going, a
+// throwing handler, and stopping while a handler is busy.
+#include "LSMDispatchCenter.h"
+
+#include "CVAsyncUpdate.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace ky {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sends a status record whose VM field numbers it.
+void Send(IAsyncUpdateHandler& target, uint32_t n)
+{
+    CVAsyncHeader header;
+    CVAsyncUpdate update;
+    update.vm = n;
+    CVAsyncData data{&header, &update, 0};
+    target.HandleAsyncData(&data);
+}
+
+class Recorder : public IAsyncUpdateHandler {
+public:
+    void HandleAsyncData(const CVAsyncData* data) override
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        seen_.push_back(static_cast<const CVAsyncUpdate*>(data->data)->vm);
+        if (throwOn_ == seen_.back())
+            throw std::runtime_error("handler failed");
+        changed_.notify_all();
+    }
+    // Waits (up to 2 s) until n records arrived; returns what arrived.
+    std::vector<uint32_t> WaitFor(size_t n)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, 2s, [&] { return seen_.size() >= n; });
+        return seen_;
+    }
+    void ThrowOn(uint32_t n) { throwOn_ = n; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<uint32_t> seen_;
+    uint32_t throwOn_ = 0xFFFFFFFF;
+};
+
+TEST(LSMDispatchCenter, DeliversEveryRecordInOrderToEachHandler)
+{
+    Recorder a, b;  // outlive the centre, whose worker calls them
+    LSMDispatchCenter center;
+    Send(center, 99);  // no handler yet: dropped
+    center.RegisterHandler(&a);
+    center.RegisterHandler(&b);
+    center.RegisterHandler(&a);  // stays once
+    for (uint32_t n = 1; n <= 50; ++n)
+        Send(center, n);
+    std::vector<uint32_t> expected(50);
+    for (uint32_t n = 1; n <= 50; ++n)
+        expected[n - 1] = n;
+    EXPECT_EQ(a.WaitFor(50), expected);
+    EXPECT_EQ(b.WaitFor(50), expected);
+
+    center.UnregisterHandler(&b);
+    Send(center, 51);
+    EXPECT_EQ(a.WaitFor(51).back(), 51u);
+    EXPECT_EQ(b.WaitFor(50).size(), 50u);  // never called after Unregister returned
+}
+
+TEST(LSMDispatchCenter, ThrowingHandlerIsDisabledAndOthersStillReceive)
+{
+    auto first = std::make_unique<Recorder>();
+    auto second = std::make_unique<Recorder>();
+    Recorder healthy;
+    LSMDispatchCenter center;
+    first->ThrowOn(2);
+    second->ThrowOn(2);
+    center.RegisterHandler(first.get());
+    center.RegisterHandler(second.get());
+    for (uint32_t n = 1; n <= 3; ++n)
+        Send(center, n);
+    // Each received 1 and 2, threw on 2 and is disabled for 3.
+    EXPECT_EQ(first->WaitFor(2), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(second->WaitFor(2), (std::vector<uint32_t>{1, 2}));
+
+    center.RegisterHandler(&healthy);
+    healthy.ThrowOn(0xFFFFFFFF);
+    Send(center, 4);
+    EXPECT_EQ(healthy.WaitFor(1), (std::vector<uint32_t>{4}));
+    center.RegisterHandler(first.get());  // registering again enables it
+    Send(center, 5);
+    Send(center, 6);
+    EXPECT_EQ(first->WaitFor(4), (std::vector<uint32_t>{1, 2, 5, 6}));
+    EXPECT_EQ(second->WaitFor(0).size(), 2u);  // record 5 went past it
+}
+
+// Blocks inside its handler until released.
+struct Blocker : IAsyncUpdateHandler {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool entered = false, released = false;
+    void HandleAsyncData(const CVAsyncData*) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        entered = true;
+        cv.notify_all();
+        cv.wait_for(lock, 5s, [&] { return released; });
+    }
+};
+
+TEST(LSMDispatchCenter, StopsWithinItsTimeOutEvenWhenAHandlerHangs)
+{
+    // Idle: stops at once (the worker is woken).
+    auto start = std::chrono::steady_clock::now();
+    { LSMDispatchCenter idle; }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+
+    static Blocker blocker;  // outlives the worker left behind
+    auto* center = new LSMDispatchCenter;
+    center->RegisterHandler(&blocker);
+    Send(*center, 1);
+    {
+        std::unique_lock<std::mutex> lock(blocker.mutex);
+        ASSERT_TRUE(blocker.cv.wait_for(lock, 2s, [] { return blocker.entered; }));
+    }
+    start = std::chrono::steady_clock::now();
+    delete center;
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 2s);
+    {
+        std::lock_guard<std::mutex> guard(blocker.mutex);
+        blocker.released = true;
+    }
+    blocker.cv.notify_all();
+}
+
+TEST(LSMDispatchCenter, InstanceAfterDestroyIsANewCentre)
+{
+    Recorder recorder;
+    LSMDispatchCenter* first = LSMDispatchCenter::Instance();
+    EXPECT_EQ(LSMDispatchCenter::Instance(), first);
+    first->RegisterHandler(&recorder);
+    LSMDispatchCenter::DestroyInstance();
+    LSMDispatchCenter* second = LSMDispatchCenter::Instance();
+    ASSERT_NE(second, nullptr);
+    Send(*second, 7);  // no handler in the new centre: nothing delivered
+    std::this_thread::sleep_for(150ms);
+    EXPECT_TRUE(recorder.WaitFor(0).empty());
+    LSMDispatchCenter::DestroyInstance();
+    LSMDispatchCenter::DestroyInstance();  // harmless
+}
+
+} // namespace
+} // namespace ky

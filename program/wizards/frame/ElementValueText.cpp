@@ -1,0 +1,22 @@
+#include "ElementValueText.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tdl {
+
+std::string ElementValueText::FormatValueText(const std::string& elementName, int32_t value) {
+    std::string lower(elementName);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower.find("skew") != std::string::npos) return std::to_string(static_cast<int64_t>(value) * 2) + " ns";
+    return std::to_string(value);
+}
+
+std::string ElementValueText::TrimToTwoDecimals(const std::string& text) {
+    const auto dot = text.find('.');
+    if (dot == std::string::npos) return text;
+    return text.substr(0, dot + 3);
+}
+
+} // namespace tdl

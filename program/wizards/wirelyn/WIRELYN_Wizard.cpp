@@ -1,0 +1,1248 @@
+#include "WIRELYN_Wizard.h"
+
+#include "frame/DocumentWizardHost.h"
+#include "frame/ElementValueText.h"
+#include "frame/SerialDialogs.h"
+
+#include "error/ProgramError.h"
+#include "model/ConnectorAddress.h"
+#include "model/Globals.h"
+#include "model/RuntimeError.h"
+#include "model/Tarn_HD15.h"
+#include "model/TindrelController.h"
+#include "model/WirelynIOBoard.h"
+#include "shell/AppState.h"
+#include "ui/BusyCursor.h"
+#include "ui/Ui.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QLabel>
+#include <QTextEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+
+namespace tdl {
+
+namespace {
+
+constexpr const char* kHelpFileName = "Tindrel.hlp";
+constexpr int32_t kHelpCommFailure = 3002;
+constexpr int kKeyRole = Qt::UserRole;
+constexpr const char* kPulseWidthElement = "Horizontal Pulse Width";
+constexpr const char* kPulseWidthRegister = "HS_Out_Width";
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool ContainsNoCase(const std::string& text, const std::string& part) {
+    return Lower(text).find(Lower(part)) != std::string::npos;
+}
+
+std::string Hex(int32_t value) {
+    std::ostringstream s;
+    s << std::uppercase << std::hex << static_cast<uint32_t>(value);
+    return s.str();
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+plat::ProgramError ElementError(int32_t number, const char* member) {
+    return plat::ProgramError(number, std::string("WIRELYN_Wizard::") + member, "Element operation failed");
+}
+
+// The answer of a Retry/Cancel box with the communication-failure help topic.
+plat::MsgAnswer AskRetry(const std::string& text) {
+    plat::MessageBoxRequest request;
+    request.text = text;
+    request.buttons = plat::MsgButtons::RetryCancel;
+    request.title = "Communication Failure";
+    request.help = plat::HelpTopic{kHelpFileName, kHelpCommFailure};
+    return plat::Ui().MessageBox(request);
+}
+
+} // namespace
+
+WIRELYN_Wizard::WIRELYN_Wizard(QWidget* parent) : WizardFrame(kFormName, kCaption, parent) {
+    connect(TreeView1, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* node, int) { NodeClick(node); });
+    connect(TreeView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node, int) {
+        if (!checking_) Guarded([this, node] { NodeCheck(node); });
+    });
+    Selected->setEnabled(false);
+}
+
+WIRELYN_Wizard::~WIRELYN_Wizard() {
+    ReleaseSerialLink();
+    if (auto* controller = dynamic_cast<TindrelController*>(subscribedController_)) controller->Unsubscribe(this);
+}
+
+std::shared_ptr<IProduct> WIRELYN_Wizard::CreateProduct(const std::string& productClass) {
+    if (productClass == "WirelynIOBoard") return std::make_shared<WirelynIOBoard>();
+    if (productClass == "Tarn_HD15" || productClass == "Tarn_HD15IOBoard") return std::make_shared<Tarn_HD15>();
+    return nullptr;
+}
+
+// --- life cycle -----------------------------------------------------------
+
+bool WIRELYN_Wizard::Init(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device,
+                          Document& document, const std::string& productClass) {
+    return Init(std::move(controller), std::move(device), std::make_shared<DocumentWizardHost>(document),
+                CreateProduct(productClass));
+}
+
+bool WIRELYN_Wizard::Init(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device,
+                          std::shared_ptr<IWizardHost> host, std::shared_ptr<IProduct> product) {
+    m_controller = std::move(controller);
+    FillElementList(*m_controller);
+    SetUpTree();
+    SetUpStatusBar();
+
+    m_loadedRegisterFile = false;
+    m_updating = false;
+    m_device = std::move(device);
+    deviceType_ = m_device ? m_device->DeviceType() : std::string();
+    SetHost(std::move(host));
+    if (auto* c = dynamic_cast<TindrelController*>(m_controller.get())) {
+        c->Subscribe(this);
+        subscribedController_ = c;
+    }
+
+    if (deviceType_ == "SerialKynet") {
+        HoldSerialLink();
+        if (ehSerialKynet) ehSerialKynet->SetCommParameters(AppState::Instance().serialSettings);
+    }
+
+    multiSelect_ = false;
+    SelectMultiChannels->setChecked(false);
+    Selected->setEnabled(false);
+    const bool serial = ehSerialKynet != nullptr;
+    Enable_DisableCOM->setEnabled(serial);
+    SerialPortSettings->setEnabled(serial);
+    if (serial) SetComCaption(ContainsNoCase(Enable_DisableCOM->text().toStdString(), "&Disable COM"));
+
+    m_product = std::move(product);
+    m_dataFile = std::make_unique<TindrelData>();
+    m_enclosure = std::make_unique<Enclosure>();
+    if (host_) host_->SetPrefAutoLoadOnOpen(true);
+    return ShowLinkState();
+}
+
+void WIRELYN_Wizard::SetCurrentProduct(const std::string& productName) {
+    if (productName == "Tarn-HD15" || productName == "Wirelyn" || productName == "Gristan-Optical")
+        m_productName = productName;
+    else
+        m_productName.clear();
+
+    if (deviceType_ == "Demo device") {
+        if (productName == "Tarn-HD15") {
+            demoBrowse_.AddDeviceName("SorvikTarn videoCage (0x1234)");
+            demoBrowse_.AddDeviceName("SorvikTarn cage1 (0xc234)");
+        } else if (productName == "Wirelyn") {
+            demoBrowse_.AddDeviceName("Gristan videoCage (0x32C3)");
+            demoBrowse_.AddDeviceName("Gristan cage1 (0x1234)");
+        } else if (productName == "Gristan-Optical") {
+            demoBrowse_.AddDeviceName("Gristan videoCage(0x32C3)");
+            demoBrowse_.AddDeviceName("Gristan cage1 (0x1234)");
+        } else {
+            plat::Ui().Message("Demo mode is not supported for " + productName);
+            EndProgram(9);
+        }
+    }
+
+    while (!ConnectAndDiscover(*m_enclosure)) {
+        const plat::MsgAnswer answer = AskRetry("Unable to establish communication on " + deviceType_);
+        if (answer != plat::MsgAnswer::Retry) EndProgram(7);
+    }
+    BuildTree(m_productName);
+}
+
+void WIRELYN_Wizard::CommFailure(const std::string& /*message*/) {
+    ShowCommunicationLost();
+    if (m_device) m_device->Disconnect();
+}
+
+void WIRELYN_Wizard::UpdateUI(int32_t hint, const std::string& name) {
+    try {
+        QListWidgetItem* item = ListView1->currentItem();
+        if (!item) return;
+        const std::string selected = item->text().toStdString();
+        auto readIntoSlider = [this, &selected] {
+            const int32_t value = ReadElement(selected);
+            m_updating = true;
+            HScroll1->setValue(value);
+            m_updating = false;
+        };
+        if (hint == 2 && Lower(name) == Lower(selected)) {
+            readIntoSlider();
+        } else if (hint == 0) {
+            m_updating = true;
+            SelectElement(item);
+            m_updating = false;
+        } else if (hint == 1) {
+            auto property = m_controller->GetPropertyByName(selected);
+            if (!property) return;
+            for (int16_t i = 0; i < property->BitsetCount(); ++i) {
+                if (Lower(property->GetBitset(i)->ParentRegister()) == Lower(name)) {
+                    readIntoSlider();
+                    break;
+                }
+            }
+        }
+    } catch (...) {
+        // A refresh that fails leaves the window as it was.
+    }
+    m_updating = false;
+}
+
+void WIRELYN_Wizard::QueryUnload() { AskSaveBeforeClosing(); }
+
+void WIRELYN_Wizard::ReleaseDevice() {
+    ReleaseSerialLink();
+    if (m_device) {
+        try {
+            m_device->Disconnect();
+        } catch (...) {
+        }
+        m_device.reset();
+    }
+}
+
+void WIRELYN_Wizard::AdvancedViewOpened() {
+    host_->SetKynetID(m_enclosure ? m_enclosure->KynetAddress() : 0);
+    host_->SetChannelNum(m_connector);
+}
+
+void WIRELYN_Wizard::DataFileOpened(const std::string& path, const std::string& /*productName*/) {
+    m_dataFilePath = path;
+    SetCaption("Tindrel-" + path);
+}
+
+// --- serial link ------------------------------------------------------------
+
+void WIRELYN_Wizard::HoldSerialLink() {
+    auto* link = dynamic_cast<ISerialLink*>(m_device.get());
+    if (link == ehSerialKynet) return;
+    ReleaseSerialLink();
+    ehSerialKynet = link;
+    if (ehSerialKynet) ehSerialKynet->SubscribeSerial(this);
+}
+
+void WIRELYN_Wizard::ReleaseSerialLink() {
+    if (ehSerialKynet) ehSerialKynet->UnsubscribeSerial(this);
+    ehSerialKynet = nullptr;
+}
+
+int32_t WIRELYN_Wizard::ComID() const { return AppState::Instance().serialSettings.comID; }
+
+void WIRELYN_Wizard::SetComCaption(bool disable) {
+    Enable_DisableCOM->setText(Q((disable ? "&Disable COM" : "&Enable COM") + std::to_string(ComID())));
+}
+
+void WIRELYN_Wizard::Connected() {
+    ShowStatusMessage("Serial port connected on COM " + std::to_string(ComID()));
+    SetComCaption(true);
+    SerialPortSettings->setEnabled(false);
+    if (host_) {
+        host_->SetKynetID(m_device ? m_device->ProductID() : 0);
+        if (host_->AdvancedViewVisible()) host_->UpdateAdvancedView(0, "");
+    }
+    UpdateUI(0, "");
+}
+
+void WIRELYN_Wizard::Disconnected() {
+    ShowCommunicationLost();
+    if (m_enclosure && m_enclosure->KynetAddress() != 0) {
+        SetComCaption(false);
+        SerialPortSettings->setEnabled(true);
+    }
+}
+
+void WIRELYN_Wizard::SerialSettingChanged(const corvane::CVCommMethod& settings) {
+    AppState::Instance().serialSettings = settings;
+}
+
+void WIRELYN_Wizard::ReadFailure(int32_t, int32_t) { ++m_failureCount; }
+
+void WIRELYN_Wizard::WriteFailure(int32_t, int32_t) { ++m_failureCount; }
+
+void WIRELYN_Wizard::WriteSuccess(int32_t, int32_t) { m_modified = true; }
+
+// --- connection, discovery and link state -----------------------------------
+
+std::string WIRELYN_Wizard::BrowseForEnclosure() {
+    if (deviceType_ != "Demo device") return m_device->Browse();
+    // The demo device offers the demo enclosures in the device chooser.
+    const auto& names = demoBrowse_.DeviceNames();
+    if (names.empty()) return {};
+    const std::optional<std::size_t> picked = plat::Ui().PickItem("Select Device", "", names);
+    if (!picked || *picked >= names.size()) return {};
+    return names[*picked];
+}
+
+void WIRELYN_Wizard::ShowNoCommHelp() {
+    if (!m_commHelpDlg) {
+        m_commHelpDlg = SerialDialogs::CreateNoCommHelp();
+        if (!m_commHelpDlg) {
+            // Without the serial link's dialog the operator can only stop.
+            plat::Ui().Message(SerialDialogs::kNotAvailableText);
+            m_commHelpCancelled = true;
+            return;
+        }
+        m_commHelpDlg->SettingsChanged = [this](const corvane::CVCommMethod& settings) {
+            AppState::Instance().serialSettings = settings;
+            if (ehSerialKynet) ehSerialKynet->SetCommParameters(AppState::Instance().serialSettings);
+        };
+        m_commHelpDlg->UserCancelled = [this] { m_commHelpCancelled = true; };
+    }
+    m_commHelpDlg->InitSettings(AppState::Instance().serialSettings);
+    m_commHelpDlg->ShowModal(this);
+}
+
+bool WIRELYN_Wizard::ConnectAndDiscover(Enclosure& enclosure) {
+    m_commHelpCancelled = false;
+    std::string browse;
+    while (browse.empty() && !m_commHelpCancelled) {
+        browse = BrowseForEnclosure();
+        if (browse.empty()) ShowNoCommHelp();
+    }
+    if (m_commHelpCancelled && browse.empty()) return false;
+
+    std::vector<int32_t> slotPops;
+    int16_t slotCount = 0;
+    bool connected = false;
+    try {
+        corvane::CVNode node;
+        if (deviceType_ == "SerialKynet") {
+            HoldSerialLink();
+            if (ehSerialKynet) {
+                ehSerialKynet->CreateNode(browse, node);
+                enclosure.SetNodeBasics(node);
+                if (m_device->ConnectToPath(browse) && VerifyConnection()) {
+                    connected = true;
+                    m_controller->pid(m_device->ProductID());
+                    ehSerialKynet->GetIOSlotPops(slotPops, slotCount);
+                    if (slotCount == 0) ehSerialKynet->GetIOSlotPops(slotPops, slotCount);
+                    if (slotCount == 0) {
+                        plat::Ui().Message("Unable to discover slot populations.  Exiting.");
+                        EndProgram(7);
+                    }
+                }
+            }
+        } else {
+            node.name = browse;
+            node.description = "demo enclosure";
+            const std::string product = m_product ? m_product->Name() : std::string();
+            if (product == "Tarn-HD15") {
+                node.deviceType = corvane::CVProductType_SorvikD;
+            } else if (product == "Wirelyn" || product == "Gristan-Optical") {
+                node.deviceType = corvane::CVProductType_Gristan;
+            } else {
+                EndProgram(9);
+            }
+            enclosure.SetNodeBasics(node);
+            if (m_device->ConnectToPath(browse) && VerifyConnection()) {
+                connected = true;
+                m_controller->pid(m_device->ProductID());
+                slotCount = 3;
+                slotPops.assign(3, m_controller->BoardID());
+            }
+        }
+    } catch (...) {
+        // Errors of the discovery are not the operator's: the checks below decide.
+    }
+    if (!connected) {
+        plat::Ui().Message("Unexpected Failure to connect to " + browse + ". Closing Tindrel.");
+        EndProgram(7);
+    }
+    enclosure.DefineSlotPops(slotPops, slotCount, host_ ? &host_->initFile() : nullptr);
+    return true;
+}
+
+bool WIRELYN_Wizard::VerifyConnection() {
+    if (m_device->ProductID() == 0 && m_enclosure && m_enclosure->KynetAddress() != 0) {
+        int32_t id = m_enclosure->KynetAddress();
+        int32_t vid = m_controller->vid();
+        m_device->connect(id, vid);
+    }
+    for (;;) {
+        bool answers = false;
+        try {
+            answers = m_device->VerifyCommunications(0, 0);
+        } catch (const plat::ProgramError& e) {
+            plat::Ui().Message("Unexpected error: " + e.Description());
+        } catch (const std::exception& e) {
+            plat::Ui().Message(std::string("Unexpected error: ") + e.what());
+        }
+        if (answers) {
+            if (deviceType_ == "Demo device") SetConnectedPicture("demo_on_grey.jpg");
+            else if (deviceType_ == "SerialKynet") SetConnectedPicture("connected_on_grey.jpg");
+            AppState::Instance().firmwareVersionText = m_controller->deviceName() + " " + m_device->FirmwareVersion();
+            EnableCommands(true);
+            return true;
+        }
+        SetConnectedPicture("brokenlink_on_grey.jpg");
+        if (AskRetry("Unable to establish communication with " + m_controller->deviceName()) !=
+            plat::MsgAnswer::Retry) {
+            AppState::Instance().firmwareVersionText.clear();
+            return false;
+        }
+    }
+}
+
+bool WIRELYN_Wizard::ReconnectEnclosure() {
+    if (m_enclosure->KynetAddress() != 0) return VerifyConnection();
+    return ConnectAndDiscover(*m_enclosure);
+}
+
+bool WIRELYN_Wizard::ShowLinkState() {
+    if (deviceType_ == "SerialKynet") HoldSerialLink();
+    else if (deviceType_ == "Demo device") SetConnectedPicture("demo_on_grey.jpg");
+    return true;
+}
+
+void WIRELYN_Wizard::ShowCommunicationLost() {
+    ShowValueWarning("Communication Failure");
+    ShowStatusMessage("Communication to device lost");
+    SetConnectedPicture("brokenlink_on_grey.jpg");
+    LoadHelpTip((std::filesystem::path(ProgramFolder()) / "HelpTips" / "CommunicationFailure_SerialKynet.rtf").string());
+    EnableCommands(false);
+}
+
+void WIRELYN_Wizard::EnableCommands(bool enabled) {
+    File->setEnabled(enabled);
+    File->menuAction()->setEnabled(enabled);
+    Edit->setEnabled(enabled);
+    Edit->menuAction()->setEnabled(enabled);
+    Selected->setEnabled(enabled);
+    SelectMultiChannels->setEnabled(enabled);
+    LoadAllConfigElements->setEnabled(enabled);
+    SyncToFlash->setEnabled(enabled);
+    RestoreFlash->setEnabled(enabled);
+    StartLogging->setEnabled(enabled);
+}
+
+void WIRELYN_Wizard::AskSaveBeforeClosing() {
+    if (!m_modified) return;
+    const plat::MsgAnswer answer =
+        plat::Ui().Message("Save " + m_dataFilePath + " file before closing?", plat::MsgButtons::YesNo);
+    if (answer != plat::MsgAnswer::Yes) return;
+    if (m_loadedRegisterFile) {
+        m_dataFilePath.clear();
+        SaveAs_Click();
+    } else {
+        Save_Click();
+    }
+}
+
+void WIRELYN_Wizard::Quit_Click() {
+    AskSaveBeforeClosing();
+    EndProgram(0);
+}
+
+// --- tree -------------------------------------------------------------------
+
+std::vector<QTreeWidgetItem*> WIRELYN_Wizard::NodesInOrder() const {
+    std::vector<QTreeWidgetItem*> nodes;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* node) {
+        nodes.push_back(node);
+        for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+    };
+    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) walk(TreeView1->topLevelItem(i));
+    return nodes;
+}
+
+void WIRELYN_Wizard::BuildTree(const std::string& productName) {
+    checking_ = true;
+    TreeView1->clear();
+    checking_ = false;
+    m_selectedNode = nullptr;
+    if (productName == "Gristan-Optical") {
+        ShowStatusMessage(productName + " not supported in this version");
+        return;
+    }
+    if (productName != "Tarn-HD15" && productName != "Wirelyn") return;
+
+    auto* root = new QTreeWidgetItem(TreeView1, QStringList(Q(m_enclosure->Name())));
+    root->setData(0, kKeyRole, "root");
+    const auto* products = m_enclosure->GetProducts();
+    if (!products || products->empty()) {
+        plat::Ui().Message("No products discovered.  Exiting.");
+        EndProgram(7);
+    }
+    int n = 0;
+    for (const auto& keyed : *products) {
+        const std::shared_ptr<IProduct>& product = keyed.second;
+        ++n;
+        auto* board = new QTreeWidgetItem(root, QStringList(Q(product->Name())));
+        board->setData(0, kKeyRole, Q("product" + std::to_string(n)));
+        const std::vector<int16_t> channels = product->channels();
+        const int16_t count = std::min<int16_t>(product->Count(), static_cast<int16_t>(channels.size()));
+        QTreeWidgetItem* first = nullptr;
+        auto addConnectors = [&](const std::string& label) {
+            for (int16_t i = 0; i < count; ++i) {
+                const std::string number = std::to_string(channels[static_cast<std::size_t>(i)]);
+                auto* connector = new QTreeWidgetItem(board, QStringList(Q(label + " " + number)));
+                connector->setData(0, kKeyRole, Q(label + number));
+                if (!first) first = connector;
+            }
+        };
+        addConnectors("Source");
+        if (product->Direction() == 2) addConnectors("Destination");
+        m_savedChecks.assign(NodesInOrder().size(), false);
+        TreeView1->expandItem(root);
+        if (first) {
+            TreeView1->setCurrentItem(first);
+            NodeClick(first);
+        }
+        UpdateUI(0, "");
+    }
+}
+
+int16_t WIRELYN_Wizard::ConnectorOfNode(QTreeWidgetItem* node) const {
+    return node ? ConnectorFromNodeText(node->data(0, kKeyRole).toString().toStdString()) : -1;
+}
+
+void WIRELYN_Wizard::NodeClick(QTreeWidgetItem* node) {
+    if (!node) return;
+    plat::BusyCursor busy;
+    try {
+        m_controller->SetProgressBar(this);
+        Show(true);
+        if (node->childCount() > 0) {
+            m_connector = -1;
+            busy.Restore();
+            HideProgressBar();
+            UpdateUI(0, "");
+            return;
+        }
+        m_connector = ConnectorOfNode(node);
+        if (m_connector >= 1) {
+            host_->SetChannelNum(m_connector);
+            if (host_->AdvancedViewVisible()) host_->UpdateAllViews(*this, 0, "");
+            SelectElement(ListView1->currentItem());
+            m_selectedNode = node;
+        }
+        busy.Restore();
+        HideProgressBar();
+    } catch (const std::exception& e) {
+        busy.Restore();
+        try { LogCurrentError(); } catch (...) {}
+        const auto* pe = dynamic_cast<const plat::ProgramError*>(&e);
+        plat::Ui().Message(pe ? pe->Description() : std::string(e.what()));
+    }
+}
+
+void WIRELYN_Wizard::SetSubtreeCheck(QTreeWidgetItem* node, bool checked) {
+    node->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < node->childCount(); ++i) SetSubtreeCheck(node->child(i), checked);
+}
+
+void WIRELYN_Wizard::NodeCheck(QTreeWidgetItem* node) {
+    if (!node || node->childCount() == 0) return;
+    checking_ = true;
+    SetSubtreeCheck(node, node->checkState(0) == Qt::Checked);
+    checking_ = false;
+}
+
+void WIRELYN_Wizard::SelectMultiChannels_Click() {
+    const std::vector<QTreeWidgetItem*> nodes = NodesInOrder();
+    checking_ = true;
+    multiSelect_ = !multiSelect_;
+    SelectMultiChannels->setChecked(multiSelect_);
+    if (multiSelect_) {
+        Selected->setEnabled(true);
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            nodes[i]->setFlags(nodes[i]->flags() | Qt::ItemIsUserCheckable);
+            const bool saved = i < m_savedChecks.size() && m_savedChecks[i];
+            nodes[i]->setCheckState(0, saved ? Qt::Checked : Qt::Unchecked);
+        }
+    } else {
+        Selected->setEnabled(false);
+        m_savedChecks.assign(nodes.size(), false);
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            m_savedChecks[i] = nodes[i]->data(0, Qt::CheckStateRole).isValid() &&
+                               nodes[i]->checkState(0) == Qt::Checked;
+            nodes[i]->setData(0, Qt::CheckStateRole, QVariant());
+            nodes[i]->setFlags(nodes[i]->flags() & ~Qt::ItemIsUserCheckable);
+        }
+    }
+    checking_ = false;
+}
+
+// --- value editing ----------------------------------------------------------
+
+int32_t WIRELYN_Wizard::LargeChangeFor(int32_t span) {
+    if (span <= 10) return 1;
+    if (span <= 100) return span / 10;
+    if (span <= 1000) return span / 50;
+    if (span <= 10000) return span / 100;
+    return span / 500;
+}
+
+void WIRELYN_Wizard::SetScrollRange(int32_t value, int32_t maximum, int32_t minimum) {
+    const int64_t span = std::llabs(static_cast<int64_t>(maximum) - minimum);
+    if (value < minimum || value > maximum) {
+        HScroll1->setRange(1, 1);
+        HScroll1->setValue(1);
+        throw plat::ProgramError(12, "WIRELYN_Wizard::SetScrollRange", "Value out of range");
+    }
+    // The slider's fields are 16-bit.
+    if (maximum > INT16_MAX || minimum < INT16_MIN) throw RuntimeError(plat::kErrOverflow);
+    HScroll1->setMaximum(maximum);
+    HScroll1->setMinimum(minimum);
+    HScroll1->setPageStep(LargeChangeFor(static_cast<int32_t>(span)));
+    HScroll1->setSingleStep(1);
+    HScroll1->setValue(value);
+}
+
+void WIRELYN_Wizard::HScroll1_Change() {
+    QListWidgetItem* item = ListView1->currentItem();
+    // No element selected: nothing to record or write.
+    if (!item) return;
+    const std::string selected = item->text().toStdString();
+    if (selected != m_elementName) return;
+    if (m_lastValue != -1) m_undoValue = m_lastValue;
+    m_lastValue = HScroll1->value();
+    Undo->setEnabled(true);
+    ShowValueText(ElementValueText::FormatValueText(m_elementName, HScroll1->value()));
+    if (!m_updating) WriteElement(selected, HScroll1->value());
+}
+
+void WIRELYN_Wizard::Undo_Click() {
+    if (m_undoValue == -1 || m_undoValue == HScroll1->value()) {
+        ShowStatusMessage("Nothing to undo");
+        return;
+    }
+    ShowStatusMessage("Undoing " + m_elementName);
+    const int32_t value = m_undoValue;
+    WriteElement(m_elementName, value);
+    HScroll1->setValue(value);
+    ShowValueText(ElementValueText::FormatValueText(m_elementName, value));
+    m_undoValue = -1;
+    Undo->setEnabled(false);
+}
+
+// --- element read and write -------------------------------------------------
+
+int16_t WIRELYN_Wizard::Address(const RegisterObject& reg, int16_t connector) {
+    return CalculateASPI(connector, &reg, m_enclosure->EnclosureType());
+}
+
+void WIRELYN_Wizard::ListView1_ItemClick(QListWidgetItem* item) { SelectElement(item); }
+
+void WIRELYN_Wizard::SelectElement(QListWidgetItem* item) {
+    plat::BusyCursor busy;
+    const std::string text = item ? item->text().toStdString() : std::string();
+    auto fail = [&] {
+        ShowCommunicationLost();
+        if (item) ShowStatusMessage("Failed to get current status of " + text + " setting.");
+        busy.Restore();
+    };
+    if (!EnsureConnected()) {
+        fail();
+        return;
+    }
+    try {
+        Picture1->setPixmap(GetProductPicture(text));
+        ShowElementHelp(text);
+        ShowElementDescription(text);
+    } catch (...) {
+    }
+    if (m_connector == -1) {
+        ShowStatusMessage("Select a leaf of the navigation tree");
+        ShowValueWarning("Select a channel");
+        return;
+    }
+    try {
+        if (!item) throw RuntimeError(kErrObjectNotSet);
+        const int32_t value = ReadElement(text);
+        const int32_t maximum = ElementMaximum(text);
+        const int32_t minimum = ElementMinimum(text);
+        SetScrollRange(value, maximum, minimum);
+        ShowStatusMessage("");
+        ShowValueText(ElementValueText::FormatValueText(text, HScroll1->value()));
+        m_elementName = text;
+        m_undoValue = HScroll1->value();
+        m_lastValue = -1;
+    } catch (...) {
+        fail();
+    }
+}
+
+int32_t WIRELYN_Wizard::ReadElement(const std::string& name) {
+    m_failureCount = 0;
+    plat::BusyCursor busy;
+    try {
+        if (!EnsureConnected()) throw ElementError(11, "ReadElement");
+        auto property = m_controller->GetPropertyByName(name);
+        if (!property) throw RuntimeError(kErrObjectNotSet);
+        const int16_t n = property->BitsetCount();
+        int64_t result = 0;
+        for (int16_t i = static_cast<int16_t>(std::max<int16_t>(n, 1) - 1); i >= 0; --i) {
+            auto reg = m_controller->GetI2CRegisterByName(property->GetBitset(i)->ParentRegister());
+            if (!reg) throw RuntimeError(kErrObjectNotSet);
+            int16_t address = Address(*reg, m_connector);
+            reg->ReadValue(*m_device, address);
+            result += static_cast<int64_t>(reg->value()) << (8 * i);
+        }
+        if (m_failureCount != 0) throw ElementError(11, "ReadElement");
+        if (result > INT32_MAX) throw RuntimeError(plat::kErrOverflow);
+        return static_cast<int32_t>(result);
+    } catch (const plat::ProgramError& e) {
+        if (e.Number() == 11) throw;
+        throw ElementError(11, "ReadElement");
+    } catch (...) {
+        throw ElementError(11, "ReadElement");
+    }
+}
+
+void WIRELYN_Wizard::WriteElement(const std::string& name, int32_t value) {
+    m_failureCount = 0;
+    plat::BusyCursor busy;
+    if (!EnsureConnected()) {
+        ShowCommunicationLost();
+        return;
+    }
+    try {
+        ShowElementHelp(name);
+        auto property = m_controller->GetPropertyByName(name);
+        if (!property) throw RuntimeError(kErrObjectNotSet);
+        const int16_t n = property->BitsetCount();
+        if (n < 2) {
+            auto reg = m_controller->GetI2CRegisterByName(property->GetBitset(0)->ParentRegister());
+            if (!reg) throw RuntimeError(kErrObjectNotSet);
+            reg->value(value);
+            int16_t address = Address(*reg, m_connector);
+            reg->WriteValue(*m_device, address);
+        } else {
+            int64_t rest = value;
+            for (int16_t i = static_cast<int16_t>(n - 1); i >= 0; --i) {
+                const int64_t weight = int64_t{1} << (8 * i);
+                const int64_t part = rest / weight;
+                if (part > INT16_MAX || part < INT16_MIN) throw RuntimeError(plat::kErrOverflow);
+                auto reg = m_controller->GetI2CRegisterByName(property->GetBitset(i)->ParentRegister());
+                if (!reg) throw RuntimeError(kErrObjectNotSet);
+                reg->value(static_cast<int32_t>(part));
+                int16_t address = Address(*reg, m_connector);
+                reg->WriteValue(*m_device, address);
+                rest -= part * weight;
+            }
+        }
+        if (m_failureCount < 1) {
+            host_->UpdateAllViews(*this, 2, name);
+            m_modified = true;
+            return;
+        }
+    } catch (...) {
+    }
+    ShowCommunicationLost();
+}
+
+int32_t WIRELYN_Wizard::ElementMaximum(const std::string& name) {
+    auto property = m_controller->GetPropertyByName(name);
+    if (!property) throw RuntimeError(kErrObjectNotSet);
+    if (m_failureCount > 0) throw ElementError(plat::kObjectErrorBase + 1, "ElementMaximum");
+    int32_t bits = 0;
+    const int16_t n = property->BitsetCount();
+    if (n < 2) {
+        bits = property->GetBitset(0)->Count();
+    } else {
+        for (int16_t i = 0; i < n; ++i) bits += property->GetBitset(i)->Count();
+    }
+    if (bits >= 32) throw RuntimeError(plat::kErrOverflow);
+    return static_cast<int32_t>((int64_t{1} << bits) - 1);
+}
+
+int32_t WIRELYN_Wizard::ElementMinimum(const std::string& name) {
+    auto property = m_controller->GetPropertyByName(name);
+    if (!property) throw RuntimeError(kErrObjectNotSet);
+    if (m_failureCount > 0) throw ElementError(plat::kObjectErrorBase + 1, "ElementMinimum");
+    return 0;
+}
+
+bool WIRELYN_Wizard::EnsureConnected() {
+    if (!m_device) return false;
+    if (!m_device->IsConnected()) {
+        int32_t pid = m_controller->pid();
+        int32_t vid = m_controller->vid();
+        bool verified = false;
+        try {
+            m_device->connect(pid, vid);
+            verified = VerifyConnection();
+        } catch (...) {
+        }
+        if (!verified) {
+            ShowStatusMessage("Communication failure");
+            // The undo writes through the same link and so comes back here:
+            // one undo per lost link is enough.
+            if (!undoingAfterLostLink_) {
+                undoingAfterLostLink_ = true;
+                try {
+                    Undo_Click();
+                } catch (...) {
+                }
+                undoingAfterLostLink_ = false;
+            }
+            return false;
+        }
+    }
+    EnableCommands(true);
+    if (deviceType_ == "Demo device") SetConnectedPicture("demo_on_grey.jpg");
+    else if (deviceType_ == "SerialKynet") SetConnectedPicture("connected_on_grey.jpg");
+    return true;
+}
+
+int16_t WIRELYN_Wizard::ConnectorFromNodeText(const std::string& text) {
+    std::string rest;
+    if (ContainsNoCase(text, "Source")) {
+        rest = text.size() > 6 ? text.substr(6) : std::string();
+    } else if (ContainsNoCase(text, "Destination")) {
+        rest = text.size() > 11 ? text.substr(11) : std::string();
+    } else {
+        return -1;
+    }
+    std::size_t i = rest.find_first_not_of(' ');
+    if (i == std::string::npos) return -1;
+    bool negative = false;
+    if (rest[i] == '-' || rest[i] == '+') negative = rest[i++] == '-';
+    if (i >= rest.size() || !std::isdigit(static_cast<unsigned char>(rest[i]))) return -1;
+    int32_t number = 0;
+    for (; i < rest.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(rest[i]))) {
+            if (rest.find_first_not_of(' ', i) != std::string::npos) return -1;
+            break;
+        }
+        number = number * 10 + (rest[i] - '0');
+        if (number > 32768) return -1;
+    }
+    if (negative) number = -number;
+    if (number > INT16_MAX) return -1;
+    return static_cast<int16_t>(number);
+}
+
+// --- communication controls and edit commands -------------------------------
+
+void WIRELYN_Wizard::Enable_DisableCOM_Click() {
+    if (!m_device) return;
+    const std::string caption = Enable_DisableCOM->text().toStdString();
+    if (ContainsNoCase(caption, "&Disable COM")) {
+        if (m_device->IsConnected()) m_device->Disconnect();
+    } else if (ContainsNoCase(caption, "&Enable COM") && !m_device->IsConnected()) {
+        int32_t pid = m_controller->pid();
+        int32_t vid = m_controller->vid();
+        if (!m_device->connect(pid, vid)) {
+            plat::Ui().Message("Unable to connect to COM" + std::to_string(ComID()));
+            SetComCaption(false);
+        }
+    }
+}
+
+void WIRELYN_Wizard::SerialPortSettings_Click() {
+    if (!m_serialDlg) {
+        m_serialDlg = SerialDialogs::CreateSerialSettings();
+        if (!m_serialDlg) {
+            plat::Ui().Message(SerialDialogs::kNotAvailableText);
+            return;
+        }
+        m_serialDlg->CommSettingsChanged = [this](const corvane::CVCommMethod& settings) {
+            AppState::Instance().serialSettings = settings;
+            if (ehSerialKynet) ehSerialKynet->SetCommParameters(AppState::Instance().serialSettings);
+            m_controller->InitDevice(m_productName);
+        };
+        m_serialDlg->UserCancelled = [this] { m_serialSettingsCancelled = true; };
+    }
+    m_serialSettingsCancelled = false;
+    m_serialDlg->SetCommSettings(AppState::Instance().serialSettings);
+    for (;;) {
+        m_serialDlg->ShowModal(this);
+        if (m_serialSettingsCancelled) return;
+        if (ReconnectEnclosure()) break;
+        ShowCommunicationLost();
+        if (plat::Ui().Message("Unable to communicate to hardware. Do you want to continue to change the "
+                               "communication settings?",
+                               plat::MsgButtons::YesNo) != plat::MsgAnswer::Yes)
+            break;
+    }
+    m_serialDlg->Unload();
+    m_serialDlg.reset();
+    UpdateUI(0, "");
+}
+
+void WIRELYN_Wizard::StartLogging_Click() {
+    if (!ehSerialKynet) {
+        if (deviceType_ == "Demo device") plat::Ui().Message("Logging not supported in demo mode.");
+        else plat::Ui().Message("Logging not supported for unintialized ehSerialKynet");
+        return;
+    }
+    if (ehSerialKynet->StartLogging(ProgramFolder())) {
+        StartLogging->setCheckable(true);
+        StartLogging->setChecked(true);
+    } else {
+        plat::Ui().Message("Tried but failed to start logging on " + ProgramFolder());
+    }
+}
+
+void WIRELYN_Wizard::ChangeHSyncWidth(bool increase) {
+    const char* verb = increase ? "Increasing the " : "Decreasing the ";
+    if (m_elementName != kPulseWidthElement || SelectedElementText() != m_elementName) {
+        plat::Ui().Message(std::string(verb) + kPulseWidthElement + " is only available when the " +
+                           kPulseWidthElement + " is the selected configuration element");
+        return;
+    }
+    auto reg = m_controller->GetI2CRegisterByName(kPulseWidthRegister);
+    if (!reg) throw RuntimeError(kErrObjectNotSet);
+    const int32_t v = reg->value();
+    int32_t next = 0;
+    if (increase) {
+        if (v == reg->MaxValue()) {
+            plat::Ui().Message("Horizontal Pulse Width is already at its maximum");
+            return;
+        }
+        next = v + 10 >= reg->MaxValue() ? reg->MaxValue() : v + 10;
+    } else {
+        if (v == 0) {
+            plat::Ui().Message("Horizontal Pulse Width is already at its minimum");
+            return;
+        }
+        next = v < 10 ? 0 : v - 10;
+    }
+    reg->value(next);
+    int16_t address = Address(*reg, m_connector);
+    reg->WriteValue(*m_device, address);
+    host_->UpdateAllViews(*this, 1, reg->Name());
+    // The advanced view is told; this window re-reads its own element too.
+    UpdateUI(1, reg->Name());
+}
+
+void WIRELYN_Wizard::DecreaseHSyncPulseWidth_Click() { ChangeHSyncWidth(false); }
+
+void WIRELYN_Wizard::IncreaseHSyncPulseWidth_Click() { ChangeHSyncWidth(true); }
+
+void WIRELYN_Wizard::LoadAllConfigElements_Click() {
+    plat::BusyCursor busy;
+    m_controller->SetProgressBar(this);
+    HideProgressBar();
+    for (QTreeWidgetItem* node : NodesInOrder()) {
+        if (!node->data(0, Qt::CheckStateRole).isValid() || node->checkState(0) != Qt::Checked) continue;
+        const int16_t target = ConnectorOfNode(node);
+        if (target < 1) continue;
+        m_failureCount = 0;
+        const int16_t count = m_controller->GetI2CRegisterCount();
+        SetRange(count, 0);
+        ShowProgressBar(count, 0);
+        ShowStatusMessage("Copying profile to connector " + std::to_string(target));
+        try {
+            for (int16_t i = 0; i < count; ++i) {
+                auto reg = m_controller->GetI2CRegister(i);
+                int16_t from = Address(*reg, m_connector);
+                reg->ReadValue(*m_device, from);
+                int16_t to = Address(*reg, target);
+                reg->WriteValue(*m_device, to);
+                if (m_failureCount > 0) {
+                    plat::Ui().Message("error writing register for connector " + std::to_string(target) + " to " +
+                                       m_controller->deviceName());
+                    m_failureCount = 0;
+                    break;
+                }
+                TickProgress(1);
+            }
+        } catch (const plat::ProgramError& e) {
+            // A connector that cannot be reached does not stop the others.
+            plat::Ui().Message("error writing register for connector " + std::to_string(target) + " to " +
+                               m_controller->deviceName() + ". " + e.Description());
+        }
+    }
+    HideProgressBar();
+    busy.Restore();
+    m_modified = true;
+}
+
+// --- files and flash --------------------------------------------------------
+
+void WIRELYN_Wizard::OpenFailed(const std::string& path) {
+    plat::Ui().Message("Unexpected error opening file " + path);
+    HideProgressBar();
+    m_modified = true;
+}
+
+void WIRELYN_Wizard::Open_Click() {
+    plat::FileDialogRequest request;
+    request.title = "Open";
+    request.defaultExtension = "xml";
+    request.filter = "XML (*.xml)|*.xml|All (*.*)|*.*";
+    const std::optional<std::string> chosen = plat::Ui().OpenFile(request);
+    if (!chosen || chosen->empty()) return;
+    const std::string path = *chosen;
+    if (!CheckFileNotReserved(path)) return;
+
+    plat::BusyCursor busy;
+    m_controller->SetProgressBar(this);
+    HideProgressBar();
+    ShowStatusMessage("Opening file " + path + " ...");
+    try {
+        // The controller loads a data file only for a component it has listed.
+        m_controller->GetDeviceNames("Option_Name_All", "");
+        m_dataFile = std::make_unique<TindrelData>();
+        std::vector<corvane::CVNode> records;
+        int16_t enclosures = 0;
+        if (m_dataFile->InitToRead(path)) enclosures = m_dataFile->GetAllEnclosures(records);
+        if (enclosures == 0) {
+            if (!m_controller->InitDeviceFromFile(path)) return OpenFailed(path);
+            m_loadedRegisterFile = true;
+            m_dataFilePath.clear();
+            SetCaption("Tindrel");
+            return;
+        }
+        if (enclosures > 1) return OpenFailed(path);
+        std::vector<int32_t> slotPops;
+        const int16_t slotCount = m_dataFile->GetSlotPops(records[0].kynetID, slotPops);
+        Enclosure fromFile;
+        fromFile.SetNodeBasics(records[0]);
+        fromFile.DefineSlotPops(slotPops, slotCount, &host_->initFile());
+        if (!CompatableEnclosureConfig(*m_enclosure, fromFile)) return OpenFailed(path);
+
+        m_enclosure->SetNodeBasics(records[0]);
+        m_enclosure->DefineSlotPops(slotPops, slotCount, &host_->initFile());
+        const auto* products = m_enclosure->GetProducts();
+        if (!products || products->size() != 1) return OpenFailed(path);
+        std::shared_ptr<IProduct> product = products->front().second;
+        if (!m_controller->InitDeviceFromFile(path)) return OpenFailed(path);
+
+        const std::vector<int16_t> channels = product->channels();
+        const int16_t count = std::min<int16_t>(product->Count(), static_cast<int16_t>(channels.size()));
+        SetRange(count, 0);
+        ShowProgressBar(count, 0);
+        for (int16_t c = 0; c < count; ++c) {
+            const int16_t connector = channels[static_cast<std::size_t>(c)];
+            m_failureCount = 0;
+            const int16_t registers = m_controller->GetI2CRegisterCount();
+            for (int16_t r = 0; r < registers; ++r) {
+                auto reg = m_controller->GetI2CRegister(r);
+                int16_t stored = 0;
+                if (!m_dataFile->ReadChannelRegisterValue(stored, *m_enclosure, product->Name(), connector,
+                                                          static_cast<int16_t>(product->Direction()), reg->Name()))
+                    break;
+                reg->value(stored);
+                int16_t address = Address(*reg, connector);
+                reg->WriteValue(*m_device, address);
+                if (m_failureCount > 0) {
+                    plat::Ui().Message("error writing register to " + m_controller->deviceName());
+                    m_failureCount = 0;
+                    break;
+                }
+            }
+            TickProgress(1);
+        }
+        SelectElement(ListView1->currentItem());
+        ShowStatusMessage("Opened file: " + path);
+        m_dataFilePath = path;
+        host_->UpdateAllViews(*this, 0, "");
+        m_modified = false;
+        HideProgressBar();
+    } catch (...) {
+        OpenFailed(path);
+    }
+}
+
+bool WIRELYN_Wizard::CompatableEnclosureConfig(Enclosure& discovered, Enclosure& fromFile) {
+    const auto* a = discovered.GetProducts();
+    const auto* b = fromFile.GetProducts();
+    const std::size_t countA = a ? a->size() : 0;
+    const std::size_t countB = b ? b->size() : 0;
+    if (countA != countB) return false;
+    for (std::size_t i = 0; i < countA; ++i) {
+        IProduct& p = *(*a)[i].second;
+        IProduct& q = *(*b)[i].second;
+        if (p.FunctionalComponent() != q.FunctionalComponent() && p.Name() != q.Name()) return false;
+    }
+    std::vector<int32_t> slotsA, slotsB;
+    const int16_t nA = discovered.GetSlotPops(slotsA);
+    const int16_t nB = fromFile.GetSlotPops(slotsB);
+    if (nA != nB) return false;
+    for (int16_t s = 0; s < nA; ++s) {
+        const int32_t idA = slotsA[static_cast<std::size_t>(s)];
+        const int32_t idB = slotsB[static_cast<std::size_t>(s)];
+        if (idA == idB) continue;
+        std::shared_ptr<IProduct> pa, pb;
+        const auto type = static_cast<corvane::CVProductType>(discovered.EnclosureType());
+        const bool foundA = m_dataFile->GetProduct(pa, idA, type) && pa;
+        const bool foundB = m_dataFile->GetProduct(pb, idB, type) && pb;
+        if (!foundA || !foundB)
+            throw plat::ProgramError(203, "Wirelyn_Wizard::CompatableEnclosureConfig",
+                                     "Unable to find a product for BaordID(s): 0x" + Hex(idA) + " ,0x" + Hex(idB));
+        if (pa->FunctionalComponent() != pb->FunctionalComponent() || pa->Name() != pb->Name() ||
+            pa->ConnectorsPerSlot() != pb->ConnectorsPerSlot())
+            return false;
+    }
+    return true;
+}
+
+bool WIRELYN_Wizard::SaveToSystem(TindrelData& dataFile) {
+    bool result = false;
+    {
+        plat::BusyCursor busy;
+        ShowStatusMessage("Saving file " + dataFile.Path() + " ...");
+        try {
+            dataFile.AddProduct(host_->initFile(), m_product ? m_product->Name() : std::string());
+            result = dataFile.WriteEnclosureData(*m_enclosure, *m_controller, *m_device, this);
+            if (result) result = dataFile.WriteSimpleData(*m_controller);
+        } catch (const plat::ProgramError& e) {
+            plat::Ui().Message(e.Description());
+            result = false;
+        }
+    }
+    const plat::MsgAnswer answer = plat::Ui().Message(
+        "Save settings to hardware (" + m_enclosure->Name() + ")?", plat::MsgButtons::YesNo, "Save to System");
+    if (answer == plat::MsgAnswer::Yes) SyncToFlash_Click();
+    return result;
+}
+
+void WIRELYN_Wizard::Save_Click() {
+    if (m_dataFilePath.empty()) {
+        SaveAs_Click();
+        return;
+    }
+    bool started = m_dataFile->IsInitialized();
+    if (!started) started = m_dataFile->InitToWrite(host_->initFile(), m_dataFilePath);
+    if (started) {
+        if (SaveToSystem(*m_dataFile)) {
+            m_modified = false;
+            ShowStatusMessage(m_dataFilePath + " saved.");
+        } else {
+            // A save that did not reach the disk must not look like one that did.
+            plat::Ui().Message("Unable to save " + m_dataFile->Path());
+        }
+        return;
+    }
+    plat::Ui().Message("Unable to save " + m_dataFile->Path());
+}
+
+void WIRELYN_Wizard::SaveAs_Click() { SaveAsCommand(); }
+
+void WIRELYN_Wizard::SaveAsCommand() {
+    if (m_loadedRegisterFile) saveDialogName_.clear();
+    plat::FileDialogRequest request;
+    request.title = "Save As";
+    request.fileName = saveDialogName_;
+    request.defaultExtension = "xml";
+    request.filter = "XML (*.xml)|*.xml|All (*.*)|*.*";
+    const std::optional<std::string> chosen = plat::Ui().SaveFile(request);
+    if (!chosen || chosen->empty()) return;
+    if (!CheckFileNotReserved(*chosen)) return;
+    saveDialogName_ = *chosen;
+    m_dataFilePath = *chosen;
+    if (m_dataFile->IsInitialized()) m_dataFile = std::make_unique<TindrelData>();
+    if (m_dataFile->InitToWrite(host_->initFile(), m_dataFilePath)) {
+        if (SaveToSystem(*m_dataFile)) {
+            m_modified = false;
+            ShowStatusMessage(m_dataFilePath + " saved.");
+            SetCaption("Tindrel-" + m_dataFilePath);
+            return;
+        }
+    }
+    plat::Ui().Message("Unable to save " + m_dataFile->Path() + ". Please try again with a different name.");
+}
+
+void WIRELYN_Wizard::SyncToFlash_Click() {
+    if (!ehSerialKynet) return;
+    plat::BusyCursor busy;
+    ShowStatusMessage("Syncing current settings to flash...");
+    const bool reset = ehSerialKynet->ResetCache();
+    const bool rebooted = reset && ehSerialKynet->Reboot();
+    if (reset && rebooted) {
+        ShowStatusMessage("Flash synced.");
+        plat::Ui().Message("Success saving settings.", plat::MsgButtons::OK, m_productName + " Save To System",
+                           plat::MsgIcon::Information);
+    } else {
+        plat::Ui().Message("Failed to sync to flash", plat::MsgButtons::OK, m_productName + " Save to System",
+                           plat::MsgIcon::Exclamation);
+    }
+}
+
+void WIRELYN_Wizard::RestoreFlash_Click() {
+    if (!ehSerialKynet) return;
+    plat::BusyCursor busy;
+    ShowStatusMessage("Restoring settings from flash...");
+    if (!ehSerialKynet->Reboot()) {
+        plat::Ui().Message("Failed to sync to flash.  No response after reboot from 0x" + Hex(m_device->ProductID()),
+                           plat::MsgButtons::OK, m_productName + " Save to System", plat::MsgIcon::Exclamation);
+        return;
+    }
+    if (!m_dataFilePath.empty()) {
+        m_dataFilePath.clear();
+        SetCaption("Tindrel");
+    }
+    SelectElement(ListView1->currentItem());
+    host_->UpdateAllViews(*this, 0, "");
+    ShowStatusMessage("Flash settings restored.");
+    plat::Ui().Message("Success restoring settings.", plat::MsgButtons::OK, m_productName + " Restore Settings",
+                       plat::MsgIcon::Information);
+}
+
+// --- scripted dump ----------------------------------------------------------
+
+QJsonObject WIRELYN_Wizard::DumpState() {
+    QJsonObject o;
+    o["form"] = objectName();
+    o["caption"] = windowTitle();
+    o["status"] = Q(StatusMessageText());
+    o["valueText"] = StatusText->text();
+    o["valueWarning"] = StatusText->styleSheet().contains(kWarningColour);
+    o["description"] = Description->text();
+    o["connectedPicture"] = Q(ConnectedPicture());
+    o["helpTip"] = Q(HelpTipFile());
+    o["helpTipText"] = HelpTipPanel->toPlainText();
+    o["product"] = Q(m_productName);
+    o["connector"] = m_connector;
+    o["element"] = Q(m_elementName);
+    o["selectedElement"] = Q(SelectedElementText());
+    o["undoValue"] = m_undoValue;
+    o["modified"] = m_modified;
+    o["dataFile"] = Q(m_dataFilePath);
+    o["enclosure"] = Q(m_enclosure ? m_enclosure->Name() : std::string());
+    o["enclosureType"] = m_enclosure ? m_enclosure->EnclosureType() : 0;
+    QJsonObject slider;
+    slider["min"] = HScroll1->minimum();
+    slider["max"] = HScroll1->maximum();
+    slider["value"] = HScroll1->value();
+    slider["largeChange"] = HScroll1->pageStep();
+    o["slider"] = slider;
+    QJsonArray elements;
+    for (int i = 0; i < ListView1->count(); ++i) elements.append(ListView1->item(i)->text());
+    o["elements"] = elements;
+    QJsonArray nodes;
+    for (QTreeWidgetItem* node : NodesInOrder()) {
+        QJsonObject n;
+        n["key"] = node->data(0, kKeyRole).toString();
+        n["text"] = node->text(0);
+        if (node->data(0, Qt::CheckStateRole).isValid()) n["checked"] = node->checkState(0) == Qt::Checked;
+        n["selected"] = TreeView1->currentItem() == node;
+        nodes.append(n);
+    }
+    o["tree"] = nodes;
+    QJsonObject commands;
+    for (QAction* a : {Open, Save, SaveAs, Quit, Undo, SelectMultiChannels, LoadAllConfigElements, SyncToFlash,
+                       RestoreFlash, SerialPortSettings, Enable_DisableCOM, StartLogging, AdvancedView}) {
+        QJsonObject c;
+        c["caption"] = a->text();
+        c["enabled"] = a->isEnabled();
+        if (a->isCheckable()) c["checked"] = a->isChecked();
+        commands[a->objectName()] = c;
+    }
+    for (QMenu* m : {File, Edit, Selected}) commands[m->objectName() + "Menu"] = m->isEnabled();
+    o["commands"] = commands;
+    o["progressVisible"] = ProgressBar1->isVisible();
+    return o;
+}
+
+} // namespace tdl

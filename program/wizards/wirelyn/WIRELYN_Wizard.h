@@ -1,0 +1,176 @@
+#pragma once
+// The wizard window of the enclosure I/O boards Wirelyn and Tarn-HD15. It
+// finds the enclosure over its link (the serial network link, or the demo
+// device), shows the enclosure, its boards and their connectors as a tree,
+// and edits one configuration element of one connector at a time with the
+// slider; every change goes to the board at once. It saves and loads the
+// settings of every connector as a data file, copies a connector's profile
+// to others, and, over the serial link, keeps settings in the boards' flash.
+// GUI thread only.
+#include "frame/ISerialLink.h"
+#include "frame/WizardFrame.h"
+
+#include "model/ControllerEventSink.h"
+#include "model/Enclosure.h"
+#include "model/IProduct.h"
+#include "model/TindrelData.h"
+#include "devices/browse/HIDBrowseDialog.h"
+
+#include <QJsonObject>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTreeWidgetItem;
+
+namespace tdl {
+
+class INoCommHelpDialog;
+class ISerialSettingsDialog;
+
+class WIRELYN_Wizard : public WizardFrame, public SerialLinkEventSink, public ControllerEventSink {
+    Q_OBJECT
+public:
+    static constexpr const char* kFormName = "WIRELYN_Wizard";
+    static constexpr const char* kCaption = "Wirelyn - Display Adjustments";
+
+    explicit WIRELYN_Wizard(QWidget* parent = nullptr);
+    ~WIRELYN_Wizard() override;
+
+    // IWizardView: binds the application object and the advanced view;
+    // productClass names the board class ("WirelynIOBoard", "Tarn_HD15").
+    bool Init(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device, Document& document,
+              const std::string& productClass) override;
+    // The same with a host of the caller's (tests).
+    bool Init(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device,
+              std::shared_ptr<IWizardHost> host, std::shared_ptr<IProduct> product);
+    void SetCurrentProduct(const std::string& productName) override;
+    void CommFailure(const std::string& message) override;
+    void UpdateUI(int32_t hint, const std::string& name) override;
+
+    // The board object of a product class; none for an unknown class.
+    static std::shared_ptr<IProduct> CreateProduct(const std::string& productClass);
+
+    // Connection, discovery and link state.
+    bool ConnectAndDiscover(Enclosure& enclosure);
+    bool VerifyConnection();
+    bool ReconnectEnclosure();
+    bool ShowLinkState();
+    void ShowCommunicationLost();
+    void EnableCommands(bool enabled);
+    void AskSaveBeforeClosing();
+
+    // Tree.
+    void BuildTree(const std::string& productName);
+    void NodeClick(QTreeWidgetItem* node);
+    void NodeCheck(QTreeWidgetItem* node);
+
+    // Elements.
+    void SelectElement(QListWidgetItem* item);
+    int32_t ReadElement(const std::string& name);
+    void WriteElement(const std::string& name, int32_t value);
+    int32_t ElementMaximum(const std::string& name);
+    int32_t ElementMinimum(const std::string& name);
+    bool EnsureConnected();
+    static int16_t ConnectorFromNodeText(const std::string& text);
+    void SetScrollRange(int32_t value, int32_t maximum, int32_t minimum);
+    static int32_t LargeChangeFor(int32_t span);
+
+    // Files.
+    bool CompatableEnclosureConfig(Enclosure& discovered, Enclosure& fromFile);
+    bool SaveToSystem(TindrelData& dataFile);
+
+    // Menu handlers (the menus call them; public for tests and scripts).
+    void Open_Click() override;
+    void Save_Click() override;
+    void SaveAs_Click() override;
+    void Quit_Click() override;
+    void Undo_Click() override;
+    void SelectMultiChannels_Click() override;
+    void LoadAllConfigElements_Click() override;
+    void SyncToFlash_Click() override;
+    void RestoreFlash_Click() override;
+    void SerialPortSettings_Click() override;
+    void Enable_DisableCOM_Click() override;
+    void DecreaseHSyncPulseWidth_Click() override;
+    void IncreaseHSyncPulseWidth_Click() override;
+    void StartLogging_Click() override;
+
+    // State, for the scripted dump and tests.
+    int16_t Connector() const { return m_connector; }
+    const std::string& ElementName() const { return m_elementName; }
+    int32_t UndoValue() const { return m_undoValue; }
+    int32_t LastValue() const { return m_lastValue; }
+    bool Modified() const { return m_modified; }
+    const std::string& DataFilePath() const { return m_dataFilePath; }
+    const std::string& ProductName() const { return m_productName; }
+    int32_t FailureCount() const { return m_failureCount; }
+    Enclosure& CurrentEnclosure() { return *m_enclosure; }
+    void SetUpdating(bool updating) { m_updating = updating; }
+    // Sets the slider as the program does (m_updating True: shown, not written).
+    QJsonObject DumpState() override;
+
+    // SerialLinkEventSink.
+    void Connected() override;
+    void Disconnected() override;
+    void SerialSettingChanged(const corvane::CVCommMethod& settings) override;
+    void ReadFailure(int32_t processorId, int32_t parameterId) override;
+    void WriteFailure(int32_t processorId, int32_t parameterId) override;
+    void WriteSuccess(int32_t processorId, int32_t parameterId) override;
+    // ControllerEventSink.
+    void DataFileOpened(const std::string& path, const std::string& productName) override;
+
+protected:
+    void ListView1_ItemClick(QListWidgetItem* item) override;
+    void HScroll1_Change() override;
+    void QueryUnload() override;
+    void ReleaseDevice() override;
+    void AdvancedViewOpened() override;
+
+private:
+    void HoldSerialLink();
+    void ReleaseSerialLink();
+    std::string BrowseForEnclosure();
+    void ShowNoCommHelp();
+    int16_t Address(const RegisterObject& reg, int16_t connector);
+    int16_t ConnectorOfNode(QTreeWidgetItem* node) const;
+    std::vector<QTreeWidgetItem*> NodesInOrder() const;
+    void SetSubtreeCheck(QTreeWidgetItem* node, bool checked);
+    void SetComCaption(bool disable);
+    void OpenFailed(const std::string& path);
+    void SaveAsCommand();
+    void ChangeHSyncWidth(bool increase);
+    int32_t ComID() const;
+
+    std::shared_ptr<IProduct> m_product;
+    ISerialLink* ehSerialKynet = nullptr;
+    std::unique_ptr<INoCommHelpDialog> m_commHelpDlg;
+    std::unique_ptr<ISerialSettingsDialog> m_serialDlg;
+    std::string m_productName;
+    std::unique_ptr<Enclosure> m_enclosure;
+    std::unique_ptr<TindrelData> m_dataFile;
+    std::string m_dataFilePath;
+    bool m_loadedRegisterFile = false;
+    bool m_modified = false;
+    int16_t m_connector = -1;
+    std::string m_elementName;
+    int32_t m_undoValue = -1;
+    int32_t m_lastValue = -1;
+    bool m_updating = false;
+    int32_t m_failureCount = 0;
+    QTreeWidgetItem* m_selectedNode = nullptr;
+    std::vector<bool> m_savedChecks;
+    bool m_commHelpCancelled = false;
+    bool m_serialSettingsCancelled = false;
+    bool multiSelect_ = false;  // multiple selection is on
+    bool checking_ = false;     // inside the node-check handling
+    bool undoingAfterLostLink_ = false;
+    std::string deviceType_;
+    std::string saveDialogName_;
+    HIDBrowseDialog demoBrowse_;
+    IConfigController* subscribedController_ = nullptr;
+};
+
+} // namespace tdl

@@ -1,8 +1,12 @@
 #include "stack/link/KyCommMediator.h"
 
 #include "stack/core/PktHandlerChain.h"
+#include "stack/link/KyEthernetFrame.h"
+#include "stack/link/KyNullFrame.h"
 #include "stack/link/KySerialFrame.h"
 #include "stack/link/LoopBackFrame.h"
+#include "stack/link/TCPDriver.h"
+#include "stack/link/UDPDriver.h"
 
 #include <mutex>
 
@@ -115,9 +119,14 @@ PktHandlerChain* KyCommMediator::CreateFrame(const DriverSettings& settings)
     case kDriverSerial:
     case kDriverModem: // refused by the serial driver until dialling exists
         return new KySerialFrame(settings);
+    case kDriverEthernet:
+        return new KyEthernetFrame(settings);
+    case kDriverUdp:
+        return new KyNullFrame<UDPDriver>(settings);
+    case kDriverTcp:
+        return new KyNullFrame<TCPDriver>(settings);
     default:
-        // Raw Ethernet, the command language and the IP links have no frame
-        // in this build.
+        // The command language has no frame in this build.
         return nullptr;
     }
 }

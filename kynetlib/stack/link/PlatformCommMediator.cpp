@@ -2,11 +2,14 @@
 
 #include "serial/ComPortName.h"
 #include "stack/core/PktHandlerChain.h"
+#include "stack/link/EDriver.h"
+#include "stack/link/PlainTextAuthenticator.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 namespace ky {
 
@@ -70,9 +73,33 @@ bool PlatformCommMediator::Build(PktHandlerChain* upper, bool keepOpen)
             // The driver could not open its port, socket or adapter.
             frame_ = nullptr;
         }
+        if (frame_ != nullptr && requested_.GetType() == kDriverTcp)
+            AuthenticateFrame();
         built = frame_ != nullptr;
     }
     return LinkFrame(upper, ok, built);
+}
+
+void PlatformCommMediator::AuthenticateFrame()
+{
+    bool ok = false;
+    {
+        PlainTextAuthenticator authenticator(frame_, authentication_, authenticationStepTimeout_);
+        ok = authenticator.Authenticate();
+        lastResult_ = authenticator.GetResult();
+        std::snprintf(lastMessage_, sizeof lastMessage_, "%s", authenticator.GetMessage().c_str());
+    } // unlinks itself from the frame
+    if (!ok) {
+        PktHandlerChain* frame = frame_;
+        frame_ = nullptr;
+        delete frame;
+    }
+}
+
+void PlatformCommMediator::SetAuthenticationStepTimeout(uint32_t milliseconds)
+{
+    std::lock_guard<CriticalSection> guard(lock_);
+    authenticationStepTimeout_ = milliseconds;
 }
 
 void PlatformCommMediator::TearDown()
@@ -177,8 +204,13 @@ bool PlatformCommMediator::GetCommIDs(uint32_t type, int32_t* ids, uint32_t coun
             ids[i] = static_cast<int32_t>(ports[i]);
         return !ports.empty();
     }
-    if (type == kDriverEthernet)
-        return true; // no capture adapters in this build
+    if (type == kDriverEthernet) {
+        std::unique_ptr<EDriver::Row[]> names(new EDriver::Row[kMaxListCount]);
+        EDriver::GetAdapterNames(names.get(), kMaxListCount);
+        for (uint32_t i = 0; i < count && names[i][0] != '\0'; ++i)
+            ids[i] = static_cast<int32_t>(i);
+        return true;
+    }
     return false;
 }
 
@@ -194,8 +226,10 @@ bool PlatformCommMediator::GetCommNames(uint32_t type, Row* rows, uint32_t count
             std::snprintf(rows[i], kRowSize, "COM %u", ports[i]);
         return !ports.empty();
     }
-    if (type == kDriverEthernet)
-        return true; // no capture adapters in this build
+    if (type == kDriverEthernet) {
+        EDriver::GetAdapterNames(rows, count);
+        return true;
+    }
     return false;
 }
 
@@ -207,7 +241,10 @@ bool PlatformCommMediator::GetCommDescriptions(uint32_t type, Row* rows, uint32_
         return false;
     for (uint32_t i = 0; i < count; ++i)
         rows[i][0] = '\0';
-    return type == kDriverEthernet;
+    if (type != kDriverEthernet)
+        return false;
+    EDriver::GetAdapterDescriptions(rows, count);
+    return true;
 }
 
 } // namespace ky

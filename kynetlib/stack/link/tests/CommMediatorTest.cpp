@@ -191,7 +191,7 @@ TEST(CommMediatorTest, RefusesWhatItCannotBuild)
     holder.Close();
 
     // The command language and modem kinds have no link here.
-    for (uint32_t type : {ky::kDriverParlSerial, ky::kDriverModem, ky::kDriverParlModem, ky::kDriverEthernet}) {
+    for (uint32_t type : {ky::kDriverParlSerial, ky::kDriverModem, ky::kDriverParlModem}) {
         mediator.SetSettings(DriverSettings(type, 11));
         EXPECT_FALSE(mediator.Open(&router, true)) << type;
     }

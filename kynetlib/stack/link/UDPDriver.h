@@ -1,0 +1,51 @@
+#pragma once
+// Byte driver of the UDP link (driver type 6), under a KyNullFrame: one
+// datagram carries one Kynet packet. Datagrams go to the peer (the settings'
+// text as dotted-decimal IPv4 address, commId as port) from a port the
+// system picks; the library receives on local port 5000 from any sender.
+//
+// Threads: the receive loop waits in poll() beside a wake descriptor and
+// the transmit loop on its request, so StopThreads ends both at once.
+// Received datagrams go to the client one per OnDriverData call (kind 5);
+// one longer than the 1024-byte receive buffer is dropped whole.
+// Errors: the constructor throws KySystemError ("socket(): failure creating
+// rx socket", "bind()", "socket(): failure creating tx socket", each followed
+// by the system's error text); afterwards a failed send shows only as
+// status 0.
+#include "net/UdpSocket.h"
+#include "serial/WakeEvent.h"
+#include "stack/link/CommDriver.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace ky {
+
+template <class Driver>
+class CommDriverClient;
+
+class UDPDriver : public CommDriver {
+public:
+    static constexpr uint32_t kStopTimeoutMs = 1000;
+    static constexpr uint16_t kLocalPort = 5000;
+    static constexpr uint32_t kReceiveBufferSize = 1024;
+
+    UDPDriver(const DriverSettings& settings, CommDriverClient<UDPDriver>* client);
+    ~UDPDriver() override;
+
+    const plat::Ipv4Address& Peer() const { return peer_; }
+
+protected:
+    uint32_t RxLoop() override;
+    uint32_t TxLoop() override;
+    void WakeRx() override;
+
+private:
+    plat::UdpSocket rxSocket_;
+    plat::UdpSocket txSocket_;
+    plat::Ipv4Address peer_;
+    std::unique_ptr<plat::WakeEvent> rxWake_;
+    CommDriverClient<UDPDriver>* client_;
+};
+
+} // namespace ky

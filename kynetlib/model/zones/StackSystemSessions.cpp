@@ -12,6 +12,10 @@ namespace ky {
 namespace {
 constexpr uint32_t kAllDevices = 0x80FFFFFF;
 constexpr uint32_t kQueryReplyTimeout = 300;
+constexpr uint32_t kVmGroup = 0x80000000;
+constexpr uint8_t kStatusPage = 31;
+
+uint32_t VmAddress(uint16_t vm) { return kVmGroup | vm; }
 
 void Timeout(KynetSession& session, uint32_t timeoutMs)
 {
@@ -67,39 +71,100 @@ uint32_t StackSystemSessions::Ping(uint32_t address)
     return session.TxPingRequest();
 }
 
-uint32_t StackSystemSessions::GetMatrixInfo(uint16_t, uint32_t, MatrixInfo&) { return rc::UnsupportedOperation; }
-uint32_t StackSystemSessions::GetAvailablePresets(uint16_t, uint32_t, uint16_t*, uint16_t& count)
+uint32_t StackSystemSessions::GetMatrixInfo(uint16_t vm, uint32_t timeoutMs, MatrixInfo& info)
+{
+    KynetCorvaneSession session(VmAddress(vm));
+    Timeout(session, timeoutMs);
+    uint16_t values[5] = {};
+    uint8_t flags = 0;
+    uint32_t owner = 0;
+    char name[sizeof info.name] = {};
+    const uint32_t result = session.TxGetMatrixInfoRequest(vm, values, flags, owner, name, sizeof name);
+    if (result != rc::Success) return result;
+    // The reply leads with the VM number; its sizes follow, the owner node
+    // rides in the 32-bit field.
+    info.sources = values[0];
+    info.destinations = values[1];
+    info.owner = owner;
+    std::memcpy(info.name, name, sizeof name);
+    info.name[sizeof info.name - 1] = 0;
+    return result;
+}
+
+uint32_t StackSystemSessions::GetAvailablePresets(uint16_t vm, uint32_t timeoutMs, uint16_t* presets,
+                                                  uint16_t& count)
+{
+    KynetCorvaneSession session(VmAddress(vm));
+    Timeout(session, timeoutMs);
+    return session.TxGetAvailablePresetsRequest(static_cast<uint8_t>(vm), count, presets);
+}
+
+uint32_t StackSystemSessions::GetLocalPreset(uint32_t address, uint32_t timeoutMs, uint16_t vm, uint16_t preset,
+                                             uint16_t& count, uint16_t* pairs)
+{
+    KynetCorvaneSession session(address);
+    Timeout(session, timeoutMs);
+    return session.TxGetLocalPresetRequest(vm, preset, count, pairs);
+}
+
+uint32_t StackSystemSessions::GetGlobalPreset(uint32_t address, uint8_t direction, uint16_t vm, uint16_t preset,
+                                              uint16_t& count, uint16_t* entries)
+{
+    KynetCorvaneSession session(address);
+    return session.TxGetGlobalPresetRequest(direction, vm, preset, count, entries);
+}
+
+uint32_t StackSystemSessions::GetNamespaceElement(uint32_t address, uint32_t timeoutMs, uint8_t kind, uint16_t vm,
+                                                  uint16_t element, char* text, uint16_t size)
+{
+    if (text == nullptr || size == 0) return rc::BadValue;
+    text[0] = 0;
+    KynetCorvaneSession session(address);
+    Timeout(session, timeoutMs);
+    const uint32_t result = session.TxGetNamespaceElementRequest(kind, vm, element, text, size);
+    // The session stops filling at the buffer's end; keep the text terminated either way.
+    text[size - 1] = 0;
+    return result;
+}
+
+uint32_t StackSystemSessions::SetNamespaceElement(uint32_t address, uint8_t kind, uint16_t vm, uint16_t element,
+                                                  const char* text)
+{
+    if (text == nullptr) return rc::BadValue;
+    KynetCorvaneSession session(address);
+    return session.TxSetNamespaceElementRequest(kind, vm, element, text);
+}
+
+uint32_t StackSystemSessions::ClearAllNamespace(uint32_t address)
+{
+    KynetCorvaneSession session(address);
+    return session.TxClearAllNamespaceRequest();
+}
+
+uint32_t StackSystemSessions::CacheOperation(uint32_t address, uint8_t operation, uint16_t argument)
+{
+    KynetCorvaneSession session(address);
+    return session.TxCacheOperationRequest(operation, argument);
+}
+
+uint32_t StackSystemSessions::DefineGlobalPreset(uint16_t preset)
+{
+    KynetCorvaneSession session(kAllDevices);  // a global preset spans the whole system
+    return session.TxDefineGlobalPresetRequest(preset);
+}
+
+uint32_t StackSystemSessions::GetSystemAttribute(uint16_t vm, uint16_t start, uint16_t* entries, uint8_t& count)
 {
     count = 0;
-    return rc::UnsupportedOperation;
-}
-uint32_t StackSystemSessions::GetLocalPreset(uint32_t, uint32_t, uint16_t, uint16_t, uint16_t& count, uint16_t*)
-{
-    count = 0;
-    return rc::UnsupportedOperation;
-}
-uint32_t StackSystemSessions::GetGlobalPreset(uint32_t, uint8_t, uint16_t, uint16_t, uint16_t& count, uint16_t*)
-{
-    count = 0;
-    return rc::UnsupportedOperation;
-}
-uint32_t StackSystemSessions::GetNamespaceElement(uint32_t, uint32_t, uint8_t, uint16_t, uint16_t, char* text,
-                                                  uint16_t size)
-{
-    if (text != nullptr && size > 0) text[0] = 0;
-    return rc::UnsupportedOperation;
-}
-uint32_t StackSystemSessions::SetNamespaceElement(uint32_t, uint8_t, uint16_t, uint16_t, const char*)
-{
-    return rc::UnsupportedOperation;
-}
-uint32_t StackSystemSessions::ClearAllNamespace(uint32_t) { return rc::UnsupportedOperation; }
-uint32_t StackSystemSessions::CacheOperation(uint32_t, uint8_t, uint16_t) { return rc::UnsupportedOperation; }
-uint32_t StackSystemSessions::DefineGlobalPreset(uint16_t) { return rc::UnsupportedOperation; }
-uint32_t StackSystemSessions::GetSystemAttribute(uint16_t, uint16_t, uint16_t*, uint8_t& count)
-{
-    count = 0;
-    return rc::UnsupportedOperation;
+    if (entries == nullptr) return rc::BadValue;
+    KynetCorvaneSession session(VmAddress(vm));
+    uint16_t page[kStatusPage] = {};
+    uint8_t n = kStatusPage;
+    const uint32_t result = session.TxGetSystemAttributeRequest(start, page, n);
+    if (result != rc::Success) return result;
+    count = n <= kStatusPage ? n : kStatusPage;
+    std::memcpy(entries, page, count * sizeof page[0]);
+    return result;
 }
 
 uint32_t StackSystemSessions::GetSlotIDs(uint32_t address, uint32_t timeoutMs, uint8_t kind,

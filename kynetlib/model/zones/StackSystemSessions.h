@@ -1,9 +1,6 @@
 #pragma once
-// The requests of ISystemSessions over the protocol stack's sessions.
-//
-// The virtual-matrix, preset, name-space, cache-operation, global-preset definition
-// and status-dump (system attribute) requests are not yet offered by KynetCorvaneSession; until they
-// are, those calls answer 0xFF020004 (UnsupportedOperation) without sending.
+// The requests of ISystemSessions over the protocol stack's sessions: each
+// builds one short-lived session to its destination and forwards the request.
 #include "ISystemSessions.h"
 
 namespace ky {

@@ -249,3 +249,43 @@ TEST(NodeIdentity, ProductTypesAndVersions)
     EXPECT_EQ(FormatVersion(1, 100, 3), "unknown");
     EXPECT_EQ(FormatVersion(99, 0, 10), "99.00.10");
 }
+
+TEST_F(LiveZone, VMsPresetsAndNameTextsOfEveryMatrix)
+{
+    CVDiscover discover(&plain, 1);
+    std::vector<uint16_t> vms;
+    ASSERT_EQ(discover.GetVMNumbers(vms), rc::Success);
+    ASSERT_EQ(vms, (std::vector<uint16_t>{1, 2}));
+    for (uint16_t number : vms) {
+        CVVirtualMatrix vm;
+        uint32_t owner = 0;
+        ASSERT_EQ(discover.GetVMDefinition(number, vm, owner, 300), rc::Success) << number;
+        const SimVm& sim = fakes.system.vms.at(number);
+        EXPECT_EQ(vm.sources, sim.sources);
+        EXPECT_EQ(vm.destinations, sim.destinations);
+        EXPECT_EQ(vm.localPresets, sim.presets.size());
+        EXPECT_EQ(owner, sim.owner);
+        EXPECT_EQ(std::string(vm.description), sim.description);
+    }
+
+    uint16_t numbers[4] = {};
+    uint16_t count = 4;
+    ASSERT_EQ(discover.GetLPNumbers(1, numbers, count), rc::Success);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(numbers[1], 4);
+    CVLocalPreset preset;
+    EXPECT_EQ(discover.GetSingleLP(1, 4, preset), rc::Success);
+    EXPECT_STREQ(preset.name, "evening");
+    EXPECT_STREQ(preset.description, "Evening");
+    EXPECT_EQ(preset.switchCount, 1);
+
+    char text[64] = {};
+    EXPECT_EQ(discover.GetNamespaceElement(0x300, 7, 0, 0, text, sizeof text), rc::Success);
+    EXPECT_STREQ(text, "Edge rack");
+    EXPECT_EQ(discover.GetNamespaceElement(0x100, 0, 1, 0, text, sizeof text), rc::Success);
+    EXPECT_STREQ(text, "Camera");
+    EXPECT_EQ(discover.SetNamespaceElement(0x100, 0, 1, 0, "Camera 2"), rc::Success);
+    EXPECT_EQ(fakes.system.lastText, "Camera 2");
+    EXPECT_EQ(discover.ClearAllNamespaceRequest(0x100), rc::Success);
+    EXPECT_EQ(fakes.system.Count("clearnamespace"), 1);
+}

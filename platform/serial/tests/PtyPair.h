@@ -10,6 +10,8 @@
 #include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -102,6 +104,53 @@ public:
 private:
     int master_ = -1;
     std::string slave_;
+};
+
+// Test helper: another process that opens a path and holds its exclusive
+// lock until this object goes, so "held by another process" is real.
+class ForeignLockHolder {
+public:
+    explicit ForeignLockHolder(const std::string& path)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(done_) != 0)
+            throw std::runtime_error("no pipe");
+        child_ = ::fork();
+        if (child_ == 0) {
+            const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+            ::flock(fd, LOCK_EX);
+            char c = 1;
+            (void)!::write(ready[1], &c, 1);
+            (void)!::read(done_[0], &c, 1);
+            ::_exit(0);
+        }
+        char c = 0;
+        const bool held = child_ > 0 && ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        ::close(ready[1]);
+        if (!held)
+            throw std::runtime_error("no lock holder");
+    }
+    ~ForeignLockHolder() { Release(); }
+    ForeignLockHolder(const ForeignLockHolder&) = delete;
+    ForeignLockHolder& operator=(const ForeignLockHolder&) = delete;
+
+    // Lets the other process go and waits until it has ended.
+    void Release()
+    {
+        if (child_ <= 0)
+            return;
+        char c = 0;
+        (void)!::write(done_[1], &c, 1);
+        ::waitpid(child_, nullptr, 0);
+        ::close(done_[0]);
+        ::close(done_[1]);
+        child_ = -1;
+    }
+
+private:
+    pid_t child_ = -1;
+    int done_[2] = {-1, -1};
 };
 
 } // namespace plat::testing

@@ -68,26 +68,10 @@ TEST(SerialPortTest, OpenErrors)
     second.Close();
 
     // Another process holding the port.
-    int ready[2], done[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
-        ::flock(fd, LOCK_EX);
-        char c = 1;
-        (void)!::write(ready[1], &c, 1);
-        (void)!::read(done[0], &c, 1);
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    plat::testing::ForeignLockHolder holder(pty.SlavePath());
     EXPECT_EQ(second.Open(pty.SlavePath()), EBUSY) << "other process";
-    (void)!::write(done[1], &c, 1);
-    ::waitpid(child, nullptr, 0);
+    holder.Release();
     EXPECT_EQ(second.Open(pty.SlavePath()), 0);
-    for (int fd : {ready[0], ready[1], done[0], done[1]})
-        ::close(fd);
 }
 
 TEST(SerialPortTest, MovesBytesBothWaysAndSeesAHangUp)

@@ -231,25 +231,10 @@ TEST_F(SerialFrameTest, OpenErrorsCarryTheirTexts)
     EXPECT_EQ(messageOf(DriverSettings(ky::kDriverModem, kPort)).rfind("Unable to complete dialing process.", 0), 0u);
 
     // Held by another process.
-    int ready[2], done[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY);
-        ::flock(fd, LOCK_EX);
-        char c = 1;
-        (void)!::write(ready[1], &c, 1);
-        (void)!::read(done[0], &c, 1);
-        ::_exit(0);
+    {
+        plat::testing::ForeignLockHolder holder(pty_.SlavePath());
+        EXPECT_EQ(messageOf(DriverSettings(ky::kDriverSerial, kPort)), "Port:7, Baud:9600Device or resource busy");
     }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    EXPECT_EQ(messageOf(DriverSettings(ky::kDriverSerial, kPort)), "Port:7, Baud:9600Device or resource busy");
-    (void)!::write(done[1], &c, 1);
-    ::waitpid(child, nullptr, 0);
-    for (int fd : {ready[0], ready[1], done[0], done[1]})
-        ::close(fd);
     EXPECT_TRUE(pty_.Drain(50).empty()) << "a frame that failed to open wrote nothing";
 
     // In use by this process.

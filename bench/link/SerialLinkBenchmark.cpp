@@ -3,6 +3,7 @@
 // receive (frames written by the far end, packets up the chain).
 #include "PtyPair.h"
 #include "stack/core/PktBuffer.h"
+#include "stack/core/tests/CountingLink.h"
 #include "stack/link/KySerialFrame.h"
 
 #include <benchmark/benchmark.h>
@@ -17,28 +18,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class CountingLink : public ky::PktHandlerChain {
-public:
-    uint32_t Receive(ky::PktBuffer**) override
-    {
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            ++count_;
-        }
-        cond_.notify_all();
-        return ky::pkt::RxTaken;
-    }
-    void WaitFor(uint64_t n)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cond_.wait(lock, [&] { return count_ >= n; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cond_;
-    uint64_t count_ = 0;
-};
+using ky::test::CountingLink;
 
 Bytes Packet16()
 {

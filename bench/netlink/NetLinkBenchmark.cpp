@@ -5,6 +5,7 @@
 // UDP needs the fixed local port 5000.
 #include "PrivateNetwork.h"
 #include "stack/core/PktBuffer.h"
+#include "stack/core/tests/CountingLink.h"
 #include "stack/link/KyNullFrame.h"
 #include "stack/link/TCPDriver.h"
 #include "stack/link/UDPDriver.h"
@@ -28,28 +29,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class CountingLink : public ky::PktHandlerChain {
-public:
-    uint32_t Receive(ky::PktBuffer**) override
-    {
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            ++count_;
-        }
-        cond_.notify_all();
-        return ky::pkt::RxTaken;
-    }
-    void WaitFor(uint64_t n)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cond_.wait(lock, [&] { return count_ >= n; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cond_;
-    uint64_t count_ = 0;
-};
+using ky::test::CountingLink;
 
 const Bytes kPacket = {0x40, 0x00, 0xFF, 0xDF, 0xFA, 0x00, 0x00, 0x01, 0x05,
                        0x00, 0x20, 0x00, 0x00, 0xFF, 0xDF, 0x00, 0x04};

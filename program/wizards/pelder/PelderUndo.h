@@ -31,6 +31,14 @@ public:
     void RefreshChanged();
     void Clear();
 
+    // The record as it is, to be put back when a change did not happen.
+    struct State {
+        int32_t value;
+        int32_t lastValue;
+    };
+    State Save() const { return {value_, lastValue_}; }
+    void Restore(const State& state) { value_ = state.value; lastValue_ = state.lastValue; }
+
     // Undoes the recorded change. currentValue: the selected element's value;
     // restore writes an element value back (and shows it). Errors of the
     // timing undo pass to the caller with the record as the failing step left it.

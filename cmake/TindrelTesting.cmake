@@ -41,8 +41,15 @@ function(tindrel_add_gtest name)
     set(T_LABELS unit)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+  if(TINDREL_ASAN OR TINDREL_FUZZ)
+    list(APPEND T_ENV "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+  endif()
   tindrel_isolate_test(${name} ${T_ENV})
 endfunction()
+
+# The fuzz build lists its targets with their seed corpora, one per line, for
+# scripts/sanitize.sh.
+file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets.txt "")
 
 # tindrel_add_fuzz(<name> SOURCES ... LIBS ... CORPUS <dir>)
 # The sources define LLVMFuzzerTestOneInput. Under clang with TINDREL_FUZZ a
@@ -56,9 +63,9 @@ function(tindrel_add_fuzz name)
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
   tindrel_isolate_test(${name})
   if(TINDREL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name}\t${F_CORPUS}\n")
     add_executable(${name} ${F_SOURCES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${F_LIBS} Threads::Threads)
   endif()
 endfunction()

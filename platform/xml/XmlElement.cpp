@@ -1,5 +1,7 @@
 #include "xml/XmlElement.h"
 
+#include "file/AtomicFile.h"
+
 #include "error/ProgramError.h"
 
 #include <cerrno>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,54 +136,21 @@ bool XmlElement::SaveXml(const std::string& path) const
         if (!linkError)
             target = resolved;
     }
-    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        lastError_ = "Unable to create a file in " + folder.string() + ": " + std::strerror(errno);
-        return false;
-    }
     pugi::xml_document out;
     out.append_copy(node_);
     std::ostringstream text;
     out.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
-    const std::string bytes = text.str();
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
+    // A new file gets the usual permissions, a replaced one keeps its own.
+    std::optional<mode_t> mode;
+    if (exists)
+        mode = existing.st_mode & 07777;
+    AtomicFile file(target);
+    if (!file.Open()) {
+        lastError_ = file.Error();
+        return false;
     }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    // A new file gets the usual permissions rather than mkstemp's 0600.
-    if (ok) {
-        mode_t mode = existing.st_mode & 07777;
-        if (!exists) {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        std::error_code ec;
-        fs::permissions(pattern, static_cast<fs::perms>(mode), ec);
-        if (std::rename(pattern.c_str(), target.c_str()) != 0) {
-            ok = false;
-            savedErrno = errno;
-        }
-    }
-    if (!ok) {
-        ::unlink(pattern.c_str());
-        lastError_ = "Unable to save " + path + ": " + std::strerror(savedErrno);
+    if (!file.Write(text.str()) || !file.Commit(mode)) {
+        lastError_ = "Unable to save " + path + ": " + file.Reason();
         return false;
     }
     lastError_.clear();

@@ -149,11 +149,11 @@ bool RegisterOperations::EnsureLink(bool connectLink, IDevice& device) {
         device.connect(id, vid);
     }
     // Verified against the product's register at index 1; a product without
-    // one raises the controller's error to the command.
+    // one raises the controller's error to the command. Without a product
+    // the link cannot be verified and is closed again.
     IConfigController* controller = host_.Controller();
-    if (!controller) return false;
-    auto reg = controller->GetI2CRegister(1);
-    if (!device.VerifyCommunications(reg->BaseAddress(), reg->Address())) device.Disconnect();
+    auto reg = controller ? controller->GetI2CRegister(1) : nullptr;
+    if (!reg || !device.VerifyCommunications(reg->BaseAddress(), reg->Address())) device.Disconnect();
     return device.IsConnected();
 }
 

@@ -26,8 +26,9 @@ int DecoderIndex(uint32_t commandSet) {
     return -1;
 }
 
-// Ends the request in progress however the operation returns, so that a late
-// answer can never be taken for the next request.
+// Ends the request in progress however the operation returns, so that an
+// answer arriving between two requests is dropped (one arriving during the
+// next request is kept out by the move to a fresh address after a time-out).
 class RequestEnd {
 public:
     explicit RequestEnd(KynetSession& session) : session_(session) {}

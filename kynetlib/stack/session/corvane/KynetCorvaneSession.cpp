@@ -309,6 +309,7 @@ uint32_t KynetCorvaneSession::Exchange(Addressed addressed, int commandSet, uint
     RequestEnd end(*this);
     PktBuffer segment(payload, length);
     PktBuffer* chain = length > 0 ? &segment : nullptr;
+    if (wait == kAck) ExpectAcknowledgement();
     const uint32_t sent =
         commandSet < 0
             ? SendBasicRequest(kProductClass, kProductService, command, GetLocalAddress(), chain)
@@ -324,6 +325,7 @@ uint32_t KynetCorvaneSession::SendNodeRequestAndAck(uint8_t command, const uint8
                                                     const uint8_t* extra, uint32_t extraLength) {
     KY_NODE_ONLY();
     RequestEnd end(*this);
+    ExpectAcknowledgement();
     const uint32_t sent = SendNodeRequest(command, header, headerLength, extra, extraLength);
     if (sent != rc::Success) return sent;
     return SendAndWaitAck();

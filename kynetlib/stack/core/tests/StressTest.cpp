@@ -85,12 +85,26 @@ TEST(StackStress, SessionsComeAndGoWhilePacketsFlow)
         link.Inject(PacketBuilder::Reply(kNode, kLibrary, 1, 0x21, listener.GetLocalAddress(), 0, kStressCode,
                                          Payload(sequence)));
 
+    // The workers go on until every injected packet has arrived. (The link
+    // is no sign: the replies to the workers' own requests keep it busy for
+    // as long as they run.)
+    auto arrivedAll = [&] {
+        size_t stress = 0;
+        for (const ReceivedCall& call : listener.Calls())
+            stress += call.code == kStressCode;
+        return stress >= size_t(kPackets);
+    };
     auto done = std::async(std::launch::async, [&] {
-        bool idle = link.WaitIdle(60000);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool arrived = arrivedAll();
+        while (!arrived && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            arrived = arrivedAll();
+        }
         injected = true;
         for (auto& w : workers)
             w.join();
-        return idle && link.WaitIdle(60000);
+        return arrived && link.WaitIdle(60000);
     });
     if (done.wait_for(std::chrono::seconds(90)) != std::future_status::ready) {
         ADD_FAILURE() << "the stack deadlocked";

@@ -85,22 +85,22 @@ TEST(StackStress, SessionsComeAndGoWhilePacketsFlow)
         link.Inject(PacketBuilder::Reply(kNode, kLibrary, 1, 0x21, listener.GetLocalAddress(), 0, kStressCode,
                                          Payload(sequence)));
 
-    // The workers go on until every injected packet has arrived. (The link
-    // is no sign: the replies to the workers' own requests keep it busy for
-    // as long as they run.)
-    auto arrivedAll = [&] {
-        size_t stress = 0;
+    // The workers go on until every injected packet has reached the
+    // listener. Their own requests keep being answered meanwhile, so the
+    // link's queue need not run empty while they work: waiting for that
+    // instead would hang on a busy machine whenever the workers outpace the
+    // receive thread.
+    auto stressArrived = [&] {
+        size_t count = 0;
         for (const ReceivedCall& call : listener.Calls())
-            stress += call.code == kStressCode;
-        return stress >= size_t(kPackets);
+            count += call.code == kStressCode;
+        return count >= size_t(kPackets);
     };
     auto done = std::async(std::launch::async, [&] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool arrived = arrivedAll();
-        while (!arrived && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            arrived = arrivedAll();
-        }
+        while (!stressArrived() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const bool arrived = stressArrived();
         injected = true;
         for (auto& w : workers)
             w.join();

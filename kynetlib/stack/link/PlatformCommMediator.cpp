@@ -58,6 +58,7 @@ PlatformCommMediator::~PlatformCommMediator()
 bool PlatformCommMediator::Build(PktHandlerChain* upper, bool keepOpen)
 {
     std::lock_guard<CriticalSection> guard(lock_);
+    DropDeadFrame();
     keepOpen_ = keepOpen;
     if (upper_ == nullptr)
         upper_ = upper;

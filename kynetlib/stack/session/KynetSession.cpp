@@ -223,7 +223,8 @@ uint32_t KynetSession::SendBasicRequest(uint8_t protocolClass, uint8_t service, 
     record_.command = command;
     record_.protocolClass = protocolClass;
     record_.service = service;
-    mailbox_.Open(target, command);
+    mailbox_.Open(target, expectAck_ ? ReplyMailbox::kTakeEveryKind : command);
+    expectAck_ = false;
     IKynetTxProtocol* tx = tx_;
     if (tx == nullptr) return rc::CommunicationFailure;
     SendDeadline deadline(StartRequestClock());
@@ -239,7 +240,8 @@ uint32_t KynetSession::SendExtendedRequest(uint8_t protocolClass, uint8_t servic
     record_.commandSet = commandSet;
     record_.protocolClass = protocolClass;
     record_.service = service;
-    mailbox_.Open(target, command);
+    mailbox_.Open(target, expectAck_ ? ReplyMailbox::kTakeEveryKind : command);
+    expectAck_ = false;
     IKynetTxProtocol* tx = tx_;
     if (tx == nullptr) return rc::CommunicationFailure;
     SendDeadline deadline(StartRequestClock());

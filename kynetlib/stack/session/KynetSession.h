@@ -180,6 +180,11 @@ public:
     // As WaitReply; on a match the answer's data are also copied into the
     // segment's bytes (at most `capacity`), and its length set.
     uint32_t WaitReplyData(uint8_t severity, uint16_t code, uint8_t* buffer, uint32_t capacity, uint32_t& length);
+    // The next request sent is answered by an acknowledgement or an error
+    // reply (the send form): its wait takes both kinds. Without it a request
+    // never takes the kind equal to its command byte, so a command-1 request
+    // could never see its acknowledgement.
+    void ExpectAcknowledgement() { expectAck_ = true; }
     // Ends the request in progress: answers that come before the next
     // request are dropped.
     void EndRequest();
@@ -243,6 +248,7 @@ private:
     // Sender thread only.
     SendDeadline::Clock::time_point firstWaitDue_{};
     bool firstWaitPending_ = false;
+    bool expectAck_ = false;
 
     // The handler of a timed device query while it listens.
     std::mutex queryMutex_;

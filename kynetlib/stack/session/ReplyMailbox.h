@@ -28,7 +28,11 @@ class ReplyMailbox {
 public:
     static constexpr size_t kMaxQueued = 256;
 
+    // Passed as the command of Open: no kind is refused.
+    static constexpr uint8_t kTakeEveryKind = 0xFF;
+
     // Sender thread: starts a request; drops whatever an earlier one left.
+    // A reply whose kind equals `command` is not taken (kTakeEveryKind: any).
     uint64_t Open(uint32_t target, uint8_t command);
     // Sender thread: the request is over; later replies are dropped.
     void Close();

@@ -12,7 +12,7 @@ void CopyText(char (&out)[ClientRecords::kTextRoom], const char* text, size_t ro
 }
 } // namespace
 
-ky::CVCommMethod ClientRecords::CommMethod(const ::CVCommMethod& method)
+ky::CVCommMethod ClientRecords::CommMethod(const ::CVCommMethod& method, ky::CVAuthSettings& auth)
 {
     ky::CVCommMethod copy;
     copy.settingType = method.settingType;
@@ -20,7 +20,11 @@ ky::CVCommMethod ClientRecords::CommMethod(const ::CVCommMethod& method)
     copy.utilityString = method.utilityString;
     copy.keepLinkOpen = method.keepLinkOpen;
     copy.comID = method.comID;
-    copy.authentication = nullptr;  // the caller sets its own copy
+    copy.authentication = nullptr;
+    if (method.authentication != nullptr) {
+        auth = Auth(*method.authentication);
+        copy.authentication = &auth;
+    }
     return copy;
 }
 

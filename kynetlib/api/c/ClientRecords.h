@@ -13,7 +13,9 @@ class ClientRecords {
 public:
     static constexpr uint32_t kTextRoom = 24;  // user name and password: 23 characters and a 0
 
-    static ky::CVCommMethod CommMethod(const ::CVCommMethod& method);
+    // A copy of the method whose authentication, when the caller gave one,
+    // points at `auth`, filled from the caller's record.
+    static ky::CVCommMethod CommMethod(const ::CVCommMethod& method, ky::CVAuthSettings& auth);
     // Cuts each text to 23 characters; null texts become empty.
     static ky::CVAuthSettings Auth(uint32_t settingType, const char* username, const char* password);
     static ky::CVAuthSettings Auth(const ::CVAuthSettings& auth);

@@ -32,12 +32,8 @@ KYNET_C_API uint32_t CVInitZone(CVCommMethod* method, LSMDescriptor* lsm, CVDiag
     if (handleOut == nullptr) return rc::UnrecognizedZoneHandle;
     if (method == nullptr) return rc::InvalidCommMethod;
     return ExportFrame::Guard(rc::CommunicationFailure, [&]() -> uint32_t {
-        ky::CVCommMethod copy = ClientRecords::CommMethod(*method);
         ky::CVAuthSettings auth;
-        if (method->authentication != nullptr) {
-            auth = ClientRecords::Auth(*method->authentication);
-            copy.authentication = &auth;
-        }
+        ky::CVCommMethod copy = ClientRecords::CommMethod(*method, auth);
         ky::CVDiagnostics diagnostics;
         if (logs != nullptr && !ClientRecords::Diagnostics(*logs, diagnostics)) return rc::BadValue;
         uint32_t* out = handleOut;
@@ -50,12 +46,8 @@ KYNET_C_API uint32_t CVCommInit(CVCommMethod* method, uint32_t* mustBeNull)
     if (mustBeNull != nullptr) return rc::UnrecognizedZoneHandle;
     if (method == nullptr) return rc::InvalidCommMethod;
     return ExportFrame::Guard(rc::CommunicationFailure, [&]() -> uint32_t {
-        ky::CVCommMethod copy = ClientRecords::CommMethod(*method);
         ky::CVAuthSettings auth;
-        if (method->authentication != nullptr) {
-            auth = ClientRecords::Auth(*method->authentication);
-            copy.authentication = &auth;
-        }
+        ky::CVCommMethod copy = ClientRecords::CommMethod(*method, auth);
         uint32_t* out = nullptr;
         return Open(copy, nullptr, nullptr, &out);
     });
@@ -65,7 +57,8 @@ KYNET_C_API uint32_t VBI_CVCommInit(CVCommMethod* method, VBI_AuthSettings* auth
 {
     if (method == nullptr) return rc::InvalidCommMethod;
     return ExportFrame::Guard(rc::CommunicationFailure, [&]() -> uint32_t {
-        ky::CVCommMethod copy = ClientRecords::CommMethod(*method);
+        ky::CVAuthSettings unused;
+        ky::CVCommMethod copy = ClientRecords::CommMethod(*method, unused);
         ky::CVAuthSettings settings = auth == nullptr
                                           ? ClientRecords::Auth(0, kDefaultCredential, kDefaultCredential)
                                           : ClientRecords::Auth(auth->settingType, auth->username, auth->password);

@@ -25,6 +25,7 @@
 #include <regex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -659,6 +660,9 @@ TEST(ClientLogs, LogFilePathReplacesTheEarlierLogger)
         EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
     EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
     ASSERT_EQ(Lib().CVSetLogFilePath((TempDir() / "none" / "deeper").c_str()), kSystemError);
-    EXPECT_EQ(FileSize(first / "KynetLib.acp"), firstSize);
+    // The second logger's writer runs on its own: give it time to write.
+    for (int i = 0; i < 300 && FileSize(second / "KynetLib.acp") <= 24; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GT(FileSize(second / "KynetLib.acp"), 24);
+    EXPECT_EQ(FileSize(first / "KynetLib.acp"), firstSize);
 }

@@ -1,12 +1,16 @@
 #include "xml/XmlElement.h"
 
+#include "file/AtomicFile.h"
+
 #include "error/ProgramError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,8 +99,17 @@ bool XmlElement::LoadXml(std::string_view text)
     auto doc = std::make_shared<pugi::xml_document>();
     pugi::xml_parse_result result = doc->load_buffer(text.data(), text.size(), kParseOptions);
     if (!result) {
-        lastError_ = std::string("XML parse error: ") + result.description() + " at offset " +
-                     std::to_string(result.offset);
+        // Line and column as an editor shows them, counted up to the offset.
+        const std::size_t offset = std::min<std::size_t>(static_cast<std::size_t>(std::max<ptrdiff_t>(result.offset, 0)),
+                                                         text.size());
+        std::size_t line = 1, lineStart = 0;
+        for (std::size_t i = 0; i < offset; ++i)
+            if (text[i] == '\n') {
+                ++line;
+                lineStart = i + 1;
+            }
+        lastError_ = std::string("XML parse error: ") + result.description() + " at line " + std::to_string(line) +
+                     ", column " + std::to_string(offset - lineStart + 1);
         return false;
     }
     pugi::xml_node root = doc->document_element();
@@ -133,54 +146,21 @@ bool XmlElement::SaveXml(const std::string& path) const
         if (!linkError)
             target = resolved;
     }
-    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        lastError_ = "Unable to create a file in " + folder.string() + ": " + std::strerror(errno);
-        return false;
-    }
     pugi::xml_document out;
     out.append_copy(node_);
     std::ostringstream text;
     out.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
-    const std::string bytes = text.str();
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
+    // A new file gets the usual permissions, a replaced one keeps its own.
+    std::optional<mode_t> mode;
+    if (exists)
+        mode = existing.st_mode & 07777;
+    AtomicFile file(target);
+    if (!file.Open()) {
+        lastError_ = file.Error();
+        return false;
     }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    // A new file gets the usual permissions rather than mkstemp's 0600.
-    if (ok) {
-        mode_t mode = existing.st_mode & 07777;
-        if (!exists) {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        std::error_code ec;
-        fs::permissions(pattern, static_cast<fs::perms>(mode), ec);
-        if (std::rename(pattern.c_str(), target.c_str()) != 0) {
-            ok = false;
-            savedErrno = errno;
-        }
-    }
-    if (!ok) {
-        ::unlink(pattern.c_str());
-        lastError_ = "Unable to save " + path + ": " + std::strerror(savedErrno);
+    if (!file.Write(text.str()) || !file.Commit(mode)) {
+        lastError_ = "Unable to save " + path + ": " + file.Reason();
         return false;
     }
     lastError_.clear();

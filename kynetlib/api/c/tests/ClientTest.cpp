@@ -605,6 +605,13 @@ TEST(ClientMainRoad, SilentNodeTimesOutWithinTheTimeOut)
 
 // ---------------------------------------------------------------- logs
 
+// A capture file is put in place when its log is closed.
+bool AppearsWithin(const fs::path& file, int ms)
+{
+    for (int i = 0; i < ms / 10 && FileSize(file) <= 24; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return FileSize(file) > 24;
+}
+
 TEST(ClientLogs, ZoneAndPacketLogs)
 {
     SerialNode node;
@@ -622,7 +629,7 @@ TEST(ClientLogs, ZoneAndPacketLogs)
     const uint8_t value[2] = {3, 4};
     EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
     EXPECT_EQ(Lib().CVStopZoneLog(&zone, zoneLog.c_str()), kSuccess);
-    EXPECT_GT(FileSize(zoneLog), 24);  // header and records
+    EXPECT_TRUE(AppearsWithin(zoneLog, 3000));  // header and records
 
     // The packet log of the default zone: directory + separator + name.
     EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
@@ -631,14 +638,16 @@ TEST(ClientLogs, ZoneAndPacketLogs)
     const fs::path slashDir = TempDir() / "pkt";
     fs::create_directories(slashDir);
     ASSERT_EQ(Lib().StartPktLog(slashDir.c_str()), kSuccess);
-    EXPECT_TRUE(fs::exists(slashDir / "KyLogFile.acp"));
     EXPECT_EQ(Lib().PausePktLog(), kSuccess);
     EXPECT_EQ(Lib().ResumePktLog(), kSuccess);
+    EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(nullptr, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
     const std::string backslashDir = (TempDir() / "pkt2").string() + "\\";
     fs::create_directories(TempDir() / "pkt2");
-    ASSERT_EQ(Lib().StartPktLog(backslashDir.c_str()), kSuccess);
-    EXPECT_TRUE(fs::exists(TempDir() / "pkt2" / "KyLogFile.acp"));
+    ASSERT_EQ(Lib().StartPktLog(backslashDir.c_str()), kSuccess);  // stops the first
+    EXPECT_TRUE(AppearsWithin(slashDir / "KyLogFile.acp", 3000));
+    EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(nullptr, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
     EXPECT_EQ(Lib().StopPktLog(), kSuccess);
+    EXPECT_TRUE(AppearsWithin(TempDir() / "pkt2" / "KyLogFile.acp", 3000));
     EXPECT_EQ(Lib().CVCommDestroy(nullptr), kSuccess);
 }
 
@@ -646,23 +655,25 @@ TEST(ClientLogs, LogFilePathReplacesTheEarlierLogger)
 {
     SerialNode node;
     uint32_t zone = OpenZone(node.Method());
-    const fs::path first = TempDir() / "all1", second = TempDir() / "all2";
-    fs::create_directories(first);
-    fs::create_directories(second);
-    ASSERT_EQ(Lib().CVSetLogFilePath(first.c_str()), kSuccess);
+    const fs::path first = TempDir() / "all1", second = TempDir() / "all2", third = TempDir() / "all3";
+    for (const auto& d : {first, second, third}) fs::create_directories(d);
     const uint8_t value[2] = {5, 6};
+    ASSERT_EQ(Lib().CVSetLogFilePath(first.c_str()), kSuccess);
     EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
     ASSERT_EQ(Lib().CVSetLogFilePath(second.c_str()), kSuccess);
-    // The first logger is closed: its file is complete and grows no more.
+    // The first logger is closed (its file put in place), not kept beside
+    // the second.
+    ASSERT_TRUE(AppearsWithin(first / "KynetLib.acp", 3000));
     const long firstSize = FileSize(first / "KynetLib.acp");
-    EXPECT_GT(firstSize, 24);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
+    // A path that cannot be created leaves the second logger in place.
+    EXPECT_EQ(Lib().CVSetLogFilePath((TempDir() / "none" / "deeper").c_str()), kSystemError);
+    EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
     EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
-    ASSERT_EQ(Lib().CVSetLogFilePath((TempDir() / "none" / "deeper").c_str()), kSystemError);
-    // The second logger's writer runs on its own: give it time to write.
-    for (int i = 0; i < 300 && FileSize(second / "KynetLib.acp") <= 24; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_GT(FileSize(second / "KynetLib.acp"), 24);
+    ASSERT_EQ(Lib().CVSetLogFilePath(third.c_str()), kSuccess);
+    EXPECT_TRUE(AppearsWithin(second / "KynetLib.acp", 3000));
+    // Four sets with their acknowledgements went to the second file only.
+    EXPECT_GT(FileSize(second / "KynetLib.acp"), firstSize);
     EXPECT_EQ(FileSize(first / "KynetLib.acp"), firstSize);
 }

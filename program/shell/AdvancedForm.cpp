@@ -376,10 +376,7 @@ void AdvancedForm::ShowSerialSettings() {
     UpdateUI(0, "");
 }
 
-void AdvancedForm::ShowVersionDlg() {
-    auto* dlg = new VersionDlg(QString::fromStdString(AppVersionString()), this);
-    dlg->exec();
-}
+void AdvancedForm::ShowVersionDlg() { VersionDlg::ShowModal(this); }
 
 void AdvancedForm::closeEvent(QCloseEvent* event) {
     // The operator's close box while a wizard is open only hides the view.

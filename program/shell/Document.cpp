@@ -84,6 +84,17 @@ const Document::ProductRow* FindRow(const std::string& productName) {
     return nullptr;
 }
 
+// "-wLorvet_Channel2" names one channel of the Lorvet board (the command line
+// turns it into "LORVET-CHANNEL2"): 1 to 3, or 0 for any other name.
+int LorvetChannel(const std::string& productName) {
+    const std::string prefix = "LORVET-CHANNEL";
+    if (productName.size() != prefix.size() + 1 || productName.compare(0, prefix.size(), prefix) != 0) return 0;
+    const char n = productName.back();
+    return n >= '1' && n <= '3' ? n - '0' : 0;
+}
+
+const char* const kLorvetChannels[] = {"Lorvet_Channel1", "Lorvet_Channel2", "Lorvet_Channel3"};
+
 } // namespace
 
 Document::Document(std::string programFolder, std::string commandLine)
@@ -193,6 +204,13 @@ void Document::Run(IAdvancedView& advancedView) {
         return;
     }
     const ProductRow* row = FindRow(productName_);
+    ProductRow channelRow{};
+    if (!row && LorvetChannel(productName_) > 0) {
+        // The Lorvet row, opened on the channel named.
+        channelRow = *FindRow("LORVET");
+        channelRow.deviceName = kLorvetChannels[LorvetChannel(productName_) - 1];
+        row = &channelRow;
+    }
     if (!row) {
         // A product without a wizard would leave no window and a running
         // program behind: tell the operator the choices instead.
@@ -204,7 +222,7 @@ void Document::Run(IAdvancedView& advancedView) {
 
 void Document::OpenProductWizard(const ProductRow& row) {
     MinimumDataFileVersion(row.minimumVersion);
-    std::unique_ptr<IWizardView>& slot = WizardSlot(row.wizard);
+    WizardPtr& slot = WizardSlot(row.wizard);
     slot = CreateWizard(row.wizard, row.caption);
     IWizardView* wizard = slot.get();
     controller_->InitDevice(row.deviceName);
@@ -276,7 +294,11 @@ void Document::NotAvailable(const std::string& what) {
     EndProgram(kExitNotAvailable);
 }
 
-std::unique_ptr<IWizardView>& Document::WizardSlot(WizardKind kind) {
+void Document::WizardDisposer::operator()(IWizardView* wizard) const {
+    if (wizard) wizard->Dispose();
+}
+
+Document::WizardPtr& Document::WizardSlot(WizardKind kind) {
     switch (kind) {
     case WizardKind::Pelder: return pelderWizard_;
     case WizardKind::Wirelyn: return wirelynWizard_;
@@ -294,10 +316,10 @@ IWizardView* Document::WizardFor(WizardKind kind) const {
     return fendraWizard_.get();
 }
 
-std::unique_ptr<IWizardView> Document::CreateWizard(WizardKind kind, const std::string& caption) {
+Document::WizardPtr Document::CreateWizard(WizardKind kind, const std::string& caption) {
     const StartupSeams::WizardCreator* creator = StartupSeams::Instance().Wizard(kind);
     if (!creator) NotAvailable("The " + caption + " is");
-    std::unique_ptr<IWizardView> wizard = (*creator)();
+    WizardPtr wizard((*creator)().release());
     wizard->SetCaption(caption);
     IWizardView* raw = wizard.get();
     wizard->SetOnUnload([this, raw] { WizardUnloaded(raw); });
@@ -342,7 +364,7 @@ void Document::SelectCommLink(const std::string& linkName) {
 
 void Document::NotifyCommFailure(const std::string& message) {
     if (advancedView_) advancedView_->CommFailure(message);
-    if (productName_ == "PELDER" || productName_ == "LORVET") {
+    if (productName_ == "PELDER" || productName_ == "LORVET" || LorvetChannel(productName_) > 0) {
         if (pelderWizard_) pelderWizard_->CommFailure(message);
     } else if (productName_ == "TARNEX-HD15") {
         if (fendraWizard_) fendraWizard_->CommFailure(message);

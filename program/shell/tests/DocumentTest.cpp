@@ -305,6 +305,26 @@ TEST_F(DocumentTest, WirelynRowsUseTheSerialLinkAndTheirProductClass) {
     EXPECT_EQ(MinimumDataFileVersion(), "2.4.10");
 }
 
+TEST_F(DocumentTest, LorvetChannelOptionsOpenTheLorvetRowOnThatChannel) {
+    const std::pair<const char*, const char*> cases[] = {{"-demo -wLorvet_Channel1", "Lorvet_Channel1"},
+                                                         {"-demo -wLorvet_Channel3", "Lorvet_Channel3"},
+                                                         {"-demo -wlorvet_channel2", "Lorvet_Channel2"},
+                                                         {"-demo -wLorvet", "Lorvet_Channel1"}};
+    for (const auto& [options, product] : cases) {
+        SCOPED_TRACE(options);
+        calls.log.clear();
+        StartupSeams::Instance().RegisterWizard(WizardKind::Pelder,
+                                                [&] { return std::make_unique<FakeWizard>(calls, "pelder"); });
+        FakeAdvancedView view(calls);
+        auto doc = Started(options, view);
+        EXPECT_TRUE(calls.Has(std::string("pelder.SetCurrentProduct ") + product)) << ::testing::PrintToString(calls.log);
+        EXPECT_TRUE(calls.Has("pelder.Show Lorvet Wizard"));
+        calls.log.clear();
+        doc->NotifyCommFailure("gone");
+        EXPECT_TRUE(calls.Has("pelder.CommFailure gone"));
+    }
+}
+
 TEST_F(DocumentTest, WizardThatCannotStartEndsTheProgramWithCode7) {
     StartupSeams::Instance().RegisterWizard(WizardKind::Pelder, [&] {
         auto w = std::make_unique<FakeWizard>(calls, "pelder");

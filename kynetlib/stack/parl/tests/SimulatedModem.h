@@ -80,8 +80,9 @@ private:
         } else if (line.rfind("ATD", 0) == 0) {
             switch (behaviour_) {
             case Behaviour::Connect:
-                Send("\r\nCONNECT 9600\r\n");
+                // In data mode before the dialler can read CONNECT and look.
                 dataMode_ = true;
+                Send("\r\nCONNECT 9600\r\n");
                 break;
             case Behaviour::Busy: Send("\r\nBUSY\r\n"); break;
             case Behaviour::NoAnswer: Send("\r\nNO ANSWER\r\n"); break;

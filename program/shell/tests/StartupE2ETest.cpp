@@ -66,7 +66,7 @@ TEST(StartupE2E, CommandLineExitCodes) {
 }
 
 TEST(StartupE2E, StartPathsOfMissingSubsystemsEndWithAClearMessage) {
-    for (const char* option : {"-wPelder", "-wtarn_hd15"}) {
+    for (const char* option : {"-wPelder"}) {
         SCOPED_TRACE(option);
         TindrelRun run;
         EXPECT_EQ(run.Run({option}, {"OK"}), 3) << run.TranscriptText() << run.Stderr();

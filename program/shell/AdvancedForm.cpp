@@ -336,10 +336,7 @@ bool& AdvancedForm::AutoConnectPreference() { return AppState::Instance().prefer
 
 bool& AdvancedForm::AutoLoadFileOpenPreference() { return AppState::Instance().preferences.autoLoadFileOpen; }
 
-void AdvancedForm::ShowVersionDlg() {
-    auto* dlg = new VersionDlg(QString::fromStdString(AppVersionString()), this);
-    dlg->exec();
-}
+void AdvancedForm::ShowVersionDlg() { VersionDlg::ShowModal(this); }
 
 void AdvancedForm::closeEvent(QCloseEvent* event) {
     // The operator's close box while a wizard is open only hides the view.

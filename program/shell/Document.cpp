@@ -222,7 +222,7 @@ void Document::Run(IAdvancedView& advancedView) {
 
 void Document::OpenProductWizard(const ProductRow& row) {
     MinimumDataFileVersion(row.minimumVersion);
-    std::unique_ptr<IWizardView>& slot = WizardSlot(row.wizard);
+    WizardPtr& slot = WizardSlot(row.wizard);
     slot = CreateWizard(row.wizard, row.caption);
     IWizardView* wizard = slot.get();
     controller_->InitDevice(row.deviceName);
@@ -294,7 +294,11 @@ void Document::NotAvailable(const std::string& what) {
     EndProgram(kExitNotAvailable);
 }
 
-std::unique_ptr<IWizardView>& Document::WizardSlot(WizardKind kind) {
+void Document::WizardDisposer::operator()(IWizardView* wizard) const {
+    if (wizard) wizard->Dispose();
+}
+
+Document::WizardPtr& Document::WizardSlot(WizardKind kind) {
     switch (kind) {
     case WizardKind::Pelder: return pelderWizard_;
     case WizardKind::Wirelyn: return wirelynWizard_;
@@ -312,10 +316,10 @@ IWizardView* Document::WizardFor(WizardKind kind) const {
     return fendraWizard_.get();
 }
 
-std::unique_ptr<IWizardView> Document::CreateWizard(WizardKind kind, const std::string& caption) {
+Document::WizardPtr Document::CreateWizard(WizardKind kind, const std::string& caption) {
     const StartupSeams::WizardCreator* creator = StartupSeams::Instance().Wizard(kind);
     if (!creator) NotAvailable("The " + caption + " is");
-    std::unique_ptr<IWizardView> wizard = (*creator)();
+    WizardPtr wizard((*creator)().release());
     wizard->SetCaption(caption);
     IWizardView* raw = wizard.get();
     wizard->SetOnUnload([this, raw] { WizardUnloaded(raw); });

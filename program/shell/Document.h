@@ -87,8 +87,13 @@ private:
     void RunUnitTests(const std::string& reportPath);
     void OpenProductWizard(const ProductRow& row);
     IWizardView* WizardFor(WizardKind kind) const;
-    std::unique_ptr<IWizardView>& WizardSlot(WizardKind kind);
-    std::unique_ptr<IWizardView> CreateWizard(WizardKind kind, const std::string& caption);
+    // The wizards are let go through Dispose, never deleted here.
+    struct WizardDisposer {
+        void operator()(IWizardView* wizard) const;
+    };
+    using WizardPtr = std::unique_ptr<IWizardView, WizardDisposer>;
+    WizardPtr& WizardSlot(WizardKind kind);
+    WizardPtr CreateWizard(WizardKind kind, const std::string& caption);
     void WizardUnloaded(IWizardView* wizard);
     void RaiseCommLinkChanged(const std::shared_ptr<IDevice>& device);
     [[noreturn]] void NotAvailable(const std::string& what);
@@ -106,7 +111,7 @@ private:
     std::string productName_;
     std::string targetSaveFileName_;
     bool help_ = false, unitTest_ = false, demo_ = false, auto_ = false;
-    std::unique_ptr<IWizardView> pelderWizard_, wirelynWizard_, fendraWizard_;
+    WizardPtr pelderWizard_, wirelynWizard_, fendraWizard_;
     IWizardView* currentWizard_ = nullptr;
     TempCopies tempCopies_;
     std::filesystem::path initFileCopy_;

@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
     form->Initialize();
     form->Load();
     const int code = app.exec();
+    // Windows let go during the last events (a wizard closed by its own
+    // close box) go now, before the start-up window.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete form;
     return code;
 }

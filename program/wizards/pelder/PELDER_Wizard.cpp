@@ -572,7 +572,10 @@ void PELDER_Wizard::HScroll1_Change() {
 
 void PELDER_Wizard::Undo_Click() {
     RunTiming([this] {
-        undo_.Run(timing_, m_elementName.empty() ? -1 : currentValue_, [this](int32_t value) {
+        // The value the slider shows: after a change that did not reach the
+        // board it differs from the board's, and undo puts the board's back.
+        const int32_t shown = m_elementName.empty() ? -1 : PelderElements::ValueAt(scroll_, HScroll1->value());
+        undo_.Run(timing_, shown, [this](int32_t value) {
             ShowStatusMessage("Undoing " + m_elementName);
             const auto outcome = elements_.WriteElementValue(m_elementName, value);
             // After a failed reconnection the board still holds the value being restored.
@@ -718,7 +721,16 @@ void PELDER_Wizard::Open_Click() {
     HideProgressBar();
     try {
         m_dataFile = std::make_unique<TindrelData>();
-        if (!m_controller->InitDeviceFromFile(path)) {
+        // The controller loads a data file only for a component it has listed.
+        m_controller->GetDeviceNames("Option_Name_All", "");
+        bool loaded = false;
+        try {
+            loaded = m_controller->InitDeviceFromFile(path);
+        } catch (const std::exception&) {
+            // Why the file was refused goes to the error log the message points at.
+            try { LogCurrentError(); } catch (...) {}
+        }
+        if (!loaded) {
             plat::Ui().Message("Unable to open file " + path + ". See TindrelError.log for details");
             HideProgressBar();
             return;
@@ -756,6 +768,7 @@ void PELDER_Wizard::Open_Click() {
         UpdateAllViews(0, "");
         HideProgressBar();
     } catch (...) {
+        try { LogCurrentError(); } catch (...) {}
         OpenFailed(path);
     }
 }

@@ -160,8 +160,10 @@ void PELDER_Wizard::UpdateUI(int32_t hint, const std::string& name) {
 void PELDER_Wizard::changeEvent(QEvent* event) {
     WizardFrame::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        SetPanelText("Refresh", " ");
-        SetPanelText("Resolution", " ");
+        // The panels show a blank until they have something to show; what
+        // they show stays (the window is activated again and again).
+        for (const char* key : {"Refresh", "Resolution"})
+            if (PanelText(key).empty()) SetPanelText(key, " ");
     }
 }
 

@@ -276,7 +276,7 @@ TEST_F(PelderWizardTest, Error201FromTheTimingCommandsIsShownAndTheWizardGoesOn)
     wizard->Item("Resolution0", 0)->trigger();  // 640x480, 60 Hz accepted
     EXPECT_EQ(Status(), failure);
     EXPECT_TRUE(Said("msgbox", failure));
-    EXPECT_EQ(wizard->PanelText("Refresh"), " ");  // blank since the window came up
+    EXPECT_EQ(wizard->PanelText("Refresh"), " ");  // no rate known yet
     wizard->Item("Refresh0", 7)->trigger();  // 85 Hz
     EXPECT_EQ(Texts("msgbox").size(), 3u);
     Key(Qt::Key_Z, Qt::ControlModifier);  // undo of the resolution: 60 Hz asked again, write fails again

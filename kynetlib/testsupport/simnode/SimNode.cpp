@@ -35,6 +35,11 @@ SimNode::~SimNode() {
     timer_.join();
 }
 
+uint32_t SimNode::LateAnswersSent() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return lateSent_;
+}
+
 void SimNode::SetMode(Mode mode) {
     std::lock_guard<std::mutex> guard(mutex_);
     mode_ = mode;
@@ -244,6 +249,7 @@ void SimNode::TimerLoop() {
         lock.unlock();
         transport_.SendPacket(packet);
         lock.lock();
+        ++lateSent_;
     }
 }
 

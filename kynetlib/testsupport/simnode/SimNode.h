@@ -53,6 +53,8 @@ public:
     void SetError(uint8_t severity, uint16_t code);
     // Mode Late: answers go out after this delay.
     void SetDelay(std::chrono::milliseconds delay);
+    // Late answers put on the line so far (counted once written).
+    uint32_t LateAnswersSent() const;
     // When set, replaces the answer: returns the packets to send for a request.
     using Script = std::function<std::vector<Bytes>(const Bytes& request)>;
     void SetScript(Script script);
@@ -108,6 +110,7 @@ private:
         Bytes packet;
     };
     std::deque<Pending> pending_;
+    uint32_t lateSent_ = 0;
     bool stop_ = false;
     std::thread timer_;
 };

@@ -26,8 +26,9 @@ int DecoderIndex(uint32_t commandSet) {
     return -1;
 }
 
-// Ends the request in progress however the operation returns, so that a late
-// answer can never be taken for the next request.
+// Ends the request in progress however the operation returns, so that an
+// answer arriving between two requests is dropped (one arriving during the
+// next request is kept out by the move to a fresh address after a time-out).
 class RequestEnd {
 public:
     explicit RequestEnd(KynetSession& session) : session_(session) {}
@@ -299,6 +300,7 @@ uint32_t KynetCorvaneSession::Exchange(Addressed addressed, int commandSet, uint
     RequestEnd end(*this);
     PktBuffer segment(payload, length);
     PktBuffer* chain = length > 0 ? &segment : nullptr;
+    if (wait == kAck) ExpectAcknowledgement();
     const uint32_t sent =
         commandSet < 0
             ? SendBasicRequest(kProductClass, kProductService, command, GetLocalAddress(), chain)
@@ -314,6 +316,7 @@ uint32_t KynetCorvaneSession::SendNodeRequestAndAck(uint8_t command, const uint8
                                                     const uint8_t* extra, uint32_t extraLength) {
     KY_NODE_ONLY();
     RequestEnd end(*this);
+    ExpectAcknowledgement();
     const uint32_t sent = SendNodeRequest(command, header, headerLength, extra, extraLength);
     if (sent != rc::Success) return sent;
     return SendAndWaitAck();

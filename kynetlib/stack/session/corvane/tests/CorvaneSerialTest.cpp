@@ -143,6 +143,28 @@ TEST_F(CorvaneSerialTest, LateReplyIsDroppedAndTheNextGetIsAnsweredRightly) {
     EXPECT_EQ(read[0], 0x0B);
 }
 
+TEST_F(CorvaneSerialTest, DefineListsTakeTheNodesAcknowledgement) {
+    KynetCorvaneSession session(kNode, 0, &rig.manager);
+    session.SetReplyTimeout(1000);
+    const uint16_t list[2] = {0x000A, 0x010B};
+    // Command 1 and command 2, each acknowledged by the node.
+    EXPECT_EQ(session.TxDefineList1Request(5, 6, 2, list, nullptr), rc::Success);
+    EXPECT_EQ(session.TxDefineList2Request(5, 6, 2, list, nullptr), rc::Success);
+    // With a text, the name follows the acknowledged list.
+    EXPECT_EQ(session.TxDefineList1Request(5, 6, 1, list, "in"), rc::Success);
+    const auto requests = rig.node.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    // Command, command set 1, BE16 a, BE16 b, a zero byte, the count, the list.
+    EXPECT_EQ(Bytes(requests[0].begin() + 16, requests[0].end()),
+              (Bytes{1, 1, 0x00, 0x05, 0x00, 0x06, 0x00, 0x02, 0x00, 0x0A, 0x01, 0x0B}));
+    EXPECT_EQ(requests[1][16], 2);
+    EXPECT_EQ(requests[2][16], 1);
+    // An error reply to the list ends the request with its code.
+    rig.node.SetMode(SimNode::Mode::Error);
+    rig.node.SetError(2, 4);
+    EXPECT_EQ(session.TxDefineList1Request(5, 6, 2, list, nullptr), 0x01020004u);
+}
+
 TEST_F(CorvaneSerialTest, FrameWithBadSumIsRefusedAndTheRequestTimesOut) {
     KynetCorvaneSession session(kNode, 0, &rig.manager);
     session.SetReplyTimeout(300);

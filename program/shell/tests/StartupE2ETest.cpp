@@ -66,7 +66,8 @@ TEST(StartupE2E, CommandLineExitCodes) {
 }
 
 TEST(StartupE2E, StartPathsOfMissingSubsystemsEndWithAClearMessage) {
-    for (const char* option : {"-wPelder", "-wtarn_hd15"}) {
+    // (-wPelder opens the Pelder wizard now: its run without a board is in the wizard's own tests.)
+    for (const char* option : {"-wtarn_hd15"}) {
         SCOPED_TRACE(option);
         TindrelRun run;
         EXPECT_EQ(run.Run({option}, {"OK"}), 3) << run.TranscriptText() << run.Stderr();

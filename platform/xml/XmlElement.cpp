@@ -4,6 +4,7 @@
 
 #include "error/ProgramError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -98,8 +99,17 @@ bool XmlElement::LoadXml(std::string_view text)
     auto doc = std::make_shared<pugi::xml_document>();
     pugi::xml_parse_result result = doc->load_buffer(text.data(), text.size(), kParseOptions);
     if (!result) {
-        lastError_ = std::string("XML parse error: ") + result.description() + " at offset " +
-                     std::to_string(result.offset);
+        // Line and column as an editor shows them, counted up to the offset.
+        const std::size_t offset = std::min<std::size_t>(static_cast<std::size_t>(std::max<ptrdiff_t>(result.offset, 0)),
+                                                         text.size());
+        std::size_t line = 1, lineStart = 0;
+        for (std::size_t i = 0; i < offset; ++i)
+            if (text[i] == '\n') {
+                ++line;
+                lineStart = i + 1;
+            }
+        lastError_ = std::string("XML parse error: ") + result.description() + " at line " + std::to_string(line) +
+                     ", column " + std::to_string(offset - lineStart + 1);
         return false;
     }
     pugi::xml_node root = doc->document_element();

@@ -176,6 +176,8 @@ void Document::Run(IAdvancedView& advancedView) {
     controller_->SetProgressBar(advancedView.Progress());
 
     initFileCopy_ = tempCopies_.Make(initFilePath_, InstanceHandleText());
+    // Messages name the operator's file, not the working copy read here.
+    initFile_->ReportAs(initFilePath_);
     if (!initFile_->InitToRead(initFileCopy_.string())) EndProgram(2);
     // A different vendor ID raises 1001, which ends the start-up window's load.
     if (!initFile_->CheckVendorID(kVendorID)) EndProgram(2);

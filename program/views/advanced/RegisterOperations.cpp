@@ -85,6 +85,8 @@ RegisterOperations::RegisterOperations(IAdvancedViewHost& host, const AdvancedVi
     connect(c_.RegisterDisplay1, &RegisterDisplay::ValueChange, this, [this](const QString& name, int32_t value) {
         Guard([&] { OnValueChange(name.toStdString(), value); });
     });
+    connect(c_.RegisterDisplay1, &RegisterDisplay::VisibleRowsChanged, this,
+            [this] { Guard([this] { UpdateScrollRange(); }); });
     connect(c_.RegisterDisplay1, &RegisterDisplay::RequestReadRegisterValue, this,
             [this](const QString& name) { Guard([&] { OnRequestReadRegisterValue(name.toStdString()); }); });
 }
@@ -246,16 +248,26 @@ void RegisterOperations::FillRegisterDisplay() {
             if (!prompt.empty()) display.SetBitPrompt(i, b, prompt);
         }
     }
-    if (display.ItemCount() > display.MaxDisplayItems()) {
-        c_.VScroll1->setMaximum(display.ItemCount() - display.MaxDisplayItems());
-        c_.VScroll1->setValue(0);
+    c_.VScroll1->setValue(0);
+    UpdateScrollRange();
+    writeOnChange_ = true;
+    modified_ = false;
+}
+
+// The scroll bar reaches the position that shows the last register in the
+// bottom row the window shows wholly, however high the window is.
+void RegisterOperations::UpdateScrollRange() {
+    const RegisterDisplay& display = *c_.RegisterDisplay1;
+    const int visible = display.VisibleRows();
+    if (display.ItemCount() > visible) {
+        c_.VScroll1->setMaximum(display.ItemCount() - visible);
+        // A page keeps one row of the last one in view (15 of 16 rows).
+        c_.VScroll1->setPageStep(std::max(1, visible - 1));
         c_.VScroll1->show();
     } else {
         c_.VScroll1->setValue(0);
         c_.VScroll1->hide();
     }
-    writeOnChange_ = true;
-    modified_ = false;
 }
 
 void RegisterOperations::RefreshRegisterValues(const std::string& name) {

@@ -1060,10 +1060,16 @@ void WIRELYN_Wizard::LoadAllConfigElements_Click() {
 
 // --- files and flash --------------------------------------------------------
 
-void WIRELYN_Wizard::OpenFailed(const std::string& path) {
+void WIRELYN_Wizard::OpenFailed(const std::string& path, const std::string& reason, bool changed) {
+    // The message's text is fixed; the reason goes to the error log.
+    if (!reason.empty()) {
+        try { LogError("Unable to open " + path + ": " + reason, 0, "Wirelyn_Wizard::Open_Click"); } catch (...) {}
+    }
     plat::Ui().Message("Unexpected error opening file " + path);
     HideProgressBar();
-    m_modified = true;
+    // A file refused before anything of it was taken leaves the settings as
+    // they were.
+    if (changed) m_modified = true;
 }
 
 void WIRELYN_Wizard::Open_Click() {
@@ -1080,6 +1086,7 @@ void WIRELYN_Wizard::Open_Click() {
     m_controller->SetProgressBar(this);
     HideProgressBar();
     ShowStatusMessage("Opening file " + path + " ...");
+    bool changed = false;
     try {
         // The controller loads a data file only for a component it has listed.
         m_controller->GetDeviceNames("Option_Name_All", "");
@@ -1088,26 +1095,36 @@ void WIRELYN_Wizard::Open_Click() {
         int16_t enclosures = 0;
         if (m_dataFile->InitToRead(path)) enclosures = m_dataFile->GetAllEnclosures(records);
         if (enclosures == 0) {
-            if (!m_controller->InitDeviceFromFile(path)) return OpenFailed(path);
+            if (!m_controller->InitDeviceFromFile(path))
+                return OpenFailed(path, "the settings could not be loaded", false);
             m_loadedRegisterFile = true;
             m_dataFilePath.clear();
             SetCaption("Tindrel");
             return;
         }
-        if (enclosures > 1) return OpenFailed(path);
+        if (enclosures > 1)
+            return OpenFailed(path, "the file holds " + std::to_string(enclosures) + " enclosures, one was expected",
+                              false);
         std::vector<int32_t> slotPops;
         const int16_t slotCount = m_dataFile->GetSlotPops(records[0].kynetID, slotPops);
         Enclosure fromFile;
         fromFile.SetNodeBasics(records[0]);
         fromFile.DefineSlotPops(slotPops, slotCount, &host_->initFile());
-        if (!CompatableEnclosureConfig(*m_enclosure, fromFile)) return OpenFailed(path);
+        if (!CompatableEnclosureConfig(*m_enclosure, fromFile))
+            return OpenFailed(path, "the file's enclosure does not match the discovered enclosure", false);
 
+        changed = true;
         m_enclosure->SetNodeBasics(records[0]);
         m_enclosure->DefineSlotPops(slotPops, slotCount, &host_->initFile());
         const auto* products = m_enclosure->GetProducts();
-        if (!products || products->size() != 1) return OpenFailed(path);
+        if (!products || products->size() != 1)
+            return OpenFailed(path,
+                              "the file's enclosure holds " + std::to_string(products ? products->size() : 0) +
+                                  " products, one was expected",
+                              true);
         std::shared_ptr<IProduct> product = products->front().second;
-        if (!m_controller->InitDeviceFromFile(path)) return OpenFailed(path);
+        if (!m_controller->InitDeviceFromFile(path))
+            return OpenFailed(path, "the settings could not be loaded", true);
 
         const std::vector<int16_t> channels = product->channels();
         const int16_t count = std::min<int16_t>(product->Count(), static_cast<int16_t>(channels.size()));
@@ -1141,7 +1158,8 @@ void WIRELYN_Wizard::Open_Click() {
         m_modified = false;
         HideProgressBar();
     } catch (...) {
-        OpenFailed(path);
+        try { LogCurrentError(); } catch (...) {}
+        OpenFailed(path, "", changed);
     }
 }
 

@@ -152,7 +152,9 @@ private:
     std::vector<QTreeWidgetItem*> NodesInOrder() const;
     void SetSubtreeCheck(QTreeWidgetItem* node, bool checked);
     void SetComCaption(bool disable);
-    void OpenFailed(const std::string& path);
+    // reason (empty when already logged) goes to the error log; changed:
+    // the wizard's enclosure or registers took something from the file.
+    void OpenFailed(const std::string& path, const std::string& reason, bool changed);
     void SaveAsCommand();
     void ChangeHSyncWidth(bool increase);
     int32_t ComID() const;

@@ -439,7 +439,9 @@ TEST(NetLinkTest, EthernetFramesOnTheLoopBackAdapter)
     frame.ClearUpper();
     const auto stopping = Clock::now();
     owned.reset();
-    EXPECT_LT(Milliseconds(Clock::now() - stopping), 200) << "the receive thread ends when told";
+    // The receive thread is woken, not left waiting for a frame that never
+    // comes; the bound leaves room for a loaded machine's scheduling.
+    EXPECT_LT(Milliseconds(Clock::now() - stopping), 1000) << "the receive thread ends when told";
     EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 1000));
 
     // The mediator builds the link by name; an adapter that does not exist

@@ -477,7 +477,8 @@ TEST_F(WirelynWizardTest, FileOfAnEnclosureWithOtherSlotsIsRefused) {
     ui->files = {path};
     wizard->Open_Click();
     EXPECT_TRUE(ui->HasBox("Unexpected error opening file " + path));
-    EXPECT_TRUE(wizard->Modified());
+    // Refused before anything of it was taken: the wizard is as it was.
+    EXPECT_FALSE(wizard->Modified());
     EXPECT_TRUE(wizard->DataFilePath().empty());
 }
 

@@ -622,51 +622,39 @@ bool PELDER_Wizard::ElementSelectedIs(const char* element) const {
     return m_elementName == SelectedElementText() && m_elementName == element;
 }
 
-void PELDER_Wizard::IncreaseHSyncPulseWidth_Click() {
+void PELDER_Wizard::IncreaseHSyncPulseWidth_Click() { StepPulseWidth(true); }
+
+void PELDER_Wizard::DecreaseHSyncPulseWidth_Click() { StepPulseWidth(false); }
+
+void PELDER_Wizard::StepPulseWidth(bool increase) {
     if (!ElementSelectedIs("Horizontal Position")) {
-        plat::Ui().Message("Increasing the HSync pulse width is only available when the Horizontal Position is the "
-                           "selected configuration element");
+        plat::Ui().Message(std::string(increase ? "Increasing" : "Decreasing") +
+                           " the HSync pulse width is only available when the Horizontal Position is the selected "
+                           "configuration element");
         return;
     }
-    timing_.ChangePulseWidth(true);
+    timing_.ChangePulseWidth(increase);
 }
 
-void PELDER_Wizard::DecreaseHSyncPulseWidth_Click() {
-    if (!ElementSelectedIs("Horizontal Position")) {
-        plat::Ui().Message("Decreasing the HSync pulse width is only available when the Horizontal Position is the "
-                           "selected configuration element");
-        return;
-    }
-    timing_.ChangePulseWidth(false);
-}
+void PELDER_Wizard::PLL_MSBIncrement_Click() { StepFineTune(true); }
 
-void PELDER_Wizard::PLL_MSBIncrement_Click() {
+void PELDER_Wizard::PLL_MSBDecrement_Click() { StepFineTune(false); }
+
+void PELDER_Wizard::StepFineTune(bool increase) {
     if (!ElementSelectedIs("Fine Tune")) {
-        plat::Ui().Message("Increment Fine Tune option only works when the Fine Tune configuration element is selected");
+        plat::Ui().Message(std::string(increase ? "Increment" : "Decrement") +
+                           " Fine Tune option only works when the Fine Tune configuration element is selected");
         return;
     }
-    if (!timing_.StepDividerMsb(true)) return;
-    // A step up of the high byte starts the low byte from its bottom.
-    const int32_t value = PelderElements::ValueAt(scroll_, scroll_.minimum);
+    if (!timing_.StepDividerMsb(increase)) return;
+    // A step up of the high byte starts the low byte from its bottom, a step
+    // down continues from its top.
+    const int32_t position = increase ? scroll_.minimum : scroll_.maximum;
+    const int32_t value = PelderElements::ValueAt(scroll_, position);
     if (elements_.WriteElementValue("Fine Tune", value) != PelderElements::WriteOutcome::Written) return;
     currentValue_ = value;
     ProgramMove quiet(*this);
-    HScroll1->setValue(scroll_.minimum);
-    ShowValueText(std::to_string(HScroll1->value()));
-}
-
-void PELDER_Wizard::PLL_MSBDecrement_Click() {
-    if (!ElementSelectedIs("Fine Tune")) {
-        plat::Ui().Message("Decrement Fine Tune option only works when the Fine Tune configuration element is selected");
-        return;
-    }
-    if (!timing_.StepDividerMsb(false)) return;
-    // A step down of the high byte continues from the top of the low byte.
-    const int32_t value = PelderElements::ValueAt(scroll_, scroll_.maximum);
-    if (elements_.WriteElementValue("Fine Tune", value) != PelderElements::WriteOutcome::Written) return;
-    currentValue_ = value;
-    ProgramMove quiet(*this);
-    HScroll1->setValue(scroll_.maximum);
+    HScroll1->setValue(position);
     ShowValueText(std::to_string(HScroll1->value()));
 }
 

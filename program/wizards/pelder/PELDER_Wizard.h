@@ -128,6 +128,8 @@ private:
     // Runs a timing command; a write failure (error 201) is shown and the wizard goes on.
     void RunTiming(const std::function<void()>& command);
     bool ElementSelectedIs(const char* element) const;
+    void StepPulseWidth(bool increase);
+    void StepFineTune(bool increase);
     void SaveAsCommand();
     bool WriteDataFile(TindrelData& dataFile);
     void OpenFailed(const std::string& path);

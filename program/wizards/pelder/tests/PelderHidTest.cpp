@@ -6,7 +6,7 @@
 
 #include "pelder/PELDER_Wizard.h"
 
-#include "frame/IWizardHost.h"
+#include "PelderTestHost.h"
 
 #include "devices/hid/HIDDevice.h"
 #include "devices/testing/ScriptedUi.h"
@@ -27,24 +27,6 @@ namespace {
 
 constexpr uint16_t kVendor = 0x7A31;
 
-class NoHost : public IWizardHost {
-public:
-    explicit NoHost(TindrelData& init) : init_(init) {}
-    void UpdateAllViews(const IView&, int32_t, const std::string&) override {}
-    bool OpenView(const std::string&, const IView&) override { return true; }
-    TindrelData& initFile() override { return init_; }
-    bool TestForApplicationReservedFilepath(const std::string&) override { return true; }
-    void SetAsSecondaryView(bool) override {}
-    void SetKynetID(int32_t) override {}
-    void SetChannelNum(int16_t) override {}
-    void SetPrefAutoLoadOnOpen(bool) override {}
-    bool AdvancedViewVisible() override { return false; }
-    void UpdateAdvancedView(int32_t, const std::string&) override {}
-
-private:
-    TindrelData& init_;
-};
-
 class PelderHidTest : public ::testing::Test {
 protected:
     // The board answers every register of the product with its own low address byte + 0x10.
@@ -63,7 +45,7 @@ protected:
         device = std::make_shared<HIDDevice>(transport);
         int32_t pid = productId, vid = kVendor;
         ASSERT_TRUE(device->connect(pid, vid));
-        host = std::make_shared<NoHost>(model->initFile);
+        host = std::make_shared<PelderTestHost>(model->initFile, model->initPath);
         wizard = std::make_unique<PELDER_Wizard>();
         wizard->SetProgramFolder(TINDREL_BIN_DIR);
         ASSERT_TRUE(wizard->Init(model->controller, device, host));
@@ -88,7 +70,7 @@ protected:
     plat::FakeHidBoard* board = nullptr;
     std::shared_ptr<HIDDevice> device;
     std::unique_ptr<PelderModel> model;
-    std::shared_ptr<NoHost> host;
+    std::shared_ptr<PelderTestHost> host;
     std::unique_ptr<PELDER_Wizard> wizard;
 };
 

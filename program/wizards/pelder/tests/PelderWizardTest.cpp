@@ -6,7 +6,7 @@
 
 #include "pelder/PELDER_Wizard.h"
 
-#include "frame/IWizardHost.h"
+#include "PelderTestHost.h"
 
 #include "devices/testing/ScriptedUi.h"
 
@@ -32,30 +32,6 @@ namespace fs = std::filesystem;
 
 namespace tdl::test {
 namespace {
-
-class PelderHost : public IWizardHost {
-public:
-    PelderHost(TindrelData& init, std::string initPath) : init_(init), initPath_(std::move(initPath)) {}
-    std::vector<std::string> updates;
-    int opened = 0;
-
-    void UpdateAllViews(const IView&, int32_t hint, const std::string& name) override {
-        updates.push_back(std::to_string(hint) + " " + name);
-    }
-    bool OpenView(const std::string&, const IView&) override { return ++opened, true; }
-    TindrelData& initFile() override { return init_; }
-    bool TestForApplicationReservedFilepath(const std::string& path) override { return path != initPath_; }
-    void SetAsSecondaryView(bool) override {}
-    void SetKynetID(int32_t) override {}
-    void SetChannelNum(int16_t) override {}
-    void SetPrefAutoLoadOnOpen(bool) override {}
-    bool AdvancedViewVisible() override { return false; }
-    void UpdateAdvancedView(int32_t, const std::string&) override {}
-
-private:
-    TindrelData& init_;
-    std::string initPath_;
-};
 
 // The board as a first read finds it: 1024x768 at 60 Hz, gains 200/150/100.
 const std::pair<const char*, int32_t> kBoard[] = {
@@ -90,7 +66,7 @@ protected:
         model = std::make_unique<PelderModel>(product);
         board = std::make_shared<PelderTestBoard>();
         for (const auto& [name, value] : kBoard) board->Set(C(), name, value);
-        host = std::make_shared<PelderHost>(model->initFile, model->initPath);
+        host = std::make_shared<PelderTestHost>(model->initFile, model->initPath);
         wizard = std::make_unique<PELDER_Wizard>();
         wizard->SetProgramFolder(TINDREL_BIN_DIR);
         ASSERT_TRUE(wizard->Init(model->controller, board, host));
@@ -149,7 +125,7 @@ protected:
     fs::path previousDir;
     std::unique_ptr<PelderModel> model;
     std::shared_ptr<PelderTestBoard> board;
-    std::shared_ptr<PelderHost> host;
+    std::shared_ptr<PelderTestHost> host;
     std::unique_ptr<PELDER_Wizard> wizard;
 };
 

@@ -111,7 +111,6 @@ Document::~Document() {
     if (!initFileCopy_.empty()) tempCopies_.Remove(initFileCopy_);
     controller_.reset();
     device_.reset();
-    demoDevice_.reset();
 }
 
 void Document::LocateInitFile() {
@@ -341,9 +340,9 @@ void Document::RaiseCommLinkChanged(const std::shared_ptr<IDevice>& device) {
 void Document::SelectCommLink(const std::string& linkName) {
     const std::string name = demo_ ? std::string("Demo") : linkName;
     if (device_) {
-        const std::string current = device_->DeviceType();
-        // The one demo device stands for the link "Demo".
-        if (current == name || (name == "Demo" && device_ == demoDevice_)) return;
+        // The demo device calls itself "Demo device", never "Demo": selecting
+        // "Demo" always gives a new one.
+        if (device_->DeviceType() == name) return;
         device_->Disconnect();
         device_.reset();
     }
@@ -351,15 +350,15 @@ void Document::SelectCommLink(const std::string& linkName) {
     if (name == "USB-HID Device") {
         created = std::make_shared<HIDDevice>();
     } else if (name == "Demo") {
-        if (!demoDevice_) demoDevice_ = std::make_shared<DemoDevice>();
-        created = demoDevice_;
+        created = std::make_shared<DemoDevice>();
     } else if (name == "SerialKynet") {
         const StartupSeams::LinkCreator* creator = StartupSeams::Instance().Link(name);
         if (!creator) NotAvailable("The SerialKynet communication link is");
         created = (*creator)();
-    } else if (name == "Ethernet" || name == "TCP_IP") {
-        // Recognised links that this program does not support.
     }
+    // "Ethernet", "TCP_IP" and unknown names make no device: the current one
+    // is released and nobody is told (views keep working on what they hold).
+    if (!created) return;
     device_ = created;
     RaiseCommLinkChanged(device_);
 }

@@ -62,9 +62,8 @@ public:
     std::shared_ptr<IConfigController> Controller() const { return controller_; }
     const CommandLine& Options() const { return commandLine_; }
 
-    // CommLinkChanged: raised after SelectCommLink has installed a new device,
-    // and with none when a link was selected that gives no device, so that no
-    // view keeps a device the program has released.
+    // CommLinkChanged: raised after SelectCommLink has installed a new device
+    // (never with none: a link that gives no device raises nothing).
     using CommLinkChangedHandler = std::function<void(std::shared_ptr<IDevice> device)>;
     void OnCommLinkChanged(CommLinkChangedHandler handler) { commLinkChanged_.push_back(std::move(handler)); }
 
@@ -105,7 +104,6 @@ private:
     std::unique_ptr<TindrelData> initFile_;
     std::shared_ptr<IConfigController> controller_;
     std::shared_ptr<IDevice> device_;
-    std::shared_ptr<IDevice> demoDevice_; // created once and shared
     IAdvancedView* advancedView_ = nullptr;
     std::string dataFileName_;
     std::string productName_;

@@ -143,6 +143,26 @@ TEST_F(CorvaneSerialTest, LateReplyIsDroppedAndTheNextGetIsAnsweredRightly) {
     EXPECT_EQ(read[0], 0x0B);
 }
 
+TEST_F(CorvaneSerialTest, AReplyCutTo89BytesWithItsLongerLengthByteIsTaken) {
+    KynetCorvaneSession session(kNode, 0, &rig.manager);
+    session.SetReplyTimeout(1000);
+    // The node answers the get with 8 echoed request bytes, the value 5A A5
+    // and 70 bytes more: 80 data bytes, a 100-byte packet that the node cuts
+    // to 89 bytes while its length byte still says 80.
+    rig.node.SetScript([&](const Bytes& r) {
+        Bytes data(r.begin() + 18, r.begin() + 26);
+        data.insert(data.end(), {0x5A, 0xA5});
+        data.resize(80, 0x33);
+        Bytes reply = SimNode::Reply(kNode, 0x00FFDFFA, 1, 0x21, Target(r), 0, 36, data);
+        EXPECT_EQ(reply[19], 80);
+        reply.resize(89);
+        return std::vector<Bytes>{reply};
+    });
+    uint8_t read[2] = {};
+    EXPECT_EQ(session.TxGetSignalProcessingParameterRequest(1, 2, 0x10, 0x20, 1, 2, read), rc::Success);
+    EXPECT_EQ(Bytes(read, read + 2), (Bytes{0x5A, 0xA5}));
+}
+
 TEST_F(CorvaneSerialTest, DefineListsTakeTheNodesAcknowledgement) {
     KynetCorvaneSession session(kNode, 0, &rig.manager);
     session.SetReplyTimeout(1000);

@@ -103,6 +103,16 @@ void UnloadAllForms(FormHandle keep)
 
 void EndProgram(int32_t exitCode, FormHandle keep)
 {
+    // Closing the windows runs their close handlers, and a handler may end the
+    // program in turn (closing a wizard ends it with 0): the first code stands.
+    static int32_t endingWith = -1;
+    static bool ending = false;
+    if (ending) {
+        std::fflush(nullptr);
+        std::_Exit(endingWith);
+    }
+    ending = true;
+    endingWith = exitCode;
     UnloadAllForms(keep);
     // The process ends at once: no destructors of the program run, only the
     // buffered output is written out.
@@ -170,7 +180,13 @@ std::string AppPath()
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         return std::filesystem::current_path(ec).string();
-    return exe.parent_path().string();
+    // The program's files stand next to it in the build tree; installed, in
+    // the data folder of its prefix.
+    const std::filesystem::path folder = exe.parent_path();
+    const std::filesystem::path installed = (folder / TINDREL_DATADIR_FROM_BINDIR).lexically_normal();
+    if (!std::filesystem::exists(folder / "Tindrel.xml", ec) && std::filesystem::is_directory(installed, ec))
+        return installed.string();
+    return folder.string();
 }
 
 const std::string& MinimumDataFileVersion() { return MinimumVersion(); }

@@ -13,6 +13,18 @@ function(tindrel_add_subfolders)
   endforeach()
 endfunction()
 
+# tindrel_isolate_test(<name> [VAR=value ...])
+# Gives a test folders of its own under the build tree for everything it may
+# write: the drive root, the settings and state folders, home, the temporary
+# folder and the working folder (where the error log goes). Later VAR=value
+# pairs override these.
+function(tindrel_isolate_test name)
+  set(root ${CMAKE_BINARY_DIR}/testenv/${name})
+  file(MAKE_DIRECTORY ${root}/c ${root}/config ${root}/state ${root}/home ${root}/tmp ${root}/work)
+  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${root}/work ENVIRONMENT
+    "CORVANE_DRIVE_C=${root}/c;XDG_CONFIG_HOME=${root}/config;XDG_STATE_HOME=${root}/state;XDG_DATA_HOME=${root}/home/.local/share;XDG_CACHE_HOME=${root}/home/.cache;HOME=${root}/home;TMPDIR=${root}/tmp;${ARGN}")
+endfunction()
+
 # tindrel_add_gtest(<name> LABELS unit|e2e|gui... SOURCES ... LIBS ... [TIMEOUT s] [ENV VAR=value ...])
 # One GoogleTest executable, registered with CTest as one test.
 function(tindrel_add_gtest name)
@@ -29,10 +41,15 @@ function(tindrel_add_gtest name)
     set(T_LABELS unit)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
-  if(T_ENV)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
+  if(TINDREL_ASAN OR TINDREL_FUZZ)
+    list(APPEND T_ENV "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
   endif()
+  tindrel_isolate_test(${name} ${T_ENV})
 endfunction()
+
+# The fuzz build lists its targets with their seed corpora, one per line, for
+# scripts/sanitize.sh.
+file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets.txt "")
 
 # tindrel_add_fuzz(<name> SOURCES ... LIBS ... CORPUS <dir>)
 # The sources define LLVMFuzzerTestOneInput. Under clang with TINDREL_FUZZ a
@@ -44,10 +61,11 @@ function(tindrel_add_fuzz name)
   target_link_libraries(${name}_replay PRIVATE ${F_LIBS} Threads::Threads)
   add_test(NAME ${name} COMMAND ${name}_replay ${F_CORPUS})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+  tindrel_isolate_test(${name})
   if(TINDREL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name}\t${F_CORPUS}\n")
     add_executable(${name} ${F_SOURCES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${F_LIBS} Threads::Threads)
   endif()
 endfunction()

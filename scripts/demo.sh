@@ -25,6 +25,8 @@ rm -rf "$out" && mkdir -p "$out"
 export QT_QPA_PLATFORM=offscreen
 export CORVANE_DRIVE_C="$out/c"
 export XDG_CONFIG_HOME="$out/config"
+export XDG_STATE_HOME="$out/state"
+cd "$out"   # the error log goes to the current folder
 export TINDREL_UI_TRANSCRIPT="$out/transcript.txt"
 
 run() {  # run <script file>: one scripted session of Tindrel -demo

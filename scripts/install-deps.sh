@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, every Debian package that building and testing need.
-# Safe to run again: packages already present are skipped.
+# Installs, with apt-get, the Debian packages that building needs; with
+# --tests also what only the tests use. Safe to run again: packages already
+# present are skipped.
+# Usage: scripts/install-deps.sh [--tests]
 set -euo pipefail
 
 PACKAGES=(
@@ -11,8 +13,13 @@ PACKAGES=(
   libhidapi-dev libudev-dev
   libpcap-dev
   default-jdk-headless
+  python3
+)
+# Read back capture files written by the tests.
+TEST_PACKAGES=(
   tshark
 )
+if [ "${1:-}" = "--tests" ]; then PACKAGES+=("${TEST_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -51,8 +51,8 @@ TEST(System, MinimumVersion) {
         bool accepted;
     } cases[] = {
         {1, 1, 11, true},  {1, 0, 0, true},   {1, 1, 0, true},   {1, 0, 11, true},
-        {1, 1, 12, false}, {1, 2, 0, false},  {2, 0, 0, false},  {0, 9, 9, false},
-        {1, -1, -1, true}, // each part by itself
+        {1, 1, 12, false}, {1, 2, 0, false},  {2, 0, 0, false},  {0, 9, 9, true},
+        {1, 0, 12, true}, {0, 9, 99, true}, {1, -1, -1, true}, // major, then minor, then patch
     };
     for (const auto& c : cases) {
         EXPECT_EQ(system.MinimumVersion(c.major, c.minor, c.patch), c.accepted)

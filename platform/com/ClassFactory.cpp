@@ -39,7 +39,14 @@ void* OpenLibrary(const std::string& path) {
 
 ComPtr CreateFromLibrary(const std::string& className, const ClassRegistration& registration) {
     std::filesystem::path file(registration.library);
-    if (file.is_relative()) file = std::filesystem::path(ClassFactory::ProgramFolder()) / file;
+    if (file.is_relative()) {
+        // Next to the program (build tree), else in the installed library folder.
+        const std::filesystem::path folder(ClassFactory::ProgramFolder());
+        const std::filesystem::path installed = folder / PLAT_LIBDIR_FROM_BINDIR / file;
+        std::error_code ec;
+        file = !std::filesystem::exists(folder / file, ec) && std::filesystem::exists(installed, ec) ? installed
+                                                                                                     : folder / file;
+    }
     const std::string path = file.lexically_normal().string();
 
     void* handle = OpenLibrary(path);

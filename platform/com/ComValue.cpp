@@ -48,7 +48,42 @@ Int ToWhole(double value) {
     return static_cast<Int>(rounded);
 }
 
+template <typename T>
+constexpr bool kIsShared = std::is_same_v<T, std::shared_ptr<ComValue>> ||
+                           std::is_same_v<T, std::shared_ptr<std::vector<ComValue>>>;
+
 } // namespace
+
+ComValue ComValue::ByRef(ComValue initial) {
+    ComValue cell;
+    cell.value_ = std::make_shared<ComValue>(std::move(initial));
+    return cell;
+}
+
+ComValue ComValue::Array(std::vector<ComValue> elements) {
+    ComValue array;
+    array.value_ = std::make_shared<std::vector<ComValue>>(std::move(elements));
+    return array;
+}
+
+const ComValue& ComValue::Value() const noexcept {
+    if (const auto* cell = std::get_if<std::shared_ptr<ComValue>>(&value_); cell && *cell) return (*cell)->Value();
+    return *this;
+}
+
+void ComValue::Set(ComValue value) const {
+    if (const auto* cell = std::get_if<std::shared_ptr<ComValue>>(&value_); cell && *cell) {
+        // A reference to a reference stores in the innermost cell.
+        if ((*cell)->IsByRef()) (*cell)->Set(std::move(value));
+        else **cell = std::move(value);
+    }
+}
+
+std::vector<ComValue>& ComValue::Elements() const {
+    const auto* array = std::get_if<std::shared_ptr<std::vector<ComValue>>>(&Value().value_);
+    if (array == nullptr || !*array) TypeMismatch();
+    return **array;
+}
 
 double ComValue::AsDouble() const {
     return std::visit(
@@ -57,25 +92,26 @@ double ComValue::AsDouble() const {
             if constexpr (std::is_same_v<T, std::monostate>) return 0.0;
             else if constexpr (std::is_same_v<T, bool>) return v ? -1.0 : 0.0;
             else if constexpr (std::is_same_v<T, std::string>) return ParseNumber(v);
+            else if constexpr (kIsShared<T>) TypeMismatch();
             else return static_cast<double>(v);
         },
-        value_);
+        Value().value_);
 }
 
 int16_t ComValue::AsInteger() const {
-    if (const auto* i = std::get_if<int16_t>(&value_)) return *i;
+    if (const auto* i = std::get_if<int16_t>(&Value().value_)) return *i;
     return ToWhole<int16_t>(AsDouble());
 }
 
 int32_t ComValue::AsLong() const {
-    if (const auto* i = std::get_if<int32_t>(&value_)) return *i;
-    if (const auto* i = std::get_if<int16_t>(&value_)) return *i;
+    if (const auto* i = std::get_if<int32_t>(&Value().value_)) return *i;
+    if (const auto* i = std::get_if<int16_t>(&Value().value_)) return *i;
     return ToWhole<int32_t>(AsDouble());
 }
 
 bool ComValue::AsBoolean() const {
-    if (const auto* b = std::get_if<bool>(&value_)) return *b;
-    if (const auto* s = std::get_if<std::string>(&value_)) {
+    if (const auto* b = std::get_if<bool>(&Value().value_)) return *b;
+    if (const auto* s = std::get_if<std::string>(&Value().value_)) {
         std::string lower;
         for (char c : *s) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (lower == "true") return true;
@@ -91,13 +127,14 @@ std::string ComValue::AsString() const {
             if constexpr (std::is_same_v<T, std::monostate>) return "";
             else if constexpr (std::is_same_v<T, bool>) return v ? "True" : "False";
             else if constexpr (std::is_same_v<T, std::string>) return v;
+            else if constexpr (kIsShared<T>) TypeMismatch();
             else if constexpr (std::is_same_v<T, double>) {
                 char buffer[32];
                 std::snprintf(buffer, sizeof buffer, "%.15g", v);
                 return buffer;
             } else return std::to_string(v);
         },
-        value_);
+        Value().value_);
 }
 
 } // namespace plat

@@ -35,13 +35,17 @@ public:
 
     ComValue Invoke(T& object, std::string_view className, std::string_view member,
                     std::span<const ComValue> args) const {
-        const auto it = std::find_if(members_.begin(), members_.end(),
-                                     [&](const Member& m) { return SameName(m.name, member); });
+        // A property's get and let share the name and differ in their
+        // argument counts: the first row that takes this many arguments runs.
+        const auto named = [&](const Member& m) { return SameName(m.name, member); };
         const auto source = [&] { return std::string(className) + "::" + std::string(member); };
-        if (it == members_.end()) {
+        if (std::none_of(members_.begin(), members_.end(), named)) {
             throw ProgramError(kErrNoSuchMember, source(), "Object doesn't support this property or method");
         }
-        if (args.size() < it->minArgs || args.size() > it->maxArgs) {
+        const auto it = std::find_if(members_.begin(), members_.end(), [&](const Member& m) {
+            return named(m) && args.size() >= m.minArgs && args.size() <= m.maxArgs;
+        });
+        if (it == members_.end()) {
             throw ProgramError(kErrWrongArgumentCount, source(),
                                "Wrong number of arguments or invalid property assignment");
         }

@@ -96,6 +96,7 @@ void FakeHidBoard::Answer(uint16_t processorId, uint16_t parameterId, size_t cou
         size_t dataCount = count;
         if (reply == Reply::WrongAddress) ++parameter;
         if (reply == Reply::ExtraByte) ++dataCount;
+        if (reply == Reply::FewerBytes && dataCount > 0) --dataCount;
         std::vector<uint8_t> report{kReadReportId,
                                     static_cast<uint8_t>(processorId & 0xFF),
                                     static_cast<uint8_t>(processorId >> 8),

@@ -29,6 +29,7 @@ public:
         HeaderOnly,     // the address and nothing after it (5 bytes)
         CountLie,       // count-and-width byte 0xFF, report as long as usual
         ExtraByte,      // one data byte more than asked, count byte saying so
+        FewerBytes,     // one data byte fewer than asked (none for a 1-byte read), count byte saying so
         OverLong,       // a correct report longer than the input report length
     };
 

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <pcap/pcap.h>
 #include <poll.h>
 
@@ -49,6 +50,28 @@ bool PacketCapture::Open(const std::string& adapter, int snapshotLength, bool pr
     }
     readTimeoutMs_ = readTimeoutMs;
     handle_ = handle;
+    return true;
+}
+
+bool PacketCapture::OpenSavefile(const uint8_t* bytes, size_t size)
+{
+    Close();
+    char errorText[PCAP_ERRBUF_SIZE] = {};
+    FILE* file = size == 0 ? nullptr : ::fmemopen(const_cast<uint8_t*>(bytes), size, "rb");
+    if (file == nullptr) {
+        error_ = "empty capture file";
+        return false;
+    }
+    // The capture owns the stream from here, also when opening fails.
+    pcap_t* handle = ::pcap_fopen_offline(file, errorText);
+    if (handle == nullptr) {
+        std::fclose(file);
+        error_ = errorText;
+        return false;
+    }
+    handle_ = handle;
+    selectable_ = -1;
+    readTimeoutMs_ = 0;
     return true;
 }
 

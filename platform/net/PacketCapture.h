@@ -24,6 +24,10 @@ public:
     // Opens the adapter live: snapshot length, promiscuous mode, read time-out
     // (ms) and immediate delivery of each frame. False with Error() set.
     bool Open(const std::string& adapter, int snapshotLength, bool promiscuous, int readTimeoutMs);
+    // Reads frames from a capture file held in memory instead of an adapter
+    // (tests and fuzzing feed the receive path with it); Next gives Failed
+    // at its end. False with Error() set.
+    bool OpenSavefile(const uint8_t* bytes, size_t size);
     // Compiles the filter text (optimised, with the netmask, host order) and
     // sets it. False with Error() set.
     bool SetFilter(const std::string& text, uint32_t netmask);

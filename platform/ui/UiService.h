@@ -7,6 +7,7 @@
 // All members are called on the GUI thread.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,16 @@ struct FileDialogRequest {
     std::string filter;             // "XML (*.xml)|*.xml|All (*.*)|*.*"
 };
 
+// A modal window of the program's own (the about box): shown to an
+// operator by `show`, answered from the script in a scripted run.
+struct ModalWindowRequest {
+    std::string name;                   // the window's object name ("VersionDlg")
+    std::string title;
+    std::string text;                   // what the window says, one line per label
+    std::vector<std::string> buttons;   // the buttons that close it ("OK")
+    std::function<std::string()> show;  // shows it modally; gives the button that closed it
+};
+
 class UiService {
 public:
     virtual ~UiService() = default;
@@ -64,8 +75,29 @@ public:
     virtual std::optional<std::size_t> PickItem(const std::string& title, const std::string& prompt,
                                                 const std::vector<std::string>& items) = 0;
 
+    // The button that closed the window. By default the window is shown
+    // (`show`); a scripted service shows none and takes the button from the script.
+    virtual std::string ModalWindow(const ModalWindowRequest& request) {
+        if (request.show)
+            return request.show();
+        return request.buttons.empty() ? std::string() : request.buttons.front();
+    }
+
     // Help calls are recorded; there is no help viewer here.
     virtual void Help(const std::string& file, HelpCommand command, int32_t context) = 0;
+
+    // A modal form of a subsystem's own (the serial-settings and
+    // no-communication windows). The Qt service runs `show`, the form's own
+    // modal loop, which returns the answer as the form's buttons give it; the
+    // scripted service shows nothing and takes the next script line, which the
+    // form then carries out as if its controls had been used. Either way the
+    // prompt (kind, title, text) and its answer go to the transcript. A
+    // scripted run without an answer gets "Cancel".
+    virtual std::string Form(const std::string& kind, const std::string& title, const std::string& text,
+                             const std::function<std::string()>& show) {
+        (void)kind, (void)title, (void)text;
+        return show();
+    }
 
     // A text that a form shows in its status bar (form = the form's object name).
     virtual void ReportStatus(const std::string& form, const std::string& text) = 0;

@@ -1,13 +1,17 @@
 #include "xml/XmlElement.h"
 
+#include "file/AtomicFile.h"
+
 #include "error/ProgramError.h"
 #include "xml/XmlOwnText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,22 +98,36 @@ bool XmlElement::LoadXmlFile(const std::string& path)
         lastError_ = "Unable to read file " + path;
         return false;
     }
-    return Adopt(doc, doc->xml.load_buffer_inplace(doc->text.data(), doc->text.size(), kParseOptions));
+    const std::string text = doc->text;
+    if (doc->xml.load_buffer_inplace(doc->text.data(), doc->text.size(), kParseOptions))
+        return Adopt(doc);
+    // Parsing in place changed the text; the error is told from the text as read.
+    return LoadXml(text);
 }
 
 bool XmlElement::LoadXml(std::string_view text)
 {
     auto doc = std::make_shared<Document>();
-    return Adopt(doc, doc->xml.load_buffer(text.data(), text.size(), kParseOptions));
-}
-
-bool XmlElement::Adopt(std::shared_ptr<Document> doc, const pugi::xml_parse_result& result)
-{
+    pugi::xml_parse_result result = doc->xml.load_buffer(text.data(), text.size(), kParseOptions);
     if (!result) {
-        lastError_ = std::string("XML parse error: ") + result.description() + " at offset " +
-                     std::to_string(result.offset);
+        // Line and column as an editor shows them, counted up to the offset.
+        const std::size_t offset = std::min<std::size_t>(static_cast<std::size_t>(std::max<ptrdiff_t>(result.offset, 0)),
+                                                         text.size());
+        std::size_t line = 1, lineStart = 0;
+        for (std::size_t i = 0; i < offset; ++i)
+            if (text[i] == '\n') {
+                ++line;
+                lineStart = i + 1;
+            }
+        lastError_ = std::string("XML parse error: ") + result.description() + " at line " + std::to_string(line) +
+                     ", column " + std::to_string(offset - lineStart + 1);
         return false;
     }
+    return Adopt(std::move(doc));
+}
+
+bool XmlElement::Adopt(std::shared_ptr<Document> doc)
+{
     pugi::xml_node root = doc->xml.document_element();
     if (!root) {
         lastError_ = "XML parse error: no root element";
@@ -144,16 +162,6 @@ bool XmlElement::SaveXml(const std::string& path) const
         if (!linkError)
             target = resolved;
     }
-    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string hidden = ".";
-    hidden += target.filename().string();
-    hidden += ".XXXXXX";
-    std::string pattern = (folder / hidden).string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        lastError_ = "Unable to create a file in " + folder.string() + ": " + std::strerror(errno);
-        return false;
-    }
     // The element is written as the root of a document of its own, straight
     // from where it lies (no copy of the tree): the declaration, then the
     // element and its subtree.
@@ -163,43 +171,17 @@ bool XmlElement::SaveXml(const std::string& path) const
     } writer;
     writer.text = "<?xml version=\"1.0\"?>\n";
     node_.print(writer, "  ", pugi::format_default, pugi::encoding_utf8);
-    const std::string& bytes = writer.text;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
+    // A new file gets the usual permissions, a replaced one keeps its own.
+    std::optional<mode_t> mode;
+    if (exists)
+        mode = existing.st_mode & 07777;
+    AtomicFile file(target);
+    if (!file.Open()) {
+        lastError_ = file.Error();
+        return false;
     }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    // A new file gets the usual permissions rather than mkstemp's 0600.
-    if (ok) {
-        mode_t mode = existing.st_mode & 07777;
-        if (!exists) {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        std::error_code ec;
-        fs::permissions(pattern, static_cast<fs::perms>(mode), ec);
-        if (std::rename(pattern.c_str(), target.c_str()) != 0) {
-            ok = false;
-            savedErrno = errno;
-        }
-    }
-    if (!ok) {
-        ::unlink(pattern.c_str());
-        lastError_ = "Unable to save " + path + ": " + std::strerror(savedErrno);
+    if (!file.Write(writer.text) || !file.Commit(mode)) {
+        lastError_ = "Unable to save " + path + ": " + file.Reason();
         return false;
     }
     lastError_.clear();

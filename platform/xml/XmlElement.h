@@ -106,7 +106,7 @@ private:
     }
     XmlElement Wrap(pugi::xml_node node) const { return node ? XmlElement(doc_, node) : XmlElement(); }
     void RequireElement(const char* member) const;
-    bool Adopt(std::shared_ptr<Document> doc, const pugi::xml_parse_result& result);
+    bool Adopt(std::shared_ptr<Document> doc);
     template <class Match>
     XmlElement Search(const XmlElement& start, Match match) const;
 

@@ -13,20 +13,26 @@ constexpr int32_t kReadFill = 1;
 constexpr int32_t kWriteFill = 128;
 } // namespace
 
+int64_t DemoDevice::IndexOf(int32_t processorId, int32_t parameterId)
+{
+    return int64_t(processorId) * 100 + parameterId;
+}
+
 void DemoDevice::Reach(int32_t processorId, int32_t parameterId, int32_t fill)
 {
     if (processorId < 0 || parameterId < 0)
         throw RuntimeError(plat::kErrSubscript);
-    if (processorId > highestReached_) {
-        fills_[processorId] = fill;
-        highestReached_ = processorId;
+    const int64_t end = (int64_t(processorId) + 1) * 100;
+    if (IndexOf(processorId, parameterId) > storeSize_ && end > storeSize_) {
+        fills_[end] = fill;
+        storeSize_ = end;
     }
 }
 
-int32_t DemoDevice::FillOf(int32_t processorId) const
+int32_t DemoDevice::FillOf(int32_t processorId, int32_t parameterId) const
 {
-    auto range = fills_.lower_bound(processorId);
-    return range == fills_.end() ? kReadFill : range->second;
+    auto growth = fills_.lower_bound(IndexOf(processorId, parameterId));
+    return growth == fills_.end() ? kReadFill : growth->second;
 }
 
 void DemoDevice::WriteTo(int32_t& processorId, int32_t& parameterId, std::vector<uint8_t>& data, int16_t byteCount,
@@ -41,7 +47,7 @@ std::vector<uint8_t> DemoDevice::ReadFrom(int32_t& processorId, int32_t& paramet
 {
     Reach(processorId, parameterId, kReadFill);
     auto found = store_.find({processorId, parameterId});
-    int32_t value = found == store_.end() ? FillOf(processorId) : found->second;
+    int32_t value = found == store_.end() ? FillOf(processorId, parameterId) : found->second;
     std::vector<uint8_t> bytes;
     byteCount = LongToBytes(value, bytes);
     return bytes;

@@ -49,17 +49,21 @@ public:
     bool VerifyCommunications(int32_t, int32_t) override { return true; }
 
 private:
-    // Makes the processors up to this one known, with the fill value of the
-    // operation that reached them first; negative IDs raise error 9.
+    // The store position of a parameter: processor x 100 + parameter.
+    static int64_t IndexOf(int32_t processorId, int32_t parameterId);
+    // Grows the store over the position when it lies beyond it: up to the
+    // end of the processor's hundred ((processor + 1) x 100, so parameter 0
+    // of the next processor too), new positions taking the fill value of the
+    // operation that grew it. Negative IDs raise error 9.
     void Reach(int32_t processorId, int32_t parameterId, int32_t fill);
-    int32_t FillOf(int32_t processorId) const;
+    int32_t FillOf(int32_t processorId, int32_t parameterId) const;
 
     bool connected_ = false;
     BrowseDialog browse_;
     std::map<std::pair<int32_t, int32_t>, int32_t> store_;
-    // Ranges of processors by their last ID, each with its fill value.
-    std::map<int32_t, int32_t> fills_;
-    int64_t highestReached_ = -1;
+    // Each growth of the store by its last position, with its fill value.
+    std::map<int64_t, int32_t> fills_;
+    int64_t storeSize_ = -1; // the last position held; -1 while empty
 };
 
 } // namespace tdl

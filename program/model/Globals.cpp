@@ -170,7 +170,13 @@ std::string AppPath()
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         return std::filesystem::current_path(ec).string();
-    return exe.parent_path().string();
+    // The program's files stand next to it in the build tree; installed, in
+    // the data folder of its prefix.
+    const std::filesystem::path folder = exe.parent_path();
+    const std::filesystem::path installed = (folder / TINDREL_DATADIR_FROM_BINDIR).lexically_normal();
+    if (!std::filesystem::exists(folder / "Tindrel.xml", ec) && std::filesystem::is_directory(installed, ec))
+        return installed.string();
+    return folder.string();
 }
 
 const std::string& MinimumDataFileVersion() { return MinimumVersion(); }

@@ -129,7 +129,10 @@ plat::XmlElement TindrelData::CopyTree(const plat::XmlElement& element)
 
 bool TindrelData::Save()
 {
-    return Document().SaveXml(path_);
+    plat::XmlElement document = Document();
+    const bool saved = document.SaveXml(path_);
+    lastError_ = saved ? "" : document.LastErrorText();
+    return saved;
 }
 
 plat::XmlElement TindrelData::Document()
@@ -152,15 +155,23 @@ plat::XmlElement TindrelData::LoadIfVersionOk(const std::string& path)
     } else {
         root = plat::XmlElement::Create();
         if (!root.LoadXmlFile(path)) {
-            ShowMessage("Unable to read " + path + ": " + root.LastErrorText());
+            lastError_ = root.LastErrorText();
+            const std::string text = "Unable to read " + (reportAs_.empty() ? path : reportAs_) + ": " + lastError_;
+            ShowMessage(text);
+            try { LogError(text, 0, "TindrelData::InitToRead"); } catch (...) {}
             return {};
         }
     }
-    if (!root.HasAttribute("version"))
+    if (!root.HasAttribute("version")) {
+        lastError_ = "No version attribute";
         return {};
+    }
     try {
-        if (!VersionAtLeast(root.GetAttrValue("version"), MinimumDataFileVersion()))
+        if (!VersionAtLeast(root.GetAttrValue("version"), MinimumDataFileVersion())) {
+            lastError_ = "File version " + root.GetAttrValue("version") + " does not meet minimum of " +
+                         MinimumDataFileVersion();
             return {};
+        }
     } catch (const plat::ProgramError& err) {
         ShowMessage("Unable to check the version of " + path + ": " + err.Description());
         return {};
@@ -174,8 +185,11 @@ bool TindrelData::InitToRead(const std::string& path)
         initialized_ = false;
         return false;
     }
-    if (!FileExists(path))
+    lastError_.clear();
+    if (!FileExists(path)) {
+        lastError_ = "File not found";
         return false;
+    }
     plat::XmlElement root = LoadIfVersionOk(path);
     if (!root)
         return false;
@@ -314,6 +328,7 @@ bool TindrelData::InitToWrite(TindrelData& initDocument, const std::string& path
     root.NewChild("VID", HexText::Format(initDocument.VendorID(), 4));
     document_ = root;
     initialized_ = root.SaveXml(path_);
+    lastError_ = initialized_ ? "" : root.LastErrorText();
     return initialized_;
 }
 

@@ -73,6 +73,12 @@ public:
     // Releases the document; the initialised flag stays.
     void CloseFile();
     const std::string& Path() const { return path_; }
+    // Why the last read or write failed (the parser's or the system's text),
+    // empty when it did not fail.
+    const std::string& LastErrorText() const { return lastError_; }
+    // The name the operator knows the file by, used in messages when the
+    // file read is a working copy of it.
+    void ReportAs(const std::string& name) { reportAs_ = name; }
     // init: the product names of every functional component; error 1001
     // when the file has none.
     int16_t ProductNameList(std::vector<std::string>& names);
@@ -103,6 +109,8 @@ private:
     struct StoredValues;
 
     std::string path_;
+    std::string lastError_;
+    std::string reportAs_;
     bool initialized_ = false;
     plat::XmlElement document_;
     std::unique_ptr<StoredValues> stored_;

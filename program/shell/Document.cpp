@@ -84,6 +84,17 @@ const Document::ProductRow* FindRow(const std::string& productName) {
     return nullptr;
 }
 
+// "-wLorvet_Channel2" names one channel of the Lorvet board (the command line
+// turns it into "LORVET-CHANNEL2"): 1 to 3, or 0 for any other name.
+int LorvetChannel(const std::string& productName) {
+    const std::string prefix = "LORVET-CHANNEL";
+    if (productName.size() != prefix.size() + 1 || productName.compare(0, prefix.size(), prefix) != 0) return 0;
+    const char n = productName.back();
+    return n >= '1' && n <= '3' ? n - '0' : 0;
+}
+
+const char* const kLorvetChannels[] = {"Lorvet_Channel1", "Lorvet_Channel2", "Lorvet_Channel3"};
+
 } // namespace
 
 Document::Document(std::string programFolder, std::string commandLine)
@@ -100,7 +111,6 @@ Document::~Document() {
     if (!initFileCopy_.empty()) tempCopies_.Remove(initFileCopy_);
     controller_.reset();
     device_.reset();
-    demoDevice_.reset();
 }
 
 void Document::LocateInitFile() {
@@ -165,6 +175,8 @@ void Document::Run(IAdvancedView& advancedView) {
     controller_->SetProgressBar(advancedView.Progress());
 
     initFileCopy_ = tempCopies_.Make(initFilePath_, InstanceHandleText());
+    // Messages name the operator's file, not the working copy read here.
+    initFile_->ReportAs(initFilePath_);
     if (!initFile_->InitToRead(initFileCopy_.string())) EndProgram(2);
     // A different vendor ID raises 1001, which ends the start-up window's load.
     if (!initFile_->CheckVendorID(kVendorID)) EndProgram(2);
@@ -193,6 +205,13 @@ void Document::Run(IAdvancedView& advancedView) {
         return;
     }
     const ProductRow* row = FindRow(productName_);
+    ProductRow channelRow{};
+    if (!row && LorvetChannel(productName_) > 0) {
+        // The Lorvet row, opened on the channel named.
+        channelRow = *FindRow("LORVET");
+        channelRow.deviceName = kLorvetChannels[LorvetChannel(productName_) - 1];
+        row = &channelRow;
+    }
     if (!row) {
         // A product without a wizard would leave no window and a running
         // program behind: tell the operator the choices instead.
@@ -204,7 +223,7 @@ void Document::Run(IAdvancedView& advancedView) {
 
 void Document::OpenProductWizard(const ProductRow& row) {
     MinimumDataFileVersion(row.minimumVersion);
-    std::unique_ptr<IWizardView>& slot = WizardSlot(row.wizard);
+    WizardPtr& slot = WizardSlot(row.wizard);
     slot = CreateWizard(row.wizard, row.caption);
     IWizardView* wizard = slot.get();
     controller_->InitDevice(row.deviceName);
@@ -276,7 +295,11 @@ void Document::NotAvailable(const std::string& what) {
     EndProgram(kExitNotAvailable);
 }
 
-std::unique_ptr<IWizardView>& Document::WizardSlot(WizardKind kind) {
+void Document::WizardDisposer::operator()(IWizardView* wizard) const {
+    if (wizard) wizard->Dispose();
+}
+
+Document::WizardPtr& Document::WizardSlot(WizardKind kind) {
     switch (kind) {
     case WizardKind::Pelder: return pelderWizard_;
     case WizardKind::Wirelyn: return wirelynWizard_;
@@ -294,10 +317,10 @@ IWizardView* Document::WizardFor(WizardKind kind) const {
     return fendraWizard_.get();
 }
 
-std::unique_ptr<IWizardView> Document::CreateWizard(WizardKind kind, const std::string& caption) {
+Document::WizardPtr Document::CreateWizard(WizardKind kind, const std::string& caption) {
     const StartupSeams::WizardCreator* creator = StartupSeams::Instance().Wizard(kind);
     if (!creator) NotAvailable("The " + caption + " is");
-    std::unique_ptr<IWizardView> wizard = (*creator)();
+    WizardPtr wizard((*creator)().release());
     wizard->SetCaption(caption);
     IWizardView* raw = wizard.get();
     wizard->SetOnUnload([this, raw] { WizardUnloaded(raw); });
@@ -317,9 +340,9 @@ void Document::RaiseCommLinkChanged(const std::shared_ptr<IDevice>& device) {
 void Document::SelectCommLink(const std::string& linkName) {
     const std::string name = demo_ ? std::string("Demo") : linkName;
     if (device_) {
-        const std::string current = device_->DeviceType();
-        // The one demo device stands for the link "Demo".
-        if (current == name || (name == "Demo" && device_ == demoDevice_)) return;
+        // The demo device calls itself "Demo device", never "Demo": selecting
+        // "Demo" always gives a new one.
+        if (device_->DeviceType() == name) return;
         device_->Disconnect();
         device_.reset();
     }
@@ -327,22 +350,22 @@ void Document::SelectCommLink(const std::string& linkName) {
     if (name == "USB-HID Device") {
         created = std::make_shared<HIDDevice>();
     } else if (name == "Demo") {
-        if (!demoDevice_) demoDevice_ = std::make_shared<DemoDevice>();
-        created = demoDevice_;
+        created = std::make_shared<DemoDevice>();
     } else if (name == "SerialKynet") {
         const StartupSeams::LinkCreator* creator = StartupSeams::Instance().Link(name);
         if (!creator) NotAvailable("The SerialKynet communication link is");
         created = (*creator)();
-    } else if (name == "Ethernet" || name == "TCP_IP") {
-        // Recognised links that this program does not support.
     }
+    // "Ethernet", "TCP_IP" and unknown names make no device: the current one
+    // is released and nobody is told (views keep working on what they hold).
+    if (!created) return;
     device_ = created;
     RaiseCommLinkChanged(device_);
 }
 
 void Document::NotifyCommFailure(const std::string& message) {
     if (advancedView_) advancedView_->CommFailure(message);
-    if (productName_ == "PELDER" || productName_ == "LORVET") {
+    if (productName_ == "PELDER" || productName_ == "LORVET" || LorvetChannel(productName_) > 0) {
         if (pelderWizard_) pelderWizard_->CommFailure(message);
     } else if (productName_ == "TARNEX-HD15") {
         if (fendraWizard_) fendraWizard_->CommFailure(message);

@@ -62,9 +62,8 @@ public:
     std::shared_ptr<IConfigController> Controller() const { return controller_; }
     const CommandLine& Options() const { return commandLine_; }
 
-    // CommLinkChanged: raised after SelectCommLink has installed a new device,
-    // and with none when a link was selected that gives no device, so that no
-    // view keeps a device the program has released.
+    // CommLinkChanged: raised after SelectCommLink has installed a new device
+    // (never with none: a link that gives no device raises nothing).
     using CommLinkChangedHandler = std::function<void(std::shared_ptr<IDevice> device)>;
     void OnCommLinkChanged(CommLinkChangedHandler handler) { commLinkChanged_.push_back(std::move(handler)); }
 
@@ -87,8 +86,13 @@ private:
     void RunUnitTests(const std::string& reportPath);
     void OpenProductWizard(const ProductRow& row);
     IWizardView* WizardFor(WizardKind kind) const;
-    std::unique_ptr<IWizardView>& WizardSlot(WizardKind kind);
-    std::unique_ptr<IWizardView> CreateWizard(WizardKind kind, const std::string& caption);
+    // The wizards are let go through Dispose, never deleted here.
+    struct WizardDisposer {
+        void operator()(IWizardView* wizard) const;
+    };
+    using WizardPtr = std::unique_ptr<IWizardView, WizardDisposer>;
+    WizardPtr& WizardSlot(WizardKind kind);
+    WizardPtr CreateWizard(WizardKind kind, const std::string& caption);
     void WizardUnloaded(IWizardView* wizard);
     void RaiseCommLinkChanged(const std::shared_ptr<IDevice>& device);
     [[noreturn]] void NotAvailable(const std::string& what);
@@ -100,13 +104,12 @@ private:
     std::unique_ptr<TindrelData> initFile_;
     std::shared_ptr<IConfigController> controller_;
     std::shared_ptr<IDevice> device_;
-    std::shared_ptr<IDevice> demoDevice_; // created once and shared
     IAdvancedView* advancedView_ = nullptr;
     std::string dataFileName_;
     std::string productName_;
     std::string targetSaveFileName_;
     bool help_ = false, unitTest_ = false, demo_ = false, auto_ = false;
-    std::unique_ptr<IWizardView> pelderWizard_, wirelynWizard_, fendraWizard_;
+    WizardPtr pelderWizard_, wirelynWizard_, fendraWizard_;
     IWizardView* currentWizard_ = nullptr;
     TempCopies tempCopies_;
     std::filesystem::path initFileCopy_;

@@ -33,6 +33,11 @@ public:
     virtual void Unload() = 0;
     // Called when the window is unloaded (closed by the operator or Unload).
     virtual void SetOnUnload(std::function<void()> handler) = 0;
+    // Lets the window go. The application object calls it rather than
+    // deleting the window: the window may be inside its own close handler
+    // (closing it unloads the other forms, which ends the application object).
+    // It no longer calls the unload handler.
+    virtual void Dispose() { delete this; }
 };
 
 } // namespace tdl

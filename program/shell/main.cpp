@@ -15,7 +15,38 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Qt ends the process inside QApplication when its platform finds no display;
+// every start of the program needs a window, so say so and end cleanly first.
+bool DisplayAvailable(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0) return true;  // the operator chose; Qt reports
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    const std::string platform = set("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    if (platform.empty()) return set("DISPLAY") || set("WAYLAND_DISPLAY");
+    if (platform.rfind("xcb", 0) == 0) return set("DISPLAY");
+    if (platform.rfind("wayland", 0) == 0) return set("WAYLAND_DISPLAY");
+    return true;  // offscreen, vnc, eglfs...: no display server needed
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (!DisplayAvailable(argc, argv)) {
+        std::fputs("Tindrel: no display to show its windows on. Set DISPLAY or WAYLAND_DISPLAY, "
+                   "or QT_QPA_PLATFORM=offscreen for a scripted run.\n",
+                   stderr);
+        return 4;
+    }
     QApplication app(argc, argv);
     // What is left once Qt has taken its own options.
     const std::string commandLine = tdl::CommandLine::JoinArguments(argc, argv);
@@ -33,6 +64,9 @@ int main(int argc, char** argv) {
     form->Initialize();
     form->Load();
     const int code = app.exec();
+    // Windows let go during the last events (a wizard closed by its own
+    // close box) go now, before the start-up window.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete form;
     return code;
 }

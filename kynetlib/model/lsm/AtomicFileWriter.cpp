@@ -1,40 +1,32 @@
 #include "AtomicFileWriter.h"
 
-#include <atomic>
-#include <fstream>
-#include <system_error>
-#include <unistd.h>
+#include "file/AtomicFile.h"
+
+#include <sstream>
 
 namespace ky {
 
-namespace {
-std::atomic<unsigned> g_sequence{0};
-}
-
-bool AtomicFileWriter::Write(const std::filesystem::path& target, const std::function<void(std::ostream&)>& write)
+bool AtomicFileWriter::Write(const std::filesystem::path& target, const std::function<void(std::ostream&)>& write,
+                             std::string* reason)
 {
-    std::filesystem::path temporary = target;
-    temporary += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(g_sequence++);
-    bool written = false;
+    std::string error;
     try {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out) {
-            write(out);
-            out.flush();
-            written = static_cast<bool>(out);
-            out.close();
-            written = written && !out.fail();
+        // Filled in memory first: a writer that throws half way leaves no file.
+        std::ostringstream text;
+        write(text);
+        if (text) {
+            if (plat::AtomicFile::Save(target, text.str(), error))
+                return true;
+        } else {
+            error = "Unable to save " + target.string() + ": the text could not be made";
         }
+    } catch (const std::exception& e) {
+        error = "Unable to save " + target.string() + ": " + e.what();
     } catch (...) {
-        written = false;
+        error = "Unable to save " + target.string();
     }
-    std::error_code error;
-    if (written) {
-        std::filesystem::rename(temporary, target, error);
-        if (!error)
-            return true;
-    }
-    std::filesystem::remove(temporary, error);
+    if (reason != nullptr)
+        *reason = error;
     return false;
 }
 

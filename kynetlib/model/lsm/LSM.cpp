@@ -111,15 +111,18 @@ bool LSM::PersistModel(std::string path)
     try {
         if (path.empty())
             throw std::runtime_error("no LSM file path");
+        std::string reason;
         const bool written = AtomicFileWriter::Write(LocalPath(path), [this](std::ostream& out) {
             LSMExporter exporter(out);
             exporter.VisitParticipants(participants_);
             for (VMComponent* vm : manager_.GetVMs())
                 vm->Accept(exporter, false);
             exporter.Finish();
-        });
-        if (!written)
-            throw std::runtime_error("write failed");
+        }, &reason);
+        if (!written) {
+            Ky_Debug(2, "LSM::PersistModel: %s\n", reason.c_str());
+            return false;
+        }
         Ky_Debug(2, "LSM::PersistModel(%s) is complete!\n", path.c_str());
         return true;
     } catch (...) {

@@ -140,11 +140,8 @@ bool LSMImporter::ReadVersion(std::istream& in)
         lastError_ = kVersionError;
         return false;
     }
-    if (major != 0 || minor != 0) {
-        // Refused: reported too, so that a caller knows why.
-        lastError_ = kVersionError;
-        return false;
-    }
+    if (major != 0 || minor != 0)
+        return false;  // a version of another layout: refused, the last error left as it was
     return true;
 }
 

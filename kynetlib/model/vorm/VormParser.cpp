@@ -426,6 +426,11 @@ void VormParser::NodeDeclaration()
     case VormName:
         product = CheckSymbol(*builder_, Take().text, VormBuilder::ProductTable);
         break;
+    case VormMatrix:
+        // A keyword elsewhere (mapping classes), a product word here.
+        Take();
+        product = CheckSymbol(*builder_, "matrix", VormBuilder::ProductTable);
+        break;
     case VormFrontPanel:
         Take();
         product = 18;

@@ -19,6 +19,15 @@ public:
     // Detaches the session and frees its local address; false when it was
     // not active.
     virtual bool DeactivateSession(IKynetSessionEndpoint* session) = 0;
+    // Gives an active session another local address from the pool (the old
+    // one goes back to the end of it); false, nothing changed, when the
+    // session is not active or no other address is free. Sessions call it
+    // after a time-out so that a late answer names an address they left.
+    virtual bool RenewLocalAddress(IKynetSessionEndpoint* session)
+    {
+        (void)session;
+        return false;
+    }
 };
 
 } // namespace ky

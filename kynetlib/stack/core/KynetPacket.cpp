@@ -1,5 +1,7 @@
 #include "stack/core/KynetPacket.h"
 
+#include <algorithm>
+
 namespace ky {
 
 void KynetPacket::WriteHeader(uint8_t* header, uint32_t source, uint32_t destination, uint8_t protocolClass,
@@ -41,9 +43,9 @@ bool KynetPacket::Parse(const uint8_t* bytes, size_t length)
             return false;
         severity = bytes[16];
         code = ReadU16(bytes + 17);
-        dataLength = bytes[19];
-        if (size_t(dataLength) > length - kStatusHeaderSize)
-            return false;  // claims more than arrived
+        // A peer may cut an over-long reply to 89 bytes and keep its longer
+        // length byte: take what arrived, never more than the byte says.
+        dataLength = uint8_t(std::min<size_t>(bytes[19], length - kStatusHeaderSize));
         data = dataLength != 0 ? bytes + kStatusHeaderSize : nullptr;
         return true;
     };

@@ -12,8 +12,9 @@
 //                       service >= 0x21)
 //
 // Parse() decodes what was actually received and refuses anything shorter
-// than the fixed part of its kind, or whose length byte claims more data
-// than is present; it never reads past the bytes it is given.
+// than the fixed part of its kind; a status body's data length is the
+// smaller of its length byte and the bytes present (at most 89 in all), so
+// it never reads past the bytes it is given.
 #include <cstddef>
 #include <cstdint>
 
@@ -59,8 +60,9 @@ public:
 
     // Decodes the first min(length, 89) bytes. Returns false (and leaves the
     // fields meaningless) when the type byte is not Kynet, the header is
-    // incomplete, the body is shorter than its kind's fixed part, or the
-    // reply length byte exceeds the bytes present. data points into bytes.
+    // incomplete, or the body is shorter than its kind's fixed part. A
+    // length byte beyond the bytes present is cut to them. data points into
+    // bytes.
     bool Parse(const uint8_t* bytes, size_t length);
 
     Dispatch dispatch = Dispatch::None;
@@ -74,7 +76,7 @@ public:
     uint8_t commandSet = 0;    // requests to a single address
     uint8_t severity = 0;      // replies and status short messages
     uint16_t code = 0;
-    uint8_t dataLength = 0;    // bytes valid at data (checked against what arrived)
+    uint8_t dataLength = 0;    // bytes valid at data (never more than arrived)
     const uint8_t* data = nullptr;
 };
 

@@ -7,9 +7,9 @@
 // thread, router routing lock and the session lock held).
 //
 // A received packet is copied (at most 89 bytes) and checked before any
-// session sees it: one shorter than its kind's fixed part, or whose length
-// byte claims more data than arrived, reaches no session. Either way the
-// result is 4 (a socket has no upper neighbour).
+// session sees it: one shorter than its kind's fixed part reaches no session;
+// a length byte that claims more data than arrived is cut to what arrived.
+// Either way the result is 4 (a socket has no upper neighbour).
 //
 // Created and owned by the socket manager, never deleted while it exists.
 #include "stack/core/IKynetTxProtocol.h"

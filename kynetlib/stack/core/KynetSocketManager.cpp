@@ -100,6 +100,22 @@ bool KynetSocketManager::DeactivateSession(IKynetSessionEndpoint* session)
     return true;
 }
 
+bool KynetSocketManager::RenewLocalAddress(IKynetSessionEndpoint* session)
+{
+    std::lock_guard<CriticalSection> guard(managerLock_);
+    auto entry = active_.find(session);
+    if (entry == active_.end() || pool_.empty())
+        return false;
+    // First in, first out: the address left goes to the end, so it is handed
+    // out again only after every other free one.
+    const uint32_t fresh = pool_.front();
+    pool_.pop_front();
+    pool_.push_back(entry->second.localAddress);
+    entry->second.localAddress = fresh;
+    session->SetLocalAddress(fresh);
+    return true;
+}
+
 void KynetSocketManager::AddInterceptor(PktInterceptor* interceptor)
 {
     router_.AddInterceptor(interceptor);

@@ -47,6 +47,7 @@ public:
     bool ActivateSession(IKynetSessionEndpoint* session) override;
     bool ReaddressSession(IKynetSessionEndpoint* session, uint32_t oldAddress) override;
     bool DeactivateSession(IKynetSessionEndpoint* session) override;
+    bool RenewLocalAddress(IKynetSessionEndpoint* session) override;
 
     // Interceptors on every packet of the link (the router).
     void AddInterceptor(PktInterceptor* interceptor);

@@ -14,6 +14,7 @@
 // half gone. The destructor stops the driver when the frame did not, then
 // deletes it.
 #include "stack/core/KySystemError.h"
+#include "stack/core/SendDeadline.h"
 #include "stack/link/CommDriver.h"
 #include "stack/link/DriverSettings.h"
 
@@ -46,10 +47,12 @@ public:
         return 0;
     }
 
-    // True when the driver wrote all bytes (status 3).
+    // True when the driver wrote all bytes (status 3). The write waits at
+    // most `timeout`, and no longer than the sending request allows
+    // (SendDeadline).
     bool Send(const uint8_t* buffer, uint32_t length, uint32_t timeout = kSendTimeout)
     {
-        return driver_ && driver_->Send(buffer, length, timeout) == TxRequest::kSent;
+        return driver_ && driver_->Send(buffer, length, SendDeadline::Cap(timeout)) == TxRequest::kSent;
     }
 
     Driver* GetDriver() const { return driver_.get(); }

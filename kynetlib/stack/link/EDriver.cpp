@@ -116,10 +116,7 @@ uint32_t EDriver::RxLoop()
                 break;
             if (stop_.load())
                 break;
-            // The adapter's own transmissions come back to the capture.
-            if (length >= 12 && std::memcmp(frame + 6, ownAddress_.data(), 6) == 0)
-                continue;
-            if (length > static_cast<size_t>(kSnapshotLength))
+            if (!IsDelivered(frame, length, ownAddress_))
                 continue;
             client_->OnDriverData(frame, static_cast<uint32_t>(length), kBytesReceived);
         }
@@ -127,6 +124,14 @@ uint32_t EDriver::RxLoop()
         // Ends the receive loop, as a read error does.
     }
     return 0;
+}
+
+bool EDriver::IsDelivered(const uint8_t* frame, size_t length, const plat::MacAddress& own)
+{
+    // The adapter's own transmissions come back to the capture.
+    if (length >= 12 && std::memcmp(frame + 6, own.data(), own.size()) == 0)
+        return false;
+    return length <= static_cast<size_t>(kSnapshotLength);
 }
 
 void EDriver::WakeRx()

@@ -53,6 +53,9 @@ public:
     static bool GetAdapterEntry(uint32_t index, plat::CaptureAdapter& entry);
 
     void GetOwnMAC(uint8_t destination[6]) const;
+    // Whether a captured frame goes up to the client: not one of the
+    // adapter's own transmissions, and no longer than the snapshot length.
+    static bool IsDelivered(const uint8_t* frame, size_t length, const plat::MacAddress& own);
     const char* AdapterName() const { return settings_.GetAdapterName(); }
 
 protected:

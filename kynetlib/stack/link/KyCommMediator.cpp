@@ -9,6 +9,7 @@
 #include "stack/link/TCPDriver.h"
 #include "stack/link/UDPDriver.h"
 
+#include <exception>
 #include <mutex>
 
 namespace ky {
@@ -66,7 +67,25 @@ const char* KyCommMediator::GetLastMessage()
 bool KyCommMediator::IsOpen()
 {
     std::lock_guard<CriticalSection> guard(lock_);
-    return keepOpen_ && frame_ != nullptr;
+    return keepOpen_ && frame_ != nullptr && !FrameIsDown();
+}
+
+bool KyCommMediator::FrameIsDown() const
+{
+    const auto* serial = dynamic_cast<const KySerialFrame*>(frame_);
+    return serial != nullptr && serial->IsLinkDown();
+}
+
+void KyCommMediator::DropDeadFrame()
+{
+    if (frame_ == nullptr || !FrameIsDown())
+        return;
+    if (upper_ != nullptr)
+        upper_->ClearLower();
+    frame_->ClearUpper();
+    PktHandlerChain* frame = frame_;
+    frame_ = nullptr;
+    delete frame;
 }
 
 bool KyCommMediator::Open(PktHandlerChain* upper, bool keepOpen)
@@ -154,13 +173,18 @@ bool KyCommMediator::LinkFrame(PktHandlerChain* upper, bool ok, bool built)
 
 bool KyCommMediator::Build(PktHandlerChain* upper, bool keepOpen)
 {
+    DropDeadFrame();
     keepOpen_ = keepOpen;
     if (upper_ == nullptr)
         upper_ = upper;
     const bool ok = upper_ == upper;
     bool built = false;
     if (ok && frame_ == nullptr) {
-        frame_ = CreateFrame(requested_);
+        try {
+            frame_ = CreateFrame(requested_);
+        } catch (const std::exception&) {
+            frame_ = nullptr; // the port is not there (yet): the link is not open
+        }
         built = frame_ != nullptr;
     }
     LinkFrame(upper, ok, built);

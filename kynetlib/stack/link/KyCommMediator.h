@@ -60,9 +60,10 @@ public:
     // then torn down unless it is kept open again).
     virtual bool Release();
 
-    // True when a stack is built and kept open.
+    // True when a stack is built, kept open and its line has not hung up.
     bool IsOpen() override;
-    // Builds the stack under `upper` when there is none. keepOpen false:
+    // Builds the stack under `upper` when there is none, or when the built
+    // one's line hung up (it is replaced). keepOpen false:
     // nothing uses the stack any more; the idle countdown gains a period.
     bool Open(PktHandlerChain* upper, bool keepOpen) override;
     // Tears the stack down at once; true.
@@ -78,6 +79,11 @@ protected:
     virtual PktHandlerChain* CreateFrame(const DriverSettings& settings);
     // Links the built frame under the stored upper link.
     bool LinkFrame(PktHandlerChain* upper, bool ok, bool built);
+    // Under the lock: true when the built frame's line hung up.
+    bool FrameIsDown() const;
+    // Under the lock: unlinks and deletes a frame whose line hung up, so
+    // that the next build opens the port afresh.
+    void DropDeadFrame();
 
     PktHandlerChain* frame_ = nullptr; // owned
     PktHandlerChain* upper_ = nullptr; // not owned

@@ -45,11 +45,8 @@ uint32_t KySerialFrame::OnTransmit(PktBuffer** packet)
 
 uintptr_t KySerialFrame::OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind)
 {
-    if (kind != CommDriver::kBytesReceived) {
-        if (kind == CommDriver::kReceiveError)
-            linkDown_.store(true);
-        return reinterpret_cast<uintptr_t>(bytes);
-    }
+    if (kind != CommDriver::kBytesReceived)
+        return reinterpret_cast<uintptr_t>(bytes); // a read failure: the frame reads on
     const auto now = SerialFrameReceiver::Clock::now();
     for (uint32_t i = 0; i < length; ++i) {
         switch (receiver_.Feed(bytes[i], now)) {

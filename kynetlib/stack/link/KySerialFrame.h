@@ -26,7 +26,6 @@
 #include "stack/link/SerialDriver.h"
 #include "stack/link/SerialFrameReceiver.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace ky {
@@ -44,8 +43,9 @@ public:
 
     uintptr_t OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override;
 
-    // True once the driver reported a hang-up or a read failure.
-    bool IsLinkDown() const { return linkDown_.load(); }
+    // True once the driver's line hung up (any thread): the link is dead and
+    // its owner builds a new one.
+    bool IsLinkDown() const { return GetDriver()->IsLinkDown(); }
 
 protected:
     uint32_t OnTransmit(PktBuffer** packet) override;
@@ -53,7 +53,6 @@ protected:
 private:
     uint8_t frameMode_;
     SerialFrameReceiver receiver_;
-    std::atomic<bool> linkDown_ {false};
 };
 
 } // namespace ky

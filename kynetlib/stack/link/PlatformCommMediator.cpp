@@ -3,7 +3,9 @@
 #include "serial/ComPortName.h"
 #include "stack/core/PktHandlerChain.h"
 #include "stack/link/EDriver.h"
+#include "stack/link/KyNullFrame.h"
 #include "stack/link/PlainTextAuthenticator.h"
+#include "stack/link/TCPDriver.h"
 
 #include <chrono>
 #include <cstdio>
@@ -56,6 +58,7 @@ PlatformCommMediator::~PlatformCommMediator()
 bool PlatformCommMediator::Build(PktHandlerChain* upper, bool keepOpen)
 {
     std::lock_guard<CriticalSection> guard(lock_);
+    DropDeadFrame();
     keepOpen_ = keepOpen;
     if (upper_ == nullptr)
         upper_ = upper;
@@ -83,12 +86,18 @@ bool PlatformCommMediator::Build(PktHandlerChain* upper, bool keepOpen)
 void PlatformCommMediator::AuthenticateFrame()
 {
     bool ok = false;
+    // The exchange's messages are not packets: the frame hands them up as read.
+    auto* stream = dynamic_cast<KyNullFrame<TCPDriver>*>(frame_);
+    if (stream != nullptr)
+        stream->SetRawDelivery(true);
     {
         PlainTextAuthenticator authenticator(frame_, authentication_, authenticationStepTimeout_);
         ok = authenticator.Authenticate();
         lastResult_ = authenticator.GetResult();
         std::snprintf(lastMessage_, sizeof lastMessage_, "%s", authenticator.GetMessage().c_str());
     } // unlinks itself from the frame
+    if (stream != nullptr)
+        stream->SetRawDelivery(false);
     if (!ok) {
         PktHandlerChain* frame = frame_;
         frame_ = nullptr;

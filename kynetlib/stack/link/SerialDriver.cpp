@@ -7,13 +7,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <poll.h>
 #include <system_error>
 
 namespace ky {
 
 namespace {
 constexpr size_t kReadChunk = 256;
-}
+constexpr int kRetryPauseMs = 20; // after a failed read or wait
+} // namespace
 
 SerialDriver::SerialDriver(const DriverSettings& settings, CommDriverClient<SerialDriver>* client)
     : CommDriver(settings), client_(client)
@@ -92,16 +94,23 @@ uint32_t SerialDriver::RxLoop()
             rxWake_->Clear();
             continue;
         }
-        ptrdiff_t n = -1;
-        if (wait == plat::SerialPort::Wait::Readable)
-            n = line_->Read(buffer, sizeof buffer);
-        // Readable with nothing to read is how a terminal reports a hang-up
-        // once its input is drained; like HungUp and Failed it ends the loop,
-        // which would otherwise spin on a dead line.
-        if (n <= 0) {
+        if (wait == plat::SerialPort::Wait::HungUp) {
+            // The line is gone for good: say so once and end, rather than
+            // spin on it. The owner builds a new link on its next use.
             linkDown_.store(true);
             client_->OnDriverData(buffer, 0, kReceiveError);
             break;
+        }
+        const ptrdiff_t n = wait == plat::SerialPort::Wait::Readable ? line_->Read(buffer, sizeof buffer) : -1;
+        if (n == 0)
+            continue; // woken with nothing to read: not a failure
+        if (n < 0) {
+            // A failed read is reported and the line read on; the short rest
+            // keeps a failure that persists from taking a whole core.
+            client_->OnDriverData(buffer, 0, kReceiveError);
+            pollfd wake {rxWake_->Fd(), POLLIN, 0};
+            ::poll(&wake, 1, kRetryPauseMs);
+            continue;
         }
         for (ptrdiff_t i = 0; i < n && !stop_.load(); ++i)
             client_->OnDriverData(buffer + i, 1, kBytesReceived);

@@ -7,8 +7,10 @@
 // one request at a time with its time-out.
 //
 // Threads: both loops wait in poll() beside a wake descriptor, so
-// StopThreads ends them at once. A hang-up or read failure is reported to the
-// client as kind 4 and ends the receive loop (IsLinkDown() then stays true).
+// StopThreads ends them at once. A wake with nothing to read is no failure.
+// A failed read is reported to the client as kind 4 and the loop reads on. A
+// hang-up is reported as kind 4 once and ends the receive loop; IsLinkDown()
+// then stays true, so that the owner replaces the link.
 // Errors: the constructor throws KySystemError ("Port:%d, Baud:%d",
 // "Unable to complete dialing process.", "Non-Serial Driver Specified.",
 // each followed by the system's error text); nothing is thrown afterwards.
@@ -37,6 +39,7 @@ public:
 
     // The port's set-up text, as built from the settings.
     const std::string& SetUpText() const { return setUpText_; }
+    // True once the line hung up (any thread).
     bool IsLinkDown() const { return linkDown_.load(); }
 
 protected:

@@ -32,6 +32,8 @@ class CommDriverClient;
 class TCPDriver : public CommDriver {
 public:
     static constexpr uint32_t kStopTimeoutMs = 1000;
+    // A stream: reads do not keep the packets' bounds (the frame cuts them).
+    static constexpr bool kByteStream = true;
     static constexpr uint32_t kReceiveBufferSize = 2048;
     static constexpr int kConnectTimeoutMs = 10000;
     static constexpr uint32_t kWriteTimeoutMs = 5000;

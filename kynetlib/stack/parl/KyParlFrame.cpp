@@ -1,5 +1,6 @@
 #include "KyParlFrame.h"
 
+#include "stack/core/SendDeadline.h"
 #include "stack/link/ParlFrameFactory.h"
 
 #include <cstring>
@@ -40,7 +41,7 @@ bool KyParlFrame::SendCommand(const char* text, int32_t length, char* reply, uin
         return false;
     SerialDriver* driver = GetDriver();
     const uint32_t status = driver ? driver->Send(reinterpret_cast<const uint8_t*>(text),
-                                                  static_cast<uint32_t>(length), kSendTimeout)
+                                                  static_cast<uint32_t>(length), SendDeadline::Cap(kSendTimeout))
                                    : TxRequest::kFailed;
     if (status == TxRequest::kFailed || status == TxRequest::kPartial) {
         reply[0] = 'X';
@@ -60,7 +61,7 @@ bool KyParlFrame::SendChar(uint8_t character, char* reply, uint32_t* capacity)
     if (reply == nullptr || capacity == nullptr || *capacity < 1)
         return false;
     SerialDriver* driver = GetDriver();
-    const bool sent = driver && driver->Send(&character, 1, kSendTimeout) == TxRequest::kSent;
+    const bool sent = driver && driver->Send(&character, 1, SendDeadline::Cap(kSendTimeout)) == TxRequest::kSent;
     reply[0] = sent ? static_cast<char>(character) : 'X';
     *capacity = 1;
     return true;

@@ -390,11 +390,16 @@ void ParlParse::RunAction(int action)
         cursor_ = r.outputs.count ? r.outputs.count - 1 : 0;
         break;
     case 8:
+        // The cursor moves with the list: left on its place in the outputs,
+        // the next digit would land past a shorter values list.
         list_ = &r.values;
         if (r.values.count < r.values.capacity) {
             cursor_ = r.values.count++;
-            r.values.entries[cursor_] = 0;
+        } else {
+            // Full: the cursor returns to the first entry, as for a separator.
+            cursor_ = 0;
         }
+        r.values.entries[cursor_] = 0;
         negative_ = false;
         break;
     case 9: result_ = kPrefix; break;

@@ -80,32 +80,9 @@ bool TapiDialer::Write(const std::string& text)
            written == text.size();
 }
 
-bool TapiDialer::Classify(const std::string& line, Answer& answer)
-{
-    auto starts = [&line](const char* word) { return line.rfind(word, 0) == 0; };
-    if (line == "OK")
-        answer = Answer::Ok;
-    else if (starts("CONNECT"))
-        answer = Answer::Connect;
-    else if (line == "BUSY")
-        answer = Answer::Busy;
-    else if (line == "NO ANSWER")
-        answer = Answer::NoAnswer;
-    else if (line == "NO CARRIER")
-        answer = Answer::NoCarrier;
-    else if (line == "NO DIALTONE" || line == "NO DIAL TONE")
-        answer = Answer::NoDialTone;
-    else if (line == "ERROR")
-        answer = Answer::Error;
-    else
-        return false; // the echo of a command, or noise
-    return true;
-}
-
 TapiDialer::Answer TapiDialer::WaitAnswer(int timeoutMs)
 {
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool dropping = false; // inside an over-long line, up to its end
     for (;;) {
         if (aborted_.load())
             return Answer::Aborted;
@@ -128,31 +105,11 @@ TapiDialer::Answer TapiDialer::WaitAnswer(int timeoutMs)
         // the call) is taken from the driver.
         uint8_t c = 0;
         const ptrdiff_t n = line_.Read(&c, 1);
-        if (n < 0)
-            return Answer::HungUp;
-        if (n == 0)
-            return Answer::HungUp; // readable and empty: hung up
-        // Verbose answers come as CR LF, text, CR LF: a line ends at the LF,
-        // so nothing of the answer is left for the driver to read as data.
-        if (c == '\r')
-            continue;
-        if (c == '\n') {
-            Answer answer;
-            const bool known = !dropping && Classify(pending_, answer);
-            pending_.clear();
-            dropping = false;
-            if (known)
-                return answer;
-            continue;
-        }
-        if (dropping)
-            continue;
-        if (pending_.size() >= kMaxLine) {
-            pending_.clear();
-            dropping = true;
-            continue;
-        }
-        pending_ += static_cast<char>(c);
+        if (n <= 0)
+            return Answer::HungUp; // a read error, or readable and empty: hung up
+        ModemAnswerReader::Answer answer;
+        if (reader_.Take(c, answer))
+            return static_cast<Answer>(answer);
     }
 }
 
@@ -175,7 +132,7 @@ bool TapiDialer::DialCall(const char* number, uint32_t port, const plat::SerialL
     }
     aborted_.store(false);
     wake_.Clear();
-    pending_.clear();
+    reader_.Clear();
     const std::string dial = std::string("T") + number;
     Trace("Dialing...\n");
     inProgress_ = true;
@@ -248,7 +205,7 @@ void TapiDialer::StopCall()
         bool dropped = Write("+++");
         if (dropped && guardMs_ > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(guardMs_));
-        pending_.clear();
+        reader_.Clear();
         dropped = dropped && WaitAnswer(answerMs_) == Answer::Ok && Write("ATH\r") &&
                   WaitAnswer(answerMs_) == Answer::Ok;
         Trace(dropped ? "Call Dropped.\n" : "Call timed out waiting for IDLE state.\n");

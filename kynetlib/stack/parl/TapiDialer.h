@@ -15,6 +15,7 @@
 // Nothing received is trusted: the modem's lines are bounded (over-long
 // lines dropped), and a number with anything but dial characters is refused
 // before anything is written, so it cannot smuggle in a command.
+#include "ModemAnswerReader.h"
 #include "stack/link/ModemDialer.h"
 
 #include "serial/SerialPort.h"
@@ -30,7 +31,7 @@ namespace ky {
 class TapiDialer : public IModemDialer {
 public:
     static constexpr size_t kMaxNumber = 64;
-    static constexpr size_t kMaxLine = 128;
+    static constexpr size_t kMaxLine = ModemAnswerReader::kMaxLine;
     using TraceSink = std::function<void(const std::string&)>;
 
     // Throws KySystemError("Unable to initialize TAPI") when its wake event
@@ -55,19 +56,20 @@ public:
     static bool IsDialable(const char* number);
 
 private:
+    // The reader's answers first, in its order, then the ends of a wait.
     enum class Answer { Ok, Connect, Busy, NoAnswer, NoCarrier, NoDialTone, Error, TimedOut, Aborted, HungUp };
+    static_assert(static_cast<int>(Answer::Error) == static_cast<int>(ModemAnswerReader::Answer::Error));
 
     void Trace(const std::string& text) const;
     bool Write(const std::string& text);
     // Reads lines until one is a modem answer, or the time runs out.
     Answer WaitAnswer(int timeoutMs);
-    static bool Classify(const std::string& line, Answer& answer);
     bool Fail();
 
     plat::SerialPort line_;
     plat::WakeEvent wake_;
     TraceSink trace_;
-    std::string pending_; // bytes of a line not yet ended
+    ModemAnswerReader reader_;
     bool inProgress_ = false;
     bool connected_ = false;
     bool stopping_ = false;

@@ -11,6 +11,7 @@
 #include "stack/core/IKynetTxProtocol.h"
 #include "stack/core/KynetSocketManager.h"
 #include "stack/core/PktBuffer.h"
+#include "stack/core/SendDeadline.h"
 #include "stack/diag/ResultCode.h"
 
 #include <chrono>
@@ -222,9 +223,11 @@ uint32_t KynetSession::SendBasicRequest(uint8_t protocolClass, uint8_t service, 
     record_.command = command;
     record_.protocolClass = protocolClass;
     record_.service = service;
-    mailbox_.Open(target, command);
+    mailbox_.Open(target, expectAck_ ? ReplyMailbox::kTakeEveryKind : command);
+    expectAck_ = false;
     IKynetTxProtocol* tx = tx_;
     if (tx == nullptr) return rc::CommunicationFailure;
+    SendDeadline deadline(StartRequestClock());
     return tx->SendBasicRequest(protocolClass, service, command, target, data);
 }
 
@@ -237,16 +240,43 @@ uint32_t KynetSession::SendExtendedRequest(uint8_t protocolClass, uint8_t servic
     record_.commandSet = commandSet;
     record_.protocolClass = protocolClass;
     record_.service = service;
-    mailbox_.Open(target, command);
+    mailbox_.Open(target, expectAck_ ? ReplyMailbox::kTakeEveryKind : command);
+    expectAck_ = false;
     IKynetTxProtocol* tx = tx_;
     if (tx == nullptr) return rc::CommunicationFailure;
+    SendDeadline deadline(StartRequestClock());
     return tx->SendExtendedRequest(protocolClass, service, command, commandSet, target, data);
+}
+
+SendDeadline::Clock::time_point KynetSession::StartRequestClock() {
+    firstWaitDue_ = SendDeadline::Clock::now() + std::chrono::milliseconds(replyTimeout_.load());
+    firstWaitPending_ = true;
+    return firstWaitDue_;
+}
+
+uint32_t KynetSession::WaitBudget() {
+    if (!firstWaitPending_) return replyTimeout_;
+    // The first answer after a send: the time-out counts from the send.
+    firstWaitPending_ = false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(firstWaitDue_ - SendDeadline::Clock::now()).count();
+    return left > 0 ? static_cast<uint32_t>(left) : 0;
+}
+
+void KynetSession::MoveAfterTimeout() {
+    // Packets carry no request number: the answer to the request that timed
+    // out may still come, addressed to this local address, and would match
+    // the next request. Moving to a fresh local address makes it name an
+    // address that no request of this session waits on.
+    if (active_) activator_->RenewLocalAddress(this);
 }
 
 uint32_t KynetSession::Await() {
     if (option_ == 1) return rc::SendOnly;
     MessageRecord reply;
-    if (!mailbox_.Take(replyTimeout_, reply)) return rc::Timeout;
+    if (!mailbox_.Take(WaitBudget(), reply)) {
+        MoveAfterTimeout();
+        return rc::Timeout;
+    }
     record_.severity = reply.severity;
     record_.code = reply.code;
     record_.kind = reply.kind;

@@ -13,12 +13,19 @@
 // - The receive operations run on the link's receive thread with the router
 //   and socket locks held. They never wait: a reply that answers the pending
 //   request is handed over through the ReplyMailbox (mutex, condition
-//   variable, request sequence number); a reply that arrives after its
-//   request timed out is dropped.
+//   variable, request sequence number).
+// Late answers: packets carry no request number, so an answer that comes
+// after its request timed out would match the next request of this session
+// (same target address). After every time-out the session therefore moves
+// to a fresh local address from the activator's pool (RenewLocalAddress); the
+// late answer then names an address none of its requests waits on and is
+// dropped. An answer between two requests is dropped by the mailbox.
 // - The session lock guards the handler and decoder fields; handlers and
 //   decoders are called with it held.
-// Time-outs: every wait allows the reply time-out (7000 ms unless set) and
-// then returns 0xFF028002.
+// Time-outs: a request allows the reply time-out (7000 ms unless set) for
+// sending and waiting together: the frame's write is capped by it
+// (SendDeadline), the first wait gets what the send left, and then it returns
+// 0xFF028002. Each further answer of a multi-part reply gets the whole time-out.
 //
 // A subclass that overrides the receive operations calls Deactivate() first
 // in its destructor, so that no packet reaches a half-destroyed session.
@@ -28,6 +35,7 @@
 #include "ReplyMailbox.h"
 #include "stack/core/CriticalSection.h"
 #include "stack/core/IKynetSessionEndpoint.h"
+#include "stack/core/SendDeadline.h"
 
 #include <atomic>
 #include <cstdint>
@@ -172,7 +180,13 @@ public:
     // As WaitReply; on a match the answer's data are also copied into the
     // segment's bytes (at most `capacity`), and its length set.
     uint32_t WaitReplyData(uint8_t severity, uint16_t code, uint8_t* buffer, uint32_t capacity, uint32_t& length);
-    // Ends the request in progress: answers that come later are dropped.
+    // The next request sent is answered by an acknowledgement or an error
+    // reply (the send form): its wait takes both kinds. Without it a request
+    // never takes the kind equal to its command byte, so a command-1 request
+    // could never see its acknowledgement.
+    void ExpectAcknowledgement() { expectAck_ = true; }
+    // Ends the request in progress: answers that come before the next
+    // request are dropped.
     void EndRequest();
 
 protected:
@@ -201,6 +215,12 @@ private:
     uint32_t SendCoreReplyPacket(uint32_t destination, uint32_t target, uint8_t severity, uint16_t code,
                                  const uint8_t* data, uint32_t length);
     uint32_t Await();  // waits for one answer into record_
+    // Starts the time-out of a request at its send; returns when it ends.
+    SendDeadline::Clock::time_point StartRequestClock();
+    // The time the next wait allows: what is left of the time-out for the
+    // first answer after a send (sending took part of it), else the whole.
+    uint32_t WaitBudget();
+    void MoveAfterTimeout();
     uint32_t RecordCode() const;
     uint32_t CollectParts(uint16_t code, bool diagnostic, uint16_t id, uint8_t verbosity, char* buffer,
                           uint32_t& capacity);
@@ -225,6 +245,10 @@ private:
 
     MessageRecord record_;
     ReplyMailbox mailbox_;
+    // Sender thread only.
+    SendDeadline::Clock::time_point firstWaitDue_{};
+    bool firstWaitPending_ = false;
+    bool expectAck_ = false;
 
     // The handler of a timed device query while it listens.
     std::mutex queryMutex_;

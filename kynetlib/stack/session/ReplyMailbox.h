@@ -5,10 +5,14 @@
 // it (same target address, and a kind other than the request's command byte)
 // are queued under that number until the requester takes them. When the wait
 // times out, or the request ends, the mailbox closes: a reply that comes
-// later is dropped and can never answer the next request. The receive thread
-// never waits: it queues (at most kMaxQueued replies) and notifies. The bound
-// holds a whole multi-part answer (at most 255 parts and its end mark) even
-// when a node sends it faster than the caller takes it.
+// before the next request opens is dropped. A reply that comes later still,
+// while the next request with the same target waits, matches that request:
+// packets carry no request number, so the mailbox cannot tell them apart.
+// The session therefore changes its target (local address) after a time-out
+// (KynetSession). The receive thread never waits: it queues (at most
+// kMaxQueued replies) and notifies. The bound holds a whole multi-part answer
+// (at most 255 parts and its end mark) even when a node sends it faster than
+// the caller takes it.
 //
 // Lock: one mutex of its own, never held while calling out.
 #include "MessageRecord.h"
@@ -24,7 +28,11 @@ class ReplyMailbox {
 public:
     static constexpr size_t kMaxQueued = 256;
 
+    // Passed as the command of Open: no kind is refused.
+    static constexpr uint8_t kTakeEveryKind = 0xFF;
+
     // Sender thread: starts a request; drops whatever an earlier one left.
+    // A reply whose kind equals `command` is not taken (kTakeEveryKind: any).
     uint64_t Open(uint32_t target, uint8_t command);
     // Sender thread: the request is over; later replies are dropped.
     void Close();

@@ -2,6 +2,8 @@
 
 #include "error/ProgramError.h"
 
+#include "WriteFailureTable.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -102,7 +104,18 @@ TEST(XmlElementTest, EditsCopiesAndSavesAtomically)
     EXPECT_EQ(other.GetChild(2).FirstChildWithTag("B").Content(), "gamma");
 
     const std::string path = (dir / "out.xml").string();
+    // Every failing file call leaves the old file whole and is reported.
+    plat::ExpectOldFileKeptOnWriteFailures("XML save (data files)", path, [&](std::string& reason) {
+        const bool saved = doc.SaveXml(path);
+        reason = doc.LastErrorText();
+        return saved;
+    });
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
     ASSERT_TRUE(doc.SaveXml(path)) << doc.LastErrorText();
+    struct stat replaced {};
+    ASSERT_EQ(::stat(path.c_str(), &replaced), 0);
+    EXPECT_NE(replaced.st_ino, before.st_ino); // a new file renamed into place, not the old one rewritten
     XmlElement back = XmlElement::Create();
     ASSERT_TRUE(back.LoadXmlFile(path));
     EXPECT_EQ(back.GetChild(1).FirstChildWithTag("B").Content(), "changed");

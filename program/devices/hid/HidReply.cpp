@@ -25,7 +25,7 @@ bool HidReply::Parse(const std::vector<uint8_t>& report, int received, int wante
     if (!reply.CreatePacket({report.begin() + 1, report.begin() + received}, static_cast<int16_t>(received - 1)))
         return false;
     const int count = reply.dataSize();
-    if (count != wanted || kPacketHeader + count > reply.size()) return false;
+    if (count > wanted || kPacketHeader + count > reply.size()) return false;
     packet = std::move(reply);
     return true;
 }

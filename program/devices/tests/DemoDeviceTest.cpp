@@ -97,6 +97,19 @@ TEST(DemoDeviceTest, UnwrittenRegistersReadTheFillOfTheFirstReach)
     EXPECT_EQ(ReadAt(d, 2, 99).bytes[0], 1);   // reached by the first read
 }
 
+TEST(DemoDeviceTest, ParameterZeroOfTheNextProcessorBelongsToTheEarlierGrowth)
+{
+    // Reading processor 2 grows the store up to position 300, which is
+    // parameter 0 of processor 3; the write to processor 4 grows it from 301.
+    DemoDevice d;
+    ReadAt(d, 2, 0);
+    WriteAt(d, 4, 0, {9});
+    EXPECT_EQ(ReadAt(d, 3, 0).bytes[0], 1);
+    EXPECT_EQ(ReadAt(d, 3, 1).bytes[0], 128);
+    EXPECT_EQ(ReadAt(d, 5, 0).bytes[0], 128);   // position 500, the write's growth
+    EXPECT_EQ(ReadAt(d, 5, 1).bytes[0], 1);     // grown by this read
+}
+
 TEST(DemoDeviceTest, RefusesWhatTheConversionsRefuse)
 {
     DemoDevice d;

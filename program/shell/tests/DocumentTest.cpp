@@ -186,32 +186,34 @@ TEST_F(DocumentTest, CommLinkFactory) {
     ASSERT_EQ(changes.size(), 1u);
     const auto demo = doc->Device();
 
-    // The demo device is created once and shared.
+    // "Demo" again: a new demo device replaces the old one, and views hear.
     doc->SelectCommLink("Demo");
-    EXPECT_EQ(doc->Device(), demo);
-    EXPECT_EQ(changes.size(), 1u);
+    ASSERT_TRUE(doc->Device());
+    EXPECT_NE(doc->Device(), demo);
+    EXPECT_EQ(doc->Device()->DeviceType(), "Demo device");
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes.back(), doc->Device());
 
     doc->SelectCommLink("USB-HID Device");
     ASSERT_TRUE(doc->Device());
     EXPECT_EQ(doc->Device()->DeviceType(), "USB-HID Device");
-    EXPECT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes.size(), 3u);
     const auto hid = doc->Device();
     doc->SelectCommLink("USB-HID Device"); // already in use: nothing happens
     EXPECT_EQ(doc->Device(), hid);
-    EXPECT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes.size(), 3u);
 
-    doc->SelectCommLink("Demo");
-    EXPECT_EQ(doc->Device(), demo);
-
-    // Recognised but not supported: the device is released and views are told.
+    // Links that give no device: the current one is released, nobody is told.
     for (const char* name : {"Ethernet", "TCP_IP", "Carrier pigeon"}) {
         doc->SelectCommLink("Demo");
         const size_t before = changes.size();
         doc->SelectCommLink(name);
         EXPECT_EQ(doc->Device(), nullptr) << name;
-        ASSERT_EQ(changes.size(), before + 1) << name;
-        EXPECT_EQ(changes.back(), nullptr);
+        EXPECT_EQ(changes.size(), before) << name;
     }
+    doc->SelectCommLink("Demo"); // from no device at all
+    ASSERT_TRUE(doc->Device());
+    EXPECT_EQ(changes.back(), doc->Device());
 
     // A link that a later subsystem registers.
     auto serial = std::make_shared<NamedDevice>("SerialKynet");
@@ -227,9 +229,12 @@ TEST_F(DocumentTest, DemoOptionTurnsEveryLinkIntoTheDemoDevice) {
     FakeAdvancedView view(calls);
     auto doc = Started("-demo", view);
     const auto demo = doc->Device();
+    const size_t before = changes.size();
     doc->SelectCommLink("USB-HID Device");
-    EXPECT_EQ(doc->Device(), demo);
-    EXPECT_EQ(demo->DeviceType(), "Demo device");
+    ASSERT_TRUE(doc->Device());
+    EXPECT_NE(doc->Device(), demo);
+    EXPECT_EQ(doc->Device()->DeviceType(), "Demo device");
+    EXPECT_EQ(changes.size(), before + 1);
 }
 
 TEST_F(DocumentTest, SerialLinkWithoutItsSubsystemEndsTheProgram) {
@@ -303,6 +308,26 @@ TEST_F(DocumentTest, WirelynRowsUseTheSerialLinkAndTheirProductClass) {
     EXPECT_TRUE(calls.Has("wirelyn.Init SerialKynet [Tarn_HD15]")) << ::testing::PrintToString(calls.log);
     EXPECT_TRUE(calls.Has("wirelyn.Show Tarn-HD15 Wizard"));
     EXPECT_EQ(MinimumDataFileVersion(), "2.4.10");
+}
+
+TEST_F(DocumentTest, LorvetChannelOptionsOpenTheLorvetRowOnThatChannel) {
+    const std::pair<const char*, const char*> cases[] = {{"-demo -wLorvet_Channel1", "Lorvet_Channel1"},
+                                                         {"-demo -wLorvet_Channel3", "Lorvet_Channel3"},
+                                                         {"-demo -wlorvet_channel2", "Lorvet_Channel2"},
+                                                         {"-demo -wLorvet", "Lorvet_Channel1"}};
+    for (const auto& [options, product] : cases) {
+        SCOPED_TRACE(options);
+        calls.log.clear();
+        StartupSeams::Instance().RegisterWizard(WizardKind::Pelder,
+                                                [&] { return std::make_unique<FakeWizard>(calls, "pelder"); });
+        FakeAdvancedView view(calls);
+        auto doc = Started(options, view);
+        EXPECT_TRUE(calls.Has(std::string("pelder.SetCurrentProduct ") + product)) << ::testing::PrintToString(calls.log);
+        EXPECT_TRUE(calls.Has("pelder.Show Lorvet Wizard"));
+        calls.log.clear();
+        doc->NotifyCommFailure("gone");
+        EXPECT_TRUE(calls.Has("pelder.CommFailure gone"));
+    }
 }
 
 TEST_F(DocumentTest, WizardThatCannotStartEndsTheProgramWithCode7) {

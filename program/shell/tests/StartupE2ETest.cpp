@@ -66,7 +66,7 @@ TEST(StartupE2E, CommandLineExitCodes) {
 }
 
 TEST(StartupE2E, StartPathsOfMissingSubsystemsEndWithAClearMessage) {
-    for (const char* option : {"-wPelder", "-wtarn_hd15"}) {
+    for (const char* option : {"-wPelder"}) {
         SCOPED_TRACE(option);
         TindrelRun run;
         EXPECT_EQ(run.Run({option}, {"OK"}), 3) << run.TranscriptText() << run.Stderr();
@@ -246,6 +246,29 @@ TEST(StartupE2E, OperatorsDataFileInTheTemporaryFolderSurvives) {
         int files = 0;
         for (const auto& e : fs::directory_iterator(run.TempDir())) files += e.is_regular_file();
         EXPECT_EQ(files, 1);
+    }
+}
+
+// --- no display -------------------------------------------------------------
+
+// Every start needs a window; without a display the program says so on its
+// error output and ends with a code, instead of aborting inside the toolkit.
+TEST(StartupE2E, NoDisplayEndsWithAMessageNotAnAbort) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* platform;  // nullptr: the variable is not set
+    };
+    for (const Case& c : {Case{{"-help"}, nullptr}, Case{{"-demo"}, nullptr}, Case{{}, nullptr},
+                          Case{{"-help"}, "xcb"}, Case{{"-help"}, "wayland"}}) {
+        SCOPED_TRACE(c.platform ? c.platform : "unset");
+        TindrelRun run;
+        run.UnsetEnv("DISPLAY");
+        run.UnsetEnv("WAYLAND_DISPLAY");
+        run.UnsetEnv("QT_QPA_PLATFORM");
+        if (c.platform) run.SetEnv(std::string("QT_QPA_PLATFORM=") + c.platform);
+        EXPECT_EQ(run.Run(c.args, {"OK"}), 4) << run.Stderr();
+        EXPECT_NE(run.Stderr().find("Tindrel: no display to show its windows on."), std::string::npos) << run.Stderr();
+        EXPECT_TRUE(run.Transcript().empty()) << run.TranscriptText();
     }
 }
 

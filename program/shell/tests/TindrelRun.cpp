@@ -103,6 +103,8 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
     env.push_back("XDG_STATE_HOME=" + (root_ / "state").string());
     env.push_back("TMPDIR=" + TempDir().string());
     env.push_back("XDG_RUNTIME_DIR=" + (root_ / "runtime").string());
+    for (const auto& name : unsetEnv_)
+        std::erase_if(env, [&](const std::string& entry) { return entry.rfind(name + "=", 0) == 0; });
     for (const auto& e : extraEnv_) env.push_back(e);
 
     std::vector<std::string> argvText{(ProgramDir() / "Tindrel").string()};

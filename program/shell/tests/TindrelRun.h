@@ -30,6 +30,9 @@ public:
 
     // Extra environment entries ("NAME=value") for the next Run.
     void SetEnv(const std::string& entry) { extraEnv_.push_back(entry); }
+    // Leaves NAME out of the next Run's environment, also the run's own
+    // QT_QPA_PLATFORM=offscreen (SetEnv entries still apply).
+    void UnsetEnv(const std::string& name) { unsetEnv_.push_back(name); }
 
     // Writes the script, runs the program with the arguments and waits for it
     // (killed after timeoutMs). Returns the exit code; -1 when it was killed or
@@ -49,6 +52,7 @@ public:
 private:
     std::filesystem::path root_;
     std::vector<std::string> extraEnv_;
+    std::vector<std::string> unsetEnv_;
     std::vector<TranscriptLine> transcript_;
     std::string transcriptText_;
     std::string stderr_;

@@ -310,6 +310,8 @@ void AdvancedCommands::OpenCommand() {
         if (!opened) plat::Ui().Message("Unable to open file " + *name + ". See TindrelError.log for details");
     } catch (const std::exception&) {
         openingDataFile_ = false;
+        // The message's text is fixed; the reason goes to the error log.
+        try { LogCurrentError(); } catch (...) {}
         plat::Ui().Message("Unable to open " + *name + ". Please try again with a different name.");
     }
 }
@@ -342,18 +344,21 @@ bool AdvancedCommands::SaveDataFile(const std::string& path) {
     IConfigController* controller = host_.Controller();
     TindrelData* initFile = host_.InitFile();
     std::string reason;
+    TindrelData file;
     try {
-        TindrelData file;
         if (controller && initFile && file.InitToWrite(*initFile, path) &&
             file.AddProduct(*initFile, controller->deviceName()) && file.WriteSimpleData(*controller)) {
             ops_.Modified(false);
             return true;
         }
+        // A write that failed without raising left its reason with the file.
+        reason = file.LastErrorText();
     } catch (const plat::ProgramError& e) {
         reason = e.Description();
     } catch (const std::exception& e) {
         reason = e.what();
     }
+    try { LogError("Error while saving file " + path + ". " + reason, 0, "AdvancedForm::SaveDataFile"); } catch (...) {}
     plat::Ui().Message("Error while saving file " + dataFileName_ + ". " + reason);
     return false;
 }

@@ -64,13 +64,20 @@ AdvancedViewControls AdvancedViewControls::Build(QMainWindow& window) {
     }
     grid->addWidget(headings, 1, 0);
 
+    // The rows and their scroll bar share one panel that grows with the
+    // window up to the height of all rows in use, and shrinks with it.
+    auto* panel = new QWidget;
+    panel->setObjectName("RegisterPanel");
+    auto* rows = new QHBoxLayout(panel);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows->setSizeConstraint(QLayout::SetMinAndMaxSize);
     c.RegisterDisplay1 = new RegisterDisplay;
-    c.RegisterDisplay1->setFixedSize(c.RegisterDisplay1->size());
     c.VScroll1 = Named(new QScrollBar(Qt::Vertical), "VScroll1");
-    c.VScroll1->setFixedHeight(c.RegisterDisplay1->Height());
-    grid->addWidget(c.RegisterDisplay1, 2, 0, Qt::AlignTop | Qt::AlignLeft);
-    grid->addWidget(c.VScroll1, 2, 1, Qt::AlignTop);
-    grid->setRowStretch(3, 1);
+    rows->addWidget(c.RegisterDisplay1);
+    rows->addWidget(c.VScroll1);
+    grid->addWidget(panel, 2, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
+    grid->setRowStretch(2, 1);
     grid->setColumnStretch(2, 1);
     window.setCentralWidget(central);
 

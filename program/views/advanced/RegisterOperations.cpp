@@ -85,6 +85,8 @@ RegisterOperations::RegisterOperations(IAdvancedViewHost& host, const AdvancedVi
     connect(c_.RegisterDisplay1, &RegisterDisplay::ValueChange, this, [this](const QString& name, int32_t value) {
         Guard([&] { OnValueChange(name.toStdString(), value); });
     });
+    connect(c_.RegisterDisplay1, &RegisterDisplay::VisibleRowsChanged, this,
+            [this] { Guard([this] { UpdateScrollRange(); }); });
     connect(c_.RegisterDisplay1, &RegisterDisplay::RequestReadRegisterValue, this,
             [this](const QString& name) { Guard([&] { OnRequestReadRegisterValue(name.toStdString()); }); });
 }
@@ -148,16 +150,12 @@ bool RegisterOperations::EnsureLink(bool connectLink, IDevice& device) {
         int32_t vid = controller ? controller->vid() : 0;
         device.connect(id, vid);
     }
-    // Verified against the product's second register (its first when it has one only).
+    // Verified against the product's register at index 1; a product without
+    // one raises the controller's error to the command. Without a product
+    // the link cannot be verified and is closed again.
     IConfigController* controller = host_.Controller();
-    int32_t base = 0, address = 0;
-    if (controller && controller->GetI2CRegisterCount() > 0) {
-        const int16_t index = controller->GetI2CRegisterCount() > 1 ? 1 : 0;
-        auto reg = controller->GetI2CRegister(index);
-        base = reg->BaseAddress();
-        address = reg->Address();
-    }
-    if (!device.VerifyCommunications(base, address)) device.Disconnect();
+    auto reg = controller ? controller->GetI2CRegister(1) : nullptr;
+    if (!reg || !device.VerifyCommunications(reg->BaseAddress(), reg->Address())) device.Disconnect();
     return device.IsConnected();
 }
 
@@ -246,16 +244,26 @@ void RegisterOperations::FillRegisterDisplay() {
             if (!prompt.empty()) display.SetBitPrompt(i, b, prompt);
         }
     }
-    if (display.ItemCount() > display.MaxDisplayItems()) {
-        c_.VScroll1->setMaximum(display.ItemCount() - display.MaxDisplayItems());
-        c_.VScroll1->setValue(0);
+    c_.VScroll1->setValue(0);
+    UpdateScrollRange();
+    writeOnChange_ = true;
+    modified_ = false;
+}
+
+// The scroll bar reaches the position that shows the last register in the
+// bottom row the window shows wholly, however high the window is.
+void RegisterOperations::UpdateScrollRange() {
+    const RegisterDisplay& display = *c_.RegisterDisplay1;
+    const int visible = display.VisibleRows();
+    if (display.ItemCount() > visible) {
+        c_.VScroll1->setMaximum(display.ItemCount() - visible);
+        // A page keeps one row of the last one in view (15 of 16 rows).
+        c_.VScroll1->setPageStep(std::max(1, visible - 1));
         c_.VScroll1->show();
     } else {
         c_.VScroll1->setValue(0);
         c_.VScroll1->hide();
     }
-    writeOnChange_ = true;
-    modified_ = false;
 }
 
 void RegisterOperations::RefreshRegisterValues(const std::string& name) {
@@ -380,7 +388,7 @@ void RegisterOperations::WriteAllRegisters() {
     }
     if (written != 0) {
         host_.UpdateAllViews(0, {});
-    } else if (!stopped) {
+    } else {
         if (plat::Ui().Message("No register data to write, application is in sync with device.  Resend all anyway?",
                                plat::MsgButtons::YesNo) != plat::MsgAnswer::Yes)
             return;
@@ -453,8 +461,8 @@ void RegisterOperations::OnRequestReadRegisterValue(const std::string& name) {
     failureCount_ = 0;
     successCount_ = 0;
     if (EnsureLink(true, *device)) {
-        // The link's connector applies to a single register as to every other transfer.
-        int16_t connector = ConnectorArgument(*device, *reg);
+        // A single-register read names no connector and asks for none.
+        int16_t connector = -1;
         reg->ReadValue(*device, connector);
     }
     if (failureCount_ < 1) {

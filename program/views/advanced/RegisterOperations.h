@@ -50,6 +50,7 @@ public:
     int16_t GetConnectorNumber();
     int16_t ConnectorArgument(IDevice& device, const RegisterObject& reg);
     void FillRegisterDisplay();
+    void UpdateScrollRange();
     void RefreshRegisterValues(const std::string& name);
     void ReadAllRegisters();
     void WriteAllRegisters();

@@ -4,6 +4,9 @@
 
 #include "error/ProgramError.h"
 
+#include <QResizeEvent>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -18,7 +21,12 @@ int RegisterDisplay::RowsCreated() { return g_rowsCreated; }
 
 RegisterDisplay::RegisterDisplay(QWidget* parent) : QWidget(parent) {
     setObjectName("RegisterDisplay1");
-    resize(6105 / kTwipsPerPixel, 5655 / kTwipsPerPixel);
+    // The stored height (5655 twips) cut the last of the 16 rows to a sliver;
+    // the control is as high as its rows and grows and shrinks with its window.
+    resize(6105 / kTwipsPerPixel, kRows * 375 / kTwipsPerPixel);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    setMinimumHeight(375 / kTwipsPerPixel);
+    setMaximumHeight(height());
     for (int i = 0; i < kRows; ++i) {
         auto* row = new UI_RegisterItem(this);
         ++g_rowsCreated;
@@ -47,6 +55,26 @@ void RegisterDisplay::MaxDisplayItems(int16_t n) {
                                  "UI_LineItem array index of 0 is not allowed.");
     maxDisplayItems_ = n >= kRows ? int16_t(kRows) : n;
     for (int i = 0; i < kRows; ++i) rows_[static_cast<size_t>(i)]->Visible(i < maxDisplayItems_);
+    setMaximumHeight(Height());
+    // Without a shown window no layout hands out the new height.
+    if (!isVisible()) resize(width(), Height());
+    updateGeometry();
+    resizeEvent(nullptr);
+}
+
+int16_t RegisterDisplay::VisibleRows() const {
+    const int rowHeight = std::max<int>(1, RowHeight());
+    return static_cast<int16_t>(std::clamp<int>(height() / rowHeight, 1, maxDisplayItems_));
+}
+
+QSize RegisterDisplay::sizeHint() const { return {6105 / kTwipsPerPixel, Height()}; }
+
+void RegisterDisplay::resizeEvent(QResizeEvent* event) {
+    if (event) QWidget::resizeEvent(event);
+    const int16_t visible = VisibleRows();
+    if (visible == visibleRows_) return;
+    visibleRows_ = visible;
+    emit VisibleRowsChanged();
 }
 
 int16_t RegisterDisplay::Height() const { return static_cast<int16_t>(maxDisplayItems_ * RowHeight()); }
@@ -239,10 +267,17 @@ void RegisterDisplay::OnRowReadRequest(int r) {
 }
 
 void RegisterDisplay::Bind(int16_t row, int16_t index) {
-    if (index < 0 || index >= itemCount_) return;
+    UI_RegisterItem* r = rowControls_[static_cast<size_t>(row)];
+    // When the window is shorter than the rows in use, the host scrolls
+    // until the last item reaches the bottom of the window: the rows below
+    // the last item stand for nothing and are hidden.
+    if (index < 0 || index >= itemCount_) {
+        r->Visible(false);
+        return;
+    }
     const ItemObject* item = items_[static_cast<size_t>(index)].get();
     if (!item) return;
-    UI_RegisterItem* r = rowControls_[static_cast<size_t>(row)];
+    r->Visible(row < maxDisplayItems_);
     r->NameCaption(item->Name());
     r->GroupCaption(item->Group());
     r->MaxValue(item->MaxValue());
@@ -285,7 +320,7 @@ void RegisterDisplay::Scroll(uint8_t direction, int16_t value) {
             Bind(static_cast<int16_t>(r), static_cast<int16_t>(k));
             PlaceRow(r, i * h);
             r = (r + 1) % n;
-            k = (k + 1) % itemCount_;
+            ++k;
         }
     } else {
         for (int r = 0; r < n; ++r) PlaceRow(r, RowTop(r) + delta * h);

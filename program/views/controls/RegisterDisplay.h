@@ -33,7 +33,8 @@ public:
     void MaxDisplayItems(int16_t n);
     int16_t MaxDisplayItems() const { return maxDisplayItems_; }
     int16_t ItemCount() const { return itemCount_; }
-    // Pixels.
+    // Pixels. Height is that of all rows in use; the control may be shorter
+    // (it follows its window) and then shows VisibleRows of them.
     int16_t Height() const;
     int32_t Width() const;
     int16_t RowHeight() const;
@@ -45,6 +46,11 @@ public:
     void SetRegisterValue(int16_t index, int16_t value);
     void SetBitInputStatus(int16_t index, int16_t bit, int16_t status);
     void SetBitPrompt(int16_t index, int16_t bit, const std::string& prompt);
+    // Rows wholly inside the control's current height (at least 1): the host
+    // scrolls over ItemCount - VisibleRows positions so that the last
+    // register can be brought into view.
+    int16_t VisibleRows() const;
+    QSize sizeHint() const override;
 
     // For tests and the scripted UI.
     int16_t TopItem() const { return topItem_; }
@@ -59,6 +65,11 @@ public:
 signals:
     void ValueChange(const QString& name, int32_t value);
     void RequestReadRegisterValue(const QString& name);
+    // The control's height changed the number of whole rows it shows.
+    void VisibleRowsChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CheckItemIndex(int16_t index) const;
@@ -91,6 +102,7 @@ private:
     bool scrolling_ = false;
     int16_t lastScrollValue_ = 0;
     ItemObject* ehItemObject_ = nullptr;
+    int16_t visibleRows_ = kRows;
 };
 
 } // namespace tdl

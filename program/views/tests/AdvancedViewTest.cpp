@@ -147,6 +147,51 @@ TEST_F(AdvancedViewTest, EditsWriteOnlyWithRealTimeUpdateAndWriteAllSendsTheDirt
     EXPECT_FALSE(device->IsConnected());
 }
 
+TEST_F(AdvancedViewTest, TheLinkCheckUsesTheRegisterAtIndex1) {
+    auto device = std::make_shared<TestDevice>("USB-HID Device");
+    auto host = MakeHost(device);
+    Choose(*host, "Pelder");
+    host->controls.BTN_Read->click();
+    ASSERT_FALSE(device->verified.empty());
+    for (const auto& check : device->verified) EXPECT_EQ(check, std::make_pair(0x0A00, 1));
+
+    // A product with no register at index 1 has nothing to check the link
+    // with: the command stops with the controller's error, nothing is read.
+    const std::string single = WriteGeneratedInit(folder / "single" / "Tindrel.xml", {{"Solo", 1, {"Demo"}}});
+    auto lone = std::make_shared<TestDevice>("USB-HID Device");
+    TestAdvancedHost soloHost(single, lone);
+    Choose(soloHost, "Solo");
+    ui.ui->prompts.clear();
+    ui.ui->answers = {"OK"};
+    soloHost.controls.BTN_Read->click();
+    EXPECT_TRUE(lone->verified.empty());
+    EXPECT_EQ(lone->reads, 0);
+    EXPECT_EQ(ui.ui->Messages(), (std::vector<std::string>{"Invalid procedure call or argument"}));
+}
+
+TEST_F(AdvancedViewTest, WriteAllStoppedByTheFailureLimitBeforeWritingAsksToResend) {
+    auto device = std::make_shared<TestDevice>();
+    auto host = MakeHost(device);
+    Choose(*host, "Alpha");
+    // As the run starts (its progress bar is set back to 0), the link reports
+    // six failures of its own: the run stops at the first register, nothing
+    // written.
+    host->controls.ProgressBar1->setRange(0, 5);
+    host->controls.ProgressBar1->setValue(3);
+    bool reported = false;
+    QObject::connect(host->controls.ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
+        if (value == 0 && !reported) device->ReportWriteFailures(6);
+        reported = true;
+    });
+    ui.ui->answers = {"OK", "No"};
+    host->controls.BTN_Load->click();
+    EXPECT_EQ(ui.ui->Messages(),
+              (std::vector<std::string>{
+                  "Exceeded DEF_MAX_I2C_FAIL_COUNT of 5 while writing Alpha",
+                  "No register data to write, application is in sync with device.  Resend all anyway?"}));
+    EXPECT_EQ(device->writes, 0);
+}
+
 TEST_F(AdvancedViewTest, FailureLimitStopsReadAllAtTheSixthFailureOfAnyLink) {
     auto device = std::make_shared<TestDevice>("USB-HID Device");
     device->failAll = true;
@@ -216,17 +261,22 @@ TEST_F(AdvancedViewTest, SerialLinkAsksForTargetAndConnectorAndCancelStopsReadAl
     EXPECT_EQ(ui.ui->Messages().back(), "Unable to connect or verify communications to device Wirelyn on SerialKynet");
 }
 
-TEST_F(AdvancedViewTest, ReadValueOfOneRowUsesTheConnectorAndReportsErrors) {
+TEST_F(AdvancedViewTest, ReadValueOfOneRowNamesNoConnectorAndReportsErrors) {
     auto device = std::make_shared<TestDevice>("SerialKynet");
     auto host = MakeHost(device);
     Choose(*host, "Wirelyn");
     host->controls.TXT_KynetID->setText("0x10");
-    host->controls.TXT_ChannelNum->setText("3");
     device->readValue = 0x77;
     QAction* read = Display(*host).Row(2)->HexField1()->PopupMenu()->findChild<QAction*>("mnuReadSingleRegister");
-    read->trigger();
-    ASSERT_EQ(device->reads, 1);
-    EXPECT_EQ(device->connectors.back(), CalculateASPI(3, host->controller.GetI2CRegister(2).get(), 1));
+    // No connector in the field: a single register is read without asking.
+    for (const char* field : {"0", "3"}) {
+        host->controls.TXT_ChannelNum->setText(field);
+        ui.ui->prompts.clear();
+        read->trigger();
+        EXPECT_TRUE(ui.ui->prompts.empty()) << field;
+        EXPECT_EQ(device->connectors.back(), -1) << field;
+    }
+    ASSERT_EQ(device->reads, 2);
     EXPECT_EQ(Display(*host).Row(2)->value(), 0x77);
     EXPECT_EQ(host->updates.back(), "1:Reg 002");
     EXPECT_FALSE(device->IsConnected());

@@ -60,7 +60,16 @@ public:
     bool ConnectToPath(const std::string&) override { return connected = true; }
     void Disconnect() override { connected = false; }
     std::string Browse() override { return ""; }
-    bool VerifyCommunications(int32_t, int32_t) override { return verifyAnswer; }
+    bool VerifyCommunications(int32_t processorId, int32_t parameterId) override {
+        verified.emplace_back(processorId, parameterId);
+        return verifyAnswer;
+    }
+    // The link reports write failures of its own (as a serial link does for
+    // traffic it notices), outside any transfer of the caller.
+    void ReportWriteFailures(int count) {
+        for (int i = 0; i < count; ++i)
+            for (auto* s : std::vector<DeviceEventSink*>(sinks_)) s->WriteFailure(0, 0);
+    }
 
     void Subscribe(DeviceEventSink* sink) override { sinks_.push_back(sink); }
     void Unsubscribe(DeviceEventSink* sink) override { sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end()); }
@@ -75,6 +84,7 @@ public:
     int writes = 0;
     std::vector<int16_t> connectors;
     std::vector<int32_t> connectedTo;
+    std::vector<std::pair<int32_t, int32_t>> verified; // processor, parameter of each link check
     std::map<std::pair<int32_t, int32_t>, int> store;
 
 private:

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -34,7 +35,6 @@ namespace tdl {
 
 namespace {
 
-constexpr int kStatusRefreshMs = 4000;
 constexpr int kPingMs = 60000;
 constexpr int32_t kHelpContextHotKeys = 3014;
 
@@ -55,28 +55,32 @@ WizardFrame::WizardFrame(const std::string& formName, const std::string& caption
     setObjectName(Q(formName));
     setWindowTitle(Q(caption));
     BuildControls();
-    BuildMenus();
+    // The panels every wizard has, until Init builds the wizard's own.
+    BuildPanels(WizardFrame::StatusPanels());
 
-    // Form load.
+    // Form load: the status message is cleared every few seconds. The
+    // interval is always a real one: a zero interval would fire on every
+    // pass of the event loop.
     StatusBarRefreshTimer = new QTimer(this);
     StatusBarRefreshTimer->setObjectName("StatusBarRefreshTimer");
-    PingTimer = new QTimer(this);
-    PingTimer->setObjectName("PingTimer");
-    if (InDevelopmentEnvironment()) {
-        StatusBarRefreshTimer->setInterval(0);
-        StartLogging->setEnabled(false);
-    } else {
-        StatusBarRefreshTimer->setInterval(kStatusRefreshMs);
-        StatusBarRefreshTimer->start();
-        StartLogging->setEnabled(true);
-    }
-    connect(StatusBarRefreshTimer, &QTimer::timeout, this, [this] { StatusBarRefreshTimer_Timer(); });
-    // Kept for its interval only: the ping is never switched on.
-    PingTimer->setInterval(InDevelopmentEnvironment() ? 0 : kPingMs);
-    Undo->setEnabled(false);
+    StatusBarRefreshTimer->setInterval(kStatusRefreshMs);
+    connect(StatusBarRefreshTimer, &QTimer::timeout, this, [this] { Guarded([this] { StatusBarRefreshTimer_Timer(); }); });
+    StatusBarRefreshTimer->start();
 }
 
 WizardFrame::~WizardFrame() = default;
+
+void WizardFrame::AddPingTimer() {
+    // Kept for its interval only: the ping is never switched on.
+    PingTimer = new QTimer(this);
+    PingTimer->setObjectName("PingTimer");
+    PingTimer->setInterval(kPingMs);
+}
+
+void WizardFrame::Dispose() {
+    onUnload_ = nullptr;
+    deleteLater();
+}
 
 void WizardFrame::BuildControls() {
     auto* central = new QWidget(this);
@@ -133,78 +137,77 @@ void WizardFrame::BuildControls() {
             [this](QListWidgetItem* item) { Guarded([this, item] { ListView1_ItemClick(item); }); });
     connect(HScroll1, &QScrollBar::valueChanged, this, [this](int) { Guarded([this] { HScroll1_Change(); }); });
 
-    MessagePanel = new QLabel;
-    MessagePanel->setObjectName("Message");
-    ConnectedPanel = new QLabel;
-    ConnectedPanel->setObjectName("Connected");
     ProgressBar1 = new QProgressBar;
     ProgressBar1->setObjectName("ProgressBar1");
     statusBar()->setObjectName("StatusBar1");
-    statusBar()->addWidget(MessagePanel, 1);
-    statusBar()->addWidget(ConnectedPanel);
     statusBar()->addPermanentWidget(ProgressBar1, 1);
     ProgressBar1->hide();
     resize(760, 520);
 }
 
-QAction* WizardFrame::AddItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut,
-                              void (WizardFrame::*handler)()) {
-    QAction* item = menu->addAction(caption);
-    item->setObjectName(name);
-    if (!shortcut.isEmpty()) item->setShortcut(shortcut);
-    if (handler) connect(item, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
-    return item;
+void WizardFrame::BuildMenus(const std::vector<WizardMenu>& menus, const std::vector<WizardMenuItem>& items) {
+    for (const WizardMenu& spec : menus) {
+        QMenu* parentMenu = spec.parent.empty() ? nullptr : Menu(spec.parent);
+        QMenu* menu = parentMenu ? parentMenu->addMenu(Q(spec.caption)) : menuBar()->addMenu(Q(spec.caption));
+        menu->setObjectName(Q(spec.name));
+        menu->menuAction()->setObjectName(Q(spec.name + "Menu"));
+    }
+    for (const WizardMenuItem& spec : items) {
+        QMenu* menu = Menu(spec.menu);
+        QAction* item = menu ? menu->addAction(Q(spec.caption)) : new QAction(Q(spec.caption), this);
+        item->setObjectName(Q(spec.name));
+        if (spec.index >= 0) item->setProperty("index", spec.index);
+        item->setCheckable(spec.checkable);
+        const QKeySequence keys(Q(spec.shortcut));
+        if (!keys.isEmpty() && spec.visible) item->setShortcut(keys);
+        if (spec.handler) {
+            std::function<void()> handler = spec.handler;
+            connect(item, &QAction::triggered, this, [this, handler] { Guarded(handler); });
+        }
+        if (!spec.visible) {
+            item->setVisible(false);
+            // A hidden item's own hot key is switched off with it, and as a
+            // second holder of the key it would make the key ambiguous; so the
+            // window alone holds the key and runs the item unless it was disabled.
+            if (!keys.isEmpty()) {
+                item->setProperty("hotKey", keys);
+                auto* hotKey = new QShortcut(keys, this);
+                hotKey->setObjectName(Q(spec.name + "HotKey"));
+                hotKey->setContext(Qt::WindowShortcut);
+                // A hidden item reads as disabled; trigger() still refuses
+                // one that the wizard has disabled itself.
+                connect(hotKey, &QShortcut::activated, item, &QAction::trigger);
+            }
+        }
+    }
+    File = Menu("File");
+    Edit = Menu("Edit");
+    Options = Menu("Options");
+    View = Menu("View");
+    Help = Menu("Help");
+    Open = Item("Open");
+    Save = Item("Save");
+    SaveAs = Item("SaveAs");
+    Quit = Item("Quit");
+    Undo = Item("Undo");
+    AdvancedView = Item("AdvancedView");
+    HelpContents = Item("HelpContents");
+    HotKeys = Item("HotKeys");
+    Version = Item("Version");
+    // Nothing to undo at load.
+    if (Undo) Undo->setEnabled(false);
 }
 
-void WizardFrame::BuildMenus() {
-    File = menuBar()->addMenu("&File");
-    File->setObjectName("File");
-    Open = AddItem(File, "Open", "&Open", QKeySequence("Ctrl+O"), &WizardFrame::Open_Click);
-    Save = AddItem(File, "Save", "&Save", QKeySequence("Ctrl+S"), &WizardFrame::Save_Click);
-    SaveAs = AddItem(File, "SaveAs", "Save &As", QKeySequence("Ctrl+A"), &WizardFrame::SaveAs_Click);
-    Quit = AddItem(File, "Quit", "&Quit", QKeySequence("Ctrl+Q"), &WizardFrame::Quit_Click);
+QMenu* WizardFrame::Menu(const std::string& name) const {
+    for (QMenu* menu : findChildren<QMenu*>(Q(name)))
+        if (menu->objectName() == Q(name)) return menu;
+    return nullptr;
+}
 
-    Edit = menuBar()->addMenu("&Edit");
-    Edit->setObjectName("Edit");
-    Undo = AddItem(Edit, "Undo", "&Undo last change", QKeySequence("Ctrl+Z"), &WizardFrame::Undo_Click);
-
-    Options = menuBar()->addMenu("&Options");
-    Options->setObjectName("Options");
-    SelectMultiChannels = AddItem(Options, "SelectMultiChannels", "Enable &Multiple Selection",
-                                  QKeySequence("Ctrl+M"), &WizardFrame::SelectMultiChannels_Click);
-    SelectMultiChannels->setCheckable(true);
-    Selected = Options->addMenu("&Copy to Selected");
-    Selected->setObjectName("Selected");
-    Selected->menuAction()->setObjectName("SelectedMenu");
-    LoadAllConfigElements = AddItem(Selected, "LoadAllConfigElements", "Current &Profile", {},
-                                    &WizardFrame::LoadAllConfigElements_Click);
-    SyncToFlash = AddItem(Options, "SyncToFlash", "&Save to System", {}, &WizardFrame::SyncToFlash_Click);
-    RestoreFlash = AddItem(Options, "RestoreFlash", "&Restore Current System Settings", {},
-                           &WizardFrame::RestoreFlash_Click);
-    SerialPortSettings = AddItem(Options, "SerialPortSettings", "Serial &Port Settings", {},
-                                 &WizardFrame::SerialPortSettings_Click);
-    Enable_DisableCOM = AddItem(Options, "Enable_DisableCOM", "&Enable COM x", {},
-                                &WizardFrame::Enable_DisableCOM_Click);
-    DecreaseHSyncPulseWidth = AddItem(Options, "DecreaseHSyncPulseWidth", "DecreaseHSyncPulseWidth",
-                                      QKeySequence("Ctrl+F7"), &WizardFrame::DecreaseHSyncPulseWidth_Click);
-    DecreaseHSyncPulseWidth->setVisible(false);
-    IncreaseHSyncPulseWidth = AddItem(Options, "IncreaseHSyncPulseWidth", "IncreaseHSyncPulseWidth",
-                                      QKeySequence("Ctrl+F6"), &WizardFrame::IncreaseHSyncPulseWidth_Click);
-    IncreaseHSyncPulseWidth->setVisible(false);
-    // Hidden items keep their hot keys only when they belong to the window.
-    addAction(DecreaseHSyncPulseWidth);
-    addAction(IncreaseHSyncPulseWidth);
-    StartLogging = AddItem(Options, "StartLogging", "Start &Logging", {}, &WizardFrame::StartLogging_Click);
-
-    View = menuBar()->addMenu("&View");
-    View->setObjectName("View");
-    AdvancedView = AddItem(View, "AdvancedView", "&Advanced", {}, &WizardFrame::AdvancedView_Click);
-
-    Help = menuBar()->addMenu("&Help");
-    Help->setObjectName("Help");
-    HelpContents = AddItem(Help, "HelpContents", "&Contents", QKeySequence("F1"), &WizardFrame::HelpContents_Click);
-    HotKeys = AddItem(Help, "HotKeys", "Hot &Keys", {}, &WizardFrame::HotKeys_Click);
-    Version = AddItem(Help, "Version", "&Version Info", {}, &WizardFrame::Version_Click);
+QAction* WizardFrame::Item(const std::string& name, int index) const {
+    for (QAction* item : findChildren<QAction*>(Q(name)))
+        if (index < 0 ? !item->property("index").isValid() : item->property("index").toInt() == index) return item;
+    return nullptr;
 }
 
 void WizardFrame::Guarded(const std::function<void()>& handler) {
@@ -254,11 +257,16 @@ void WizardFrame::closeEvent(QCloseEvent* event) {
     Guarded([this] { ReleaseDevice(); });
     unloaded_ = true;
     event->accept();
-    UnloadAllForms(static_cast<const QWidget*>(this));
+    // The application object hears of the unload first: unloading the other
+    // forms ends it, and with it its hold on this window.
     if (onUnload_) {
-        auto handler = onUnload_;
+        const std::function<void()> handler = std::move(onUnload_);
+        onUnload_ = nullptr;
         handler();
     }
+    // Nothing of this window is touched after this: the window may already
+    // be on its way out (Dispose).
+    UnloadAllForms(static_cast<const QWidget*>(this));
 }
 
 // --- IProgress ----------------------------------------------------------
@@ -288,12 +296,37 @@ void WizardFrame::HideProgressBar() { ProgressBar1->hide(); }
 
 // --- status display -----------------------------------------------------
 
+QLabel* WizardFrame::StatusPanel(const std::string& key) const {
+    for (const auto& [panelKey, panel] : panels_)
+        if (panelKey == key) return panel;
+    return nullptr;
+}
+
+void WizardFrame::SetPanelText(const std::string& key, const std::string& text) {
+    if (QLabel* panel = StatusPanel(key)) panel->setText(Q(text));
+}
+
+std::string WizardFrame::PanelText(const std::string& key) const {
+    QLabel* panel = StatusPanel(key);
+    return panel ? panel->text().toStdString() : std::string();
+}
+
 void WizardFrame::ShowStatusMessage(const std::string& text) {
-    MessagePanel->setText(Q(text));
+    SetPanelText("Message", text);
     if (!text.empty()) plat::Ui().ReportStatus(formName_, text);
 }
 
-std::string WizardFrame::StatusMessageText() const { return MessagePanel->text().toStdString(); }
+std::string WizardFrame::StatusMessageText() const { return PanelText("Message"); }
+
+std::string WizardFrame::RangeMessage(const std::string& element, int32_t value, int32_t minimum, int32_t maximum) {
+    return "The board holds " + std::to_string(value) + " for " + element + ", outside its range " +
+           std::to_string(minimum) + " to " + std::to_string(maximum) + ".";
+}
+
+void WizardFrame::ShowRangeFailure(const std::string& element, int32_t value, int32_t minimum, int32_t maximum) {
+    ShowStatusMessage(RangeMessage(element, value, minimum, maximum));
+    ShowValueWarning("Out of range");
+}
 
 void WizardFrame::ShowValueText(const std::string& text) {
     StatusText->setStyleSheet(QString("color: %1").arg(kButtonTextColour));
@@ -311,15 +344,34 @@ std::string WizardFrame::ImagePath(const std::string& fileName) const {
 
 void WizardFrame::SetConnectedPicture(const std::string& fileName) {
     connectedPicture_ = fileName;
-    QPixmap picture(Q(ImagePath(fileName)));
-    ConnectedPanel->setPixmap(picture);
-    ConnectedPanel->setToolTip(Q(fileName));
+    QLabel* panel = StatusPanel("Connected");
+    if (!panel) return;
+    panel->setPixmap(QPixmap(Q(ImagePath(fileName))));
+    panel->setToolTip(Q(fileName));
+}
+
+std::vector<WizardStatusPanel> WizardFrame::StatusPanels() const {
+    return {{"Message", false, 1}, {"Connected", true, 0}};
 }
 
 void WizardFrame::SetUpStatusBar() {
-    MessagePanel->clear();
+    BuildPanels(StatusPanels());
     SetConnectedPicture("connected_on_grey.jpg");
     HideProgressBar();
+}
+
+void WizardFrame::BuildPanels(const std::vector<WizardStatusPanel>& specs) {
+    for (auto& entry : panels_) {
+        statusBar()->removeWidget(entry.second);
+        entry.second->deleteLater();
+    }
+    panels_.clear();
+    for (const WizardStatusPanel& spec : specs) {
+        auto* panel = new QLabel;
+        panel->setObjectName(Q(spec.key));
+        statusBar()->addWidget(panel, spec.stretch);
+        panels_.emplace_back(spec.key, panel);
+    }
 }
 
 void WizardFrame::SetUpTree() {
@@ -377,17 +429,9 @@ void WizardFrame::FillElementList(IConfigController& controller) {
 QPixmap WizardFrame::GetProductPicture(const std::string& name) {
     if (!AllElementsHaveImages()) return {};
     try {
-        std::string path;
-        if (name == "Wirelyn") {
-            path = ImagePath("WIRELYN_splash.jpg");
-        } else if (name == "Tarn-HD15") {
-            path = ImagePath("Tarn_HD15_splash.jpg");
-        } else {
-            auto property = m_controller->GetPropertyByName(name);
-            if (!property) return {};
-            path = (fs::path(programFolder_) / property->ImageFilepath()).string();
-        }
-        return QPixmap(Q(path));
+        auto property = m_controller->GetPropertyByName(name);
+        if (!property) return {};
+        return QPixmap(Q((fs::path(programFolder_) / property->ImageFilepath()).string()));
     } catch (...) {
         return {};
     }
@@ -430,7 +474,7 @@ void WizardFrame::LoadHelpTip(const std::string& file) {
             helpTipFile_ = file;
             return;
         }
-        MessagePanel->setText(Q("Unable to find Help Tip file " + file));
+        SetPanelText("Message", "Unable to find Help Tip file " + file);
         plat::Ui().ReportStatus(formName_, "Unable to find Help Tip file " + file);
         const fs::path fallback = tips / "defaultHelpTip.rtf";
         if (fs::is_regular_file(fallback, ec)) {
@@ -488,10 +532,7 @@ void WizardFrame::HotKeys_Click() {
     plat::Ui().Help(HelpFile(), plat::HelpCommand::Context, kHelpContextHotKeys);
 }
 
-void WizardFrame::Version_Click() {
-    VersionDlg dialog(Q(AppVersionString()), this);
-    dialog.exec();
-}
+void WizardFrame::Version_Click() { VersionDlg::ShowModal(this); }
 
 void WizardFrame::StatusBarRefreshTimer_Timer() { ShowStatusMessage(""); }
 

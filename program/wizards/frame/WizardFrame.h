@@ -38,15 +38,45 @@ class QTreeWidget;
 
 namespace tdl {
 
+// One menu of a wizard window: on the menu bar, or a sub-menu of another.
+struct WizardMenu {
+    std::string name;     // object name ("File")
+    std::string caption;  // "&File"
+    std::string parent;   // empty: on the menu bar; else the name of the menu that holds it
+};
+
+// One item of a wizard's menus. Each wizard lists its own items; the frame
+// builds them, binds their hot keys and runs their handlers guarded.
+struct WizardMenuItem {
+    std::string menu;      // name of the menu that holds it
+    std::string name;      // object name ("Open"); the members of an item array share it
+    std::string caption;   // "&Open"
+    std::string shortcut;  // "Ctrl+O"; empty for none
+    std::function<void()> handler;
+    bool visible = true;   // a hidden item keeps its hot key, window-wide
+    bool checkable = false;
+    int index = -1;        // index within an item array (Resolution0(3)); -1 for a single item
+};
+
+// One panel of the status bar, addressed by its key.
+struct WizardStatusPanel {
+    std::string key;       // "Message"
+    bool picture = false;  // shows a picture rather than text
+    int stretch = 0;
+};
+
 class WizardFrame : public QMainWindow, public IWizardView, public IProgress {
     Q_OBJECT
 public:
     // Colours of the value line.
     static constexpr const char* kButtonTextColour = "#000000";
     static constexpr const char* kWarningColour = "#ff0000";
+    // The status message is cleared this often.
+    static constexpr int kStatusRefreshMs = 4000;
 
     // formName: the form's object name ("WIRELYN_Wizard"); caption: its
-    // caption until the application object or a data file names it.
+    // caption until the application object or a data file names it. The
+    // wizard's constructor then builds its menus (BuildMenus).
     WizardFrame(const std::string& formName, const std::string& caption, QWidget* parent = nullptr);
     ~WizardFrame() override;
 
@@ -67,17 +97,32 @@ public:
     void HideView() override;
     void Unload() override;
     void SetOnUnload(std::function<void()> handler) override { onUnload_ = std::move(handler); }
+    // The window goes once its own event handling is done: it may be inside
+    // its close handler when the application object lets it go.
+    void Dispose() override;
 
     // IProgress.
     void SetRange(int32_t maximum, int32_t minimum) override;
     void TickProgress(int32_t steps) override;
     void Show(bool visible) override;
 
-    // Status display.
+    // Menus and items by object name (null when the wizard has none); an
+    // item array's member by its index.
+    QMenu* Menu(const std::string& name) const;
+    QAction* Item(const std::string& name, int index = -1) const;
+
+    // Status display. The panels are the wizard's (StatusPanels), by key.
+    QLabel* StatusPanel(const std::string& key) const;
+    void SetPanelText(const std::string& key, const std::string& text);
+    std::string PanelText(const std::string& key) const;
     void ShowStatusMessage(const std::string& text);
     std::string StatusMessageText() const;
     void ShowValueText(const std::string& text);
     void ShowValueWarning(const std::string& text);
+    // An element whose value lies outside its range: said in the status bar
+    // and the value line; the link is fine, so the commands stay as they are.
+    void ShowRangeFailure(const std::string& element, int32_t value, int32_t minimum, int32_t maximum);
+    static std::string RangeMessage(const std::string& element, int32_t value, int32_t minimum, int32_t maximum);
     // The picture of the "Connected" panel (a file of Images/).
     void SetConnectedPicture(const std::string& fileName);
     const std::string& ConnectedPicture() const { return connectedPicture_; }
@@ -85,10 +130,11 @@ public:
     void HideProgressBar();
 
     // Element list, pictures and help tips.
-    void FillElementList(IConfigController& controller);
+    virtual void FillElementList(IConfigController& controller);
     bool AllElementsHaveImages();
-    // A product or element picture; null when there is none.
-    QPixmap GetProductPicture(const std::string& name);
+    // A product or element picture; null when there is none. The frame knows
+    // the elements' pictures; each wizard adds its products' own.
+    virtual QPixmap GetProductPicture(const std::string& name);
     void ShowProductPicture(const std::string& name);
     void ShowElementHelp(const std::string& elementName);
     void LoadHelpTip(const std::string& file);
@@ -118,71 +164,53 @@ public:
     QLabel* HelpPicture = nullptr;
     QLabel* Picture1 = nullptr;
     QFrame* Frame1 = nullptr;
-    QLabel* MessagePanel = nullptr;    // status-bar panel "Message"
-    QLabel* ConnectedPanel = nullptr;  // status-bar panel "Connected"
     QTimer* StatusBarRefreshTimer = nullptr;
-    QTimer* PingTimer = nullptr;
+    QTimer* PingTimer = nullptr;  // only in wizards that have one
 
-    // Menus and items.
+    // The menus and items every wizard has (set by BuildMenus).
     QMenu* File = nullptr;
     QMenu* Edit = nullptr;
     QMenu* Options = nullptr;
     QMenu* View = nullptr;
     QMenu* Help = nullptr;
-    QMenu* Selected = nullptr;
     QAction* Open = nullptr;
     QAction* Save = nullptr;
     QAction* SaveAs = nullptr;
     QAction* Quit = nullptr;
     QAction* Undo = nullptr;
-    QAction* SelectMultiChannels = nullptr;
-    QAction* LoadAllConfigElements = nullptr;
-    QAction* SyncToFlash = nullptr;
-    QAction* RestoreFlash = nullptr;
-    QAction* SerialPortSettings = nullptr;
-    QAction* Enable_DisableCOM = nullptr;
-    QAction* DecreaseHSyncPulseWidth = nullptr;
-    QAction* IncreaseHSyncPulseWidth = nullptr;
-    QAction* StartLogging = nullptr;
     QAction* AdvancedView = nullptr;
     QAction* HelpContents = nullptr;
     QAction* HotKeys = nullptr;
     QAction* Version = nullptr;
 
 protected:
-    // The product wizard's handlers of the menu items.
-    virtual void Open_Click() {}
-    virtual void Save_Click() {}
-    virtual void SaveAs_Click() {}
-    virtual void Quit_Click() {}
-    virtual void Undo_Click() {}
-    virtual void SelectMultiChannels_Click() {}
-    virtual void LoadAllConfigElements_Click() {}
-    virtual void SyncToFlash_Click() {}
-    virtual void RestoreFlash_Click() {}
-    virtual void SerialPortSettings_Click() {}
-    virtual void Enable_DisableCOM_Click() {}
-    virtual void DecreaseHSyncPulseWidth_Click() {}
-    virtual void IncreaseHSyncPulseWidth_Click() {}
-    virtual void StartLogging_Click() {}
+    // Builds the menu bar from the wizard's tables; called once, by the
+    // wizard's constructor.
+    void BuildMenus(const std::vector<WizardMenu>& menus, const std::vector<WizardMenuItem>& items);
+    // The panels of the wizard's status bar, in order.
+    virtual std::vector<WizardStatusPanel> StatusPanels() const;
+    // Builds the status bar's panels, shows the link picture, hides the progress bar.
+    virtual void SetUpStatusBar();
+    // Adds the ping timer (interval 60000 ms, never enabled).
+    void AddPingTimer();
+
     virtual void ListView1_ItemClick(QListWidgetItem* /*item*/) {}
     virtual void HScroll1_Change() {}
     // The operator closes the window: the save question.
     virtual void QueryUnload() {}
     // The window is closing (operator or program): release the device.
     virtual void ReleaseDevice() {}
+
+    // Help and view commands; a wizard that differs overrides them.
+    virtual void AdvancedView_Click();
     // The advanced view was opened as a secondary view: pass it the wizard's
     // enclosure and connector.
     virtual void AdvancedViewOpened() {}
+    virtual void HelpContents_Click();
+    virtual void HotKeys_Click();
+    virtual void Version_Click();
+    virtual void StatusBarRefreshTimer_Timer();
 
-    void AdvancedView_Click();
-    void HelpContents_Click();
-    void HotKeys_Click();
-    void Version_Click();
-    void StatusBarRefreshTimer_Timer();
-
-    // Status bar panels and the tree's look.
-    void SetUpStatusBar();
     void SetUpTree();
     // Runs a handler so that no exception leaves it: an unexpected error is
     // written to the error log and shown with its description.
@@ -197,16 +225,26 @@ protected:
     std::shared_ptr<IConfigController> m_controller;
     std::shared_ptr<IDevice> m_device;
     std::shared_ptr<IWizardHost> host_;
-    // The advanced view's KynetID, connector and secondary-view calls need
-    // the wizard's own state; the product wizard keeps it.
+    // True while the wizard itself moves HScroll1: the change is shown, not written.
+    bool m_updating = false;
+    // Marks the slider's moves within its lifetime as the wizard's own.
+    class ProgramMove {
+    public:
+        explicit ProgramMove(WizardFrame& frame) : frame_(frame), was_(frame.m_updating) { frame.m_updating = true; }
+        ~ProgramMove() { frame_.m_updating = was_; }
+        ProgramMove(const ProgramMove&) = delete;
+        ProgramMove& operator=(const ProgramMove&) = delete;
+
+    private:
+        WizardFrame& frame_;
+        bool was_;
+    };
     std::string formName_;
     std::string programFolder_;
 
 private:
     void BuildControls();
-    void BuildMenus();
-    QAction* AddItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut,
-                     void (WizardFrame::*handler)());
+    void BuildPanels(const std::vector<WizardStatusPanel>& specs);
 
     struct ImageEntry {
         std::string key;
@@ -214,6 +252,7 @@ private:
         QPixmap picture;
     };
     std::vector<ImageEntry> imageList1_;  // ImageList1
+    std::vector<std::pair<std::string, QLabel*>> panels_;
     std::string connectedPicture_;
     std::string helpTipFile_;
     std::string elementPictureName_;

@@ -1,6 +1,7 @@
 #include "WIRELYN_Wizard.h"
 
 #include "frame/DocumentWizardHost.h"
+#include "frame/ElementBits.h"
 #include "frame/ElementValueText.h"
 #include "frame/SerialDialogs.h"
 
@@ -36,6 +37,9 @@ namespace {
 constexpr const char* kHelpFileName = "Tindrel.hlp";
 constexpr int32_t kHelpCommFailure = 3002;
 constexpr int kKeyRole = Qt::UserRole;
+constexpr int32_t kErrValueOutOfRange = 12;
+// Said when a command needs a connector and none is selected.
+constexpr const char* kSelectConnector = "Select a leaf of the navigation tree";
 constexpr const char* kPulseWidthElement = "Horizontal Pulse Width";
 constexpr const char* kPulseWidthRegister = "HS_Out_Width";
 
@@ -70,9 +74,60 @@ plat::MsgAnswer AskRetry(const std::string& text) {
     return plat::Ui().MessageBox(request);
 }
 
+const std::vector<WizardMenu> kMenus = {
+    {"File", "&File", ""},          {"Edit", "&Edit", ""},
+    {"Options", "&Options", ""},    {"Selected", "&Copy to Selected", "Options"},
+    {"View", "&View", ""},          {"Help", "&Help", ""},
+};
+
 } // namespace
 
+std::vector<WizardMenuItem> WIRELYN_Wizard::MenuItems() {
+    // The pulse-width items are hidden; their hot keys work all the same.
+    WizardMenuItem decrease{"Options", "DecreaseHSyncPulseWidth", "DecreaseHSyncPulseWidth", "Ctrl+F7",
+                            [this] { DecreaseHSyncPulseWidth_Click(); }};
+    decrease.visible = false;
+    WizardMenuItem increase{"Options", "IncreaseHSyncPulseWidth", "IncreaseHSyncPulseWidth", "Ctrl+F6",
+                            [this] { IncreaseHSyncPulseWidth_Click(); }};
+    increase.visible = false;
+    WizardMenuItem multiple{"Options", "SelectMultiChannels", "Enable &Multiple Selection", "Ctrl+M",
+                            [this] { SelectMultiChannels_Click(); }};
+    multiple.checkable = true;
+    return {
+        {"File", "Open", "&Open", "Ctrl+O", [this] { Open_Click(); }},
+        {"File", "Save", "&Save", "Ctrl+S", [this] { Save_Click(); }},
+        {"File", "SaveAs", "Save &As", "Ctrl+A", [this] { SaveAs_Click(); }},
+        {"File", "Quit", "&Quit", "Ctrl+Q", [this] { Quit_Click(); }},
+        {"Edit", "Undo", "&Undo last change", "Ctrl+Z", [this] { Undo_Click(); }},
+        multiple,
+        {"Selected", "LoadAllConfigElements", "Current &Profile", "", [this] { LoadAllConfigElements_Click(); }},
+        {"Options", "SyncToFlash", "&Save to System", "", [this] { SyncToFlash_Click(); }},
+        {"Options", "RestoreFlash", "&Restore Current System Settings", "", [this] { RestoreFlash_Click(); }},
+        {"Options", "SerialPortSettings", "Serial &Port Settings", "", [this] { SerialPortSettings_Click(); }},
+        {"Options", "Enable_DisableCOM", "&Enable COM x", "", [this] { Enable_DisableCOM_Click(); }},
+        decrease,
+        increase,
+        {"Options", "StartLogging", "Start &Logging", "", [this] { StartLogging_Click(); }},
+        {"View", "AdvancedView", "&Advanced", "", [this] { AdvancedView_Click(); }},
+        {"Help", "HelpContents", "&Contents", "F1", [this] { HelpContents_Click(); }},
+        {"Help", "HotKeys", "Hot &Keys", "", [this] { HotKeys_Click(); }},
+        {"Help", "Version", "&Version Info", "", [this] { Version_Click(); }},
+    };
+}
+
 WIRELYN_Wizard::WIRELYN_Wizard(QWidget* parent) : WizardFrame(kFormName, kCaption, parent) {
+    BuildMenus(kMenus, MenuItems());
+    Selected = Menu("Selected");
+    SelectMultiChannels = Item("SelectMultiChannels");
+    LoadAllConfigElements = Item("LoadAllConfigElements");
+    SyncToFlash = Item("SyncToFlash");
+    RestoreFlash = Item("RestoreFlash");
+    SerialPortSettings = Item("SerialPortSettings");
+    Enable_DisableCOM = Item("Enable_DisableCOM");
+    DecreaseHSyncPulseWidth = Item("DecreaseHSyncPulseWidth");
+    IncreaseHSyncPulseWidth = Item("IncreaseHSyncPulseWidth");
+    StartLogging = Item("StartLogging");
+    AddPingTimer();
     connect(TreeView1, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* node, int) { NodeClick(node); });
     connect(TreeView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node, int) {
@@ -202,6 +257,13 @@ void WIRELYN_Wizard::UpdateUI(int32_t hint, const std::string& name) {
         // A refresh that fails leaves the window as it was.
     }
     m_updating = false;
+}
+
+QPixmap WIRELYN_Wizard::GetProductPicture(const std::string& name) {
+    const char* splash = name == "Wirelyn" ? "WIRELYN_splash.jpg" : name == "Tarn-HD15" ? "Tarn_HD15_splash.jpg" : nullptr;
+    if (!splash) return WizardFrame::GetProductPicture(name);
+    if (!AllElementsHaveImages()) return {};
+    return QPixmap(Q(ImagePath(splash)));
 }
 
 void WIRELYN_Wizard::QueryUnload() { AskSaveBeforeClosing(); }
@@ -594,7 +656,7 @@ void WIRELYN_Wizard::SetScrollRange(int32_t value, int32_t maximum, int32_t mini
     if (value < minimum || value > maximum) {
         HScroll1->setRange(1, 1);
         HScroll1->setValue(1);
-        throw plat::ProgramError(12, "WIRELYN_Wizard::SetScrollRange", "Value out of range");
+        throw plat::ProgramError(kErrValueOutOfRange, "WIRELYN_Wizard::SetScrollRange", "Value out of range");
     }
     // The slider's fields are 16-bit.
     if (maximum > INT16_MAX || minimum < INT16_MIN) throw RuntimeError(plat::kErrOverflow);
@@ -659,21 +721,43 @@ void WIRELYN_Wizard::SelectElement(QListWidgetItem* item) {
     } catch (...) {
     }
     if (m_connector == -1) {
-        ShowStatusMessage("Select a leaf of the navigation tree");
+        ShowStatusMessage(kSelectConnector);
         ShowValueWarning("Select a channel");
         return;
     }
+    int32_t value = 0, maximum = 0, minimum = 0;
     try {
         if (!item) throw RuntimeError(kErrObjectNotSet);
-        const int32_t value = ReadElement(text);
-        const int32_t maximum = ElementMaximum(text);
-        const int32_t minimum = ElementMinimum(text);
-        SetScrollRange(value, maximum, minimum);
+        value = ReadElement(text);
+        maximum = ElementMaximum(text);
+        minimum = ElementMinimum(text);
+    } catch (...) {
+        fail();
+        return;
+    }
+    try {
+        {
+            // A selection shows the element's value; it never writes to the board.
+            ProgramMove quiet(*this);
+            SetScrollRange(value, maximum, minimum);
+        }
         ShowStatusMessage("");
         ShowValueText(ElementValueText::FormatValueText(text, HScroll1->value()));
         m_elementName = text;
         m_undoValue = HScroll1->value();
         m_lastValue = -1;
+    } catch (const plat::ProgramError& e) {
+        if (e.Number() != kErrValueOutOfRange) {
+            fail();
+            return;
+        }
+        // The board answered; its value is only not one the element can show.
+        // The slider no longer shows any element, so nothing is left to change or undo.
+        m_elementName.clear();
+        m_undoValue = -1;
+        m_lastValue = -1;
+        Undo->setEnabled(false);
+        ShowRangeFailure(text, value, minimum, maximum);
     } catch (...) {
         fail();
     }
@@ -689,11 +773,13 @@ int32_t WIRELYN_Wizard::ReadElement(const std::string& name) {
         const int16_t n = property->BitsetCount();
         int64_t result = 0;
         for (int16_t i = static_cast<int16_t>(std::max<int16_t>(n, 1) - 1); i >= 0; --i) {
-            auto reg = m_controller->GetI2CRegisterByName(property->GetBitset(i)->ParentRegister());
+            auto bitset = property->GetBitset(i);
+            auto reg = m_controller->GetI2CRegisterByName(bitset->ParentRegister());
             if (!reg) throw RuntimeError(kErrObjectNotSet);
             int16_t address = Address(*reg, m_connector);
             reg->ReadValue(*m_device, address);
-            result += static_cast<int64_t>(reg->value()) << (8 * i);
+            // Only the element's own bits: the register may hold other bits too.
+            result += static_cast<int64_t>(ElementBits::Extract(*bitset, reg->value())) << (8 * i);
         }
         if (m_failureCount != 0) throw ElementError(11, "ReadElement");
         if (result > INT32_MAX) throw RuntimeError(plat::kErrOverflow);
@@ -718,10 +804,12 @@ void WIRELYN_Wizard::WriteElement(const std::string& name, int32_t value) {
         auto property = m_controller->GetPropertyByName(name);
         if (!property) throw RuntimeError(kErrObjectNotSet);
         const int16_t n = property->BitsetCount();
+        // Each register gets the element's bits; its other bits stay as read.
         if (n < 2) {
-            auto reg = m_controller->GetI2CRegisterByName(property->GetBitset(0)->ParentRegister());
+            auto bitset = property->GetBitset(0);
+            auto reg = m_controller->GetI2CRegisterByName(bitset->ParentRegister());
             if (!reg) throw RuntimeError(kErrObjectNotSet);
-            reg->value(value);
+            reg->value(ElementBits::Deposit(*bitset, reg->value(), value));
             int16_t address = Address(*reg, m_connector);
             reg->WriteValue(*m_device, address);
         } else {
@@ -730,9 +818,10 @@ void WIRELYN_Wizard::WriteElement(const std::string& name, int32_t value) {
                 const int64_t weight = int64_t{1} << (8 * i);
                 const int64_t part = rest / weight;
                 if (part > INT16_MAX || part < INT16_MIN) throw RuntimeError(plat::kErrOverflow);
-                auto reg = m_controller->GetI2CRegisterByName(property->GetBitset(i)->ParentRegister());
+                auto bitset = property->GetBitset(i);
+                auto reg = m_controller->GetI2CRegisterByName(bitset->ParentRegister());
                 if (!reg) throw RuntimeError(kErrObjectNotSet);
-                reg->value(static_cast<int32_t>(part));
+                reg->value(ElementBits::Deposit(*bitset, reg->value(), static_cast<int32_t>(part)));
                 int16_t address = Address(*reg, m_connector);
                 reg->WriteValue(*m_device, address);
                 rest -= part * weight;
@@ -893,6 +982,10 @@ void WIRELYN_Wizard::StartLogging_Click() {
 }
 
 void WIRELYN_Wizard::ChangeHSyncWidth(bool increase) {
+    if (m_connector < 1) {
+        plat::Ui().Message(kSelectConnector);
+        return;
+    }
     const char* verb = increase ? "Increasing the " : "Decreasing the ";
     if (m_elementName != kPulseWidthElement || SelectedElementText() != m_elementName) {
         plat::Ui().Message(std::string(verb) + kPulseWidthElement + " is only available when the " +
@@ -929,6 +1022,11 @@ void WIRELYN_Wizard::DecreaseHSyncPulseWidth_Click() { ChangeHSyncWidth(false); 
 void WIRELYN_Wizard::IncreaseHSyncPulseWidth_Click() { ChangeHSyncWidth(true); }
 
 void WIRELYN_Wizard::LoadAllConfigElements_Click() {
+    // The profile is the selected connector's: without one there is nothing to copy.
+    if (m_connector < 1) {
+        plat::Ui().Message(kSelectConnector);
+        return;
+    }
     plat::BusyCursor busy;
     m_controller->SetProgressBar(this);
     HideProgressBar();
@@ -969,10 +1067,16 @@ void WIRELYN_Wizard::LoadAllConfigElements_Click() {
 
 // --- files and flash --------------------------------------------------------
 
-void WIRELYN_Wizard::OpenFailed(const std::string& path) {
+void WIRELYN_Wizard::OpenFailed(const std::string& path, const std::string& reason, bool changed) {
+    // The message's text is fixed; the reason goes to the error log.
+    if (!reason.empty()) {
+        try { LogError("Unable to open " + path + ": " + reason, 0, "Wirelyn_Wizard::Open_Click"); } catch (...) {}
+    }
     plat::Ui().Message("Unexpected error opening file " + path);
     HideProgressBar();
-    m_modified = true;
+    // A file refused before anything of it was taken leaves the settings as
+    // they were.
+    if (changed) m_modified = true;
 }
 
 void WIRELYN_Wizard::Open_Click() {
@@ -989,6 +1093,7 @@ void WIRELYN_Wizard::Open_Click() {
     m_controller->SetProgressBar(this);
     HideProgressBar();
     ShowStatusMessage("Opening file " + path + " ...");
+    bool changed = false;
     try {
         // The controller loads a data file only for a component it has listed.
         m_controller->GetDeviceNames("Option_Name_All", "");
@@ -997,26 +1102,36 @@ void WIRELYN_Wizard::Open_Click() {
         int16_t enclosures = 0;
         if (m_dataFile->InitToRead(path)) enclosures = m_dataFile->GetAllEnclosures(records);
         if (enclosures == 0) {
-            if (!m_controller->InitDeviceFromFile(path)) return OpenFailed(path);
+            if (!m_controller->InitDeviceFromFile(path))
+                return OpenFailed(path, "the settings could not be loaded", false);
             m_loadedRegisterFile = true;
             m_dataFilePath.clear();
             SetCaption("Tindrel");
             return;
         }
-        if (enclosures > 1) return OpenFailed(path);
+        if (enclosures > 1)
+            return OpenFailed(path, "the file holds " + std::to_string(enclosures) + " enclosures, one was expected",
+                              false);
         std::vector<int32_t> slotPops;
         const int16_t slotCount = m_dataFile->GetSlotPops(records[0].kynetID, slotPops);
         Enclosure fromFile;
         fromFile.SetNodeBasics(records[0]);
         fromFile.DefineSlotPops(slotPops, slotCount, &host_->initFile());
-        if (!CompatableEnclosureConfig(*m_enclosure, fromFile)) return OpenFailed(path);
+        if (!CompatableEnclosureConfig(*m_enclosure, fromFile))
+            return OpenFailed(path, "the file's enclosure does not match the discovered enclosure", false);
 
+        changed = true;
         m_enclosure->SetNodeBasics(records[0]);
         m_enclosure->DefineSlotPops(slotPops, slotCount, &host_->initFile());
         const auto* products = m_enclosure->GetProducts();
-        if (!products || products->size() != 1) return OpenFailed(path);
+        if (!products || products->size() != 1)
+            return OpenFailed(path,
+                              "the file's enclosure holds " + std::to_string(products ? products->size() : 0) +
+                                  " products, one was expected",
+                              true);
         std::shared_ptr<IProduct> product = products->front().second;
-        if (!m_controller->InitDeviceFromFile(path)) return OpenFailed(path);
+        if (!m_controller->InitDeviceFromFile(path))
+            return OpenFailed(path, "the settings could not be loaded", true);
 
         const std::vector<int16_t> channels = product->channels();
         const int16_t count = std::min<int16_t>(product->Count(), static_cast<int16_t>(channels.size()));
@@ -1050,7 +1165,8 @@ void WIRELYN_Wizard::Open_Click() {
         m_modified = false;
         HideProgressBar();
     } catch (...) {
-        OpenFailed(path);
+        try { LogCurrentError(); } catch (...) {}
+        OpenFailed(path, "", changed);
     }
 }
 

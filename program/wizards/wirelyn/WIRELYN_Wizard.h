@@ -78,25 +78,40 @@ public:
     void SetScrollRange(int32_t value, int32_t maximum, int32_t minimum);
     static int32_t LargeChangeFor(int32_t span);
 
+    // The board's splash picture for its product name, else the element's.
+    QPixmap GetProductPicture(const std::string& name) override;
+
     // Files.
     bool CompatableEnclosureConfig(Enclosure& discovered, Enclosure& fromFile);
     bool SaveToSystem(TindrelData& dataFile);
 
     // Menu handlers (the menus call them; public for tests and scripts).
-    void Open_Click() override;
-    void Save_Click() override;
-    void SaveAs_Click() override;
-    void Quit_Click() override;
-    void Undo_Click() override;
-    void SelectMultiChannels_Click() override;
-    void LoadAllConfigElements_Click() override;
-    void SyncToFlash_Click() override;
-    void RestoreFlash_Click() override;
-    void SerialPortSettings_Click() override;
-    void Enable_DisableCOM_Click() override;
-    void DecreaseHSyncPulseWidth_Click() override;
-    void IncreaseHSyncPulseWidth_Click() override;
-    void StartLogging_Click() override;
+    void Open_Click();
+    void Save_Click();
+    void SaveAs_Click();
+    void Quit_Click();
+    void Undo_Click();
+    void SelectMultiChannels_Click();
+    void LoadAllConfigElements_Click();
+    void SyncToFlash_Click();
+    void RestoreFlash_Click();
+    void SerialPortSettings_Click();
+    void Enable_DisableCOM_Click();
+    void DecreaseHSyncPulseWidth_Click();
+    void IncreaseHSyncPulseWidth_Click();
+    void StartLogging_Click();
+
+    // The items of this wizard's menus beyond the ones every wizard has.
+    QMenu* Selected = nullptr;
+    QAction* SelectMultiChannels = nullptr;
+    QAction* LoadAllConfigElements = nullptr;
+    QAction* SyncToFlash = nullptr;
+    QAction* RestoreFlash = nullptr;
+    QAction* SerialPortSettings = nullptr;
+    QAction* Enable_DisableCOM = nullptr;
+    QAction* DecreaseHSyncPulseWidth = nullptr;
+    QAction* IncreaseHSyncPulseWidth = nullptr;
+    QAction* StartLogging = nullptr;
 
     // State, for the scripted dump and tests.
     int16_t Connector() const { return m_connector; }
@@ -130,6 +145,7 @@ protected:
     void AdvancedViewOpened() override;
 
 private:
+    std::vector<WizardMenuItem> MenuItems();
     void HoldSerialLink();
     void ReleaseSerialLink();
     std::string BrowseForEnclosure();
@@ -139,7 +155,9 @@ private:
     std::vector<QTreeWidgetItem*> NodesInOrder() const;
     void SetSubtreeCheck(QTreeWidgetItem* node, bool checked);
     void SetComCaption(bool disable);
-    void OpenFailed(const std::string& path);
+    // reason (empty when already logged) goes to the error log; changed:
+    // the wizard's enclosure or registers took something from the file.
+    void OpenFailed(const std::string& path, const std::string& reason, bool changed);
     void SaveAsCommand();
     void ChangeHSyncWidth(bool increase);
     int32_t ComID() const;
@@ -158,7 +176,6 @@ private:
     std::string m_elementName;
     int32_t m_undoValue = -1;
     int32_t m_lastValue = -1;
-    bool m_updating = false;
     int32_t m_failureCount = 0;
     QTreeWidgetItem* m_selectedNode = nullptr;
     std::vector<bool> m_savedChecks;

@@ -193,8 +193,6 @@ TEST_F(LSMFileTest, RefusesMalformedFilesWithAClearError)
     const std::string vm1 = "Version|0.0.1\n\nVM|0x80000001|0x0002|0x0001|0x0001|0x0000|\n\n";
     const Refused cases[] = {
         {"empty file", "", "LSM file version not supported"},
-        {"minor version 1", "Version|0.1.0\n\n", "LSM file version not supported"},
-        {"major version 1", "Version|1.0.0\n\n", "LSM file version not supported"},
         {"version not hexadecimal", "Version|x.0.1\n", "LSM file version not supported"},
         {"no version line", "Participants|0x1|\n", "LSM file version not supported"},
         {"participant not hexadecimal", "Version|0.0.1\n\nParticipants|0x100|zz|\n",
@@ -252,6 +250,23 @@ TEST_F(LSMFileTest, RefusesMalformedFilesWithAClearError)
     std::vector<uint32_t> participants;
     EXPECT_FALSE(factory.BuildModel((dir_ / "absent.lsm").string(), registry, vms, participants));
     EXPECT_EQ(factory.GetLastError(), "Unable to open file " + (dir_ / "absent.lsm").string());
+}
+
+TEST_F(LSMFileTest, AnotherVersionIsRefusedLeavingTheLastErrorAsItWas)
+{
+    for (const char* version : {"Version|0.1.0\n\n", "Version|1.0.0\n\n", "Version|1.1.1\n\n"}) {
+        LCManager registry;
+        LSMImporter importer;
+        LSMBuilder builder(registry);
+        EXPECT_FALSE(importer.ImportFile(Write(version), &builder)) << version;
+        EXPECT_EQ(importer.GetLastError(), "") << version;
+        // After a failure of its own, the text of that failure stays.
+        EXPECT_FALSE(importer.ImportFile(Write("Version|0.0.1\n\nParticipants|zz|\n"), &builder));
+        const std::string before = importer.GetLastError();
+        ASSERT_EQ(before.rfind("Invalid content found in Participants list.", 0), 0u);
+        EXPECT_FALSE(importer.ImportFile(Write(version), &builder)) << version;
+        EXPECT_EQ(importer.GetLastError(), before) << version;
+    }
 }
 
 TEST(DelimiterParser, TokensPeekAndRemainder)

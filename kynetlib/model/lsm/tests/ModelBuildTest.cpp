@@ -7,6 +7,8 @@
 #include "LSM_ModelFactory.h"
 #include "VMComponent.h"
 
+#include "WriteFailureTable.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -126,7 +128,7 @@ protected:
 
     LSMDescriptor Descriptor(uint8_t alwaysDiscover)
     {
-        LSMDescriptor d;
+        LSMDescriptor d{};
         d.lsmFilepath = path_.data();
         d.alwaysDiscover = alwaysDiscover;
         return d;
@@ -206,6 +208,20 @@ TEST_F(LSMFacadeTest, UnwritableFolderIsReportedInTheErrorLog)
               "Unable to persist LSM file to " + path_ + ". This will force a discovery next time.\n");
     EXPECT_FALSE(lsm.PersistModel(path_));
     EXPECT_TRUE(lsm.PersistModel((dir_ / "elsewhere.lsm").string()));
+}
+
+TEST_F(LSMFacadeTest, FailedSaveKeepsTheOldFileAndReturnsFalse)
+{
+    LSM lsm(Descriptor(0), discovery_);
+    const std::filesystem::path target = dir_ / "saves" / "zone.lsm";
+    std::filesystem::create_directories(target.parent_path());
+    plat::ExpectOldFileKeptOnWriteFailures("LSM file", target, [&](std::string& reason) {
+        const bool saved = lsm.PersistModel(target.string());
+        reason = saved ? "" : "PersistModel returned false";
+        return saved;
+    });
+    ASSERT_TRUE(lsm.PersistModel(target.string()));
+    EXPECT_EQ(Read(target).rfind("Version|", 0), 0u);
 }
 
 TEST_F(LSMFacadeTest, StatusDumpPagesEveryVM)

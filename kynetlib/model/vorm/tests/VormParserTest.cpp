@@ -113,6 +113,10 @@ TEST(VormParser, StatementTable)
         // Keyword words in tables that share values.
         {"declare zemmit32 z 0x1 end declare declare tq32Controller t 0x2 end declare",
          "DeclareObject(24, 0x1, 'z', null)\nEndObject()\nDeclareObject(24, 0x2, 't', null)\nEndObject()\n"},
+        // "matrix" is a product word where one stands (the mapping classes
+        // above keep it as their keyword).
+        {"declare matrix n 0x1 end declare",
+         "DeclareObject(1, 0x1, 'n', null)\nEndObject()\n"},
         // A name declared again takes the new value.
         {"define v 1 end define define v 2 end define declare sorvik n 0x1 monitor v input 1 end declare",
          "DeclareObject(30, 0x1, 'v', null)\nEndObject()\nDeclareObject(30, 0x2, 'v', null)\nEndObject()\n"
@@ -141,7 +145,6 @@ TEST(VormParser, ErrorTable)
         {"Input", "error: line 1: 'Input': syntax error\n"},
         {"declare Sorvik n 0x1 end declare", "error: line 1: 'Sorvik': undefined symbol\n"},
         {"declare sorvik n 1 end declare", "error: line 1: '1': syntax error\n"},
-        {"declare matrix n 0x1 end declare", "error: line 1: 'matrix': syntax error\n"},
         {"signal s = Video", "error: line 1: 'Video': undefined symbol\n"},
         {std::string(kNode) + "declare sorvik m 0x2 serial port 1 flow control = Hardware end declare",
          "DeclareObject(1, 0x10, 'n', null)\nEndObject()\nDeclareObject(1, 0x2, 'm', null)\n"

@@ -89,20 +89,49 @@ TEST(KynetPacket, OnlyTheFirst89BytesCount)
     KynetPacket packet;
     ASSERT_TRUE(packet.Parse(p.data(), p.size()));
     EXPECT_EQ(packet.dataLength, 69);
-    p[19] = 70;  // claims more than 89 bytes can hold
-    EXPECT_FALSE(packet.Parse(p.data(), p.size()));
+}
+
+TEST(KynetPacket, ReplyDataIsTheSmallestOfLengthByteBytesPresentAnd89)
+{
+    // A reply of 120 bytes whose data bytes count up from 1 (the 89-byte
+    // limit leaves 69 data bytes).
+    Bytes full = PacketBuilder::Reply(0x105, 0x00FFDFFA, 1, 0x21, 9, 0, 4, {});
+    for (int i = 1; i <= 100; ++i)
+        full.push_back(uint8_t(i));
+    struct Case {
+        uint8_t lengthByte;
+        size_t bytesGiven;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {3, 23, 3},     // as announced
+        {3, 22, 2},     // one byte short: what arrived
+        {0, 30, 0},     // nothing announced
+        {200, 89, 69},  // cut to 89 by the peer, longer length byte kept
+        {70, 120, 69},  // only the first 89 bytes count
+        {5, 20, 0},     // header only
+    };
+    for (const Case& c : cases) {
+        Bytes p(full.begin(), full.begin() + long(c.bytesGiven));
+        p[19] = c.lengthByte;
+        KynetPacket packet;
+        ASSERT_TRUE(packet.Parse(p.data(), p.size())) << int(c.lengthByte) << "/" << c.bytesGiven;
+        EXPECT_EQ(packet.dataLength, c.expected) << int(c.lengthByte) << "/" << c.bytesGiven;
+        if (c.expected != 0)
+            EXPECT_EQ(packet.data[c.expected - 1], c.expected) << "data starts at byte 20";
+        else
+            EXPECT_EQ(packet.data, nullptr);
+    }
 }
 
 TEST(KynetPacket, RefusesWhatIsShorterThanItsFixedPart)
 {
-    // A reply: every truncation below 20 bytes is refused, and a length byte
-    // beyond the bytes present is refused.
+    // A reply: every truncation below 20 bytes is refused.
     auto reply = PacketBuilder::Reply(0x105, 0x00FFDFFA, 1, 0x21, 9, 0, 4, {1, 2, 3});
     KynetPacket packet;
     for (size_t n = 0; n < 20; ++n)
         EXPECT_FALSE(packet.Parse(reply.data(), n)) << n;
     EXPECT_TRUE(packet.Parse(reply.data(), 20 + 3));
-    EXPECT_FALSE(packet.Parse(reply.data(), 20 + 2));
     auto group = PacketBuilder::Request(1, 0x80000001, 1, 0x20, 9, {4});
     EXPECT_FALSE(packet.Parse(group.data(), 16));
     EXPECT_TRUE(packet.Parse(group.data(), 17));

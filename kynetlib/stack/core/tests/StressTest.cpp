@@ -85,12 +85,26 @@ TEST(StackStress, SessionsComeAndGoWhilePacketsFlow)
         link.Inject(PacketBuilder::Reply(kNode, kLibrary, 1, 0x21, listener.GetLocalAddress(), 0, kStressCode,
                                          Payload(sequence)));
 
+    // The workers go on until every injected packet has reached the
+    // listener. Their own requests keep being answered meanwhile, so the
+    // link's queue need not run empty while they work: waiting for that
+    // instead would hang on a busy machine whenever the workers outpace the
+    // receive thread.
+    auto stressArrived = [&] {
+        size_t count = 0;
+        for (const ReceivedCall& call : listener.Calls())
+            count += call.code == kStressCode;
+        return count >= size_t(kPackets);
+    };
     auto done = std::async(std::launch::async, [&] {
-        bool idle = link.WaitIdle(60000);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!stressArrived() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const bool arrived = stressArrived();
         injected = true;
         for (auto& w : workers)
             w.join();
-        return idle && link.WaitIdle(60000);
+        return arrived && link.WaitIdle(60000);
     });
     if (done.wait_for(std::chrono::seconds(90)) != std::future_status::ready) {
         ADD_FAILURE() << "the stack deadlocked";

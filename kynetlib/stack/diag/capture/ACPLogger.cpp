@@ -7,19 +7,25 @@
 #include "stack/core/WorkerThread.h"
 #include "CaptureFormat.h"
 
+#include "file/AtomicFile.h"
 #include "paths/DrivePath.h"
+#include "stack/diag/DiagnosticLogs.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace ky {
 
 struct ACPLogger::State {
-    std::FILE* file = nullptr;
+    explicit State(std::filesystem::path target) : file(std::move(target)) {}
+
+    plat::AtomicFile file;  // the log beside its path until it is put in place
     CriticalSection recordLock;  // the writing of one record
     CriticalSection queueLock;
     std::deque<std::vector<uint8_t>> queue;
@@ -27,24 +33,26 @@ struct ACPLogger::State {
     std::atomic<bool> synthesizeLinkHeader{true};
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> written{0};
+    // Set by the writer once it has finished.
+    std::mutex resultLock;
+    bool finished = false;
+    bool saved = false;
+    std::string error;
 
-    ~State() {
-        if (file != nullptr) std::fclose(file);
-    }
-
-    void WriteRecord(const std::vector<uint8_t>& packet) {
-        std::lock_guard<CriticalSection> guard(recordLock);
+    // Appends one record to `out`.
+    void AddRecord(const std::vector<uint8_t>& packet, std::vector<uint8_t>& out) {
         uint8_t header[CaptureFormat::kRecordHeaderSize + CaptureFormat::kLinkHeaderSize];
         const bool link = synthesizeLinkHeader;
         const size_t n = CaptureFormat::RecordHeader(header, CaptureFormat::Now(), packet.data(),
                                                      static_cast<uint32_t>(packet.size()), link);
-        if (std::fwrite(header, 1, n, file) != n) return;
-        if (!packet.empty() && std::fwrite(packet.data(), 1, packet.size(), file) != packet.size()) return;
-        ++written;
+        out.insert(out.end(), header, header + n);
+        out.insert(out.end(), packet.begin(), packet.end());
     }
 
-    // Writes everything queued; returns after the queue was seen empty.
+    // Writes everything queued, one write per batch; returns after the queue
+    // was seen empty.
     void Drain() {
+        std::vector<uint8_t> records;
         for (;;) {
             std::deque<std::vector<uint8_t>> batch;
             {
@@ -52,8 +60,12 @@ struct ACPLogger::State {
                 batch.swap(queue);
             }
             if (batch.empty()) break;
-            for (const auto& packet : batch) WriteRecord(packet);
-            std::fflush(file);
+            std::lock_guard<CriticalSection> guard(recordLock);
+            records.clear();
+            for (const auto& packet : batch) AddRecord(packet, records);
+            // After a failed write the log is lost (it is never put in
+            // place), so the records behind it are not counted.
+            if (file.Write(records.data(), records.size())) written += batch.size();
         }
     }
 
@@ -61,8 +73,7 @@ struct ACPLogger::State {
         try {
             uint8_t global[CaptureFormat::kGlobalHeaderSize];
             CaptureFormat::GlobalHeader(global);
-            std::fwrite(global, 1, sizeof global, file);
-            std::fflush(file);
+            file.Write(global, sizeof global);
             // The semaphore is two-state: one wake may stand for many packets,
             // so every wake drains the whole queue.
             while (!stop) {
@@ -71,39 +82,60 @@ struct ACPLogger::State {
             }
             Drain();  // what was queued before the stop
         } catch (...) {
+            file.Discard();
         }
-        std::fclose(file);
-        file = nullptr;
+        const bool ok = file.Commit();
+        std::string reason = ok ? std::string() : file.Error();
+        if (!ok && reason.empty()) reason = "Unable to save " + file.Target().string();
+        if (!ok) Ky_Debug(1, "ACPLogger: %s\n", reason.c_str());
+        std::lock_guard<std::mutex> guard(resultLock);
+        finished = true;
+        saved = ok;
+        error = std::move(reason);
         return 0;
     }
 };
 
-ACPLogger::ACPLogger(const char* path) : state_(std::make_shared<State>()) {
+ACPLogger::ACPLogger(const char* path) {
     const std::string text = path != nullptr ? path : kDefaultPath;
-    std::string mapped;
+    std::filesystem::path mapped;
     try {
-        mapped = plat::DrivePath::Map(text).string();
+        mapped = plat::DrivePath::Map(text);
     } catch (...) {
         throw KySystemError("Unable to open log file in the specified directory.", ENOENT);
     }
-    state_->file = std::fopen(mapped.c_str(), "wb");
-    if (state_->file == nullptr) throw KySystemError("Unable to open log file in the specified directory.");
+    state_ = std::make_shared<State>(mapped);
+    if (!state_->file.Open()) throw KySystemError("Unable to open log file in the specified directory.");
     std::shared_ptr<State> state = state_;
     thread_ = WorkerThread::Instance().Start([state]() { return state->Run(); }, 0, "ACPLogger");
     if (thread_ == nullptr) {
-        std::fclose(state_->file);
-        state_->file = nullptr;
+        state_->file.Discard();
         throw KySystemError("Unable to start the capture log writer.");
     }
 }
 
 ACPLogger::~ACPLogger() {
-    state_->stop = true;
-    try {
-        state_->wake.signal();
-    } catch (...) {
+    Close();
+}
+
+bool ACPLogger::Close() {
+    if (!closed_) {
+        closed_ = true;
+        state_->stop = true;
+        try {
+            state_->wake.signal();
+        } catch (...) {
+        }
+        WorkerThread::Instance().Stop(thread_, 1000);
     }
-    WorkerThread::Instance().Stop(thread_, 1000);
+    std::lock_guard<std::mutex> guard(state_->resultLock);
+    return state_->finished && state_->saved;
+}
+
+std::string ACPLogger::SaveError() const {
+    std::lock_guard<std::mutex> guard(state_->resultLock);
+    if (!state_->finished) return "the capture log is still being written";
+    return state_->error;
 }
 
 uint32_t ACPLogger::Intercept(uint32_t point, PktBuffer* packet) {

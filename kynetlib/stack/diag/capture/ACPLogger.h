@@ -14,9 +14,9 @@
 // Threads: Intercept runs on the link's receive and transmit threads with the
 // chain link's interceptor lock held (it takes only the queue's lock);
 // SetLinkIsEthernet on any thread; construction and destruction on the
-// owner's thread, never on a link thread. Destruction writes every packet
-// queued before it and closes the file; the writer is given 1000 ms and, if
-// the disk is slower, finishes on its own (it owns its state).
+// owner's thread, never on a link thread, as is Close. Closing writes every
+// packet queued before it and puts the file in place; the writer is given
+// 1000 ms and, if the disk is slower, finishes on its own (it owns its state).
 #include "stack/core/IPktInterceptorHandler.h"
 #include "stack/core/WorkerThread.h"
 
@@ -52,11 +52,21 @@ public:
     // Number of records written so far (any thread).
     uint64_t RecordsWritten() const;
 
+    // The log is written beside its path and put in place whole when it is
+    // closed, so that a failing disk never leaves half a log over the
+    // previous one. Close stops the writer (as the destructor does, which
+    // calls it) and tells whether the log was put in place; when not, the
+    // path keeps what it held before and SaveError gives the reason (also
+    // written to the debug trace).
+    bool Close();
+    std::string SaveError() const;
+
     struct State;  // shared with the writer thread
 
 private:
     std::shared_ptr<State> state_;
     WorkerThread::ThreadHandle thread_ = nullptr;
+    bool closed_ = false;
 };
 
 }  // namespace ky

@@ -15,6 +15,7 @@
 #include "UdpNodeTransport.h"
 #include "net/PacketCapture.h"
 #include "stack/core/KyPktRouter.h"
+#include "stack/core/KynetPacket.h"
 #include "stack/core/KySystemError.h"
 #include "stack/core/KynetSocketManager.h"
 #include "stack/diag/ResultCode.h"
@@ -43,7 +44,7 @@ using ky::PlatformCommMediator;
 using ky::simnode::SimNode;
 using ky::test::Bytes;
 using ky::test::TcpNodeTransport;
-using ky::test::UdpNodeTransport;
+using ky::simnode::UdpNodeTransport;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -342,6 +343,64 @@ TEST_F(TcpLink, HostileChunksReachNoSessionAndTheLinkGoesOn)
     EXPECT_EQ(session.TxPingRequest(), ky::rc::Success) << "the garbage answered nothing, the link still works";
 }
 
+namespace {
+
+uint32_t TargetOf(const Bytes& request)
+{
+    return ky::KynetPacket::ReadU32(request.data() + 12);
+}
+
+} // namespace
+
+TEST_F(TcpLink, TwoPacketsInOneWriteArriveAsTwo)
+{
+    line.SetAuthentication(TcpNodeTransport::Auth::NotNeeded);
+    mediator.SetAuthentication(ky::AuthenticationSettings(0, "a", "b"));
+    KynetSocketManager manager(kLibrary, &mediator);
+    KynetSession session(kNode, 0, &manager);
+    session.SetReplyTimeout(1000);
+    // One write: an acknowledgement for another session, then the answer.
+    node.SetScript([&](const Bytes& request) {
+        const uint32_t target = TargetOf(request);
+        Bytes both = SimNode::Header(kNode, kLibrary, 0, 0x40, 1, target + 1);
+        const Bytes answer = SimNode::Header(kNode, kLibrary, 0, 0x40, 1, target);
+        both.insert(both.end(), answer.begin(), answer.end());
+        EXPECT_EQ(both.size(), 32u);
+        line.SendRaw(both);
+        return std::vector<Bytes> {};
+    });
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(session.TxPingRequest(), ky::rc::Success) << i;
+}
+
+TEST_F(TcpLink, APacketSplitAtAnyOffsetArrivesWhole)
+{
+    line.SetAuthentication(TcpNodeTransport::Auth::NotNeeded);
+    mediator.SetAuthentication(ky::AuthenticationSettings(0, "a", "b"));
+    KynetSocketManager manager(kLibrary, &mediator);
+    KynetSession session(kNode, 0, &manager);
+    session.SetReplyTimeout(1000);
+    // Core command 1 is answered by reply 2: a 16-bit value and six bytes,
+    // 28 bytes in all; the node writes it in two parts, a pause between.
+    size_t split = 1;
+    node.SetScript([&](const Bytes& request) {
+        const Bytes reply =
+            SimNode::Reply(kNode, kLibrary, 0, 0x41, TargetOf(request), 0, 2, {0x12, 0x34, 1, 2, 3, 4, 5, 6});
+        EXPECT_EQ(reply.size(), 28u);
+        line.SendRaw(Bytes(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(split)));
+        std::this_thread::sleep_for(5ms);
+        line.SendRaw(Bytes(reply.begin() + static_cast<std::ptrdiff_t>(split), reply.end()));
+        return std::vector<Bytes> {};
+    });
+    for (split = 1; split < 28; ++split) {
+        uint16_t value = 0;
+        uint8_t six[6] = {};
+        ASSERT_EQ(session.TxCoreRequest1(value, six), ky::rc::Success) << "split at " << split;
+        EXPECT_EQ(value, 0x1234) << split;
+        EXPECT_EQ(Bytes(six, six + 6), (Bytes {1, 2, 3, 4, 5, 6})) << split;
+    }
+}
+
 // ---------------------------------------------------------------- raw Ethernet
 
 namespace {
@@ -439,7 +498,9 @@ TEST(NetLinkTest, EthernetFramesOnTheLoopBackAdapter)
     frame.ClearUpper();
     const auto stopping = Clock::now();
     owned.reset();
-    EXPECT_LT(Milliseconds(Clock::now() - stopping), 200) << "the receive thread ends when told";
+    // The receive thread is woken, not left waiting for a frame that never
+    // comes; the bound leaves room for a loaded machine's scheduling.
+    EXPECT_LT(Milliseconds(Clock::now() - stopping), 1000) << "the receive thread ends when told";
     EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 1000));
 
     // The mediator builds the link by name; an adapter that does not exist

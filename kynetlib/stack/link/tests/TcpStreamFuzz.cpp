@@ -21,6 +21,7 @@ namespace {
 class IdleDriver : public ky::CommDriver {
 public:
     static constexpr uint32_t kStopTimeoutMs = 1000;
+    static constexpr bool kByteStream = true;  // as the TCP driver: the frame cuts packets
     IdleDriver(const ky::DriverSettings& settings, ky::CommDriverClient<IdleDriver>*) : CommDriver(settings) {}
 
 protected:

@@ -174,6 +174,22 @@ TEST(ParlParse, UntrustedInputStaysInBounds)
     EXPECT_EQ(p.command.inputs.entries[0], 0xFFFF); // saturated, never wrapped
 }
 
+TEST(ParlParse, ValueAfterFullValuesListStaysInsideIt)
+{
+    // Outputs hold more than values: once "=" finds the values list full, the
+    // cursor must leave its place among the outputs. The next value takes the
+    // first entry again, as after a separator on a full list.
+    ParlCommand command(4, 8, 8, 4);
+    ParlParse parser;
+    parser.SetRecord(&command);
+    parser.Reset();
+    parser.Feed("3===,4,4,4=,4,4=4");
+    EXPECT_EQ(Entries(command.outputs), (List {4, 4, 4, 4, 4}));
+    EXPECT_EQ(command.values.count, 4);
+    EXPECT_EQ(Entries(command.values, true), (List {4, 0, 0, 0}));
+    EXPECT_EQ(command.values.entries.size(), 4u);
+}
+
 TEST(ParlParse, ClassTable)
 {
     EXPECT_EQ(ParlParse::ClassOf('X'), 0);

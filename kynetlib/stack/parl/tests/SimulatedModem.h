@@ -80,8 +80,10 @@ private:
         } else if (line.rfind("ATD", 0) == 0) {
             switch (behaviour_) {
             case Behaviour::Connect:
-                Send("\r\nCONNECT 9600\r\n");
+                // In data mode before the dialler can see CONNECT: whoever
+                // acts on CONNECT finds the modem already carrying the call.
                 dataMode_ = true;
+                Send("\r\nCONNECT 9600\r\n");
                 break;
             case Behaviour::Busy: Send("\r\nBUSY\r\n"); break;
             case Behaviour::NoAnswer: Send("\r\nNO ANSWER\r\n"); break;
@@ -106,33 +108,53 @@ private:
             if (n <= 0)
                 continue;
             std::string in(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
-            if (dataMode_) {
-                const size_t escape = in.find("+++");
-                std::string data = in.substr(0, escape);
-                std::string answer;
-                {
-                    std::lock_guard<std::mutex> guard(mutex_);
-                    data_ += data;
-                    if (handler_ && !data.empty())
-                        answer = handler_(data);
-                }
-                if (!answer.empty())
-                    Send(answer);
-                if (escape == std::string::npos)
-                    continue;
-                dataMode_ = false;
-                Send("\r\nOK\r\n");
-                in = in.substr(escape + 3);
-            }
-            for (char c : in) {
-                if (c == '\r') {
-                    Command(line);
-                    line.clear();
-                } else if (c != '\n') {
-                    line += c;
-                }
+            while (!in.empty()) {
+                if (dataMode_)
+                    in = TakeData(in);
+                else
+                    in = TakeCommands(in, line);
             }
         }
+    }
+
+    // Passes the call's bytes up to a "+++" to the handler; returns what
+    // follows the escape (commands again), or nothing.
+    std::string TakeData(const std::string& in)
+    {
+        const size_t escape = in.find("+++");
+        std::string data = in.substr(0, escape);
+        std::string answer;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            data_ += data;
+            if (handler_ && !data.empty())
+                answer = handler_(data);
+        }
+        if (!answer.empty())
+            Send(answer);
+        if (escape == std::string::npos)
+            return {};
+        dataMode_ = false;
+        Send("\r\nOK\r\n");
+        return in.substr(escape + 3);
+    }
+
+    // Runs the command lines of `in`; stops after a command that starts a
+    // call and returns the rest, which is then the call's data.
+    std::string TakeCommands(const std::string& in, std::string& line)
+    {
+        for (size_t i = 0; i < in.size(); ++i) {
+            const char c = in[i];
+            if (c == '\r') {
+                Command(line);
+                line.clear();
+                if (dataMode_)
+                    return in.substr(i + 1);
+            } else if (c != '\n') {
+                line += c;
+            }
+        }
+        return {};
     }
 
     plat::testing::PtyPair pty_;

@@ -26,8 +26,9 @@ int DecoderIndex(uint32_t commandSet) {
     return -1;
 }
 
-// Ends the request in progress however the operation returns, so that a late
-// answer can never be taken for the next request.
+// Ends the request in progress however the operation returns, so that an
+// answer arriving between two requests is dropped (one arriving during the
+// next request is kept out by the move to a fresh address after a time-out).
 class RequestEnd {
 public:
     explicit RequestEnd(KynetSession& session) : session_(session) {}
@@ -172,8 +173,8 @@ void KynetCorvaneSession::DecodeGroupRequest(uint32_t destination, uint32_t targ
     using bytes::Get16;
     IKynetCVRequestHandler& h = *requestHandler_;
     const uint16_t vm = static_cast<uint16_t>(destination);
-    // Two counted lists behind two BE16 counts (commands 0, 1, 2, 9, 11):
-    // usable only when both lists are wholly present.
+    // Two counted lists behind two BE16 counts (commands 0, 1, 9): usable
+    // only when both lists are wholly present.
     auto twoLists = [&](uint16_t& first, uint16_t& second) {
         if (length < 4) return false;
         first = Get16(d);
@@ -182,6 +183,17 @@ void KynetCorvaneSession::DecodeGroupRequest(uint32_t destination, uint32_t targ
         for (uint16_t i = 0; i < first; ++i) listA_[i] = Get16(d + 4 + 2 * i);
         for (uint16_t i = 0; i < second; ++i) listB_[i] = Get16(d + 4 + 2 * (first + i));
         return true;
+    };
+    // One list of such a pair on its own (commands 2 and 11, whose halves
+    // are separate requests): its count 1 to 32 and its entries present. The
+    // second list starts behind the first's announced entries.
+    auto oneList = [&](bool second, uint16_t* list) -> uint16_t {
+        if (length < 4) return 0;
+        const uint32_t n = Get16(d + (second ? 2 : 0));
+        const uint32_t from = 4u + (second ? 2u * Get16(d) : 0u);
+        if (n < 1 || n > 32 || from + 2u * n > length) return 0;
+        for (uint32_t i = 0; i < n; ++i) list[i] = Get16(d + from + 2 * i);
+        return static_cast<uint16_t>(n);
     };
     uint16_t a = 0, b = 0;
     switch (command) {
@@ -192,10 +204,9 @@ void KynetCorvaneSession::DecodeGroupRequest(uint32_t destination, uint32_t targ
         if (twoLists(a, b) && b != 0 && a == 0) h.RxMultiStatusRequest(vm, target, listB_, b);
         return;
     case 2:
-        if (!twoLists(a, b)) return;
-        if (a >= 1)
+        if ((a = oneList(false, listA_)) != 0)
             h.RxSourceDisconnectRequest(vm, target, a, listA_);
-        else if (b >= 1)
+        else if ((b = oneList(true, listB_)) != 0)
             h.RxDestinationDisconnectRequest(vm, target, b, listB_);
         return;
     case 3:
@@ -222,9 +233,8 @@ void KynetCorvaneSession::DecodeGroupRequest(uint32_t destination, uint32_t targ
         if (length >= 4) h.RxGetSwitchListRequest(vm, target, Get16(d), Get16(d + 2));
         return;
     case 11:
-        if (!twoLists(a, b)) return;
-        if (a >= 1) h.RxCommand11ARequest(vm, target, a, listA_);
-        if (b >= 1) h.RxCommand11BRequest(vm, target, b, listB_);
+        if ((a = oneList(false, listA_)) != 0) h.RxCommand11ARequest(vm, target, a, listA_);
+        if ((b = oneList(true, listB_)) != 0) h.RxCommand11BRequest(vm, target, b, listB_);
         return;
     case 12: {
         if (length < 5) return;
@@ -299,6 +309,7 @@ uint32_t KynetCorvaneSession::Exchange(Addressed addressed, int commandSet, uint
     RequestEnd end(*this);
     PktBuffer segment(payload, length);
     PktBuffer* chain = length > 0 ? &segment : nullptr;
+    if (wait == kAck) ExpectAcknowledgement();
     const uint32_t sent =
         commandSet < 0
             ? SendBasicRequest(kProductClass, kProductService, command, GetLocalAddress(), chain)
@@ -314,6 +325,7 @@ uint32_t KynetCorvaneSession::SendNodeRequestAndAck(uint8_t command, const uint8
                                                     const uint8_t* extra, uint32_t extraLength) {
     KY_NODE_ONLY();
     RequestEnd end(*this);
+    ExpectAcknowledgement();
     const uint32_t sent = SendNodeRequest(command, header, headerLength, extra, extraLength);
     if (sent != rc::Success) return sent;
     return SendAndWaitAck();

@@ -7,8 +7,9 @@
 // Threads:
 // - Construction, destruction and the Tx...Request operations run on the
 //   caller's thread, one request at a time; each blocks until its answer or
-//   the reply time-out (7000 ms unless SetReplyTimeout) and then returns
-//   0xFF028002. A reply that arrives later is dropped.
+//   the reply time-out (7000 ms unless SetReplyTimeout, sending included) and
+//   then returns 0xFF028002. A reply that arrives later is dropped: after a
+//   time-out the session moves to a fresh local address (KynetSession).
 // - The receive operations run on the link's receive thread with the router
 //   and socket locks held; event handlers and decoders are called there with
 //   the session lock held, and must not block.

@@ -39,7 +39,6 @@ TEST_F(SessionTest, PingSendsTheCoreRequestAndTakesTheAcknowledgement) {
 TEST_F(SessionTest, PingResultsByAnswer) {
     KynetSession session(kNode, 0, &manager);
     session.SetReplyTimeout(100);
-    const uint32_t mine = session.GetLocalAddress();
     struct Case {
         const char* what;
         std::function<std::vector<Bytes>(const Bytes&)> answer;
@@ -47,7 +46,8 @@ TEST_F(SessionTest, PingResultsByAnswer) {
     } cases[] = {
         {"silence", [](const Bytes&) { return std::vector<Bytes>{}; }, rc::Timeout},
         {"error reply", [](const Bytes& r) { return std::vector<Bytes>{CoreReply(Target(r), 2, 4)}; }, 0x00020004u},
-        {"reply for another session", [&](const Bytes&) { return std::vector<Bytes>{CoreAck(mine + 1)}; },
+        // (The session moves to another local address after each time-out.)
+        {"reply for another session", [](const Bytes& r) { return std::vector<Bytes>{CoreAck(Target(r) + 1)}; },
          rc::Timeout},
         {"product-class reply", [](const Bytes& r) {
              Bytes b = CoreAck(Target(r));

@@ -9,6 +9,7 @@
 #include "error/ProgramError.h"
 #include "hid/FakeHidTransport.h"
 #include "devices/hid/HIDDevice.h"
+#include "model/RegisterObject.h"
 #include "devices/packetlog/PacketLogging.h"
 #include "devices/testing/ScriptedUi.h"
 
@@ -345,6 +346,27 @@ TEST_F(HIDDeviceTest, ASilentBoardEndsTheReadAfterItsWaits) {
     // One wait for the reply and one per retry, each bounded.
     EXPECT_EQ(ReplyWaits(), (std::vector<int>{1000, 1000, 1000, 1000}));
     EXPECT_NE(Lines().back().find("(Success with 0)"), std::string::npos);
+}
+
+TEST_F(HIDDeviceTest, AReplyWithFewerBytesThanAskedIsTakenWithItsCount) {
+    ASSERT_TRUE(Connect());
+    board_.SetRegister(3, 0x21, {0x34, 0x12});
+    board_.SetDefaultReply(Reply::FewerBytes);
+    int16_t count = 2;
+    const Bytes value = Read(3, 0x21, count);
+    ASSERT_EQ(value.size(), 64u);
+    EXPECT_EQ(value[0], 0x34);
+    EXPECT_EQ(Bytes(value.begin() + 1, value.end()), Bytes(63, 0));
+    EXPECT_EQ(count, 1) << "the board's count is handed up";
+    EXPECT_EQ(sink_.readSuccess, 1);
+    EXPECT_EQ(sink_.readFailure, 0);
+
+    // A register reads only the bytes returned and keeps the others.
+    tdl::RegisterObject reg;
+    reg.Init(3, 0x21, 0, 16, "R", "");
+    reg.value(0x7F7F);
+    int16_t connector = -1;
+    EXPECT_EQ(reg.ReadValue(device_, connector), 0x7F34);
 }
 
 TEST_F(HIDDeviceTest, HostileRepliesFailTheRead) {

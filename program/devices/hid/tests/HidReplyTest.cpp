@@ -11,13 +11,15 @@ TEST(HidReply, ParseChecksTheCountAgainstWhatArrivedAndWhatWasAsked) {
         Bytes report;
         int received, wanted;
         bool ok;
+        int count = -1; // data bytes taken when ok (-1: as wanted)
     };
     const Bytes good{2, 1, 0, 5, 0, 0x22, 0xAA, 0xBB, 0, 0};
     const std::vector<Case> cases = {
         {"whole", good, 10, 2, true},
         {"exactly the packet", good, 8, 2, true},
         {"data cut off", good, 7, 2, false},
-        {"fewer bytes than asked", good, 10, 3, false},
+        {"fewer bytes than asked", good, 10, 3, true, 2},
+        {"none of the bytes asked", {2, 1, 0, 5, 0, 0x00, 0, 0}, 8, 2, true, 0},
         {"more bytes than asked", good, 10, 1, false},
         {"header only", good, 6, 2, false},
         {"no packet", good, 5, 0, false},
@@ -32,7 +34,7 @@ TEST(HidReply, ParseChecksTheCountAgainstWhatArrivedAndWhatWasAsked) {
         tdl::I2CPacket packet;
         EXPECT_EQ(HidReply::Parse(c.report, c.received, c.wanted, packet), c.ok) << c.name;
         if (c.ok) {
-            EXPECT_EQ(packet.dataSize(), c.wanted) << c.name;
+            EXPECT_EQ(packet.dataSize(), c.count < 0 ? c.wanted : c.count) << c.name;
         }
     }
 }

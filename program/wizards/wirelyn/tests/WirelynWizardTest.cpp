@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <QListWidget>
 #include <QMenu>
 #include <QTreeWidget>
@@ -48,6 +50,29 @@ const char* const kTwoByteProperty = R"(
               <RegisterName>Color_Peak</RegisterName>
               <ParentBit>0:7</ParentBit>
               <BitIndex>0:7</BitIndex>
+            </BitsDescriptor>
+          </Property>
+)";
+
+// One element of two 6-bit bit sets: Red_Skew the low byte, Green_Skew the
+// high one. Its range is 0 to 4095, but a board can hold up to 63 * 256 + 63.
+const char* const kSkewPairProperty = R"(
+          <Property name="Skew Pair">
+            <UI>Range</UI>
+            <HelpTip>red_skew.rtf</HelpTip>
+            <ImageFile>Images/red_skew.jpg</ImageFile>
+            <Description>Red and green delay as one value</Description>
+            <BitsDescriptor>
+              <Name>low</Name>
+              <RegisterName>Red_Skew</RegisterName>
+              <ParentBit>0:5</ParentBit>
+              <BitIndex>0:5</BitIndex>
+            </BitsDescriptor>
+            <BitsDescriptor>
+              <Name>high</Name>
+              <RegisterName>Green_Skew</RegisterName>
+              <ParentBit>0:5</ParentBit>
+              <BitIndex>0:5</BitIndex>
             </BitsDescriptor>
           </Property>
 )";
@@ -113,6 +138,30 @@ protected:
         return keys;
     }
     int32_t ModelValue(const std::string& reg) { return model->controller->GetI2CRegisterByName(reg)->value(); }
+
+    // The operator's hand: the window shown and active, clicks and keys sent
+    // to the widgets as the window system would.
+    void ShowActive() {
+        wizard->show();
+        wizard->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+        QCoreApplication::processEvents();
+    }
+    void ClickElement(const std::string& name) {
+        QListWidgetItem* item = Element(name);
+        ASSERT_NE(item, nullptr) << name;
+        wizard->ListView1->scrollToItem(item);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(wizard->ListView1->viewport(), Qt::LeftButton, {},
+                          wizard->ListView1->visualItemRect(item).center());
+    }
+    void ClickNode(const std::string& key) {
+        QTreeWidgetItem* node = Node(key);
+        ASSERT_NE(node, nullptr) << key;
+        QTest::mouseClick(wizard->TreeView1->viewport(), Qt::LeftButton, {},
+                          wizard->TreeView1->visualItemRect(node).center());
+    }
+    void PressKeys(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(wizard.get(), key, modifiers); }
     std::string ValueLine() { return wizard->StatusText->text().toStdString(); }
 
     std::shared_ptr<FakeUi> ui;
@@ -428,7 +477,8 @@ TEST_F(WirelynWizardTest, FileOfAnEnclosureWithOtherSlotsIsRefused) {
     ui->files = {path};
     wizard->Open_Click();
     EXPECT_TRUE(ui->HasBox("Unexpected error opening file " + path));
-    EXPECT_TRUE(wizard->Modified());
+    // Refused before anything of it was taken: the wizard is as it was.
+    EXPECT_FALSE(wizard->Modified());
     EXPECT_TRUE(wizard->DataFilePath().empty());
 }
 
@@ -487,6 +537,123 @@ TEST_F(WirelynWizardTest, SerialLinkEventsDriveTheComItemAndTheLinkPicture) {
     // The serial settings dialog belongs to the serial link, which is not there yet.
     wizard->SerialPortSettings_Click();
     EXPECT_TRUE(ui->HasBox("The serial link's dialogs are not available in this version of Tindrel."));
+}
+
+// --- the frame's faults, driven as the operator meets them ---------------------
+
+TEST_F(WirelynWizardTest, HiddenPulseWidthItemsAnswerTheirHotKeys) {
+    Start(std::make_shared<DemoDevice>());
+    ShowActive();
+    ClickElement("Horizontal Pulse Width");
+    ASSERT_EQ(wizard->ElementName(), "Horizontal Pulse Width");
+    EXPECT_FALSE(wizard->DecreaseHSyncPulseWidth->isVisible());
+    auto reg = model->controller->GetI2CRegisterByName("HS_Out_Width");
+    reg->value(30);
+    PressKeys(Qt::Key_F7, Qt::ControlModifier);  // decrease
+    EXPECT_EQ(reg->value(), 20);
+    EXPECT_EQ(wizard->HScroll1->value(), 20);
+    PressKeys(Qt::Key_F6, Qt::ControlModifier);  // increase
+    PressKeys(Qt::Key_F6, Qt::ControlModifier);
+    EXPECT_EQ(reg->value(), 40);
+    // A disabled item keeps its key to itself.
+    wizard->IncreaseHSyncPulseWidth->setEnabled(false);
+    PressKeys(Qt::Key_F6, Qt::ControlModifier);
+    EXPECT_EQ(reg->value(), 40);
+}
+
+TEST_F(WirelynWizardTest, SelectingAnElementNeverWritesToTheBoard) {
+    auto rec = StartRecording();
+    ShowActive();
+    ASSERT_EQ(wizard->ElementName(), "Red_Skew");
+    // The board's value changes behind the wizard's back, reserved bits set.
+    rec->store[{0, 0}] = 0xC7;
+    rec->transfers.clear();
+    host->updates.clear();
+    ClickElement("Red_Skew");
+    EXPECT_EQ(rec->Writes(), 0);
+    EXPECT_TRUE(host->updates.empty());
+    EXPECT_EQ(wizard->HScroll1->value(), 7);
+    EXPECT_EQ(ValueLine(), "14 ns");
+    EXPECT_EQ(wizard->UndoValue(), 7);
+    EXPECT_FALSE(wizard->Modified());
+}
+
+TEST_F(WirelynWizardTest, ValueOutsideTheElementsRangeSaysSoAndLeavesTheCommandsOn) {
+    auto rec = StartRecording(kSkewPairProperty);
+    ShowActive();
+    // Connector 1: Red_Skew at address 0, Green_Skew at 1.
+    rec->store[{0, 0}] = 0x01;  // Red_Skew, the low byte
+    rec->store[{1, 1}] = 0x3F;  // Green_Skew, the high byte: 63 * 256 + 1 = 16129
+    rec->transfers.clear();
+    ClickElement("Skew Pair");
+    EXPECT_EQ(wizard->StatusMessageText(), WizardFrame::RangeMessage("Skew Pair", 16129, 0, 4095));
+    EXPECT_EQ(wizard->StatusMessageText(), "The board holds 16129 for Skew Pair, outside its range 0 to 4095.");
+    EXPECT_EQ(ValueLine(), "Out of range");
+    EXPECT_NE(ValueLine(), "Communication Failure");
+    EXPECT_EQ(rec->Writes(), 0);
+    EXPECT_TRUE(wizard->File->isEnabled());
+    EXPECT_TRUE(wizard->Edit->isEnabled());
+    EXPECT_EQ(wizard->ConnectedPicture(), "connected_on_grey.jpg");
+    // The slider shows no element now: a key on it writes nothing, Undo has nothing.
+    QTest::keyClick(wizard->HScroll1, Qt::Key_Right);
+    EXPECT_EQ(rec->Writes(), 0);
+    EXPECT_FALSE(wizard->Undo->isEnabled());
+
+    // Back in range, the element is selected as any other.
+    rec->store[{1, 1}] = 0x02;
+    ClickElement("Red_Skew");
+    ClickElement("Skew Pair");
+    EXPECT_EQ(wizard->ElementName(), "Skew Pair");
+    EXPECT_EQ(wizard->HScroll1->value(), 2 * 256 + 1);
+}
+
+TEST_F(WirelynWizardTest, CopyAndPulseWidthRefuseUntilAConnectorIsChosen) {
+    auto rec = StartRecording();
+    ShowActive();
+    ClickElement("Horizontal Pulse Width");
+    ASSERT_EQ(wizard->ElementName(), "Horizontal Pulse Width");
+    wizard->SelectMultiChannels->trigger();
+    Node("Source5")->setCheckState(0, Qt::Checked);
+    ClickNode("product1");
+    ASSERT_EQ(wizard->Connector(), -1);
+    rec->transfers.clear();
+
+    wizard->LoadAllConfigElements->trigger();
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes.back().text, "Select a leaf of the navigation tree");
+    PressKeys(Qt::Key_F7, Qt::ControlModifier);
+    PressKeys(Qt::Key_F6, Qt::ControlModifier);
+    ASSERT_EQ(ui->boxes.size(), 3u);
+    EXPECT_EQ(ui->boxes[1].text, "Select a leaf of the navigation tree");
+    EXPECT_EQ(ui->boxes[2].text, "Select a leaf of the navigation tree");
+    EXPECT_EQ(rec->Writes(), 0);
+    EXPECT_FALSE(wizard->Modified());
+
+    // With a connector chosen the copy goes ahead.
+    Click("Source1");
+    wizard->LoadAllConfigElements->trigger();
+    EXPECT_GT(rec->Writes(), 0);
+    EXPECT_TRUE(wizard->Modified());
+}
+
+TEST_F(WirelynWizardTest, ElementWriteKeepsTheRegistersOtherBits) {
+    auto rec = StartRecording();
+    // Red_Skew holds 5 in bits 0 to 5; bits 6 and 7 are the board's own.
+    rec->store[{0, 0}] = 0xC5;
+    ShowActive();
+    ClickElement("Green_Skew");
+    ClickElement("Red_Skew");
+    ASSERT_EQ(wizard->ElementName(), "Red_Skew");
+    EXPECT_EQ(wizard->HScroll1->value(), 5);
+    rec->transfers.clear();
+    QTest::keyClick(wizard->HScroll1, Qt::Key_Right);
+    ASSERT_EQ(rec->Writes(), 1);
+    EXPECT_EQ(rec->transfers.back().parameter, 0);
+    EXPECT_EQ(rec->transfers.back().value, 0xC6);
+    EXPECT_EQ((rec->store[{0, 0}]), 0xC6);
+    // Undo puts the element's value back, the board's bits still kept.
+    wizard->Undo->trigger();
+    EXPECT_EQ((rec->store[{0, 0}]), 0xC5);
 }
 
 } // namespace

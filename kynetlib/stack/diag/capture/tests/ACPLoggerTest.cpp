@@ -4,6 +4,8 @@
 #include "stack/core/KySystemError.h"
 #include "stack/core/PktBuffer.h"
 
+#include "WriteFailureTable.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -119,6 +121,24 @@ TEST_F(CaptureTest, EveryQueuedPacketIsWrittenBeforeStop) {
         ASSERT_EQ(LE32(file, at + 8), 52u) << i;
         ASSERT_EQ(file[at + 38 + 20], static_cast<uint8_t>(i)) << "order at " << i;
     }
+}
+
+TEST_F(CaptureTest, AFailingDiskKeepsThePreviousLogAndCloseSaysSo) {
+    const fs::path path = dir / "zone.acp";
+    plat::ExpectOldFileKeptOnWriteFailures("capture log", path, [&](std::string& reason) {
+        ACPLogger logger(path.string().c_str());
+        Bytes packet = Packet(40);
+        for (int i = 0; i < 50; ++i) {
+            PktBuffer buffer(packet.data(), 40);
+            logger.Intercept(1, &buffer);
+        }
+        const bool saved = logger.Close();
+        reason = logger.SaveError();
+        return saved;
+    });
+    ACPLogger logger(path.string().c_str());
+    EXPECT_TRUE(logger.Close()) << logger.SaveError();
+    EXPECT_EQ(ReadAll(path), kGlobalHeader);
 }
 
 TEST_F(CaptureTest, TsharkReadsTheFile) {

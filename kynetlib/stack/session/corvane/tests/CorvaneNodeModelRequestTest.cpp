@@ -180,15 +180,16 @@ TEST_F(CorvaneNodeModelRequestTest, ModelDefinitionLayouts) {
          },
          rc::Success,
          Requests{Ext(2, 1, Cat(Be({4, 5}), {0, 2, 0, 1, 0, 2})), Ext(20, 1, Cat(Cat({1}, Be({4, 5})), {'I', 'n', 0}))}},
-        // A request of command 1 never takes a short message for its answer,
-        // so the node's acknowledgement does not end it.
+        // Command 1 awaits the acknowledgement like any other send-form
+        // request (its command byte equals the short message's kind).
         {"define list 1", kNode, AckAll(),
          [](Session& s) {
              s.SetReplyTimeout(60);
              const uint16_t l[1] = {1};
              return s.TxDefineList1Request(4, 5, 1, l, "In");
          },
-         rc::Timeout, Requests{Ext(1, 1, Cat(Be({4, 5}), {0, 1, 0, 1}))}},
+         rc::Success,
+         Requests{Ext(1, 1, Cat(Be({4, 5}), {0, 1, 0, 1})), Ext(20, 1, Cat(Cat({0}, Be({4, 5})), {'I', 'n', 0}))}},
         {"define list 2 without a name", kNode, AckAll(),
          [](Session& s) {
              const uint16_t l[1] = {1};

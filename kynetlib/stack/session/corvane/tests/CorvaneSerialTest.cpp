@@ -143,6 +143,48 @@ TEST_F(CorvaneSerialTest, LateReplyIsDroppedAndTheNextGetIsAnsweredRightly) {
     EXPECT_EQ(read[0], 0x0B);
 }
 
+TEST_F(CorvaneSerialTest, AReplyCutTo89BytesWithItsLongerLengthByteIsTaken) {
+    KynetCorvaneSession session(kNode, 0, &rig.manager);
+    session.SetReplyTimeout(1000);
+    // The node answers the get with 8 echoed request bytes, the value 5A A5
+    // and 70 bytes more: 80 data bytes, a 100-byte packet that the node cuts
+    // to 89 bytes while its length byte still says 80.
+    rig.node.SetScript([&](const Bytes& r) {
+        Bytes data(r.begin() + 18, r.begin() + 26);
+        data.insert(data.end(), {0x5A, 0xA5});
+        data.resize(80, 0x33);
+        Bytes reply = SimNode::Reply(kNode, 0x00FFDFFA, 1, 0x21, Target(r), 0, 36, data);
+        EXPECT_EQ(reply[19], 80);
+        reply.resize(89);
+        return std::vector<Bytes>{reply};
+    });
+    uint8_t read[2] = {};
+    EXPECT_EQ(session.TxGetSignalProcessingParameterRequest(1, 2, 0x10, 0x20, 1, 2, read), rc::Success);
+    EXPECT_EQ(Bytes(read, read + 2), (Bytes{0x5A, 0xA5}));
+}
+
+TEST_F(CorvaneSerialTest, DefineListsTakeTheNodesAcknowledgement) {
+    KynetCorvaneSession session(kNode, 0, &rig.manager);
+    session.SetReplyTimeout(1000);
+    const uint16_t list[2] = {0x000A, 0x010B};
+    // Command 1 and command 2, each acknowledged by the node.
+    EXPECT_EQ(session.TxDefineList1Request(5, 6, 2, list, nullptr), rc::Success);
+    EXPECT_EQ(session.TxDefineList2Request(5, 6, 2, list, nullptr), rc::Success);
+    // With a text, the name follows the acknowledged list.
+    EXPECT_EQ(session.TxDefineList1Request(5, 6, 1, list, "in"), rc::Success);
+    const auto requests = rig.node.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    // Command, command set 1, BE16 a, BE16 b, a zero byte, the count, the list.
+    EXPECT_EQ(Bytes(requests[0].begin() + 16, requests[0].end()),
+              (Bytes{1, 1, 0x00, 0x05, 0x00, 0x06, 0x00, 0x02, 0x00, 0x0A, 0x01, 0x0B}));
+    EXPECT_EQ(requests[1][16], 2);
+    EXPECT_EQ(requests[2][16], 1);
+    // An error reply to the list ends the request with its code.
+    rig.node.SetMode(SimNode::Mode::Error);
+    rig.node.SetError(2, 4);
+    EXPECT_EQ(session.TxDefineList1Request(5, 6, 2, list, nullptr), 0x01020004u);
+}
+
 TEST_F(CorvaneSerialTest, FrameWithBadSumIsRefusedAndTheRequestTimesOut) {
     KynetCorvaneSession session(kNode, 0, &rig.manager);
     session.SetReplyTimeout(300);

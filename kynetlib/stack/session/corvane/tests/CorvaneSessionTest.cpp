@@ -267,6 +267,64 @@ TEST_F(CorvaneSessionTest, GroupRequestsGoToTheRequestHandler) {
     EXPECT_EQ(handler.calls, (std::vector<std::string>{"switch 3 1:4 1:9", "global 2147483651 7", "dall 3"}));
 }
 
+// Records the requests whose two lists are separate halves (commands 2, 11).
+struct HalfRequests : IKynetCVRequestHandler {
+    std::vector<std::string> calls;
+    void Record(const char* what, uint16_t n, const uint16_t* list) {
+        std::string text = what;
+        for (uint16_t i = 0; i < n; ++i) text += " " + std::to_string(list[i]);
+        calls.push_back(text);
+    }
+    void RxSourceDisconnectRequest(uint16_t, uint32_t, uint16_t n, const uint16_t* l) override { Record("src", n, l); }
+    void RxDestinationDisconnectRequest(uint16_t, uint32_t, uint16_t n, const uint16_t* l) override {
+        Record("dst", n, l);
+    }
+    void RxCommand11ARequest(uint16_t, uint32_t, uint16_t n, const uint16_t* l) override { Record("11a", n, l); }
+    void RxCommand11BRequest(uint16_t, uint32_t, uint16_t n, const uint16_t* l) override { Record("11b", n, l); }
+};
+
+TEST_F(CorvaneSessionTest, GroupCommands2And11HandleEachHalfOnItsOwn) {
+    KynetCorvaneSession session(0x80000003, 0, &manager);
+    session.SetListenMode(true);
+    HalfRequests handler;
+    session.SetRequestHandler(&handler);
+    // Payload: BE16 first count, BE16 second count, first list, second list.
+    auto lists = [](uint16_t first, uint16_t second, const std::vector<uint16_t>& entries) {
+        Bytes b = {uint8_t(first >> 8), uint8_t(first), uint8_t(second >> 8), uint8_t(second)};
+        for (uint16_t e : entries) b.insert(b.end(), {uint8_t(e >> 8), uint8_t(e)});
+        return b;
+    };
+    std::vector<uint16_t> thirtyThree(33, 7);
+    thirtyThree.push_back(9);  // 33 first entries, then one second entry: 72 data bytes
+    struct Case {
+        const char* name;
+        uint8_t command;
+        Bytes data;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"11: both halves", 11, lists(1, 2, {4, 5, 6}), {"11a 4", "11b 5 6"}},
+        {"11: second half cut short", 11, lists(1, 2, {4, 5}), {"11a 4"}},
+        {"11: first count over 32", 11, lists(33, 1, thirtyThree), {"11b 9"}},
+        {"11: second count over 32", 11, lists(1, 40, {4, 5}), {"11a 4"}},
+        {"11: first half empty", 11, lists(0, 1, {8}), {"11b 8"}},
+        {"2: inputs", 2, lists(2, 1, {1, 2, 3}), {"src 1 2"}},
+        {"2: inputs over 32, outputs", 2, lists(33, 1, thirtyThree), {"dst 9"}},
+        {"2: inputs cut short, outputs absent too", 2, lists(3, 1, {1, 2}), {}},
+        {"2: outputs only", 2, lists(0, 2, {5, 6}), {"dst 5 6"}},
+        {"2: outputs cut short", 2, lists(0, 2, {5}), {}},
+    };
+    for (const Case& c : cases) {
+        handler.calls.clear();
+        Bytes packet = Header(kNode, 0x80000003, 1, 0x20, 0, 0);
+        packet.push_back(c.command);
+        packet.insert(packet.end(), c.data.begin(), c.data.end());
+        ASSERT_LE(packet.size(), 89u) << c.name;
+        link.ReceiveNow(packet);
+        EXPECT_EQ(handler.calls, c.calls) << c.name;
+    }
+}
+
 TEST_F(CorvaneSessionTest, DirectRequestDecoderSets) {
     KynetCorvaneSession session(kNode, 0, &manager);
     GroupRequests handler;

@@ -1,0 +1,131 @@
+#include "file/AtomicFile.h"
+
+#include "file/FileOps.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace plat {
+
+namespace fs = std::filesystem;
+
+AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {}
+
+AtomicFile::~AtomicFile()
+{
+    Discard();
+}
+
+bool AtomicFile::Fail(const char* what, const std::string& path)
+{
+    const int error = errno;
+    if (!failed_) {
+        reason_ = std::strerror(error);
+        error_ = std::string(what) + " " + path + ": " + reason_;
+    }
+    failed_ = true;
+    Discard();
+    return false;
+}
+
+bool AtomicFile::Open()
+{
+    Discard();
+    failed_ = false;
+    error_.clear();
+    reason_.clear();
+    const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+    const int fd = FileOps::Current().MakeTemporary(pattern.data());
+    if (fd < 0)
+        return Fail("Unable to create a file in", folder.string());
+    fd_ = fd;
+    temporary_ = pattern;
+    return true;
+}
+
+bool AtomicFile::Write(const void* bytes, size_t size)
+{
+    if (failed_ || fd_ < 0) {
+        if (!failed_) {
+            errno = EBADF;
+            return Fail("Unable to write", target_.string());
+        }
+        return false;
+    }
+    const char* next = static_cast<const char*>(bytes);
+    size_t left = size;
+    while (left > 0) {
+        const ssize_t n = FileOps::Current().Write(fd_, next, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC; // no progress: the disk takes no more
+            return Fail("Unable to write", target_.string());
+        }
+        next += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool AtomicFile::Commit(std::optional<mode_t> mode)
+{
+    if (failed_ || fd_ < 0) {
+        if (!failed_) {
+            errno = EBADF;
+            return Fail("Unable to save", target_.string());
+        }
+        return false;
+    }
+    FileOps& ops = FileOps::Current();
+    if (ops.Fsync(fd_) != 0)
+        return Fail("Unable to save", target_.string());
+    // mkstemp makes the file 0600; a saved file gets the usual permissions.
+    mode_t permissions = 0;
+    if (mode) {
+        permissions = *mode;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        permissions = 0666 & ~mask;
+    }
+    if (ops.Fchmod(fd_, permissions) != 0)
+        return Fail("Unable to save", target_.string());
+    const int fd = fd_;
+    fd_ = -1;
+    if (ops.Close(fd) != 0)
+        return Fail("Unable to save", target_.string());
+    if (ops.Rename(temporary_.c_str(), target_.c_str()) != 0)
+        return Fail("Unable to save", target_.string());
+    temporary_.clear();
+    // The new name must survive a crash too; a folder that cannot be
+    // flushed (some file systems refuse) leaves the file saved anyway.
+    const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+    if (ops.SyncFolder(folder.c_str()) != 0 && errno != EINVAL && errno != EROFS)
+        return Fail("Unable to save", target_.string());
+    return true;
+}
+
+void AtomicFile::Discard()
+{
+    FileOps& ops = FileOps::Current();
+    if (fd_ >= 0)
+        ops.Close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty())
+        ops.Unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool AtomicFile::Save(const fs::path& target, std::string_view bytes, std::string& error, std::optional<mode_t> mode)
+{
+    AtomicFile file(target);
+    const bool saved = file.Open() && file.Write(bytes) && file.Commit(mode);
+    error = file.Error();
+    return saved;
+}
+
+} // namespace plat

@@ -1,0 +1,61 @@
+#pragma once
+// A file replaced whole or not at all: the bytes go to a temporary file in
+// the target's folder, which is flushed to the disk, closed and renamed over
+// the target; the folder is flushed after the rename. Until Commit succeeds
+// the target keeps its old bytes; a failure on the way removes the temporary
+// file and keeps the system's reason (Error()). A folder flush that fails
+// after the rename is reported too, although the new file is then in place.
+//
+// Threads: one object is used by one thread at a time.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace plat {
+
+class AtomicFile {
+public:
+    explicit AtomicFile(std::filesystem::path target);
+    // Removes the temporary file when Commit was not reached.
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the temporary file beside the target.
+    bool Open();
+    bool IsOpen() const { return fd_ >= 0; }
+    // Appends all bytes (short writes are continued); after the first
+    // failure every later call fails too.
+    bool Write(const void* bytes, size_t size);
+    bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+    // Puts the file in place with the permissions given (default: those of
+    // a new file under the process's umask).
+    bool Commit(std::optional<mode_t> mode = std::nullopt);
+    // Drops what was written; the target stays as it is.
+    void Discard();
+
+    const std::filesystem::path& Target() const { return target_; }
+    // "<what> <path>: <system's reason>" of the first failure.
+    const std::string& Error() const { return error_; }
+    // The system's reason alone ("No space left on device").
+    const std::string& Reason() const { return reason_; }
+
+    // Open, Write and Commit in one; false with `error` set.
+    static bool Save(const std::filesystem::path& target, std::string_view bytes, std::string& error,
+                     std::optional<mode_t> mode = std::nullopt);
+
+private:
+    bool Fail(const char* what, const std::string& path);
+
+    std::filesystem::path target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string error_;
+    std::string reason_;
+};
+
+} // namespace plat

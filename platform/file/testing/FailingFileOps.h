@@ -1,0 +1,76 @@
+#pragma once
+// Test support: the system's file calls with one of them failing for real,
+// put in place for the life of the object. A failing write first writes part
+// of the bytes (a short write, as on a disk that fills up) and then fails
+// with ENOSPC; the other calls fail with EIO before doing anything.
+#include "file/FileOps.h"
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+namespace plat {
+
+class FailingFileOps : public FileOps {
+public:
+    enum class Call { Write, Fsync, Close, Rename };
+    static constexpr Call kCalls[] = {Call::Write, Call::Fsync, Call::Close, Call::Rename};
+
+    static std::string Name(Call call)
+    {
+        switch (call) {
+        case Call::Write: return "write";
+        case Call::Fsync: return "fsync";
+        case Call::Close: return "close";
+        case Call::Rename: return "rename";
+        }
+        return "?";
+    }
+
+    explicit FailingFileOps(Call call) : call_(call), previous_(FileOps::Replace(this)) {}
+    ~FailingFileOps() override { FileOps::Replace(previous_); }
+    FailingFileOps(const FailingFileOps&) = delete;
+    FailingFileOps& operator=(const FailingFileOps&) = delete;
+
+    // How often the failing call was made (and failed).
+    int Failures() const { return failures_.load(); }
+
+    ssize_t Write(int fd, const void* bytes, size_t size) override
+    {
+        if (call_ != Call::Write)
+            return FileOps::Write(fd, bytes, size);
+        if (!shortWritten_.exchange(true) && size > 1)
+            return FileOps::Write(fd, bytes, size / 2);
+        ++failures_;
+        errno = ENOSPC;
+        return -1;
+    }
+    int Fsync(int fd) override { return call_ == Call::Fsync ? Failed() : FileOps::Fsync(fd); }
+    int Close(int fd) override
+    {
+        if (call_ != Call::Close)
+            return FileOps::Close(fd);
+        // The descriptor is released, as close does even when it reports an error.
+        FileOps::Close(fd);
+        return Failed();
+    }
+    int Rename(const char* from, const char* to) override
+    {
+        return call_ == Call::Rename ? Failed() : FileOps::Rename(from, to);
+    }
+
+private:
+    int Failed()
+    {
+        ++failures_;
+        errno = EIO;
+        return -1;
+    }
+
+    Call call_;
+    FileOps* previous_;
+    std::atomic<bool> shortWritten_ {false};
+    std::atomic<int> failures_ {0};
+};
+
+} // namespace plat

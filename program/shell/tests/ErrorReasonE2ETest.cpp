@@ -1,0 +1,114 @@
+// Failures met by an operator keep their reason: the program is run with a
+// scripted UI, the messages are read from the transcript and the reasons
+// from TindrelError.log in the run's current folder.
+#include "TindrelRun.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace tdl::test {
+namespace {
+
+const char* const kQuit = "@menu AdvancedForm/File/Quit";
+
+std::string ErrorLog(const TindrelRun& run) {
+    const fs::path log = run.Root() / "TindrelError.log";
+    return fs::exists(log) ? TindrelRun::ReadFile(log) : std::string();
+}
+
+bool Has(const std::string& text, const std::string& fragment) { return text.find(fragment) != std::string::npos; }
+
+// A data file the parser refuses: the box keeps its fixed text, the log
+// names the file with the parser's line and reason.
+TEST(ErrorReasonE2E, BadDataFilesLogTheParsersReason) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"broken.xml", "<?xml version=\"1.0\"?>\n<TindrelData version=\"2.5.0\">\n  <VID>7A31\n</TindrelData>\n",
+                               "Start-end tags mismatch at line 4, column 3"},
+                          Case{"empty.xml", "", "No document element found at line 1, column 1"},
+                          Case{"text.xml", "\n\nnot XML at all\n", "No document element found at line 4, column 1"}}) {
+        SCOPED_TRACE(c.name);
+        TindrelRun run;
+        const fs::path file = run.Root() / c.name;
+        TindrelRun::WriteFile(file, c.text);
+        EXPECT_EQ(run.Run({"-demo"}, {"@product AdvancedForm Wirelyn", "@menu AdvancedForm/File/Open", file.string(),
+                                      "OK", kQuit}),
+                  0)
+            << run.TranscriptText() << run.Stderr();
+        const TranscriptLine* box = run.Find("msgbox", "Unable to open ");
+        ASSERT_NE(box, nullptr) << run.TranscriptText();
+        EXPECT_EQ(box->text, "Unable to open " + file.string() + ". Please try again with a different name.");
+        const std::string log = ErrorLog(run);
+        EXPECT_TRUE(Has(log, file.string() + ": XML parse error: ")) << log;
+        EXPECT_TRUE(Has(log, c.reason)) << log;
+        EXPECT_TRUE(Has(log, "Unable to load data file " + file.string())) << log;
+    }
+}
+
+// A corrupt init file is reported under the operator's own file name, with
+// the parser's reason, never under the name of the working copy.
+TEST(ErrorReasonE2E, BadInitFileIsNamedAsTheOperatorKnowsIt) {
+    TindrelRun run(false);
+    const fs::path init = run.ProgramDir() / "Tindrel.xml";
+    TindrelRun::WriteFile(init, "<?xml version=\"1.0\"?>\n<SignalTindrel version=\"2.5.0\">\n  <VID>7a31</Vid>\n");
+    EXPECT_EQ(run.Run({"-demo"}, {"OK"}), 2) << run.TranscriptText() << run.Stderr();
+    const std::string expected =
+        "Unable to read " + init.string() + ": XML parse error: Start-end tags mismatch at line 3, column";
+    const TranscriptLine* box = run.Find("msgbox", "Unable to read ");
+    ASSERT_NE(box, nullptr) << run.TranscriptText();
+    EXPECT_EQ(box->text.rfind(expected, 0), 0u) << box->text;
+    EXPECT_FALSE(Has(run.TranscriptText(), run.TempDir().string())) << run.TranscriptText();
+    EXPECT_TRUE(Has(ErrorLog(run), expected)) << ErrorLog(run);
+}
+
+// A save whose file cannot be created (its folder is a regular file) shows
+// the system's reason in the box's description and in the log.
+TEST(ErrorReasonE2E, FailedSaveShowsTheSystemsReason) {
+    TindrelRun run;
+    const fs::path notAFolder = run.Root() / "plain-file";
+    TindrelRun::WriteFile(notAFolder, "x");
+    const fs::path target = notAFolder / "settings.xml";
+    EXPECT_EQ(run.Run({"-demo"}, {"@product AdvancedForm Wirelyn", "@menu AdvancedForm/File/Save As", target.string(),
+                                  "OK", kQuit, "No"}),
+              0)
+        << run.TranscriptText() << run.Stderr();
+    const std::string expected = "Error while saving file " + target.string() + ". Unable to create a file in " +
+                                 notAFolder.string() + ": Not a directory";
+    const TranscriptLine* box = run.Find("msgbox", "Error while saving file");
+    ASSERT_NE(box, nullptr) << run.TranscriptText();
+    EXPECT_EQ(box->text, expected);
+    EXPECT_TRUE(Has(ErrorLog(run), expected)) << ErrorLog(run);
+    EXPECT_FALSE(fs::exists(target));
+}
+
+// A data file of another product, opened in the Wirelyn wizard: the fixed
+// message, the reason in the log, and the wizard stays unmodified (Quit
+// asks nothing).
+TEST(ErrorReasonE2E, FileOfAnotherProductLeavesTheWizardUnmodified) {
+    TindrelRun run;
+    const fs::path pelder = run.Root() / "pelder.xml";
+    ASSERT_EQ(run.Run({"-demo"}, {"@product AdvancedForm Pelder", "@menu AdvancedForm/File/Save As", pelder.string(),
+                                  kQuit}),
+              0)
+        << run.TranscriptText() << run.Stderr();
+    ASSERT_TRUE(fs::exists(pelder));
+
+    for (const char* folder : {"Images", "HelpTips"})
+        fs::copy(fs::path(TINDREL_BIN_DIR) / folder, run.ProgramDir() / folder, fs::copy_options::recursive);
+    EXPECT_EQ(run.Run({"-demo", "-wWirelyn"}, {"Gristan videoCage (0x32C3)", "@item WIRELYN_Wizard Open",
+                                                pelder.string(), "OK", "@item WIRELYN_Wizard Quit"}),
+              0)
+        << run.TranscriptText() << run.Stderr();
+    const TranscriptLine* box = run.Find("msgbox", "Unexpected error opening file");
+    ASSERT_NE(box, nullptr) << run.TranscriptText();
+    EXPECT_EQ(box->text, "Unexpected error opening file " + pelder.string());
+    EXPECT_EQ(run.Find("msgbox", "before closing"), nullptr) << run.TranscriptText();
+    EXPECT_TRUE(Has(ErrorLog(run), "File version does not meet minimum of ")) << ErrorLog(run);
+}
+
+} // namespace
+} // namespace tdl::test

@@ -92,6 +92,8 @@ struct Ending {
     int exitCode;
 };
 
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
 class WirelynEnding : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(WirelynEnding, EndsCleanlyWithItsExitCode) {

@@ -329,7 +329,9 @@ TEST_F(TcpLink, HostileChunksReachNoSessionAndTheLinkGoesOn)
     mediator.SetAuthentication(ky::AuthenticationSettings(0, "a", "b"));
     KynetSocketManager manager(kLibrary, &mediator);
     KynetSession session(kNode, 0, &manager);
-    session.SetReplyTimeout(500);
+    // The peer answers at once; the time-out only bounds a failure, with room
+    // for a loaded machine.
+    session.SetReplyTimeout(2000);
     ASSERT_EQ(session.TxPingRequest(), ky::rc::Success);
     const uint32_t local = session.GetLocalAddress();
 

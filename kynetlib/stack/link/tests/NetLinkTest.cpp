@@ -193,7 +193,9 @@ struct TcpLink : ::testing::Test {
 
     void SetUp() override
     {
-        mediator.SetAuthenticationStepTimeout(500);
+        // Servers that answer get room for a loaded machine; the silent
+        // server's case sets its own short step.
+        mediator.SetAuthenticationStepTimeout(2000);
         mediator.SetSettings(IpSettings(ky::kDriverTcp, line.Port()));
     }
 };
@@ -245,6 +247,7 @@ TEST_F(TcpLink, BadCredentialsLeaveNoLinkAndTheServersAnswer)
 
     // A server that never answers: the build gives up after the step time.
     line.SetAuthentication(TcpNodeTransport::Auth::Silent);
+    mediator.SetAuthenticationStepTimeout(500);
     const auto start = Clock::now();
     EXPECT_FALSE(mediator.Open(&router, true));
     EXPECT_LT(Milliseconds(Clock::now() - start), 2000);

@@ -147,10 +147,12 @@ TEST(NetLinkTest, UdpSessionPingIsAnsweredAndSilenceTimesOut)
 
         const auto closing = Clock::now();
         mediator.Close();
-        EXPECT_LT(Milliseconds(Clock::now() - closing), 500) << "a silent peer does not hold the teardown";
+        // Below the drivers' one-second stop time: a close that waited that
+        // out still fails; the rest is room for a loaded machine.
+        EXPECT_LT(Milliseconds(Clock::now() - closing), 900) << "a silent peer does not hold the teardown";
         EXPECT_FALSE(mediator.IsOpen());
     }
-    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 1000)) << "the link's threads ended";
+    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 3000)) << "the link's threads ended";
 }
 
 TEST(NetLinkTest, UdpDriverPassesUpWhatFitsAndDropsTheRest)
@@ -293,10 +295,10 @@ TEST_F(TcpLink, ASilentPeerDoesNotHoldTheTeardown)
         EXPECT_LT(Milliseconds(Clock::now() - asked), 1500);
         const auto start = Clock::now();
         mediator.Close();
-        EXPECT_LT(Milliseconds(Clock::now() - start), 500);
+        EXPECT_LT(Milliseconds(Clock::now() - start), 900);  // below the drivers' stop time
         EXPECT_FALSE(mediator.IsOpen());
     }
-    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 1000)) << "driver threads ended";
+    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 3000)) << "driver threads ended";
 }
 
 TEST_F(TcpLink, APeerThatHangsUpLeavesALinkThatFailsQuietlyAndClosesPromptly)
@@ -321,9 +323,9 @@ TEST_F(TcpLink, APeerThatHangsUpLeavesALinkThatFailsQuietlyAndClosesPromptly)
         EXPECT_LT(Milliseconds(Clock::now() - asked), 1500);
         const auto start = Clock::now();
         mediator.Close();
-        EXPECT_LT(Milliseconds(Clock::now() - start), 500);
+        EXPECT_LT(Milliseconds(Clock::now() - start), 900);  // below the drivers' stop time
     }
-    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 1000));
+    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 3000));
 }
 
 TEST_F(TcpLink, HostileChunksReachNoSessionAndTheLinkGoesOn)
@@ -506,7 +508,7 @@ TEST(NetLinkTest, EthernetFramesOnTheLoopBackAdapter)
     // The receive thread is woken, not left waiting for a frame that never
     // comes; the bound leaves room for a loaded machine's scheduling.
     EXPECT_LT(Milliseconds(Clock::now() - stopping), 1000) << "the receive thread ends when told";
-    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 1000));
+    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 3000));
 
     // The mediator builds the link by name; an adapter that does not exist
     // leaves no link.

@@ -1,8 +1,10 @@
 // Packets per second through the null frame and the UDP and TCP drivers on
-// 127.0.0.1: transmit only (packets out, counted by the peer) and round trip
+// 127.0.0.1: transmit only (packets out, counted by the peer), round trip
 // (each packet echoed by the peer and passed up the chain before the next
-// goes out). Runs in a network namespace of its own where possible, since
-// UDP needs the fixed local port 5000.
+// goes out) and receive (the peer sends bursts of replies: over TCP each
+// burst in one write, so the frame cuts the stream into packets; over UDP
+// one datagram each). Runs in a network namespace of its own where
+// possible, since UDP needs the fixed local port 5000.
 #include "PrivateNetwork.h"
 #include "stack/core/PktBuffer.h"
 #include "stack/core/tests/CountingLink.h"
@@ -14,6 +16,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -70,6 +73,37 @@ public:
     uint16_t Port() const { return port_; }
     uint64_t Bytes() const { return bytes_.load(); }
 
+    // Sends `count` copies of `packet` to the library: over TCP in one write
+    // (once the library has connected), over UDP one datagram each.
+    bool Burst(const std::vector<uint8_t>& packet, size_t count)
+    {
+        if (tcp_) {
+            for (int i = 0; i < 500 && conn_.load() < 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const int fd = conn_.load();
+            if (fd < 0)
+                return false;
+            std::vector<uint8_t> all;
+            all.reserve(packet.size() * count);
+            for (size_t i = 0; i < count; ++i)
+                all.insert(all.end(), packet.begin(), packet.end());
+            size_t sent = 0;
+            while (sent < all.size()) {
+                const ssize_t n = ::send(fd, all.data() + sent, all.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    return false;
+                sent += static_cast<size_t>(n);
+            }
+            return true;
+        }
+        const sockaddr_in library = Loopback(5000);
+        for (size_t i = 0; i < count; ++i)
+            if (::sendto(listen_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&library),
+                         sizeof library) != static_cast<ssize_t>(packet.size()))
+                return false;
+        return true;
+    }
+
 private:
     void Run()
     {
@@ -81,7 +115,8 @@ private:
             if (::poll(&p, 1, 20) <= 0)
                 continue;
             if (fd < 0) {
-                fd = conn_ = ::accept(listen_, nullptr, nullptr);
+                fd = ::accept(listen_, nullptr, nullptr);
+                conn_ = fd;
                 const int one = 1;
                 ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 continue;
@@ -103,7 +138,7 @@ private:
     bool tcp_;
     bool echo_;
     int listen_ = -1;
-    int conn_ = -1;
+    std::atomic<int> conn_ {-1};
     uint16_t port_ = 0;
     std::atomic<bool> stop_ {false};
     std::atomic<uint64_t> bytes_ {0};
@@ -148,6 +183,34 @@ void RoundTrip(benchmark::State& state, uint32_t type)
     state.SetItemsProcessed(state.iterations());
 }
 
+// A reply with ten data bytes: 30 bytes, cut by its status length byte.
+const Bytes kReply = {0x40, 0x00, 0x00, 0x01, 0x05, 0x00, 0xFF, 0xDF, 0xFA, 0x00, 0x41, 0x02, 0x00, 0xFF, 0xDF,
+                      0x00, 0x00, 0x00, 0x02, 0x0A, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+constexpr size_t kBurst = 64;
+
+template <class Driver>
+void Receive(benchmark::State& state, uint32_t type)
+{
+    Peer peer(type == ky::kDriverTcp, false);
+    CountingLink upper;
+    ky::KyNullFrame<Driver> frame(Settings(type, peer.Port()));
+    frame.SetUpper(&upper);
+    uint64_t received = 0;
+    for (auto _ : state) {
+        if (!peer.Burst(kReply, kBurst)) {
+            state.SkipWithError("the peer could not send");
+            break;
+        }
+        received += kBurst;
+        if (!upper.WaitFor(received, std::chrono::milliseconds(5000))) {
+            state.SkipWithError("packets were lost");
+            break;
+        }
+    }
+    frame.ClearUpper();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBurst));
+}
+
 void BM_UdpTransmit(benchmark::State& state)
 {
     if (!plat::testing::PrivateNetwork::Get().entered) {
@@ -176,7 +239,23 @@ void BM_TcpRoundTrip(benchmark::State& state)
     RoundTrip<ky::TCPDriver>(state, ky::kDriverTcp);
 }
 
+void BM_TcpReceive(benchmark::State& state)
+{
+    Receive<ky::TCPDriver>(state, ky::kDriverTcp);
+}
+
+void BM_UdpReceive(benchmark::State& state)
+{
+    if (!plat::testing::PrivateNetwork::Get().entered) {
+        state.SkipWithError(plat::testing::PrivateNetwork::Get().reason.c_str());
+        return;
+    }
+    Receive<ky::UDPDriver>(state, ky::kDriverUdp);
+}
+
 BENCHMARK(BM_UdpTransmit)->UseRealTime();
+BENCHMARK(BM_TcpReceive)->UseRealTime();
+BENCHMARK(BM_UdpReceive)->UseRealTime();
 BENCHMARK(BM_UdpRoundTrip)->UseRealTime();
 BENCHMARK(BM_TcpTransmit)->UseRealTime();
 BENCHMARK(BM_TcpRoundTrip)->UseRealTime();

@@ -1,7 +1,9 @@
 // Parsing and translating command-language answers, and writing command text.
+#include "KynetCorvaneSession.h"
 #include "Kynet2ParlTranslator.h"
 #include "Parl2KynetTranslator.h"
 #include "ParlParse.h"
+#include "stack/parl/tests/InertActivator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,8 +11,10 @@
 
 namespace {
 
-class CountingEvents : public ky::IParlEventTarget {
+// A product session that sends nothing and counts the events raised.
+class CountingEvents : public ky::KynetCorvaneSession {
 public:
+    CountingEvents() : KynetCorvaneSession(0x80000001u, 0, &ky::test::InertActivator::Shared()) {}
     uint32_t TxEvent(uint32_t, uint8_t, uint16_t, uint32_t, ky::PktBuffer*) override { return ++count; }
     uint32_t TxAcknowledge(uint32_t, uint32_t) override { return ++count; }
     uint32_t TxInputStatusShortEvent(uint32_t, uint32_t, uint16_t, uint8_t, const uint16_t*) override

@@ -136,6 +136,16 @@ MsgAnswer ScriptedUiService::MessageBox(const MessageBoxRequest& request) {
     }
 }
 
+std::string ScriptedUiService::Form(const std::string& kind, const std::string& title, const std::string& text,
+                                    const std::function<std::string()>&) {
+    PromptScope scope(promptDepth_);
+    auto line = TakeAnswer(kind.c_str(), title, text);
+    if (!line)
+        return "Cancel";
+    transcript_->Write(kind, title, text, *line);
+    return *line;
+}
+
 std::string ScriptedUiService::ModalWindow(const ModalWindowRequest& request) {
     PromptScope scope(promptDepth_);
     std::size_t lineNumber = nextLineNumber_;

@@ -69,6 +69,8 @@ public:
     std::optional<std::string> SaveFile(const FileDialogRequest& request) override;
     std::optional<std::size_t> PickItem(const std::string& title, const std::string& prompt,
                                         const std::vector<std::string>& items) override;
+    std::string Form(const std::string& kind, const std::string& title, const std::string& text,
+                     const std::function<std::string()>& show) override;
     // Takes the button from the script ("window" in the transcript).
     std::string ModalWindow(const ModalWindowRequest& request) override;
     void Help(const std::string& file, HelpCommand command, int32_t context) override;

@@ -86,6 +86,19 @@ public:
     // Help calls are recorded; there is no help viewer here.
     virtual void Help(const std::string& file, HelpCommand command, int32_t context) = 0;
 
+    // A modal form of a subsystem's own (the serial-settings and
+    // no-communication windows). The Qt service runs `show`, the form's own
+    // modal loop, which returns the answer as the form's buttons give it; the
+    // scripted service shows nothing and takes the next script line, which the
+    // form then carries out as if its controls had been used. Either way the
+    // prompt (kind, title, text) and its answer go to the transcript. A
+    // scripted run without an answer gets "Cancel".
+    virtual std::string Form(const std::string& kind, const std::string& title, const std::string& text,
+                             const std::function<std::string()>& show) {
+        (void)kind, (void)title, (void)text;
+        return show();
+    }
+
     // A text that a form shows in its status bar (form = the form's object name).
     virtual void ReportStatus(const std::string& form, const std::string& text) = 0;
 

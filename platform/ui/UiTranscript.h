@@ -12,6 +12,7 @@
 //   pick    title  items, one per \n item picked (empty: cancelled)
 //   help    file   command number    context number
 //   status  form   text              (empty)
+//   serialsettings / nocomm   title   the settings shown   the answer (modal forms)
 //   action  @name  arguments         (empty, or "FAILED: reason")
 //   script  (empty) the script line  "NO-PROMPT" (an answer no prompt took)
 // A prompt that had no answer in the script has "NO-ANSWER" as its answer.

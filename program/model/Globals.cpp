@@ -103,6 +103,16 @@ void UnloadAllForms(FormHandle keep)
 
 void EndProgram(int32_t exitCode, FormHandle keep)
 {
+    // Closing the windows runs their close handlers, and a handler may end the
+    // program in turn (closing a wizard ends it with 0): the first code stands.
+    static int32_t endingWith = -1;
+    static bool ending = false;
+    if (ending) {
+        std::fflush(nullptr);
+        std::_Exit(endingWith);
+    }
+    ending = true;
+    endingWith = exitCode;
     UnloadAllForms(keep);
     // The process ends at once: no destructors of the program run, only the
     // buffered output is written out.

@@ -1,5 +1,8 @@
 #include "AdvancedForm.h"
 
+#include "SerialDialogs.h"
+#include "wizards/frame/ISerialLink.h"
+
 #include "AppState.h"
 #include "DependencyCheck.h"
 #include "DeviceChangeMonitor.h"
@@ -335,6 +338,43 @@ void AdvancedForm::EndProgram(int32_t code) { tdl::EndProgram(code); }
 bool& AdvancedForm::AutoConnectPreference() { return AppState::Instance().preferences.autoConnect; }
 
 bool& AdvancedForm::AutoLoadFileOpenPreference() { return AppState::Instance().preferences.autoLoadFileOpen; }
+
+void AdvancedForm::ShowSerialSettings() {
+    auto dialog = SerialDialogs::CreateSerialSettings();
+    if (!dialog) {
+        plat::Ui().Message(SerialDialogs::kNotAvailableText);
+        return;
+    }
+    bool cancelled = false;
+    dialog->CommSettingsChanged = [this](const corvane::CVCommMethod& settings) {
+        AppState::Instance().serialSettings = settings;
+        if (auto* link = dynamic_cast<ISerialLink*>(device_.get())) {
+            corvane::CVCommMethod applied = settings;
+            link->SetCommParameters(applied);
+        }
+    };
+    dialog->UserCancelled = [&cancelled] { cancelled = true; };
+    dialog->SetCommSettings(AppState::Instance().serialSettings);
+    bool verified = false;
+    for (plat::MsgAnswer answer = plat::MsgAnswer::Yes; answer == plat::MsgAnswer::Yes && !verified;) {
+        dialog->ShowModal(this);
+        if (cancelled) return;
+        if (!device_) break;
+        int32_t pid = controller_ ? controller_->pid() : 0;
+        int32_t vid = controller_ ? controller_->vid() : 0;
+        device_->connect(pid, vid);
+        verified = device_->VerifyCommunications(0, 0);
+        if (!verified) {
+            CommFailure("Failed to verify communication to COM " +
+                        std::to_string(AppState::Instance().serialSettings.comID));
+            answer = plat::Ui().Message(
+                "Unable to communicate to hardware. Do you want to continue to change the communication settings?",
+                plat::MsgButtons::YesNo);
+        }
+    }
+    dialog->Unload();
+    UpdateUI(0, "");
+}
 
 void AdvancedForm::ShowVersionDlg() { VersionDlg::ShowModal(this); }
 

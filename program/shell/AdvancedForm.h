@@ -98,7 +98,9 @@ public:
     void EndProgram(int32_t code) override;
     bool& AutoConnectPreference() override;
     bool& AutoLoadFileOpenPreference() override;
-    void ShowSerialSettings() override {}
+    // Options / Serial Settings: the serial-settings dialog until the link
+    // answers or the operator gives up.
+    void ShowSerialSettings() override;
     void ShowVersionDlg() override;
 
     // The menus, for the commands that are added to them.

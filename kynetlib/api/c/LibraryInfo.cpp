@@ -1,17 +1,29 @@
-#include "LibraryInfo.h"
+// Library information of the C interface: version, build date, interface
+// and port lists, the library's own address, message names and code names.
+#include "ExportFrame.h"
+#include "model/zones/ZoneRegistry.h"
+#include "stack/core/KynetSocketManager.h"
+#include "stack/diag/MessageNameTable.h"
+#include "stack/diag/ResultCodeNames.h"
+#include "stack/link/EDriver.h"
+#include "stack/link/PlatformCommMediator.h"
 
 #include <cstring>
+#include <mutex>
+#include <string>
+
+using ky::ExportFrame;
+namespace rc = ky::rc;
 
 namespace {
 
-constexpr uint32_t kSuccess = 0xFF000000u;
-constexpr uint32_t kBadValue = 0xFF020002u;
-constexpr uint32_t kBufferOverflow = 0xFF020006u;
-constexpr uint32_t kCommunicationFailure = 0xFD0D0001u;
+constexpr char kBuildDate[] = __DATE__;  // "Mmm dd yyyy"
+static_assert(sizeof kBuildDate == 12);
 
 // Appends text with its terminator at offset; the callers' size checks
 // guarantee that it fits.
-size_t Append(char* buffer, size_t offset, const char* text) {
+size_t Append(char* buffer, size_t offset, const char* text)
+{
     const size_t length = std::strlen(text);
     std::memcpy(buffer + offset, text, length + 1);
     return offset + length;
@@ -19,15 +31,93 @@ size_t Append(char* buffer, size_t offset, const char* text) {
 
 } // namespace
 
-KYNET_EXPORT uint32_t CVGetLibraryVersion(char* buffer, uint16_t size) {
+KYNET_C_API uint32_t CVGetLibraryVersion(char* buffer, uint16_t size)
+{
+    if (size < 3) return rc::BufferOverflow;
+    if (buffer == nullptr) return rc::BadValue;
+    size_t end = Append(buffer, 0, "1");
+    if (size > 6) end = Append(buffer, end, ".5");
+    if (size > 8) Append(buffer, end, ".19");
+    return rc::Success;
+}
+
+KYNET_C_API uint32_t CVGetDLLBuildDate(char* buffer, uint16_t size)
+{
+    if (buffer == nullptr) return rc::BadValue;
+    // The whole text with its terminator, or nothing.
+    if (size < sizeof kBuildDate) return rc::BufferOverflow;
+    std::memcpy(buffer, kBuildDate, sizeof kBuildDate);
+    return rc::Success;
+}
+
+KYNET_C_API int32_t DllMain(void*, uint32_t, void*) { return 1; }
+
+KYNET_C_API uint32_t CVGetAvailableNICs(CVNameRow* rows, uint16_t count)
+{
+    if (count > 0 && rows == nullptr) return rc::BadValue;
+    return ExportFrame::Guard(rc::Success, [&] {
+        ky::EDriver::GetAdapterNames(rows, count);
+        return rc::Success;
+    });
+}
+
+KYNET_C_API uint32_t CVGetAvailableNICNames(CVNameRow* rows, uint16_t count)
+{
+    if (count > 0 && rows == nullptr) return rc::BadValue;
+    return ExportFrame::Guard(rc::Success, [&] {
+        ky::EDriver::GetAdapterDescriptions(rows, count);
+        return rc::Success;
+    });
+}
+
+KYNET_C_API uint32_t CVGetAvailableCommIDs(uint32_t type, int32_t* ids, uint16_t count)
+{
+    if (count > 0 && ids == nullptr) return rc::BadValue;
+    return ExportFrame::Guard(rc::UnknownError, [&] {
+        return ky::PlatformCommMediator::Instance().GetCommIDs(type, ids, count) ? rc::Success : rc::UnknownError;
+    });
+}
+
+KYNET_C_API uint32_t CVGetAvailableCommIDNames(uint32_t type, CVNameRow* names, uint16_t count)
+{
+    if (count > 0 && names == nullptr) return rc::BadValue;
+    return ExportFrame::Guard(rc::UnknownError, [&] {
+        return ky::PlatformCommMediator::Instance().GetCommNames(type, names, count) ? rc::Success
+                                                                                      : rc::UnknownError;
+    });
+}
+
+KYNET_C_API uint32_t SetLibraryAddress(uint32_t address)
+{
+    return ExportFrame::Guard(rc::SystemError, [&] {
+        std::lock_guard<std::recursive_mutex> guard(ky::ZoneRegistry::Instance().Lock());
+        return ky::KynetSocketManager::Instance(address).GetLibraryAddress() == address ? rc::Success
+                                                                                         : rc::SystemError;
+    });
+}
+
+KYNET_C_API uint32_t CVSetMsgFilePath(const char* path)
+{
+    if (path == nullptr) return rc::BadValue;
+    return ExportFrame::Guard(rc::SystemError, [&] {
+        std::lock_guard<std::recursive_mutex> guard(ky::ZoneRegistry::Instance().Lock());
+        return ky::MessageNameTable::LoadMessageFile(path) ? rc::Success : rc::SystemError;
+    });
+}
+
+KYNET_C_API int32_t VBI_TranslateReturnType(uint32_t code, char* buffer, uint16_t size)
+{
+    if (buffer == nullptr || size == 0) return 0;
     try {
-        if (size < 3) return kBufferOverflow;
-        if (buffer == nullptr) return kBadValue;
-        size_t end = Append(buffer, 0, "1");
-        if (size > 6) end = Append(buffer, end, ".5");
-        if (size > 8) Append(buffer, end, ".19");
-        return kSuccess;
+        const uint32_t family = code >> 24;
+        const std::string name = family == 0xFD || family == 0xFE ? ky::ResultCodeNames::TranslatedName(code)
+                                                                  : ky::ResultCodeNames::ResultCodeName(code);
+        const size_t length = name.size() < size_t(size) - 1 ? name.size() : size_t(size) - 1;
+        std::memcpy(buffer, name.data(), length);
+        buffer[length] = 0;
+        return static_cast<int32_t>(length);
     } catch (...) {
-        return kCommunicationFailure;
+        buffer[0] = 0;
+        return 0;
     }
 }

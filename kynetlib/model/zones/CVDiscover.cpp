@@ -8,6 +8,7 @@
 #include "stack/diag/DiagnosticLogs.h"
 #include "stack/diag/ResultCode.h"
 #include "stack/diag/ResultCodeNames.h"
+#include "stack/session/corvane/KynetCorvaneSession.h"
 
 #include <cstdio>
 #include <cstring>
@@ -493,6 +494,14 @@ uint32_t CVDiscover::SetSignalProcessingParameterRequest(uint32_t address, uint8
     const uint32_t bytes = uint32_t(width) * count;
     if (bytes > kMaxParameterBytes || (bytes != 0 && value == nullptr)) return rc::BadValue;
     return Sessions().SetSignalProcessingParameter(address, direction, aspi, sigProcID, paramID, width, count, value);
+}
+
+uint32_t CVDiscover::NodeSessionRequest(uint32_t address,
+                                        const std::function<uint32_t(KynetCorvaneSession&)>& request)
+{
+    if (IsFile()) return rc::UnsupportedOnCommLink;
+    KynetCorvaneSession session(address);
+    return request(session);
 }
 
 uint32_t CVDiscover::CacheOperationRequest(uint32_t address, uint8_t operation, uint16_t argument)

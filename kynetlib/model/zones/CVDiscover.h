@@ -20,6 +20,7 @@
 #include "stack/session/corvane/KynetCVEventHandler.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,7 @@ namespace ky {
 
 class CVZoneImp;
 class DriverSettings;
+class KynetCorvaneSession;
 
 class CVDiscover : public KynetCVEventHandler {
 public:
@@ -81,6 +83,9 @@ public:
     uint32_t SetSignalProcessingParameterRequest(uint32_t address, uint8_t direction, uint16_t aspi,
                                                  uint16_t sigProcID, uint16_t paramID, uint8_t width,
                                                  uint8_t count, const uint8_t* value);
+    // One request on a short-lived session to the node, built on this
+    // call's link: the request's code (0xFD0D0005 on a configuration-file zone).
+    uint32_t NodeSessionRequest(uint32_t address, const std::function<uint32_t(KynetCorvaneSession&)>& request);
     uint32_t CacheOperationRequest(uint32_t address, uint8_t operation, uint16_t argument);
     uint32_t DefineGlobalPreset(uint16_t preset);
 

@@ -4,6 +4,7 @@
 // library copies what it keeps.
 #include "stack/session/records/CVAsyncData.h"
 #include "stack/session/records/CVAsyncUpdate.h"
+#include "KynetLib.h"
 
 #include <cstdint>
 
@@ -12,28 +13,11 @@ namespace ky {
 using CVDataCallback = bool (*)(const CVAsyncData*);
 using CVStatusCallback = bool (*)(const CVAsyncUpdate*);
 
-struct CVAuthSettings {
-    uint32_t settingType = 0;  // CVAuthType: 0 plain text
-    char username[24] = {};
-    char password[24] = {};
-};
-
-struct CVCommMethod {
-    uint32_t settingType = 0;  // CVCommSetting 0..7
-    uint32_t baud = 0;
-    const char* utilityString = nullptr;
-    uint8_t keepLinkOpen = 0;
-    uint16_t comID = 0;
-    CVAuthSettings* authentication = nullptr;
-};
-
-struct CVDiagnostics {
-    uint8_t count = 0;
-    const char* const* logPaths = nullptr;
-    const uint32_t* logTypes = nullptr;
-    const uint32_t* interceptionPoints = nullptr;
-    uint32_t* results = nullptr;
-};
+// The records of the C interface, one definition for the library and its
+// clients (zeroed when made in C++).
+using ::CVAuthSettings;
+using ::CVCommMethod;
+using ::CVDiagnostics;
 
 struct CVVirtualMatrix {
     uint16_t number = 0;

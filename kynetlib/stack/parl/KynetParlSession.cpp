@@ -1,6 +1,22 @@
 #include "KynetParlSession.h"
 
+#include <cstddef>
+
 namespace ky {
+
+namespace {
+thread_local const void* handlingNow = nullptr;
+}
+
+class KynetParlSession::HandlingScope {
+public:
+    explicit HandlingScope(const Handling& handling) : outer_(handlingNow) { handlingNow = &handling; }
+    ~HandlingScope() { handlingNow = outer_; }
+    static const Handling* Current() { return static_cast<const Handling*>(handlingNow); }
+
+private:
+    const void* outer_;
+};
 
 KynetParlSession::KynetParlSession(uint32_t address, IParl* linkSide, uint8_t option,
                                    IKynetSessionActivator* activator, IKynetTxProtocol* forward)
@@ -16,9 +32,9 @@ KynetParlSession::KynetParlSession(uint32_t address, IParl* linkSide, uint8_t op
     SetRequestHandler(requestTranslator_.get());
     if (activator != nullptr)
         SetTxProtocol(&queueTx_);
-    coder_.SetTx(&queueTx_);
     requestTranslator_->SetOutput(this);
-    replyTranslator_->SetEventTarget(&coder_);
+    replyTranslator_->SetEventTarget(static_cast<IKynetCVEventRefinement*>(this));
+    replyTranslator_->SetRequestTarget(static_cast<IKynetCVRequestRefinement*>(this));
     if (linkSide_ == nullptr)
         linkSide_ = replyTranslator_.get();
 }
@@ -34,7 +50,18 @@ KynetParlSession::~KynetParlSession()
 
 bool KynetParlSession::SendCommand(const char* text, int32_t length, char* reply, uint32_t* capacity)
 {
-    return linkSide_ != nullptr && linkSide_->SendCommand(text, length, reply, capacity);
+    if (linkSide_ == nullptr)
+        return false;
+    const Handling* handling = HandlingScope::Current();
+    if (handling == nullptr || handling->session != this || length <= 0)
+        return linkSide_->SendCommand(text, length, reply, capacity);
+    // Queued before the write: the answer may come before the write returns.
+    Push(handling->destination, handling->target);
+    const bool ok = linkSide_->SendCommand(text, length, reply, capacity);
+    const bool failed = !ok || (reply != nullptr && capacity != nullptr && *capacity == 1 && reply[0] == 'X');
+    if (failed)
+        Unpush(handling->destination, handling->target);  // nothing on the line, no answer will come
+    return ok;
 }
 
 bool KynetParlSession::SendChar(uint8_t character, char* reply, uint32_t* capacity)
@@ -56,7 +83,8 @@ void KynetParlSession::OnRequest(uint32_t source, uint32_t destination, uint8_t 
                                  uint32_t target, uint8_t command, uint8_t commandSet, uint8_t dataLength,
                                  const uint8_t* data)
 {
-    Push(destination, target);
+    const Handling handling {this, destination, target};
+    HandlingScope scope(handling);
     KynetCorvaneSession::OnRequest(source, destination, protocolClass, service, target, command, commandSet,
                                    dataLength, data);
 }
@@ -67,7 +95,8 @@ void KynetParlSession::OnGroupRequest(uint32_t source, uint32_t destination, uin
 {
     if (command == kDumpStatusCommand)
         return;
-    Push(destination, target);
+    const Handling handling {this, destination, target};
+    HandlingScope scope(handling);
     KynetCorvaneSession::OnGroupRequest(source, destination, protocolClass, service, target, command, dataLength,
                                         data);
 }
@@ -97,6 +126,17 @@ void KynetParlSession::Pop(uint32_t& destination, uint32_t& target)
     targets_.pop_front();
 }
 
+void KynetParlSession::Unpush(uint32_t destination, uint32_t target)
+{
+    std::lock_guard<std::mutex> guard(queueLock_);
+    for (size_t i = destinations_.size(); i-- > 0;)
+        if (destinations_[i] == destination && targets_[i] == target) {
+            destinations_.erase(destinations_.begin() + static_cast<std::ptrdiff_t>(i));
+            targets_.erase(targets_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
 size_t KynetParlSession::QueuedCount()
 {
     std::lock_guard<std::mutex> guard(queueLock_);
@@ -120,6 +160,21 @@ uint32_t KynetParlSession::QueueTx::SendReply(uint32_t, uint8_t protocolClass, u
     IKynetTxProtocol* forward = session_.forward_;
     return forward ? forward->SendReply(destination, protocolClass, service, severity, code, target, data)
                    : 0xFD0D0001;
+}
+
+uint32_t KynetParlSession::QueueTx::SendExtendedRequest(uint8_t protocolClass, uint8_t service, uint8_t command,
+                                                        uint8_t commandSet, uint32_t target, PktBuffer* data)
+{
+    IKynetTxProtocol* forward = session_.forward_;
+    return forward ? forward->SendExtendedRequest(protocolClass, service, command, commandSet, target, data)
+                   : 0xFD0D0001;
+}
+
+uint32_t KynetParlSession::QueueTx::SendBasicRequest(uint8_t protocolClass, uint8_t service, uint8_t command,
+                                                     uint32_t target, PktBuffer* data)
+{
+    IKynetTxProtocol* forward = session_.forward_;
+    return forward ? forward->SendBasicRequest(protocolClass, service, command, target, data) : 0xFD0D0001;
 }
 
 uint32_t KynetParlSession::QueueTx::GetPeerAddress() const

@@ -7,15 +7,29 @@
 // and target of the oldest request it accepted (0 and 0 when none is
 // queued), so that they reach the sessions that asked.
 //
+// A pair is queued for each command text the request translator actually
+// puts on the line while it handles a request (a request that makes no text,
+// or whose write fails, queues nothing), so that every answer of the line
+// belongs to a text that was sent.
+//
+// Device side (no link side): command text given to SendCommand is executed
+// by the reply translator through this session's own product request
+// interface (IKynetCVRequestRefinement). Those requests leave through the
+// forward transmit protocol unchanged (the socket of the session's address
+// when it was activated by the socket manager): only the answers the session
+// sends (kind 1 and kind 2) take the queued destination and target. Their
+// replies come back to the session like those of any product session.
+//
 // Threads: requests arrive on the sending thread (through the frame), text
 // on the serial driver's receive thread. The destination/target queue has a
 // lock of its own (never held while calling out) and keeps at most
 // kMaxQueued pairs: requests that draw no answer cannot grow it for ever.
 // Group requests with command byte 21 (dump status) are dropped whole.
+// Device-side requests run on the caller of SendCommand, never on a
+// receive thread (they wait for their replies).
 #include "IParl.h"
 #include "Kynet2ParlTranslator.h"
 #include "Parl2KynetTranslator.h"
-#include "ParlEventCoder.h"
 #include "KynetCorvaneSession.h"
 
 #include "stack/core/IKynetTxProtocol.h"
@@ -58,8 +72,10 @@ private:
     class QueueTx : public IKynetTxProtocol {
     public:
         explicit QueueTx(KynetParlSession& session) : session_(session) {}
-        uint32_t SendExtendedRequest(uint8_t, uint8_t, uint8_t, uint8_t, uint32_t, PktBuffer*) override { return 0; }
-        uint32_t SendBasicRequest(uint8_t, uint8_t, uint8_t, uint32_t, PktBuffer*) override { return 0; }
+        uint32_t SendExtendedRequest(uint8_t protocolClass, uint8_t service, uint8_t command, uint8_t commandSet,
+                                     uint32_t target, PktBuffer* data) override;
+        uint32_t SendBasicRequest(uint8_t protocolClass, uint8_t service, uint8_t command, uint32_t target,
+                                  PktBuffer* data) override;
         uint32_t SendShortMessage(uint32_t destination, uint8_t protocolClass, uint8_t service, uint32_t target,
                                   PktBuffer* data) override;
         uint32_t SendReply(uint32_t destination, uint8_t protocolClass, uint8_t service, uint8_t severity,
@@ -71,15 +87,25 @@ private:
         KynetParlSession& session_;
     };
 
+    // The request being handled on this thread, whose pair each command
+    // text it makes is queued with.
+    struct Handling {
+        KynetParlSession* session;
+        uint32_t destination;
+        uint32_t target;
+    };
+    class HandlingScope;
+
     void Push(uint32_t destination, uint32_t target);
     void Pop(uint32_t& destination, uint32_t& target);
+    // Takes back the newest pair equal to (destination, target).
+    void Unpush(uint32_t destination, uint32_t target);
 
     IParl* linkSide_;
     std::unique_ptr<Kynet2ParlTranslator> requestTranslator_;
     std::unique_ptr<Parl2KynetTranslator> replyTranslator_;
     IKynetTxProtocol* forward_;
     QueueTx queueTx_ {*this};
-    ParlEventCoder coder_;
     std::mutex queueLock_;
     std::deque<uint32_t> destinations_;
     std::deque<uint32_t> targets_;

@@ -28,7 +28,7 @@ Parl2KynetTranslator::Parl2KynetTranslator()
     parser_.Reset();
 }
 
-bool Parl2KynetTranslator::SetEventTarget(IParlEventTarget* target)
+bool Parl2KynetTranslator::SetEventTarget(IKynetCVEventRefinement* target)
 {
     std::lock_guard<CriticalSection> guard(lock_);
     const bool had = events_ != nullptr;
@@ -36,7 +36,7 @@ bool Parl2KynetTranslator::SetEventTarget(IParlEventTarget* target)
     return had;
 }
 
-bool Parl2KynetTranslator::SetRequestTarget(IParlRequestTarget* target)
+bool Parl2KynetTranslator::SetRequestTarget(IKynetCVRequestRefinement* target)
 {
     std::lock_guard<CriticalSection> guard(lock_);
     const bool had = requests_ != nullptr;
@@ -129,7 +129,7 @@ void Parl2KynetTranslator::OnComplete()
         return;
     }
     const bool hasIn = c.inputs.count != 0, hasOut = c.outputs.count != 0;
-    IParlEventTarget& ev = *events_;
+    IKynetCVEventRefinement& ev = *events_;
     switch (kind) {
     case ParlCommand::kConnect:
     case ParlCommand::kDisconnect:
@@ -196,7 +196,7 @@ void Parl2KynetTranslator::OnListClose()
         Finish();
         return;
     }
-    IParlEventTarget& ev = *events_;
+    IKynetCVEventRefinement& ev = *events_;
     ParlCommand& s = saved_;
     ParlList& answer = command_.outputs; // the numbers inside the parentheses
     const bool hasIn = s.inputs.count != 0, hasOut = s.outputs.count != 0;
@@ -294,7 +294,7 @@ bool Parl2KynetTranslator::SendCharLocked(uint8_t character, char* reply, uint32
 bool Parl2KynetTranslator::Execute(std::string& answer)
 {
     ParlCommand& c = command_;
-    IParlRequestTarget& rq = *requests_;
+    IKynetCVRequestRefinement& rq = *requests_;
     // The global preset number is written as it is; every other number is 1-based.
     if (c.kind == ParlCommand::kPreset)
         return c.outputs.count != 0 && rq.TxExecuteGlobalPresetRequest(c.outputs.entries[0]) == kSuccess;

@@ -11,6 +11,10 @@
 // reads command text, executes it through its request target and answers
 // in the command language ("T", "X", "?", "T( 3 5 )").
 //
+// Its targets are the product session's own interfaces: the events go out
+// through the session's event refinement (which fills in destination and
+// target 0), the requests through its request refinement.
+//
 // Nothing received is trusted: lists are bounded by the record's
 // capacities, numbers are 1-based on the line and a 0 (or a saturated
 // over-long number) is refused as a bad command, never wrapped.
@@ -19,9 +23,9 @@
 // side on the sender's thread; the setters and the parse take the
 // translator's lock, so the two sides never share the parser at once.
 // Events and requests are raised with that lock held.
+#include "IKynetCVEventRefinement.h"
+#include "IKynetCVRequestRefinement.h"
 #include "IParl.h"
-#include "IParlEventTarget.h"
-#include "IParlRequestTarget.h"
 #include "ParlCommand.h"
 #include "ParlParse.h"
 
@@ -44,8 +48,8 @@ public:
     Parl2KynetTranslator();
 
     // Each returns whether one was set before.
-    bool SetEventTarget(IParlEventTarget* target);
-    bool SetRequestTarget(IParlRequestTarget* target);
+    bool SetEventTarget(IKynetCVEventRefinement* target);
+    bool SetRequestTarget(IKynetCVRequestRefinement* target);
     // The level that commands without one take.
     void SetDefaultLevel(uint16_t level);
 
@@ -69,8 +73,8 @@ private:
     CriticalSection lock_;
     ParlParse parser_;
     ParlCommand command_;
-    IParlEventTarget* events_ = nullptr;
-    IParlRequestTarget* requests_ = nullptr;
+    IKynetCVEventRefinement* events_ = nullptr;
+    IKynetCVRequestRefinement* requests_ = nullptr;
     ParlCommand saved_;
     uint16_t answerState_ = kIdle;
     bool pending_ = false;

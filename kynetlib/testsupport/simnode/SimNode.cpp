@@ -18,6 +18,25 @@ void Put32(Bytes& b, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
 }
 
+void Put16(Bytes& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+}
+
+void PutEntries(Bytes& b, const std::vector<uint16_t>& entries, size_t limit) {
+    const size_t n = entries.size() < limit ? entries.size() : limit;
+    b.push_back(static_cast<uint8_t>(n));
+    for (size_t i = 0; i < n; ++i) Put16(b, entries[i]);
+}
+
+// Node commands of command set 1 answered from tables.
+constexpr uint8_t kSlotIDs = 9;
+constexpr uint8_t kNodeList = 15;
+constexpr uint8_t kNodeState = 16;
+constexpr uint8_t kMetrics = 17;
+// Entries that fit one reply.
+constexpr size_t kMaxEntries = 30;
+
 }  // namespace
 
 SimNode::SimNode(ISimNodeTransport& transport, uint32_t address) : transport_(transport), address_(address) {
@@ -64,6 +83,31 @@ void SimNode::SetScript(Script script) {
 void SimNode::SetDeviceName(const std::string& name) {
     std::lock_guard<std::mutex> guard(mutex_);
     deviceName_ = name;
+}
+
+void SimNode::SetSlotIDs(std::vector<uint16_t> ids) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    slotIDs_ = std::move(ids);
+}
+
+void SimNode::SetNodeList(std::vector<uint16_t> nodes) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    nodeList_ = std::move(nodes);
+}
+
+void SimNode::SetNodeStateEntries(uint16_t count) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    nodeStateEntries_ = count;
+}
+
+void SimNode::SetMetrics(const std::array<uint16_t, 5>& metrics) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    metrics_ = metrics;
+}
+
+void SimNode::SetObserver(Observer observer) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    observer_ = std::move(observer);
 }
 
 Bytes SimNode::Header(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service, uint8_t kind,
@@ -144,6 +188,7 @@ void SimNode::OnPacket(const Bytes& packet) {
     if (!group && p.destination != address_) return;
     Mode mode;
     Script script;
+    Observer observer;
     std::chrono::milliseconds delay;
     {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -152,11 +197,15 @@ void SimNode::OnPacket(const Bytes& packet) {
         mode = mode_;
         script = script_;
         delay = delay_;
+        observer = observer_;
     }
     changed_.notify_all();
+    if (observer) observer(packet);
     if (mode == Mode::Silent) return;
-    // A group request is answered by the group (a virtual matrix answers as itself).
-    const uint32_t me = group ? p.destination : address_;
+    // A group request is answered by the group (a virtual matrix answers as
+    // itself); a device query to a group is answered by each device.
+    const bool query = p.protocolClass == kCoreClass && p.command == 0;
+    const uint32_t me = group && !query ? p.destination : address_;
     std::vector<Bytes> answers;
     if (script) {
         answers = script(packet);
@@ -165,7 +214,9 @@ void SimNode::OnPacket(const Bytes& packet) {
         answers.push_back(Reply(me, p.source, p.protocolClass, static_cast<uint8_t>(p.service + 1), p.target,
                                 errorSeverity_, errorCode_, {}));
     } else {
-        answers = Answer(packet, p.source, me, p.protocolClass, p.target, p.command, p.data, p.dataLength,
+        // Answers to a device query go to the group the query was sent to.
+        const uint32_t replyTo = group && query ? p.destination : p.source;
+        answers = Answer(packet, replyTo, me, p.protocolClass, p.target, p.command, p.data, p.dataLength,
                          p.dispatch == KynetPacket::Dispatch::Request);
     }
     if (mode == Mode::Late) {
@@ -183,7 +234,9 @@ std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, 
                                    bool extended) {
     if (protocolClass == kCoreClass) {
         if (command == 0) {
-            const uint8_t first[3] = {0x01, 0x02, 0x03}, second[3] = {0x04, 0x05, 0x06};
+            // An enclosure (family 1, format 1, model letter 0x40), so that a device
+            // query finds the node.
+            const uint8_t first[3] = {0x01, 0x01, 0x40}, second[3] = {0x04, 0x05, 0x06};
             std::string name;
             {
                 std::lock_guard<std::mutex> guard(mutex_);
@@ -213,6 +266,8 @@ std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, 
         const Bytes reply{data[0], data[1], data[2], static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
         return {Reply(me, library, kProductClass, kProductStatus, target, 0, 18, reply)};
     }
+    if (extended && (command == kSlotIDs || command == kNodeList || command == kNodeState || command == kMetrics))
+        return AnswerNodeRequest(library, me, target, command, data, length);
     if (!extended || length < 8 || (command != 40 && command != 41)) return {ack};
     const uint8_t direction = data[0];
     const uint16_t aspi = KynetPacket::ReadU16(data + 1);
@@ -230,6 +285,41 @@ std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, 
     value.resize(valueBytes, 0);
     reply.insert(reply.end(), value.begin(), value.end());
     return {Reply(me, library, kProductClass, kProductStatus, target, 0, 36, reply)};
+}
+
+std::vector<Bytes> SimNode::AnswerNodeRequest(uint32_t library, uint32_t me, uint32_t target, uint8_t command,
+                                              const uint8_t* data, size_t length) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    Bytes reply;
+    uint16_t code = 0;
+    if (command == kSlotIDs && length >= 1 && data[0] <= 2) {
+        code = static_cast<uint16_t>(10 + data[0]);
+        reply.push_back(data[0]);
+        PutEntries(reply, slotIDs_, kMaxEntries);
+    } else if (command == kNodeList && length >= 3) {
+        code = 14;
+        const uint16_t start = KynetPacket::ReadU16(data + 1);
+        std::vector<uint16_t> part;
+        for (size_t i = start; i < nodeList_.size(); ++i) part.push_back(nodeList_[i]);
+        reply.push_back(data[0]);
+        const size_t n = part.size() < kMaxEntries ? part.size() : kMaxEntries;
+        reply.push_back(static_cast<uint8_t>(n));
+        Put16(reply, start);
+        for (size_t i = 0; i < n; ++i) Put16(reply, part[i]);
+    } else if (command == kNodeState && length >= 6) {
+        code = 15;
+        reply.assign(data, data + 6);
+        std::vector<uint16_t> entries;
+        for (uint16_t i = 0; i < nodeStateEntries_; ++i) entries.push_back(static_cast<uint16_t>(0x0100 + i));
+        PutEntries(reply, entries, kMaxEntries);
+    } else if (command == kMetrics && length >= 1) {
+        code = 16;
+        reply.push_back(data[0]);
+        for (uint16_t m : metrics_) Put16(reply, m);
+    } else {
+        return {Header(me, library, kProductClass, kProductRequest, KynetPacket::ShortMessage, target)};
+    }
+    return {Reply(me, library, kProductClass, kProductStatus, target, 0, code, reply)};
 }
 
 void SimNode::TimerLoop() {

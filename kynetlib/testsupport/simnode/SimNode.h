@@ -12,7 +12,13 @@
 //   kept value (0 when never set);
 // - global-preset execution and definition (basic commands 3 and 18) are
 //   not answered: the library awaits nothing for them;
-// - other product requests with the acknowledgement.
+// - slot IDs (node command 9, reply 10 + kind), node list (15, reply 14),
+//   Trivant node state (16, reply 15) and metrics (17, reply 16) from
+//   tables the test may set;
+// - route stages (10 to 14), cache operations, reboot and the other
+//   product requests with the acknowledgement;
+// - a device query to a group address with its device information, from the
+//   node's own address.
 // It can be told to stay silent, to answer with an error, to answer late, to
 // answer with a scripted packet of its own, and to send events; it records
 // every request it receives.
@@ -33,6 +39,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace ky::simnode {
 
@@ -59,6 +66,16 @@ public:
     using Script = std::function<std::vector<Bytes>(const Bytes& request)>;
     void SetScript(Script script);
     void SetDeviceName(const std::string& name);
+    // Tables of the node requests (defaults: slot IDs 1, 2, 3; node list
+    // 0x0010, 0x0011; 4 node-state entries 0x0100 + i; metrics 1 to 5).
+    void SetSlotIDs(std::vector<uint16_t> ids);
+    void SetNodeList(std::vector<uint16_t> nodes);
+    void SetNodeStateEntries(uint16_t count);
+    void SetMetrics(const std::array<uint16_t, 5>& metrics);
+    // Called on the receive thread with every request the node takes, before
+    // it answers (the executable journals them).
+    using Observer = std::function<void(const Bytes& request)>;
+    void SetObserver(Observer observer);
 
     // A product status to the library: kind 2 (reply) or, when
     // `asShortMessage`, kind 1 with service 0x21.
@@ -87,6 +104,8 @@ private:
     void OnPacket(const Bytes& packet);
     std::vector<Bytes> Answer(const Bytes& request, uint32_t source, uint32_t destination, uint8_t protocolClass,
                               uint32_t target, uint8_t command, const uint8_t* data, size_t length, bool extended);
+    std::vector<Bytes> AnswerNodeRequest(uint32_t library, uint32_t me, uint32_t target, uint8_t command,
+                                         const uint8_t* data, size_t length);
     void TimerLoop();
 
     ISimNodeTransport& transport_;
@@ -104,6 +123,11 @@ private:
     std::vector<Bytes> requests_;
     std::map<std::array<uint16_t, 4>, Bytes> values_;
     std::map<std::pair<uint8_t, uint16_t>, uint16_t> gains_;
+    std::vector<uint16_t> slotIDs_{1, 2, 3};
+    std::vector<uint16_t> nodeList_{0x0010, 0x0011};
+    uint16_t nodeStateEntries_ = 4;
+    std::array<uint16_t, 5> metrics_{1, 2, 3, 4, 5};
+    Observer observer_;
 
     struct Pending {
         std::chrono::steady_clock::time_point due;

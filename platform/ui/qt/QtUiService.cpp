@@ -71,6 +71,13 @@ MsgAnswer QtUiService::MessageBox(const MessageBoxRequest& request) {
     return result;
 }
 
+std::string QtUiService::Form(const std::string& kind, const std::string& title, const std::string& text,
+                              const std::function<std::string()>& show) {
+    const std::string answer = show();
+    transcript_->Write(kind, title, text, answer);
+    return answer;
+}
+
 std::string QtUiService::InputBox(const std::string& prompt, const std::string& title,
                                   const std::string& defaultText) {
     bool ok = false;

@@ -13,6 +13,8 @@ public:
     explicit QtUiService(std::shared_ptr<UiTranscript> transcript = UiTranscript::FromEnvironment());
 
     MsgAnswer MessageBox(const MessageBoxRequest& request) override;
+    std::string Form(const std::string& kind, const std::string& title, const std::string& text,
+                     const std::function<std::string()>& show) override;
     std::string InputBox(const std::string& prompt, const std::string& title,
                          const std::string& defaultText) override;
     std::optional<std::string> OpenFile(const FileDialogRequest& request) override;

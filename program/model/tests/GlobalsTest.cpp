@@ -72,3 +72,14 @@ TEST(GlobalsDeathTest, EndProgramClosesTheWindowsAndExitsWithTheCode)
         ::testing::ExitedWithCode(7), "closing all but the kept window");
     EXPECT_EXIT(EndProgram(0), ::testing::ExitedWithCode(0), "");
 }
+
+TEST(GlobalsDeathTest, AWindowThatEndsTheProgramWhileClosingKeepsTheFirstCode)
+{
+    // Closing a wizard window ends the program with 0; the end that closed it wanted 7.
+    EXPECT_EXIT(
+        {
+            SetUnloadAllFormsHook([](FormHandle) { EndProgram(0); });
+            EndProgram(7);
+        },
+        ::testing::ExitedWithCode(7), "");
+}

@@ -66,7 +66,8 @@ TEST(StartupE2E, CommandLineExitCodes) {
 }
 
 TEST(StartupE2E, StartPathsOfMissingSubsystemsEndWithAClearMessage) {
-    for (const char* option : {"-wPelder", "-wtarn_hd15"}) {
+    // (-wPelder and -wtarn_hd15 open their wizards now; the Tarnex-HD15 wizard is the one not built.)
+    for (const char* option : {"-wTarnex_HD15"}) {
         SCOPED_TRACE(option);
         TindrelRun run;
         EXPECT_EQ(run.Run({option}, {"OK"}), 3) << run.TranscriptText() << run.Stderr();

@@ -429,17 +429,9 @@ void WizardFrame::FillElementList(IConfigController& controller) {
 QPixmap WizardFrame::GetProductPicture(const std::string& name) {
     if (!AllElementsHaveImages()) return {};
     try {
-        std::string path;
-        if (name == "Wirelyn") {
-            path = ImagePath("WIRELYN_splash.jpg");
-        } else if (name == "Tarn-HD15") {
-            path = ImagePath("Tarn_HD15_splash.jpg");
-        } else {
-            auto property = m_controller->GetPropertyByName(name);
-            if (!property) return {};
-            path = (fs::path(programFolder_) / property->ImageFilepath()).string();
-        }
-        return QPixmap(Q(path));
+        auto property = m_controller->GetPropertyByName(name);
+        if (!property) return {};
+        return QPixmap(Q((fs::path(programFolder_) / property->ImageFilepath()).string()));
     } catch (...) {
         return {};
     }

@@ -132,7 +132,8 @@ public:
     // Element list, pictures and help tips.
     virtual void FillElementList(IConfigController& controller);
     bool AllElementsHaveImages();
-    // A product or element picture; null when there is none.
+    // A product or element picture; null when there is none. The frame knows
+    // the elements' pictures; each wizard adds its products' own.
     virtual QPixmap GetProductPicture(const std::string& name);
     void ShowProductPicture(const std::string& name);
     void ShowElementHelp(const std::string& elementName);

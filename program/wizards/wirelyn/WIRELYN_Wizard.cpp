@@ -259,6 +259,13 @@ void WIRELYN_Wizard::UpdateUI(int32_t hint, const std::string& name) {
     m_updating = false;
 }
 
+QPixmap WIRELYN_Wizard::GetProductPicture(const std::string& name) {
+    const char* splash = name == "Wirelyn" ? "WIRELYN_splash.jpg" : name == "Tarn-HD15" ? "Tarn_HD15_splash.jpg" : nullptr;
+    if (!splash) return WizardFrame::GetProductPicture(name);
+    if (!AllElementsHaveImages()) return {};
+    return QPixmap(Q(ImagePath(splash)));
+}
+
 void WIRELYN_Wizard::QueryUnload() { AskSaveBeforeClosing(); }
 
 void WIRELYN_Wizard::ReleaseDevice() {

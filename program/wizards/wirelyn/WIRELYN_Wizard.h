@@ -78,6 +78,9 @@ public:
     void SetScrollRange(int32_t value, int32_t maximum, int32_t minimum);
     static int32_t LargeChangeFor(int32_t span);
 
+    // The board's splash picture for its product name, else the element's.
+    QPixmap GetProductPicture(const std::string& name) override;
+
     // Files.
     bool CompatableEnclosureConfig(Enclosure& discovered, Enclosure& fromFile);
     bool SaveToSystem(TindrelData& dataFile);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "LibraryInfo.h"
+#include "KynetLib.h"
 
 TEST(CVGetLibraryVersion, TextDependsOnTheBufferSizeAndNeverOverruns) {
     const struct {

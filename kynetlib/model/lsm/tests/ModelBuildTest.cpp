@@ -128,7 +128,7 @@ protected:
 
     LSMDescriptor Descriptor(uint8_t alwaysDiscover)
     {
-        LSMDescriptor d;
+        LSMDescriptor d{};
         d.lsmFilepath = path_.data();
         d.alwaysDiscover = alwaysDiscover;
         return d;

@@ -212,7 +212,7 @@ TEST(ZoneInitialisation, LogicalSwitchingModelFromDiscoveryAndFromItsFile)
     std::string path = (dir / "model.lsm").string();
 
     CVCommMethod serial = Method(1, "", 1);
-    LSMDescriptor descriptor;
+    LSMDescriptor descriptor{};
     descriptor.lsmFilepath = path.data();
     descriptor.alwaysDiscover = 1;
     ZoneModelRequest request = LSMZoneModel::Request(descriptor);

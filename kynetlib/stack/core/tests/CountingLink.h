@@ -3,6 +3,7 @@
 // counts the packets handed up to it, so a caller can wait for n of them.
 #include "stack/core/PktHandlerChain.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -24,6 +25,12 @@ public:
     {
         std::unique_lock<std::mutex> lock(mutex_);
         cond_.wait(lock, [&] { return count_ >= n; });
+    }
+    // False when fewer than n arrived within the time.
+    bool WaitFor(uint64_t n, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cond_.wait_for(lock, timeout, [&] { return count_ >= n; });
     }
 
 private:

@@ -44,7 +44,7 @@ using ky::PlatformCommMediator;
 using ky::simnode::SimNode;
 using ky::test::Bytes;
 using ky::test::TcpNodeTransport;
-using ky::test::UdpNodeTransport;
+using ky::simnode::UdpNodeTransport;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 

@@ -1,4 +1,6 @@
 // Command-language text into the parser and the answer translator.
+#include "InertActivator.h"
+#include "KynetCorvaneSession.h"
 #include "Parl2KynetTranslator.h"
 #include "ParlParse.h"
 
@@ -7,8 +9,12 @@
 
 namespace {
 
-class NullEvents : public ky::IParlEventTarget {
+// A product session that sends nothing; the events the translator raises
+// only read their lists.
+class NullEvents : public ky::KynetCorvaneSession {
 public:
+    NullEvents() : KynetCorvaneSession(0x80000001u, 0, &ky::test::InertActivator::Shared()) {}
+
     uint32_t TxEvent(uint32_t, uint8_t, uint16_t, uint32_t, ky::PktBuffer*) override { return 0; }
     uint32_t TxAcknowledge(uint32_t, uint32_t) override { return 0; }
     uint32_t TxInputStatusShortEvent(uint32_t, uint32_t, uint16_t, uint8_t count, const uint16_t* o) override
@@ -56,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < size; ++i)
         parser.Parse(data[i]);
 
-    NullEvents events;
+    static NullEvents events;
     ky::Parl2KynetTranslator translator;
     translator.SetEventTarget(&events);
     translator.ReceiveData(data, static_cast<int32_t>(size));

@@ -3,7 +3,9 @@
 // writes command text on a pseudo-terminal to a simulated system; the
 // system's echoes and answers come back as Kynet events.
 #include "KyParlFrame.h"
+#include "KynetParlSession.h"
 #include "RecordingEventHandler.h"
+#include "SerialTestRig.h"
 #include "SimulatedModem.h"
 #include "SimulatedParlSystem.h"
 #include "TapiDialer.h"
@@ -97,6 +99,23 @@ TEST_F(ParlLink, RequestsBecomeCommandsAndAnswersBecomeEvents)
                                        "Acknowledge", "DisconnectAll"}));
 }
 
+TEST_F(ParlLink, ARequestWithoutTextQueuesNothingAndTheNextAnswerReachesItsOwnClient)
+{
+    test::RecordingEventHandler first, second;
+    ClientSession a(kVm1, &manager);
+    ClientSession b(kVm1, &manager);
+    a.SetEventHandler(&first);
+    b.SetEventHandler(&second);
+    // A switch from "no input" makes no command text.
+    a.Basic(0, Lists({0xFFFF}, {1}));
+    b.Basic(0, Lists({0}, {2}));
+    ASSERT_TRUE(second.WaitFor(2, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(system.Commands(), (Texts {"cl1i1o3t"}));
+    EXPECT_EQ(second.Events(), (Texts {"Acknowledge", "MasterInputStatus 0 1 [2]"}));
+    EXPECT_TRUE(first.Events().empty());
+}
+
 TEST_F(ParlLink, UnrequestedAnswerReachesNoClient)
 {
     test::RecordingEventHandler events;
@@ -122,6 +141,33 @@ TEST_F(ParlLink, SilentSystemNeverHangsTheCaller)
     EXPECT_EQ(client.SendAndWaitAck(), 0xFF028002u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     ASSERT_TRUE(system.WaitCommands(1, 1000));
+}
+
+// The device side: command text executed as Kynet requests of the session
+// over a serial line to a simulated node (the virtual matrix answers).
+TEST(ParlDeviceSide, CommandTextBecomesOneRequestOnTheLineAndIsAnswered)
+{
+    simnode::SerialTestRig rig {kVm1};
+    KynetParlSession session(kVm1, nullptr, 0, &rig.manager, nullptr);
+    session.SetReplyTimeout(1000);
+    char reply[32] = {};
+    uint32_t capacity = sizeof reply;
+    ASSERT_TRUE(session.SendCommand("cl1i1o2t", 8, reply, &capacity));
+    // Each character echoed, the command answered "T".
+    EXPECT_EQ(std::string(reply, capacity), "cl1i1o2T");
+    const auto requests = rig.node.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    // Basic product request to VM 1: command 0, one input, one output,
+    // input 0, output 1 (0-based).
+    EXPECT_EQ(requests[0][9], 1);  // product class
+    EXPECT_EQ(std::vector<uint8_t>(requests[0].begin() + 16, requests[0].end()),
+              (std::vector<uint8_t> {0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01}));
+    // A node that does not answer: the command is answered "X".
+    rig.node.SetMode(simnode::SimNode::Mode::Silent);
+    session.SetReplyTimeout(200);
+    capacity = sizeof reply;
+    session.SendCommand("cl1i1o2t", 8, reply, &capacity);
+    EXPECT_EQ(std::string(reply, capacity), "cl1i1o2X");
 }
 
 TEST(KyParlFrame, SendCommandCapacityAndEcho)

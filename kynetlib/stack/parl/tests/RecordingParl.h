@@ -1,9 +1,10 @@
 #pragma once
-// Test doubles: an IParl output that records each command, and targets that
-// write every event or request they get as one line of text.
+// Test doubles: an IParl output that records each command, and product
+// sessions (sending nothing) that write every event or request the
+// translator raises through their refinements as one line of text.
 #include "IParl.h"
-#include "IParlEventTarget.h"
-#include "IParlRequestTarget.h"
+#include "InertActivator.h"
+#include "KynetCorvaneSession.h"
 
 #include <cstring>
 #include <string>
@@ -35,8 +36,10 @@ inline std::string Join(uint8_t count, const uint16_t* list)
     return s;
 }
 
-class RecordingEvents : public IParlEventTarget {
+class RecordingEvents : public KynetCorvaneSession {
 public:
+    RecordingEvents() : KynetCorvaneSession(0x80000001u, 0, &InertActivator::Shared()) {}
+
     uint32_t TxEvent(uint32_t d, uint8_t severity, uint16_t code, uint32_t t, PktBuffer*) override
     {
         return Add("1 error " + std::to_string(severity) + "/" + std::to_string(code), d, t);
@@ -89,8 +92,10 @@ private:
     }
 };
 
-class RecordingRequests : public IParlRequestTarget {
+class RecordingRequests : public KynetCorvaneSession {
 public:
+    RecordingRequests() : KynetCorvaneSession(0x80000001u, 0, &InertActivator::Shared()) {}
+
     uint32_t TxExecuteSwitchRequest(uint16_t in, const uint16_t* o, uint16_t n) override
     {
         return Add("switch " + std::to_string(in) + " -> " + Join(static_cast<uint8_t>(n), o));

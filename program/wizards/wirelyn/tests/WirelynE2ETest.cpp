@@ -92,12 +92,15 @@ struct Ending {
     int exitCode;
 };
 
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
 class WirelynEnding : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(WirelynEnding, EndsCleanlyWithItsExitCode) {
     const Ending& e = GetParam();
     TindrelRun run;
     CopyResources(run);
+    run.SetEnv("CORVANE_COM1=" + (run.Root() / "no-such-port").string());
     const int code = run.Run(e.args, e.script);
     EXPECT_EQ(code, e.exitCode) << run.TranscriptText() << run.Stderr();
     EXPECT_EQ(run.Stderr().find("AddressSanitizer"), std::string::npos) << run.Stderr();
@@ -122,9 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
                {"-demo", "-wWirelyn"},
                {"Gristan videoCage (0x32C3)", "@item WIRELYN_Wizard Version", "OK", "@item WIRELYN_Wizard Quit"},
                0},
-        // Without -demo the board's link is the serial one, which this
-        // program does not have: the wizard exists, unshown, when the program ends.
-        Ending{"LinkNotAvailable", {"-wWirelyn"}, {"OK"}, 3}),
+        // Without -demo the board's link is the serial one; with no system on
+        // the port the operator gives up in the no-communication window and
+        // the failure box: the wizard exists, unshown, when the program ends.
+        Ending{"NoSystemOnTheSerialPort", {"-wWirelyn"}, {"Cancel", "Cancel"}, 7}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -10,13 +10,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace ky::test {
+namespace ky::simnode {
 
-UdpNodeTransport::UdpNodeTransport() {
+UdpNodeTransport::UdpNodeTransport(uint16_t port) {
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    local.sin_port = htons(port);
     socklen_t size = sizeof local;
     if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &size) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0)
@@ -55,7 +56,7 @@ void UdpNodeTransport::Run() {
         if (fds[1].revents != 0) return;
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
         if (n <= 0) continue;
-        simnode::Bytes packet(buffer, buffer + n);
+        Bytes packet(buffer, buffer + n);
         {
             std::lock_guard<std::mutex> guard(mutex_);
             raw_.insert(raw_.end(), packet.begin(), packet.end());
@@ -64,9 +65,9 @@ void UdpNodeTransport::Run() {
     }
 }
 
-bool UdpNodeTransport::SendPacket(const simnode::Bytes& packet) { return SendRaw(packet); }
+bool UdpNodeTransport::SendPacket(const Bytes& packet) { return SendRaw(packet); }
 
-bool UdpNodeTransport::SendRaw(const simnode::Bytes& bytes) {
+bool UdpNodeTransport::SendRaw(const Bytes& bytes) {
     sockaddr_in library{};
     library.sin_family = AF_INET;
     library.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -75,7 +76,7 @@ bool UdpNodeTransport::SendRaw(const simnode::Bytes& bytes) {
                     sizeof library) == static_cast<ssize_t>(bytes.size());
 }
 
-simnode::Bytes UdpNodeTransport::RawReceived() const {
+Bytes UdpNodeTransport::RawReceived() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return raw_;
 }
@@ -85,4 +86,4 @@ void UdpNodeTransport::ClearRawReceived() {
     raw_.clear();
 }
 
-}  // namespace ky::test
+}  // namespace ky::simnode

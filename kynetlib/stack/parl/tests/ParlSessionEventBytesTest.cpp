@@ -1,5 +1,7 @@
-// The bytes of the events the command-language session sends.
-#include "ParlEventCoder.h"
+// The bytes of the events the command-language session sends: its product
+// event refinement, with the queued destination and target filled in.
+#include "InertActivator.h"
+#include "KynetParlSession.h"
 
 #include "stack/core/IKynetTxProtocol.h"
 #include "stack/core/PktBuffer.h"
@@ -27,14 +29,16 @@ class RecordingTx : public IKynetTxProtocol {
 public:
     uint32_t SendExtendedRequest(uint8_t, uint8_t, uint8_t, uint8_t, uint32_t, PktBuffer*) override { return 0; }
     uint32_t SendBasicRequest(uint8_t, uint8_t, uint8_t, uint32_t, PktBuffer*) override { return 0; }
-    uint32_t SendShortMessage(uint32_t, uint8_t, uint8_t service, uint32_t target, PktBuffer* data) override
+    uint32_t SendShortMessage(uint32_t destination, uint8_t, uint8_t service, uint32_t target, PktBuffer* data) override
     {
+        destinations.push_back(destination);
         sent.push_back({1, service, 0, 0, target, Copy(data)});
         return 0xFF000000;
     }
-    uint32_t SendReply(uint32_t, uint8_t, uint8_t service, uint8_t severity, uint16_t code, uint32_t target,
-                       PktBuffer* data) override
+    uint32_t SendReply(uint32_t destination, uint8_t, uint8_t service, uint8_t severity, uint16_t code,
+                       uint32_t target, PktBuffer* data) override
     {
+        destinations.push_back(destination);
         sent.push_back({2, service, severity, code, target, Copy(data)});
         return 0xFF000000;
     }
@@ -48,12 +52,23 @@ public:
         return b;
     }
     std::vector<Sent> sent;
+    std::vector<uint32_t> destinations;
 };
 
-TEST(ParlEventCoder, EventBytes)
-{
+// A command-language session without a line, over the recording transmit
+// protocol.
+struct SessionUnderTest {
     RecordingTx tx;
-    ParlEventCoder coder(&tx);
+    test::InertActivator activator;
+    KynetParlSession session {0, nullptr, 0, &activator, &tx};
+    IKynetCVEventRefinement& events = session;
+};
+
+TEST(ParlSessionEvents, EventBytes)
+{
+    SessionUnderTest s;
+    RecordingTx& tx = s.tx;
+    IKynetCVEventRefinement& coder = s.events;
     const uint16_t outputs[] = {2, 5};
     coder.TxGainStatusEvent(0, 0, 0, 3, -6);
     coder.TxInputStatusShortEvent(0, 0, 1, 2, outputs);
@@ -72,10 +87,11 @@ TEST(ParlEventCoder, EventBytes)
     EXPECT_EQ(tx.sent, expected);
 }
 
-TEST(ParlEventCoder, StatusGoesInPartsAndLongListsAreRefused)
+TEST(ParlSessionEvents, StatusGoesInPartsAndLongListsAreRefused)
 {
-    RecordingTx tx;
-    ParlEventCoder coder(&tx);
+    SessionUnderTest s;
+    RecordingTx& tx = s.tx;
+    IKynetCVEventRefinement& coder = s.events;
     uint16_t sources[40];
     for (uint16_t i = 0; i < 40; ++i)
         sources[i] = i;

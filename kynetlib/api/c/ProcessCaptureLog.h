@@ -1,0 +1,32 @@
+#pragma once
+// The capture log of all traffic of the process (CVSetLogFilePath): at most
+// one logger, registered as an interceptor with the library's socket
+// manager. Setting a new path replaces the earlier logger (its file closed,
+// its writer stopped), so there is one file and one writer at a time.
+//
+// Threads: Replace runs on a client thread with the library lock held.
+#include <memory>
+#include <string>
+
+namespace ky {
+
+class ACPLogger;
+struct PktInterceptor;
+
+class ProcessCaptureLog {
+public:
+    static ProcessCaptureLog& Instance();
+
+    // Throws what the logger throws when the file cannot be created; the
+    // earlier logger then stays in place.
+    void Replace(const std::string& path);
+
+private:
+    ProcessCaptureLog() = default;
+    ~ProcessCaptureLog();
+
+    std::unique_ptr<ACPLogger> logger_;
+    std::unique_ptr<PktInterceptor> interceptor_;
+};
+
+} // namespace ky

@@ -1,0 +1,286 @@
+/*
+ * KynetLib: the C interface of the protocol library of the switching system
+ * (libKynetLib_Tdl.so). Compiles as C99 and as C++.
+ *
+ * Return codes: every function returns an unsigned 32-bit code unless said
+ * otherwise; 0xFF000000 is success. VBI_TranslateReturnType or
+ * CVTranslateReturnType give a code's name. Codes used below:
+ *   0xFF000000 Success            0xFF020002 BadValue
+ *   0xFF020003 SystemError        0xFF020006 BufferOverflow
+ *   0xFF020007 BufferUnderflow    0xFF028002 Timeout
+ *   0xFD0D0001 CommunicationFailure (unknown zone, link that cannot be
+ *              opened, or any failure inside the library)
+ *   0xFD0D0005 UnsupportedOnCommLink  0xFD0D0009 UnrecognizedZoneHandle
+ *   0xFD0D000D LogFailure  0xFD0D000E UnrecognizedLog
+ *   0xFD0D000F InvalidLogParameter
+ * No function throws or ends the process; a caller's buffer is never written
+ * past the size the caller gave, and only on success unless said otherwise.
+ *
+ * Zones: a zone is one connection to one system (or one configuration
+ * file). Functions that work on a zone take a pointer to the caller's 32-bit
+ * zone handle; a null pointer means the default zone (the one that
+ * CVCommInit, CVOpenSerialPortCommunication or VBI_CVCommInit with a null
+ * handle pointer created last). Handles start at 0x1000.
+ *
+ * Threads and the library lock: every function may be called from any
+ * client thread. Functions that touch zones, links or logs (all but the
+ * version, build date, DllMain, the interface lists, CVTranslateReturnType,
+ * VBI_TranslateReturnType, OutputFormattedString* and the record
+ * comparisons) take the one library lock for the whole call, so such calls
+ * run one after the other; a call on one zone makes that zone the active
+ * one (the process has one link at a time). The lock is never held while a
+ * client callback runs: callbacks are called on the library's own worker
+ * threads, and a callback may call these functions (which then wait for the
+ * lock like any other caller). A callback must not wait for a thread that is
+ * inside a call that destroys the callback's own zone.
+ *
+ * Time-outs: a request waits on the caller's thread for its reply. A node
+ * request times out after 7000 ms; slot IDs after 300 ms; opening a link
+ * waits at most for the link's own set-up. A time-out returns 0xFF028002
+ * (and writes nothing to the caller's buffers). Requests that carry no reply
+ * (signal-processing set, route-stage requests) wait for the node's
+ * acknowledgement with the same time-out.
+ */
+#ifndef KYNETLIB_KYNETLIB_H
+#define KYNETLIB_KYNETLIB_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define KYNET_C_API extern "C" __attribute__((visibility("default")))
+#define KYNET_CXX_API __attribute__((visibility("default")))
+/* C++ callers get zeroed records; the layout is the same. */
+#define KYNET_ZERO = {}
+#else
+#include <stdbool.h>
+#define KYNET_C_API __attribute__((visibility("default")))
+#define KYNET_ZERO
+#endif
+
+/* ---- Records -------------------------------------------------------- */
+
+struct CVAsyncUpdate;
+
+/* Authentication of a zone; settingType 0 = plain text. */
+typedef struct CVAuthSettings {
+    uint32_t settingType KYNET_ZERO;
+    char username[24] KYNET_ZERO;
+    char password[24] KYNET_ZERO;
+} CVAuthSettings;
+
+/* The record that opens a zone. settingType: 0 configuration file (path in
+ * utilityString), 1 serial port (comID = port number n, "COMn"), 2 Ethernet
+ * (adapter name), 3 command language over serial, 4 modem (number),
+ * 5 command language over modem, 6 UDP (address), 7 TCP (host). */
+typedef struct CVCommMethod {
+    uint32_t settingType KYNET_ZERO;
+    uint32_t baud KYNET_ZERO;
+    const char* utilityString KYNET_ZERO;
+    uint8_t keepLinkOpen KYNET_ZERO;
+    uint16_t comID KYNET_ZERO;
+    CVAuthSettings* authentication KYNET_ZERO; /* may be null */
+} CVCommMethod;
+
+/* The VB caller's form of CVAuthSettings: texts by pointer. */
+typedef struct VBI_AuthSettings {
+    uint32_t settingType KYNET_ZERO;
+    const char* username KYNET_ZERO;
+    const char* password KYNET_ZERO;
+} VBI_AuthSettings;
+
+/* A request for the zone's logical switching model: the model file, whether
+ * to discover the system even when the file exists, a status callback
+ * (called on the library's dispatch thread while the zone is active; false
+ * or a throw disables it for good), and the result the zone creation writes
+ * (0xFF000000 or 0xFD0D000A). */
+typedef bool (*CVModelStatusCallback)(const struct CVAsyncUpdate* update);
+typedef struct LSMDescriptor {
+    char* lsmFilepath KYNET_ZERO;
+    uint8_t alwaysDiscover KYNET_ZERO;
+    CVModelStatusCallback callback KYNET_ZERO;
+    uint32_t result KYNET_ZERO;
+} LSMDescriptor;
+
+/* Capture logs asked for at zone creation: count entries in each array;
+ * results (may be null) receives one code per log. */
+typedef struct CVDiagnostics {
+    uint8_t count KYNET_ZERO;
+    const char* const* logPaths KYNET_ZERO;
+    const uint32_t* logTypes KYNET_ZERO;
+    const uint32_t* interceptionPoints KYNET_ZERO;
+    uint32_t* results KYNET_ZERO;
+} CVDiagnostics;
+
+/* The three inputs of CVInitZone. */
+typedef struct CVZoneInfo {
+    CVCommMethod* commMethod KYNET_ZERO;
+    LSMDescriptor* lsm KYNET_ZERO;
+    CVDiagnostics* diagnostics KYNET_ZERO;
+} CVZoneInfo;
+
+/* Fabric metrics, in this order. */
+typedef struct CVTrivantMetrics {
+    uint16_t Si KYNET_ZERO;
+    uint16_t So KYNET_ZERO;
+    uint16_t k KYNET_ZERO;
+    uint16_t ni KYNET_ZERO;
+    uint16_t no KYNET_ZERO;
+} CVTrivantMetrics;
+
+/* A row of the interface and port lists: at most 1023 characters and a 0. */
+typedef char CVNameRow[1024];
+
+/* ---- Zone functions (library lock) ------------------------------------ */
+
+/* Opens a zone: method (null -> 0xFD0D0008), lsm (may be null), logs (may be
+ * null; count > 0 with a null array -> 0xFF020002), handleOut receives the
+ * new handle (null -> 0xFD0D0009, nothing opened). Returns 0xFF000000 or the
+ * link's failure code; 0xFD0D0001 on any other failure. */
+KYNET_C_API uint32_t CVInitZone(CVCommMethod* method, LSMDescriptor* lsm, CVDiagnostics* logs, uint32_t* handleOut);
+/* Opens a zone that becomes the default zone. mustBeNull not null ->
+ * 0xFD0D0009, nothing opened. The caller's record is not changed. */
+KYNET_C_API uint32_t CVCommInit(CVCommMethod* method, uint32_t* mustBeNull);
+/* Opens a zone with VB-style authentication texts (auth null: plain text,
+ * "elm dew" as user name and password; longer texts are cut to 23
+ * characters). Works on a copy: the caller's records are never changed.
+ * A non-zero keepLinkOpen counts as 1. handleOut null: the zone becomes the
+ * default zone; else the handle is written to *handleOut. */
+KYNET_C_API uint32_t VBI_CVCommInit(CVCommMethod* method, VBI_AuthSettings* auth, uint32_t* handleOut);
+/* CVCommInit of {serial, baud, port comPort, keep the link open}; only a
+ * null zoneArg opens a zone (else 0xFD0D0009). */
+KYNET_C_API uint32_t CVOpenSerialPortCommunication(uint32_t* zoneArg, uint8_t comPort, uint32_t baud);
+/* Destroys the zone (null: the default zone). Unknown -> 0xFD0D0009; other
+ * failure -> 0xFF020003. Waits for a callback of that zone that is running
+ * (without the library lock). */
+KYNET_C_API uint32_t CVCommDestroy(uint32_t* zone);
+/* CVCommDestroy(null); always 0xFF000000. Both arguments are ignored. */
+KYNET_C_API uint32_t CVCloseSerialPortCommunication(uint32_t unused1, uint32_t unused2);
+
+/* ---- Library information (no lock unless said) ------------------------ */
+
+/* "1.5.19" cut to the room: size 3..6 "1", 7..8 "1.5", 9+ "1.5.19".
+ * size < 3 -> 0xFF020006 (buffer untouched); buffer null -> 0xFF020002. */
+KYNET_C_API uint32_t CVGetLibraryVersion(char* buffer, uint16_t size);
+/* The build date ("Mmm dd yyyy" and a 0: 12 bytes). buffer null ->
+ * 0xFF020002; size < 12 -> 0xFF020006 (buffer untouched). */
+KYNET_C_API uint32_t CVGetDLLBuildDate(char* buffer, uint16_t size);
+/* Returns 1 for every reason; does nothing else. */
+KYNET_C_API int32_t DllMain(void* module, uint32_t reason, void* reserved);
+/* The raw-Ethernet adapters' names into count rows (each row's first byte
+ * cleared first). rows null with count > 0 -> 0xFF020002; else 0xFF000000. */
+KYNET_C_API uint32_t CVGetAvailableNICs(CVNameRow* rows, uint16_t count);
+/* The same with the adapters' readable descriptions. */
+KYNET_C_API uint32_t CVGetAvailableNICNames(CVNameRow* rows, uint16_t count);
+/* Comm IDs available for a link kind (settingType values above) into count
+ * ints (-1 for unused entries). ids null with count > 0 -> 0xFF020002;
+ * nothing found -> 0xFF020000. (C name of the integer overload.) */
+KYNET_C_API uint32_t CVGetAvailableCommIDs(uint32_t type, int32_t* ids, uint16_t count);
+/* The same as text rows (C name of the text overload). */
+KYNET_C_API uint32_t CVGetAvailableCommIDNames(uint32_t type, CVNameRow* names, uint16_t count);
+/* Sets the library's own protocol address; takes effect only before the
+ * first session or zone: 0xFF000000 when the library's address equals
+ * address afterwards, else 0xFF020003. Library lock. */
+KYNET_C_API uint32_t SetLibraryAddress(uint32_t address);
+/* Loads the message-name file. path null -> 0xFF020002; not loadable ->
+ * 0xFF020003. */
+KYNET_C_API uint32_t CVSetMsgFilePath(const char* path);
+/* Writes the name of code into buffer (at most size - 1 characters and a 0)
+ * and returns the length written; buffer null with size > 0 -> 0. */
+KYNET_C_API int32_t VBI_TranslateReturnType(uint32_t code, char* buffer, uint16_t size);
+/* Writes the name of code into buffer, as above, without a result. */
+KYNET_C_API void CVTranslateReturnType(uint32_t code, char* buffer, uint16_t length);
+
+/* ---- Capture logs (library lock) -------------------------------------- */
+
+/* Starts a capture log (libpcap format) of the zone's traffic at path (null:
+ * "c:/kynet_log.acp"). interceptionPoints 0 or logType not 0 -> 0xFD0D000F;
+ * configuration-file zone -> 0xFD0D0005; the path logged already ->
+ * 0xFD0D000D. The log pauses while another zone is active. */
+KYNET_C_API uint32_t CVStartZoneLog(uint32_t* zone, const char* path, uint32_t logType, uint32_t interceptionPoints);
+/* Pauses / resumes the zone's log of path; none -> 0xFD0D000E. */
+KYNET_C_API uint32_t CVPauseZoneLog(uint32_t* zone, const char* path);
+KYNET_C_API uint32_t CVResumeZoneLog(uint32_t* zone, const char* path);
+/* Stops and closes the zone's log of path; 0xFF000000 also when none. */
+KYNET_C_API uint32_t CVStopZoneLog(uint32_t* zone, const char* path);
+/* The default zone's packet log at directory + separator + "KyLogFile.acp"
+ * (separator "\" when the directory holds one, else "/"); stops the earlier
+ * packet log first. directory null -> 0xFF020002. */
+KYNET_C_API uint32_t StartPktLog(const char* directory);
+KYNET_C_API uint32_t StopPktLog(void);
+KYNET_C_API uint32_t PausePktLog(void);
+KYNET_C_API uint32_t ResumePktLog(void);
+/* Logs all traffic of the process to directory + "\KynetLib.acp". A later
+ * call replaces the earlier logger (one file, one writer). directory null ->
+ * 0xFF020002; the file cannot be created -> 0xFF020003. */
+KYNET_C_API uint32_t CVSetLogFilePath(const char* directory);
+
+/* ---- Node requests (library lock; 7000 ms reply time-out) ------------- */
+/* All refuse command-language zones (kinds 3, 5) and configuration-file
+ * zones with 0xFD0D0005; an unknown zone gives 0xFD0D0001. */
+
+/* Writes width x count value bytes to a signal-processing parameter.
+ * width > 7 or count > 31 -> 0xFF020002 before the zone is looked up;
+ * width x count > 65, or value null with bytes to send -> 0xFF020002. */
+KYNET_C_API uint32_t CVSetSignalProcessingParameterRequest(uint32_t* zone, uint32_t address, uint8_t direction,
+                                                           uint16_t aspi, uint16_t sigProcID, uint16_t paramID,
+                                                           uint8_t width, uint8_t count, const uint8_t* value);
+/* Reads it: on 0xFF000000 exactly width x count bytes are written to value;
+ * on any other code value is untouched. Checks as for the set. */
+KYNET_C_API uint32_t CVGetSignalProcessingParameterRequest(uint32_t* zone, uint32_t address, uint8_t direction,
+                                                           uint16_t aspi, uint16_t sigProcID, uint16_t paramID,
+                                                           uint8_t width, uint8_t count, uint8_t* value);
+/* Fabric node state: *count is in the room of outputValues, out the entries
+ * written. More entries than room -> 0xFF020006 (room filled, none past it).
+ * count null, or outputValues null with room -> 0xFF020002. */
+KYNET_C_API uint32_t CVTrivantNodeStateRequest(uint32_t* zone, uint32_t address, uint8_t stage, uint8_t node,
+                                               uint16_t value1, uint16_t value2, uint16_t* outputValues,
+                                               uint16_t* count);
+/* Fabric metrics of a stage (0 input, 1 center, 2 output); metrics null ->
+ * 0xFF020002; written only on success. */
+KYNET_C_API uint32_t CVTrivantMetricsRequest(uint32_t* zone, uint32_t address, uint8_t stage,
+                                             CVTrivantMetrics* metrics);
+KYNET_C_API uint32_t CVRouteIdentityRequest(uint32_t* zone, uint32_t address);
+KYNET_C_API uint32_t CVClearRoutesRequest(uint32_t* zone, uint32_t address);
+/* Route-stage requests: the three values are sent in the order given. */
+KYNET_C_API uint32_t CVRouteInputStageRequest(uint32_t* zone, uint32_t address, uint16_t value1, uint16_t value2,
+                                              uint16_t value3);
+KYNET_C_API uint32_t CVRouteCenterStageRequest(uint32_t* zone, uint32_t address, uint16_t value1, uint16_t value2,
+                                               uint16_t value3);
+KYNET_C_API uint32_t CVRouteOutputStageRequest(uint32_t* zone, uint32_t address, uint16_t value1, uint16_t value2,
+                                               uint16_t value3);
+/* Slot IDs of a kind (0, 1, 2; else 0xFF020002); 300 ms time-out. *count is
+ * in the room of ids. n IDs received: room > n -> count = n, 0xFF020007;
+ * room < n -> 0xFF020006, count unchanged, the room filled; else 0xFF000000.
+ * On a failed request ids and count are untouched. count null, or ids null
+ * with room -> 0xFF020002. */
+KYNET_C_API uint32_t CVGetSlotIDs(uint32_t* zone, uint32_t address, uint8_t slotKind, uint16_t* ids, uint8_t* count);
+
+/* ---- Diagnostic text (no lock) ---------------------------------------- */
+/* One formatted line to the verbose log; the overloads get distinct names by
+ * their argument kinds (s text, u unsigned, i int). */
+KYNET_C_API int OutputFormattedString(const char* format);
+KYNET_C_API int OutputFormattedString_s(const char* format, const char* text);
+KYNET_C_API int OutputFormattedString_u(const char* format, uint32_t value);
+KYNET_C_API int OutputFormattedString_ss(const char* format, const char* text1, const char* text2);
+KYNET_C_API int OutputFormattedString_ii(const char* format, int32_t value1, int32_t value2);
+KYNET_C_API int OutputFormattedString_su(const char* format, const char* text, uint32_t value);
+KYNET_C_API int OutputFormattedString_us(const char* format, uint32_t value, const char* text);
+
+#ifdef __cplusplus
+/* ---- Record comparisons (C++ only; exported operators; no lock) ------- */
+/* Texts compare by content when both pointers are set, else the pointers
+ * must be equal; the first difference ends the comparison. */
+KYNET_CXX_API bool operator==(const CVCommMethod& a, const CVCommMethod& b);
+KYNET_CXX_API bool operator!=(const CVCommMethod& a, const CVCommMethod& b);
+KYNET_CXX_API bool operator==(const CVAuthSettings& a, const CVAuthSettings& b);
+KYNET_CXX_API bool operator!=(const CVAuthSettings& a, const CVAuthSettings& b);
+KYNET_CXX_API bool operator==(const LSMDescriptor& a, const LSMDescriptor& b);
+KYNET_CXX_API bool operator!=(const LSMDescriptor& a, const LSMDescriptor& b);
+/* count 0 is equal whatever the arrays; else all arrays set on both sides. */
+KYNET_CXX_API bool operator==(const CVDiagnostics& a, const CVDiagnostics& b);
+KYNET_CXX_API bool operator!=(const CVDiagnostics& a, const CVDiagnostics& b);
+KYNET_CXX_API bool operator==(const CVZoneInfo& a, const CVZoneInfo& b);
+KYNET_CXX_API bool operator!=(const CVZoneInfo& a, const CVZoneInfo& b);
+#endif
+
+#endif /* KYNETLIB_KYNETLIB_H */

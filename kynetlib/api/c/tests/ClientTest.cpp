@@ -1,0 +1,679 @@
+// The C interface from outside: this program does not link the library. It
+// loads it with dlopen, resolves every export by name and drives it as a
+// client would, against the simulated node program (kynet_simnode) on a
+// pseudo-terminal mapped as a COM port and over UDP. Every caller buffer
+// has guard bytes on both sides.
+//
+// The process moves into a network namespace of its own before main (the
+// library's UDP side is port 5000); the node program, started later,
+// shares it. The tests share one loaded library and run in file order: the
+// first one needs a library that has opened no zone yet.
+#include "ClientLibrary.h"
+#include "GuardedBuffer.h"
+#include "PrivateNetwork.h"
+#include "SimNodeProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using client::ClientLibrary;
+using client::GuardedBuffer;
+using ky::simnode::SimNodeProcess;
+namespace fs = std::filesystem;
+
+namespace {
+
+const bool kPrivateNetwork = plat::testing::PrivateNetwork::Get().entered;
+
+constexpr uint32_t kSuccess = 0xFF000000;
+constexpr uint32_t kUnknownError = 0xFF020000;
+constexpr uint32_t kBadValue = 0xFF020002;
+constexpr uint32_t kSystemError = 0xFF020003;
+constexpr uint32_t kOverflow = 0xFF020006;
+constexpr uint32_t kUnderflow = 0xFF020007;
+constexpr uint32_t kTimeout = 0xFF028002;
+constexpr uint32_t kInvalidNode = 0xFD060001;
+constexpr uint32_t kCommFailure = 0xFD0D0001;
+constexpr uint32_t kUnsupported = 0xFD0D0005;
+constexpr uint32_t kUnknownZone = 0xFD0D0009;
+constexpr uint32_t kUnknownLog = 0xFD0D000E;
+constexpr uint32_t kBadLogParameter = 0xFD0D000F;
+
+constexpr uint32_t kNode = 0x00123456;
+constexpr uint8_t kComPort = 47;
+const std::string kVorm = std::string(TINDREL_TESTDATA_DIR) + "/zones/small_system.vorm";
+
+ClientLibrary& Lib()
+{
+    static ClientLibrary library(KYNET_LIBRARY_FILE);
+    return library;
+}
+
+fs::path TempDir()
+{
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("kynet_client_" + std::to_string(::getpid()));
+        fs::remove_all(d);
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// A node program on a pseudo-terminal, mapped as COM<kComPort>.
+struct SerialNode {
+    std::string journal = (TempDir() / ("serial_" + std::to_string(++counter) + ".jsonl")).string();
+    SimNodeProcess process{KYNET_SIMNODE_PROGRAM, {"--serial", "--address", "123456", "--log", journal}};
+    static inline int counter = 0;
+
+    SerialNode() { ::setenv(("CORVANE_COM" + std::to_string(kComPort)).c_str(), process.Where().c_str(), 1); }
+
+    CVCommMethod Method(uint8_t keepLinkOpen = 1) const
+    {
+        CVCommMethod m{};
+        m.settingType = 1;
+        m.baud = 115200;
+        m.utilityString = "";
+        m.keepLinkOpen = keepLinkOpen;
+        m.comID = kComPort;
+        return m;
+    }
+    std::vector<std::string> Lines() const { return SimNodeProcess::ReadLines(journal); }
+};
+
+uint32_t OpenZone(CVCommMethod method)
+{
+    uint32_t handle = 0;
+    EXPECT_EQ(Lib().CVInitZone(&method, nullptr, nullptr, &handle), kSuccess);
+    return handle;
+}
+
+uint32_t OpenFileZone()
+{
+    CVCommMethod m{};
+    m.utilityString = kVorm.c_str();
+    return OpenZone(m);
+}
+
+size_t Count(const std::vector<std::string>& lines, const std::string& part)
+{
+    size_t n = 0;
+    for (const auto& l : lines) n += l.find(part) != std::string::npos;
+    return n;
+}
+
+long FileSize(const fs::path& p)
+{
+    std::error_code e;
+    const auto size = fs::file_size(p, e);
+    return e ? -1 : static_cast<long>(size);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- frame
+
+TEST(ClientExports, EveryListedExportResolvesByName)
+{
+    std::FILE* list = std::fopen(TINDREL_TESTDATA_DIR "/kynetlib/exports.txt", "r");
+    ASSERT_NE(list, nullptr);
+    char line[1024];
+    size_t resolved = 0;
+    while (std::fgets(line, sizeof line, list) != nullptr) {
+        std::string name(line);
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+        if (name.empty() || name[0] == '#') continue;
+        EXPECT_NE(Lib().Symbol(name.c_str()), nullptr) << name;
+        ++resolved;
+    }
+    std::fclose(list);
+    EXPECT_GT(resolved, 0u);
+}
+
+TEST(ClientExports, FirstZonesAreNumberedFrom0x1000)
+{
+    // Needs a library that has opened no zone yet: the first test to open one.
+    const uint32_t first = OpenFileZone();
+    const uint32_t second = OpenFileZone();
+    EXPECT_EQ(first, 0x1000u);
+    EXPECT_EQ(second, 0x1001u);
+    uint32_t destroy = first;
+    EXPECT_EQ(Lib().CVCommDestroy(&destroy), kSuccess);
+    uint32_t again = second;
+    EXPECT_EQ(Lib().CVCommDestroy(&again), kSuccess);
+    EXPECT_EQ(Lib().CVCommDestroy(&again), kUnknownZone);
+}
+
+TEST(ClientExports, LibraryVersionFollowsTheRoom)
+{
+    const struct {
+        uint16_t size;
+        uint32_t code;
+        const char* text;  // null: untouched
+    } cases[] = {{2, kOverflow, nullptr}, {3, kSuccess, "1"},   {6, kSuccess, "1"},
+                 {7, kSuccess, "1.5"},    {8, kSuccess, "1.5"}, {9, kSuccess, "1.5.19"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        GuardedBuffer b(c.size);
+        EXPECT_EQ(Lib().CVGetLibraryVersion(b.text(), c.size), c.code);
+        EXPECT_TRUE(b.GuardsIntact());
+        if (c.text == nullptr) {
+            EXPECT_TRUE(b.Untouched());
+        } else {
+            EXPECT_STREQ(b.text(), c.text);
+            EXPECT_TRUE(b.UntouchedFrom(std::strlen(c.text) + 1));
+        }
+    }
+}
+
+TEST(ClientExports, BuildDateNeedsTwelveBytes)
+{
+    EXPECT_EQ(Lib().CVGetDLLBuildDate(nullptr, 64), kBadValue);
+    for (uint16_t size : {0, 10, 11}) {
+        SCOPED_TRACE(size);
+        GuardedBuffer b(size);
+        EXPECT_EQ(Lib().CVGetDLLBuildDate(b.text(), size), kOverflow);
+        EXPECT_TRUE(b.Untouched());
+        EXPECT_TRUE(b.GuardsIntact());
+    }
+    for (uint16_t size : {12, 40}) {
+        SCOPED_TRACE(size);
+        GuardedBuffer b(size);
+        EXPECT_EQ(Lib().CVGetDLLBuildDate(b.text(), size), kSuccess);
+        EXPECT_TRUE(std::regex_match(b.text(), std::regex("[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}"))) << b.text();
+        EXPECT_TRUE(b.UntouchedFrom(12));
+        EXPECT_TRUE(b.GuardsIntact());
+    }
+    EXPECT_EQ(Lib().DllMain(nullptr, 1, nullptr), 1);
+}
+
+TEST(ClientExports, ZoneOpeningRefusals)
+{
+    CVCommMethod m{};
+    m.utilityString = kVorm.c_str();
+    uint32_t handle = 0x77;
+    EXPECT_EQ(Lib().CVCommInit(&m, &handle), kUnknownZone);
+    EXPECT_EQ(Lib().CVInitZone(&m, nullptr, nullptr, nullptr), kUnknownZone);
+    EXPECT_EQ(Lib().CVOpenSerialPortCommunication(&handle, kComPort, 9600), kUnknownZone);
+    EXPECT_EQ(handle, 0x77u);
+    // Logs asked for with a count but no arrays.
+    CVCommMethod serialLike{};
+    serialLike.settingType = 1;
+    serialLike.comID = kComPort;
+    CVDiagnostics logs{};
+    logs.count = 1;
+    EXPECT_EQ(Lib().CVInitZone(&serialLike, nullptr, &logs, &handle), kBadValue);
+    EXPECT_EQ(handle, 0x77u);
+    // Unknown handles: only the destroy names them; requests fail the frame.
+    uint32_t unknown = 0x9999;
+    EXPECT_EQ(Lib().CVCommDestroy(&unknown), kUnknownZone);
+    const uint8_t value[2] = {1, 2};
+    EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&unknown, kNode, 0, 1, 2, 3, 1, 2, value), kCommFailure);
+    EXPECT_EQ(Lib().CVStopZoneLog(&unknown, "x.acp"), kCommFailure);
+    EXPECT_EQ(Lib().CVCloseSerialPortCommunication(1, 2), kSuccess);
+}
+
+TEST(ClientExports, NullPointersWithDataAreRefused)
+{
+    EXPECT_EQ(Lib().CVGetAvailableNICs(nullptr, 2), kBadValue);
+    EXPECT_EQ(Lib().CVGetAvailableNICNames(nullptr, 1), kBadValue);
+    EXPECT_EQ(Lib().CVGetAvailableCommIDs(1, nullptr, 3), kBadValue);
+    EXPECT_EQ(Lib().CVGetAvailableCommIDNames(1, nullptr, 3), kBadValue);
+    EXPECT_EQ(Lib().CVSetMsgFilePath(nullptr), kBadValue);
+    EXPECT_EQ(Lib().CVSetLogFilePath(nullptr), kBadValue);
+    EXPECT_EQ(Lib().StartPktLog(nullptr), kBadValue);
+    EXPECT_EQ(Lib().VBI_TranslateReturnType(kSuccess, nullptr, 20), 0);
+    uint16_t count = 3;
+    EXPECT_EQ(Lib().CVTrivantNodeStateRequest(nullptr, kNode, 0, 0, 0, 0, nullptr, &count), kBadValue);
+    EXPECT_EQ(Lib().CVTrivantNodeStateRequest(nullptr, kNode, 0, 0, 0, 0, nullptr, nullptr), kBadValue);
+    EXPECT_EQ(Lib().CVTrivantMetricsRequest(nullptr, kNode, 0, nullptr), kBadValue);
+    uint8_t slots = 2;
+    EXPECT_EQ(Lib().CVGetSlotIDs(nullptr, kNode, 0, nullptr, &slots), kBadValue);
+    // Empty lists with no room are fine.
+    EXPECT_EQ(Lib().CVGetAvailableNICs(nullptr, 0), kSuccess);
+}
+
+TEST(ClientExports, ListsStayInsideTheirRows)
+{
+    GuardedBuffer rows(3 * sizeof(CVNameRow));
+    EXPECT_EQ(Lib().CVGetAvailableNICs(rows.as<CVNameRow>(), 3), kSuccess);
+    EXPECT_TRUE(rows.GuardsIntact());
+    GuardedBuffer ids(4 * sizeof(int32_t));
+    const uint32_t r = Lib().CVGetAvailableCommIDs(1, ids.as<int32_t>(), 4);
+    EXPECT_TRUE(r == kSuccess || r == kUnknownError) << std::hex << r;
+    EXPECT_TRUE(ids.GuardsIntact());
+}
+
+TEST(ClientExports, TranslatedNamesAreCutToTheRoom)
+{
+    const struct {
+        uint32_t code;
+        uint16_t size;
+        const char* text;
+    } cases[] = {{0xFD0D0005, 64, "UnsupportedOnCommLink"}, {0xFD0D0005, 4, "Uns"}, {0xFE010002, 64,
+                                                                                      "SystemError_SerialPortUnavailable"},
+                 {0xFD0D00FF, 64, ""},                       {0xFF020002, 1, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        GuardedBuffer b(c.size);
+        EXPECT_EQ(Lib().VBI_TranslateReturnType(c.code, b.text(), c.size), int32_t(std::strlen(c.text)));
+        EXPECT_STREQ(b.text(), c.text);
+        EXPECT_TRUE(b.UntouchedFrom(std::strlen(c.text) + 1));
+        EXPECT_TRUE(b.GuardsIntact());
+    }
+    GuardedBuffer b(64);
+    EXPECT_GT(Lib().VBI_TranslateReturnType(0xFF028002, b.text(), 64), 0);
+    EXPECT_TRUE(b.GuardsIntact());
+}
+
+TEST(ClientExports, LibraryAddressIsSetOnce)
+{
+    EXPECT_EQ(Lib().SetLibraryAddress(0x00FFDFFA), kSuccess);
+    EXPECT_EQ(Lib().SetLibraryAddress(0x00FFDFFA), kSuccess);
+    EXPECT_EQ(Lib().SetLibraryAddress(0x00FFDFFB), kSystemError);
+}
+
+TEST(ClientExports, MessageFileThatCannotBeLoadedIsASystemError)
+{
+    EXPECT_EQ(Lib().CVSetMsgFilePath((TempDir() / "missing.txt").c_str()), kSystemError);
+}
+
+TEST(ClientExports, RecordComparisons)
+{
+    char pathA[] = "COM1", pathB[] = "COM1", empty[] = "";
+    CVAuthSettings auth0{0, "user", "pass"}, auth0b{0, "user", "pass"}, auth1{1, "user", "pass"},
+        otherPass{0, "user", "word"};
+    CVCommMethod base{1, 9600, pathA, 1, 3, &auth0};
+    CVCommMethod sameText = base;
+    sameText.utilityString = pathB;
+    sameText.authentication = &auth0b;
+    CVCommMethod nullText = base, emptyText = base, otherBaud = base, otherAuth = base, noAuth = base;
+    nullText.utilityString = nullptr;
+    emptyText.utilityString = empty;
+    otherBaud.baud = 19200;
+    otherAuth.authentication = &otherPass;
+    noAuth.authentication = nullptr;
+
+    const struct {
+        const char* what;
+        const CVCommMethod& a;
+        const CVCommMethod& b;
+        bool equal;
+    } methods[] = {{"same text in other buffers", base, sameText, true}, {"null and empty text", nullText, emptyText, false},
+                   {"both null texts", nullText, nullText, true},        {"baud", base, otherBaud, false},
+                   {"password", base, otherAuth, false},                 {"one without auth", base, noAuth, false},
+                   {"both without auth", noAuth, noAuth, true}};
+    for (const auto& c : methods) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Lib().commMethodEqual(c.a, c.b), c.equal);
+        EXPECT_EQ(Lib().commMethodUnequal(c.a, c.b), !c.equal);
+    }
+    EXPECT_FALSE(Lib().authEqual(auth0, auth1));  // types 0 and 1
+    EXPECT_TRUE(Lib().authUnequal(auth0, auth1));
+    EXPECT_TRUE(Lib().authEqual(auth0, auth0b));
+
+    char lsmPath[] = "a.lsm", lsmPath2[] = "a.lsm";
+    LSMDescriptor l1{lsmPath, 1, nullptr, 0}, l2{lsmPath2, 1, nullptr, 0xFF000000}, l3{lsmPath, 0, nullptr, 0};
+    EXPECT_TRUE(Lib().lsmEqual(l1, l2));
+    EXPECT_FALSE(Lib().lsmEqual(l1, l3));
+    EXPECT_TRUE(Lib().lsmUnequal(l1, l3));
+
+    const char* paths[] = {"x.acp"};
+    const char* paths2[] = {"x.acp"};
+    const uint32_t types[] = {0}, points[] = {5}, points2[] = {4};
+    CVDiagnostics zero1{0, nullptr, nullptr, nullptr, nullptr}, zero2{0, paths, types, points, nullptr};
+    CVDiagnostics one{1, paths, types, points, nullptr}, oneB{1, paths2, types, points, nullptr};
+    CVDiagnostics oneNullPaths{1, nullptr, types, points, nullptr}, oneOtherPoints{1, paths, types, points2, nullptr};
+    EXPECT_TRUE(Lib().diagnosticsEqual(zero1, zero2));
+    EXPECT_TRUE(Lib().diagnosticsEqual(one, oneB));
+    EXPECT_FALSE(Lib().diagnosticsEqual(one, oneNullPaths));
+    EXPECT_FALSE(Lib().diagnosticsEqual(oneNullPaths, oneNullPaths));
+    EXPECT_FALSE(Lib().diagnosticsEqual(one, oneOtherPoints));
+    EXPECT_TRUE(Lib().diagnosticsUnequal(one, oneOtherPoints));
+
+    CVZoneInfo info1{&base, &l1, &one}, info2{&sameText, &l2, &oneB}, info3{&base, nullptr, &one},
+        info4{&base, &l1, nullptr};
+    EXPECT_TRUE(Lib().zoneInfoEqual(info1, info2));  // different pointers, equal records
+    EXPECT_FALSE(Lib().zoneInfoEqual(info1, info3));
+    EXPECT_FALSE(Lib().zoneInfoEqual(info4, info1));
+    EXPECT_TRUE(Lib().zoneInfoEqual(info3, info3));
+    EXPECT_TRUE(Lib().zoneInfoUnequal(info1, info3));
+}
+
+// ---------------------------------------------------------------- gates and argument order
+
+TEST(ClientExports, ConfigurationFileZoneRefusesNodeRequestsAndLogs)
+{
+    uint32_t zone = OpenFileZone();
+    const uint8_t value[2] = {1, 2};
+    GuardedBuffer out(2);
+    uint16_t ids[4];
+    uint8_t count = 4;
+    uint16_t list[4];
+    uint16_t listCount = 4;
+    CVTrivantMetrics metrics{};
+    EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, value), kUnsupported);
+    EXPECT_EQ(Lib().CVGetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, out.data()), kUnsupported);
+    EXPECT_TRUE(out.Untouched());
+    EXPECT_EQ(Lib().CVGetSlotIDs(&zone, kNode, 0, ids, &count), kUnsupported);
+    EXPECT_EQ(Lib().CVTrivantNodeStateRequest(&zone, kNode, 0, 0, 0, 0, list, &listCount), kUnsupported);
+    EXPECT_EQ(Lib().CVTrivantMetricsRequest(&zone, kNode, 0, &metrics), kUnsupported);
+    EXPECT_EQ(Lib().CVRouteIdentityRequest(&zone, kNode), kUnsupported);
+    EXPECT_EQ(Lib().CVClearRoutesRequest(&zone, kNode), kUnsupported);
+    EXPECT_EQ(Lib().CVRouteInputStageRequest(&zone, kNode, 1, 2, 3), kUnsupported);
+    EXPECT_EQ(Lib().CVStartZoneLog(&zone, (TempDir() / "f.acp").c_str(), 0, 5), kUnsupported);
+    // Argument checks come before the zone.
+    EXPECT_EQ(Lib().CVStartZoneLog(&zone, nullptr, 0, 0), kBadLogParameter);
+    EXPECT_EQ(Lib().CVGetSlotIDs(&zone, kNode, 3, ids, &count), kBadValue);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientExports, SignalProcessingArgumentsAreCheckedInOrder)
+{
+    SerialNode node;
+    uint32_t zone = OpenZone(node.Method());
+    uint32_t unknown = 0x9999;
+    uint8_t value[93] = {};
+    const struct {
+        const char* what;
+        uint32_t* zone;
+        uint8_t width;
+        uint8_t count;
+        uint32_t code;
+    } cases[] = {
+        {"width 8 before the zone is looked up", &unknown, 8, 1, kBadValue},
+        {"count 32 before the zone is looked up", &unknown, 1, 32, kBadValue},
+        {"unknown zone", &unknown, 1, 1, kCommFailure},
+        {"3 x 31 bytes after the zone is looked up", &zone, 3, 31, kBadValue},
+        {"7 x 9 bytes pass", &zone, 7, 9, kSuccess},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(c.zone, kNode, 0, 5, 6, 7, c.width, c.count, value),
+                  c.code);
+    }
+    // No value pointer while bytes are due.
+    EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 0, 5, 6, 7, 1, 2, nullptr), kBadValue);
+    EXPECT_EQ(Lib().CVGetSignalProcessingParameterRequest(&zone, kNode, 0, 5, 6, 7, 1, 2, nullptr), kBadValue);
+    // Only the one set that passed every check reached the node.
+    EXPECT_EQ(Count(node.Lines(), "\"name\":\"sigproc-set\""), 1u);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientExports, SlotIDsCountRules)
+{
+    SerialNode node;
+    ASSERT_TRUE(node.process.Command("slots 7 8 9"));
+    uint32_t zone = OpenZone(node.Method());
+    const struct {
+        uint8_t room;
+        uint32_t code;
+        uint8_t countAfter;
+        size_t written;
+    } cases[] = {{5, kUnderflow, 3, 3}, {3, kSuccess, 3, 3}, {2, kOverflow, 2, 2}, {0, kOverflow, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.room));
+        GuardedBuffer ids(c.room * sizeof(uint16_t));
+        uint8_t count = c.room;
+        EXPECT_EQ(Lib().CVGetSlotIDs(&zone, kNode, 0, ids.as<uint16_t>(), &count), c.code);
+        EXPECT_EQ(count, c.countAfter);
+        const uint16_t expected[] = {7, 8, 9};
+        for (size_t i = 0; i < c.written; ++i) EXPECT_EQ(ids.as<uint16_t>()[i], expected[i]);
+        EXPECT_TRUE(ids.UntouchedFrom(c.written * sizeof(uint16_t)));
+        EXPECT_TRUE(ids.GuardsIntact());
+    }
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientExports, TrivantNodeStateCountIsTheRoom)
+{
+    SerialNode node;
+    ASSERT_TRUE(node.process.Command("nodestate 4"));
+    uint32_t zone = OpenZone(node.Method());
+    const struct {
+        uint16_t room;
+        uint32_t code;
+        uint16_t countAfter;
+    } cases[] = {{6, kSuccess, 4}, {4, kSuccess, 4}, {2, kOverflow, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        GuardedBuffer values(c.room * sizeof(uint16_t));
+        uint16_t count = c.room;
+        EXPECT_EQ(Lib().CVTrivantNodeStateRequest(&zone, kNode, 1, 2, 3, 4, values.as<uint16_t>(), &count), c.code);
+        EXPECT_EQ(count, c.countAfter);
+        for (uint16_t i = 0; i < c.countAfter; ++i) EXPECT_EQ(values.as<uint16_t>()[i], 0x0100 + i);
+        EXPECT_TRUE(values.UntouchedFrom(c.countAfter * sizeof(uint16_t)));
+        EXPECT_TRUE(values.GuardsIntact());
+    }
+    CVTrivantMetrics metrics{};
+    EXPECT_EQ(Lib().CVTrivantMetricsRequest(&zone, kNode, 2, &metrics), kSuccess);
+    EXPECT_EQ(metrics.Si, 1);
+    EXPECT_EQ(metrics.So, 2);
+    EXPECT_EQ(metrics.k, 3);
+    EXPECT_EQ(metrics.ni, 4);
+    EXPECT_EQ(metrics.no, 5);
+    EXPECT_EQ(Lib().CVRouteIdentityRequest(&zone, kNode), kSuccess);
+    EXPECT_EQ(Lib().CVClearRoutesRequest(&zone, kNode), kSuccess);
+    EXPECT_EQ(Lib().CVRouteInputStageRequest(&zone, kNode, 0x0102, 0x0304, 0x0506), kSuccess);
+    EXPECT_EQ(Lib().CVRouteCenterStageRequest(&zone, kNode, 1, 2, 3), kSuccess);
+    EXPECT_EQ(Lib().CVRouteOutputStageRequest(&zone, kNode, 1, 2, 3), kSuccess);
+    const auto lines = node.Lines();
+    EXPECT_EQ(Count(lines, "\"name\":\"route-identity\""), 1u);
+    EXPECT_EQ(Count(lines, "\"name\":\"clear-routes\""), 1u);
+    EXPECT_EQ(Count(lines, "\"name\":\"route-input-stage\",\"data\":\"010203040506\""), 1u);
+    EXPECT_EQ(Count(lines, "\"name\":\"route-center-stage\""), 1u);
+    EXPECT_EQ(Count(lines, "\"name\":\"route-output-stage\""), 1u);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+// ---------------------------------------------------------------- the main road
+
+namespace {
+void MainRoad(uint32_t& zone, const SerialNode* serial, const std::string& journal)
+{
+    const uint8_t value[2] = {0x12, 0xAB};
+    EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 1, 0x0203, 0x0405, 0x0607, 1, 2, value),
+              kSuccess);
+    GuardedBuffer back(2);
+    EXPECT_EQ(Lib().CVGetSignalProcessingParameterRequest(&zone, kNode, 1, 0x0203, 0x0405, 0x0607, 1, 2, back.data()),
+              kSuccess);
+    EXPECT_EQ(back.data()[0], 0x12);
+    EXPECT_EQ(back.data()[1], 0xAB);
+    EXPECT_TRUE(back.GuardsIntact());
+    const auto lines = SimNodeProcess::ReadLines(journal);
+    ASSERT_EQ(Count(lines, "\"name\":\"sigproc-set\""), 1u);
+    EXPECT_EQ(Count(lines, "\"direction\":1,\"aspi\":515,\"sigProcID\":1029,\"paramID\":1543,\"width\":1,\"count\":2,"
+                           "\"value\":\"12ab\""),
+              1u);
+    EXPECT_EQ(Count(lines, "\"name\":\"sigproc-get\""), 1u);
+    (void)serial;
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kUnknownZone);
+}
+} // namespace
+
+TEST(ClientMainRoad, SerialNodeOnAComPort)
+{
+    SerialNode node;
+    uint32_t zone = OpenZone(node.Method());
+    MainRoad(zone, &node, node.journal);
+}
+
+TEST(ClientMainRoad, SerialZoneThatClosesItsLinkBetweenCalls)
+{
+    SerialNode node;
+    uint32_t zone = OpenZone(node.Method(0));
+    MainRoad(zone, &node, node.journal);
+}
+
+TEST(ClientMainRoad, UdpNodeInThePrivateNetwork)
+{
+    if (!kPrivateNetwork)
+        GTEST_SKIP() << "UDP port 5000 needs a network namespace of the test's own: "
+                     << plat::testing::PrivateNetwork::Get().reason;
+    const std::string journal = (TempDir() / "udp.jsonl").string();
+    SimNodeProcess node(KYNET_SIMNODE_PROGRAM, {"--udp", "0", "--address", "123456", "--log", journal});
+    CVCommMethod m{};
+    m.settingType = 6;
+    m.utilityString = "127.0.0.1";
+    m.keepLinkOpen = 1;
+    m.comID = static_cast<uint16_t>(std::stoi(node.Where()));
+    uint32_t zone = OpenZone(m);
+    MainRoad(zone, nullptr, journal);
+}
+
+TEST(ClientMainRoad, DefaultZoneThroughVbInit)
+{
+    SerialNode node;
+    CVCommMethod m = node.Method(0xFF);
+    const CVCommMethod before = m;
+    VBI_AuthSettings auth{0, "a-user-name-longer-than-twenty-three", "secret"};
+    ASSERT_EQ(Lib().VBI_CVCommInit(&m, &auth, nullptr), kSuccess);
+    // The caller's record is left as it was.
+    EXPECT_EQ(m.authentication, nullptr);
+    EXPECT_EQ(m.keepLinkOpen, 0xFF);
+    EXPECT_TRUE(Lib().commMethodEqual(m, before));
+    const uint8_t value[1] = {9};
+    EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(nullptr, kNode, 0, 1, 1, 1, 1, 1, value), kSuccess);
+    EXPECT_EQ(Count(node.Lines(), "\"value\":\"09\""), 1u);
+    EXPECT_EQ(Lib().CVCloseSerialPortCommunication(0, 0), kSuccess);
+    EXPECT_EQ(Lib().CVCommDestroy(nullptr), kUnknownZone);
+}
+
+TEST(ClientMainRoad, SilentNodeTimesOutWithinTheTimeOut)
+{
+    SerialNode node;
+    ASSERT_TRUE(node.process.Command("mode silent"));
+    uint32_t zone = OpenZone(node.Method());
+    using Clock = std::chrono::steady_clock;
+    const auto within = [](Clock::time_point start, long limitMs) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() <= limitMs;
+    };
+    constexpr long kNodeTimeout = 7000 + 1000;  // the reply time-out and scheduling slack
+    const uint8_t value[2] = {1, 2};
+    GuardedBuffer out(2);
+    uint16_t list[4];
+    uint16_t listCount = 4;
+    CVTrivantMetrics metrics{1, 1, 1, 1, 1};
+    uint16_t ids[4];
+    uint8_t idCount = 4;
+    const struct {
+        const char* what;
+        long limitMs;
+        std::function<uint32_t()> call;
+    } cases[] = {
+        {"set", kNodeTimeout,
+         [&] { return Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, value); }},
+        {"get", kNodeTimeout,
+         [&] { return Lib().CVGetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, out.data()); }},
+        {"node state", kNodeTimeout,
+         [&] { return Lib().CVTrivantNodeStateRequest(&zone, kNode, 0, 0, 0, 0, list, &listCount); }},
+        {"metrics", kNodeTimeout, [&] { return Lib().CVTrivantMetricsRequest(&zone, kNode, 0, &metrics); }},
+        {"route stage", kNodeTimeout, [&] { return Lib().CVRouteInputStageRequest(&zone, kNode, 1, 2, 3); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto start = Clock::now();
+        EXPECT_EQ(c.call(), kTimeout);
+        EXPECT_TRUE(within(start, c.limitMs));
+    }
+    // Slot IDs first look for the node among the devices that answer a query
+    // (7 s of listening); a silent node is not found.
+    const auto start = Clock::now();
+    EXPECT_EQ(Lib().CVGetSlotIDs(&zone, kNode, 0, ids, &idCount), kInvalidNode);
+    EXPECT_TRUE(within(start, 7000 + 300 + 1000));
+    EXPECT_TRUE(out.Untouched());
+    EXPECT_TRUE(out.GuardsIntact());
+    EXPECT_EQ(listCount, 4);
+    EXPECT_EQ(idCount, 4);
+    EXPECT_EQ(metrics.Si, 1);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+// ---------------------------------------------------------------- logs
+
+// A capture file is put in place when its log is closed.
+bool AppearsWithin(const fs::path& file, int ms)
+{
+    for (int i = 0; i < ms / 10 && FileSize(file) <= 24; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return FileSize(file) > 24;
+}
+
+TEST(ClientLogs, ZoneAndPacketLogs)
+{
+    SerialNode node;
+    uint32_t zone = OpenZone(node.Method());
+    EXPECT_EQ(Lib().CVStartZoneLog(&zone, nullptr, 1, 5), kBadLogParameter);
+    EXPECT_EQ(Lib().CVStartZoneLog(&zone, nullptr, 0, 0), kBadLogParameter);
+    EXPECT_EQ(Lib().CVPauseZoneLog(&zone, "never-started.acp"), kUnknownLog);
+    EXPECT_EQ(Lib().CVResumeZoneLog(&zone, "never-started.acp"), kUnknownLog);
+    EXPECT_EQ(Lib().CVStopZoneLog(&zone, "never-started.acp"), kSuccess);
+
+    const fs::path zoneLog = TempDir() / "zone.acp";
+    ASSERT_EQ(Lib().CVStartZoneLog(&zone, zoneLog.c_str(), 0, 5), kSuccess);
+    EXPECT_EQ(Lib().CVPauseZoneLog(&zone, zoneLog.c_str()), kSuccess);
+    EXPECT_EQ(Lib().CVResumeZoneLog(&zone, zoneLog.c_str()), kSuccess);
+    const uint8_t value[2] = {3, 4};
+    EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
+    EXPECT_EQ(Lib().CVStopZoneLog(&zone, zoneLog.c_str()), kSuccess);
+    EXPECT_TRUE(AppearsWithin(zoneLog, 3000));  // header and records
+
+    // The packet log of the default zone: directory + separator + name.
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+    CVCommMethod m = node.Method();
+    ASSERT_EQ(Lib().CVCommInit(&m, nullptr), kSuccess);
+    const fs::path slashDir = TempDir() / "pkt";
+    fs::create_directories(slashDir);
+    ASSERT_EQ(Lib().StartPktLog(slashDir.c_str()), kSuccess);
+    EXPECT_EQ(Lib().PausePktLog(), kSuccess);
+    EXPECT_EQ(Lib().ResumePktLog(), kSuccess);
+    EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(nullptr, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
+    const std::string backslashDir = (TempDir() / "pkt2").string() + "\\";
+    fs::create_directories(TempDir() / "pkt2");
+    ASSERT_EQ(Lib().StartPktLog(backslashDir.c_str()), kSuccess);  // stops the first
+    EXPECT_TRUE(AppearsWithin(slashDir / "KyLogFile.acp", 3000));
+    EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(nullptr, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
+    EXPECT_EQ(Lib().StopPktLog(), kSuccess);
+    EXPECT_TRUE(AppearsWithin(TempDir() / "pkt2" / "KyLogFile.acp", 3000));
+    EXPECT_EQ(Lib().CVCommDestroy(nullptr), kSuccess);
+}
+
+TEST(ClientLogs, LogFilePathReplacesTheEarlierLogger)
+{
+    SerialNode node;
+    uint32_t zone = OpenZone(node.Method());
+    const fs::path first = TempDir() / "all1", second = TempDir() / "all2", third = TempDir() / "all3";
+    for (const auto& d : {first, second, third}) fs::create_directories(d);
+    const uint8_t value[2] = {5, 6};
+    ASSERT_EQ(Lib().CVSetLogFilePath(first.c_str()), kSuccess);
+    EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
+    ASSERT_EQ(Lib().CVSetLogFilePath(second.c_str()), kSuccess);
+    // The first logger is closed (its file put in place), not kept beside
+    // the second.
+    ASSERT_TRUE(AppearsWithin(first / "KynetLib.acp", 3000));
+    const long firstSize = FileSize(first / "KynetLib.acp");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
+    // A path that cannot be created leaves the second logger in place.
+    EXPECT_EQ(Lib().CVSetLogFilePath((TempDir() / "none" / "deeper").c_str()), kSystemError);
+    EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+    ASSERT_EQ(Lib().CVSetLogFilePath(third.c_str()), kSuccess);
+    EXPECT_TRUE(AppearsWithin(second / "KynetLib.acp", 3000));
+    // Four sets with their acknowledgements went to the second file only.
+    EXPECT_GT(FileSize(second / "KynetLib.acp"), firstSize);
+    EXPECT_EQ(FileSize(first / "KynetLib.acp"), firstSize);
+}

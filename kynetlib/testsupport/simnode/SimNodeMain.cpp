@@ -1,0 +1,141 @@
+// kynet_simnode: a simulated switching-system node in a process of its own,
+// for end-to-end tests of the library's interfaces (not shipped).
+//
+//   kynet_simnode (--serial | --udp PORT) [--address HEX] [--log FILE]
+//                 [--mode answer|silent|late:MS|error:SEVERITY:CODE]
+//
+// --serial opens a pseudo-terminal and prints "serial <slave path>"; --udp
+// binds 127.0.0.1:PORT (0: any free port) and prints "udp <port>" (the
+// library's side is port 5000: run it in a network namespace of the test's
+// own). Then "ready". Every request received goes to the journal FILE as one
+// JSON line (RequestJournal.h).
+//
+// Control lines on standard input, each answered with "ok" or "error":
+//   mode answer | mode silent | mode late MS | mode error SEVERITY CODE
+//   nodestate COUNT      (entries of the Trivant node-state reply)
+//   slots ID...          (slot IDs)
+//   quit                 (or end of input)
+#include "PtySerialTransport.h"
+#include "RequestJournal.h"
+#include "SimNode.h"
+#include "UdpNodeTransport.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace ky::simnode;
+
+namespace {
+
+bool ApplyMode(SimNode& node, const std::string& text) {
+    std::istringstream in(text);
+    std::string mode;
+    std::getline(in, mode, ':');
+    if (mode == "answer") {
+        node.SetMode(SimNode::Mode::Answer);
+    } else if (mode == "silent") {
+        node.SetMode(SimNode::Mode::Silent);
+    } else if (mode == "late") {
+        unsigned ms = 0;
+        if (!(in >> ms)) return false;
+        node.SetDelay(std::chrono::milliseconds(ms));
+        node.SetMode(SimNode::Mode::Late);
+    } else if (mode == "error") {
+        unsigned severity = 0, code = 0;
+        char colon = 0;
+        if (!(in >> severity >> colon >> code) || colon != ':') return false;
+        node.SetError(static_cast<uint8_t>(severity), static_cast<uint16_t>(code));
+        node.SetMode(SimNode::Mode::Error);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool Control(SimNode& node, const std::string& line) {
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    if (word == "mode") {
+        std::string mode, a, b;
+        in >> mode >> a >> b;
+        if (!a.empty()) mode += ":" + a;
+        if (!b.empty()) mode += ":" + b;
+        return ApplyMode(node, mode);
+    }
+    if (word == "nodestate") {
+        unsigned count = 0;
+        if (!(in >> count)) return false;
+        node.SetNodeStateEntries(static_cast<uint16_t>(count));
+        return true;
+    }
+    if (word == "slots") {
+        std::vector<uint16_t> ids;
+        for (unsigned id = 0; in >> id;) ids.push_back(static_cast<uint16_t>(id));
+        node.SetSlotIDs(ids);
+        return true;
+    }
+    return false;
+}
+
+int Usage() {
+    std::cerr << "usage: kynet_simnode (--serial | --udp PORT) [--address HEX] [--log FILE] [--mode MODE]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool serial = false;
+    long udpPort = -1;
+    uint32_t address = 0x00123456;
+    std::string log, mode = "answer";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool more = i + 1 < argc;
+        if (arg == "--serial") serial = true;
+        else if (arg == "--udp" && more) udpPort = std::strtol(argv[++i], nullptr, 10);
+        else if (arg == "--address" && more) address = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 16));
+        else if (arg == "--log" && more) log = argv[++i];
+        else if (arg == "--mode" && more) mode = argv[++i];
+        else return Usage();
+    }
+    if (serial == (udpPort >= 0) || udpPort > 65535) return Usage();
+
+    try {
+        std::unique_ptr<ISimNodeTransport> transport;
+        std::string where;
+        if (serial) {
+            auto pty = std::make_unique<PtySerialTransport>();
+            where = "serial " + pty->SlavePath();
+            transport = std::move(pty);
+        } else {
+            auto udp = std::make_unique<UdpNodeTransport>(static_cast<uint16_t>(udpPort));
+            where = "udp " + std::to_string(udp->Port());
+            transport = std::move(udp);
+        }
+        std::unique_ptr<RequestJournal> journal;
+        if (!log.empty()) journal = std::make_unique<RequestJournal>(log);
+        SimNode node(*transport, address);
+        if (journal) node.SetObserver([&journal](const Bytes& packet) { journal->Write(packet); });
+        if (!ApplyMode(node, mode)) return Usage();
+
+        std::cout << where << "\nready" << std::endl;
+        for (std::string line; std::getline(std::cin, line);) {
+            if (line == "quit") break;
+            std::cout << (Control(node, line) ? "ok" : "error") << std::endl;
+        }
+        node.SetObserver(nullptr);
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "kynet_simnode: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+// A test's handle on the simulated node executable (kynet_simnode): starts it
+// with the given arguments, reads where it listens ("serial <path>" or
+// "udp <port>") up to "ready", sends control lines and reads their answers,
+// and ends it (end of input, then a wait; killed only when it does not end
+// within 2 s). Plain POSIX: test programs that must not link the library
+// use it too.
+//
+// Threads: one test thread uses an instance.
+#include <string>
+#include <vector>
+
+namespace ky::simnode {
+
+class SimNodeProcess {
+public:
+    // Throws std::runtime_error when the program cannot start or does not
+    // say "ready" within 5 s.
+    SimNodeProcess(const std::string& program, const std::vector<std::string>& arguments);
+    ~SimNodeProcess();
+    SimNodeProcess(const SimNodeProcess&) = delete;
+    SimNodeProcess& operator=(const SimNodeProcess&) = delete;
+
+    // "serial" or "udp", and the pty path or the port.
+    const std::string& Kind() const { return kind_; }
+    const std::string& Where() const { return where_; }
+    // Sends one control line; true when the node answers "ok".
+    bool Command(const std::string& line);
+    // Ends the node; its exit status (-1 when it had to be killed).
+    int Stop();
+
+    // Every line of a journal file.
+    static std::vector<std::string> ReadLines(const std::string& path);
+
+private:
+    std::string ReadLine(int timeoutMs);
+
+    int pid_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+    std::string pending_;
+    std::string kind_;
+    std::string where_;
+};
+
+}  // namespace ky::simnode

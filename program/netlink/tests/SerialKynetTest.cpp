@@ -1,0 +1,318 @@
+// The serial network link against a System object that records every call
+// (registered in the class factory as the real one is), with a clock that
+// does not wait and a scripted UI.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "FakeSystem.h"
+#include "com/ScopedClassRegistration.h"
+#include "error/ProgramError.h"
+#include "netlink/SerialKynet.h"
+#include "ui/ScriptedUiService.h"
+#include "ui/Ui.h"
+
+namespace tdl {
+namespace {
+
+using test::FakeSystem;
+
+class FakeClock : public SerialKynet::Clock {
+public:
+    std::chrono::steady_clock::time_point Now() override { return now; }
+    void Sleep(std::chrono::milliseconds d) override {
+        now += d;
+        slept += d;
+    }
+    std::chrono::steady_clock::time_point now{};
+    std::chrono::milliseconds slept{0};
+};
+
+struct Recorder : SerialLinkEventSink {
+    std::vector<std::string> events;
+    void WriteSuccess(int32_t, int32_t) override { events.push_back("WriteSuccess"); }
+    void WriteFailure(int32_t, int32_t) override { events.push_back("WriteFailure"); }
+    void ReadSuccess(int32_t, int32_t) override { events.push_back("ReadSuccess"); }
+    void ReadFailure(int32_t, int32_t) override { events.push_back("ReadFailure"); }
+    void Disconnected() override { events.push_back("Disconnected"); }
+    void Connected() override { events.push_back("Connected"); }
+};
+
+class SerialKynetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        system_ = std::make_shared<FakeSystem>();
+        system_->answering = {0x10, 0x20};
+        registration_ = std::make_unique<plat::ScopedClassRegistration>(
+            "Corvane.System", plat::ClassRegistration::InProcess([this] { return system_; }));
+        Script({});
+    }
+    void TearDown() override {
+        plat::SetUiService(nullptr);
+        std::filesystem::remove(TranscriptPath());
+    }
+
+    void Script(std::vector<std::string> lines) {
+        transcript_ = std::make_shared<plat::UiTranscript>(TranscriptPath());
+        ui_ = std::make_shared<plat::ScriptedUiService>(std::move(lines), transcript_);
+        ui_->SetExitHandler([this](int code) { exitCode_ = code; });
+        plat::SetUiService(ui_);
+    }
+
+    static std::string TranscriptPath() {
+        return (std::filesystem::temp_directory_path() /
+                ("serialkynet_" + std::to_string(::getpid()) + ".tsv")).string();
+    }
+    // The last line of the transcript.
+    static std::string LastTranscriptLine() {
+        std::ifstream in(TranscriptPath());
+        std::string line, last;
+        while (std::getline(in, line)) last = line;
+        return last;
+    }
+
+    std::shared_ptr<SerialKynet> NewLink() {
+        SerialKynet::Hooks hooks;
+        hooks.clock = clock_;
+        auto link = SerialKynet::Create(hooks);
+        link->Subscribe(&events_);
+        link->SubscribeSerial(&events_);
+        return link;
+    }
+    std::shared_ptr<SerialKynet> Connected(int32_t id = 0x10) {
+        auto link = NewLink();
+        int32_t vendor = SerialKynet::kVendorID;
+        EXPECT_TRUE(link->connect(id, vendor));
+        system_->calls.clear();
+        events_.events.clear();
+        return link;
+    }
+
+    std::shared_ptr<FakeSystem> system_;
+    std::unique_ptr<plat::ScopedClassRegistration> registration_;
+    std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
+    std::shared_ptr<plat::UiTranscript> transcript_;
+    std::shared_ptr<plat::ScriptedUiService> ui_;
+    int exitCode_ = 0;
+    Recorder events_;
+};
+
+void ExpectError(const std::function<void()>& call, int32_t number, const std::string& source,
+                 const std::string& description) {
+    try {
+        call();
+        ADD_FAILURE() << "no error " << number;
+    } catch (const plat::ProgramError& e) {
+        EXPECT_EQ(e.Number(), number);
+        EXPECT_EQ(e.Source(), source);
+        EXPECT_EQ(e.Description(), description);
+    }
+}
+
+TEST_F(SerialKynetTest, BrowseStrings) {
+    EXPECT_EQ(SerialKynet::ExtractKynetID("Sorvik Encl (0x1A2B3C)"), 0x1A2B3C);
+    EXPECT_EQ(SerialKynet::ExtractKynetID("x (0xffffffff)"), -1);
+    for (const char* bad : {"Sorvik Encl", "(0x", "(0x)", "(0xZZ)", "(0x12", "(0x123456789)", "(0x-1)"}) {
+        SCOPED_TRACE(bad);
+        ExpectError([&] { SerialKynet::ExtractKynetID(bad); }, 900, "SerialKynet::ExtractKynetID",
+                    "Invalid Browse string");
+        auto link = NewLink();
+        system_->calls.clear();
+        EXPECT_FALSE(link->ConnectToPath(bad));
+        EXPECT_TRUE(system_->calls.empty());
+    }
+    corvane::CVNode node;
+    node.kynetID = 0xABC;
+    node.deviceType = corvane::CVProductType_Bay8a;
+    node.name = "Rack 2";
+    EXPECT_EQ(SerialKynet::BrowseString(node), "Bay8k Rack 2 (0xABC)");
+    node.deviceType = corvane::CVProductType_TQ10;
+    EXPECT_EQ(SerialKynet::BrowseString(node), " Rack 2 (0xABC)");
+}
+
+TEST_F(SerialKynetTest, CreationNeedsTheSystemClass) {
+    plat::ScopedClassRegistration missing("Corvane.System", std::nullopt);
+    ExpectError([&] { NewLink(); }, 304, "SerialKynet::Initialize", "Unable to get handle to Corvane.System.");
+}
+
+TEST_F(SerialKynetTest, OpensItsZoneAndTellsTheLibraryVersion) {
+    auto link = NewLink();
+    EXPECT_EQ(system_->calls, std::vector<std::string>{"OpenSerialZone 1 9600 keep"});
+    EXPECT_EQ(link->LibraryVersionText(), "Library version: 1.5.19-1.1.11 (KynetLib.dll-CorvaneSystem.dll)");
+    EXPECT_EQ(link->DevicePath(), "foo");
+    EXPECT_EQ(link->FirmwareVersion(), "unknown");
+}
+
+TEST_F(SerialKynetTest, ConnectingAgainToTheSameTargetSendsNothing) {
+    auto link = NewLink();
+    ASSERT_TRUE(link->ConnectToPath("Sorvik Node (0x10)"));
+    EXPECT_EQ(events_.events, std::vector<std::string>{"Connected"});
+    EXPECT_EQ(link->productName(), "Sorvik Node (0x10)");
+    EXPECT_EQ(link->ProductVendorID(), 0x7A31);
+    system_->calls.clear();
+    events_.events.clear();
+    EXPECT_TRUE(link->ConnectToPath("Sorvik Node (0x10)"));
+    EXPECT_TRUE(system_->calls.empty());
+    EXPECT_TRUE(events_.events.empty());
+}
+
+TEST_F(SerialKynetTest, SilentTargetIsTriedThreeTimesAndNeverCountsAsConnected) {
+    auto link = NewLink();
+    system_->calls.clear();
+    EXPECT_FALSE(link->ConnectToPath("Sorvik Node (0x99)"));
+    EXPECT_EQ(system_->Count("GetSingleNode 153"), 3u);
+    EXPECT_TRUE(events_.events.empty()); // no Connected for a failed attempt
+    EXPECT_EQ(link->Target(), 0);
+    EXPECT_FALSE(link->IsConnected());
+    EXPECT_EQ(clock_->slept, std::chrono::seconds(1) + std::chrono::milliseconds(0));
+}
+
+TEST_F(SerialKynetTest, RebootOfASilentTargetPingsSixTimes) {
+    auto link = Connected();
+    system_->answering.clear();
+    EXPECT_FALSE(link->Reboot());
+    EXPECT_EQ(system_->Count("RebootDevice 16"), 1u);
+    EXPECT_EQ(system_->Count("PingDevice 16"), 6u);
+    system_->answering = {0x10};
+    EXPECT_TRUE(link->Reboot());
+}
+
+TEST_F(SerialKynetTest, WritesAndReadsGoThroughTheSignalProcessingRequests) {
+    auto link = Connected();
+    int32_t processor = 2, parameter = 7;
+    int16_t connector = 5;
+    std::vector<uint8_t> data = {0x34, 0x12};
+    link->WriteTo(processor, parameter, data, 2, connector);
+    EXPECT_EQ(system_->calls.back(), "ConfigSigProcParam 16 dir 0 aspi 5 sp 2 param 7 value 4660 width 1 zone 0");
+    int16_t count = 1; // one byte asked: one byte returned
+    EXPECT_EQ(link->ReadFrom(processor, parameter, count, connector), std::vector<uint8_t>{0x34});
+    EXPECT_EQ(count, 1);
+    count = 4;
+    EXPECT_EQ(link->ReadFrom(processor, parameter, count, connector), (std::vector<uint8_t>{0x34, 0x12}));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(events_.events, (std::vector<std::string>{"WriteSuccess", "ReadSuccess", "ReadSuccess"}));
+
+    system_->answering.clear();
+    link->WriteTo(processor, parameter, data, 2, connector);
+    count = 2;
+    EXPECT_TRUE(link->ReadFrom(processor, parameter, count, connector).empty());
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(events_.events.back(), "ReadFailure");
+    EXPECT_EQ(events_.events[3], "WriteFailure");
+}
+
+TEST_F(SerialKynetTest, RefusedTransfers) {
+    auto link = NewLink();
+    int32_t processor = 2, parameter = 7;
+    int16_t connector = 5, none = -1, count = 1;
+    std::vector<uint8_t> data = {1};
+    ExpectError([&] { link->WriteTo(processor, parameter, data, 1, connector); }, 303, "KynetSerial::WriteTo",
+                "Cannot write packet to SerialKynet because not connected.");
+    ExpectError([&] { link->ReadFrom(processor, parameter, count, connector); }, 303, "KynetSerial::ReadFrom",
+                "Cannot read packet from SerialKynet because not connected.");
+    link = Connected();
+    ExpectError([&] { link->WriteTo(processor, parameter, data, 1, none); }, 305, "KynetSerial::WriteTo",
+                "ASPI required parameter");
+    ExpectError([&] { link->ReadFrom(processor, parameter, count, none); }, 305, "KynetSerial::ReadFrom",
+                "ASPI required parameter");
+    std::vector<uint8_t> wide = {0x01, 0x02, 0x03, 0x80};
+    ExpectError([&] { link->WriteTo(processor, parameter, wide, 4, connector); }, 6, "KynetSerial::WriteTo",
+                "The value 0x80030201 does not fit the link's signed 32-bit value.");
+    EXPECT_EQ(system_->Count("ConfigSigProcParam"), 0u);
+    corvane::CVCommMethod ethernet;
+    ethernet.settingType = corvane::CVCommSetting_Ethernet;
+    ExpectError([&] { link->SetCommParameters(ethernet); }, 902, "SerialKynet::SetCommParameters",
+                "Must be CVCommSetting_SerialPort.");
+    corvane::CVNode node;
+    ExpectError([&] { link->CreateNode("Sorvik X (0x1F)", node); }, 901, "SerialKynet:CreateNode",
+                "Cannot find node 0x1F");
+}
+
+TEST_F(SerialKynetTest, SerialSettings) {
+    auto link = Connected();
+    corvane::CVCommMethod settings = link->CommSettings();
+    link->SetCommParameters(settings); // unchanged: the zone is left alone
+    EXPECT_TRUE(system_->calls.empty());
+    EXPECT_EQ(clock_->slept.count(), 0);
+
+    settings.comID = 2;
+    settings.baud = corvane::CVControlBaudRate_19200;
+    link->SetCommParameters(settings);
+    EXPECT_EQ(system_->calls, (std::vector<std::string>{"CloseZone 0", "OpenSerialZone 2 19200 keep",
+                                                        "GetSingleNode 16 zone 1"}));
+    EXPECT_GE(clock_->slept, std::chrono::seconds(3));
+    int32_t processor = 1, parameter = 1;
+    int16_t connector = 0;
+    std::vector<uint8_t> data = {9};
+    link->WriteTo(processor, parameter, data, 1, connector);
+    EXPECT_EQ(system_->calls.back(), "ConfigSigProcParam 16 dir 0 aspi 0 sp 1 param 1 value 9 width 1 zone 1");
+
+    // The target no longer answers on the new port: the link lets go of it.
+    system_->answering.clear();
+    settings.comID = 3;
+    link->SetCommParameters(settings);
+    EXPECT_FALSE(link->IsConnected());
+    EXPECT_EQ(events_.events.back(), "Disconnected");
+}
+
+TEST_F(SerialKynetTest, DiscoveryListsEveryEnclosure) {
+    system_->enclosures = {0x10, 0x30, 0x20};
+    system_->names = {{0x10, "North"}, {0x20, "South"}};
+    Script({"Sorvik South (0x20)"});
+    auto link = NewLink();
+    EXPECT_EQ(link->Browse(), "Sorvik South (0x20)");
+    const std::string picked = LastTranscriptLine();
+    EXPECT_NE(picked.find("Sorvik North (0x10)\\nno response from 0x30\\nSorvik South (0x20)"), std::string::npos)
+        << picked;
+    corvane::CVNode node;
+    link->CreateNode("Sorvik South (0x20)", node);
+    EXPECT_EQ(node.name, "South");
+    ExpectError([&] { link->CreateNode("x (0x30)", node); }, 901, "SerialKynet:CreateNode", "Cannot find node 0x30");
+
+    system_->enclosures = {0x10};
+    Script({"OK"});
+    EXPECT_EQ(link->Browse(), "Sorvik North (0x10)");
+    EXPECT_NE(LastTranscriptLine().find("Discovered a single enclosure: Sorvik North (0x10)"), std::string::npos);
+    system_->enclosures = {};
+    EXPECT_EQ(link->Browse(), "");
+}
+
+TEST_F(SerialKynetTest, ZonesAreClosedOnlyWhenHeld) {
+    system_->openFails = true;
+    {
+        auto link = NewLink();
+        EXPECT_EQ(link->Zone(), -1);
+    }
+    EXPECT_EQ(system_->Count("CloseZone"), 0u);
+    system_->openFails = false;
+    {
+        auto link = NewLink();
+    }
+    EXPECT_EQ(system_->Count("CloseZone 0"), 1u);
+}
+
+TEST_F(SerialKynetTest, CacheSlotsAndLogging) {
+    auto link = NewLink();
+    EXPECT_FALSE(link->ResetCache()); // not connected: nothing sent
+    EXPECT_EQ(system_->Count("CacheOperation"), 0u);
+    link.reset();
+    link = Connected();
+    EXPECT_TRUE(link->ResetCache());
+    EXPECT_TRUE(link->RestoreCache());
+    EXPECT_EQ(system_->calls, (std::vector<std::string>{"CacheOperation 16 op 1 index 0",
+                                                        "CacheOperation 16 op 7 index 0"}));
+    std::vector<int32_t> pops;
+    int16_t count = 0;
+    link->GetIOSlotPops(pops, count);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(pops, (std::vector<int32_t>{0, 0x1234, 65534}));
+    EXPECT_TRUE(link->StartLogging("/tmp/logs"));
+    EXPECT_EQ(system_->calls.back(), "SetLogFilePath /tmp/logs .acp");
+}
+
+} // namespace
+} // namespace tdl

@@ -51,8 +51,9 @@ fuzz_one() {  # fuzz_one <build> <target> <seed corpus> <seconds>: prints one li
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
   ft=$(grep -oE 'ft: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
-  # Edges covered in our code outside the harness itself.
-  lib=$(grep '^COVERED_FUNC' "$log" | grep "$here/" | grep -v 'Fuzz\.cpp:' |
+  # Edges covered in our code outside the harness itself (system headers and
+  # the harness's own file left out; paths may be relative under ccache).
+  lib=$(grep '^COVERED_FUNC' "$log" | grep -v -e ' /usr/' -e 'Fuzz\.cpp:' |
         sed -nE 's/.* edges: ([0-9]+)\/[0-9]+ .*/\1/p' | awk '{s+=$1} END {print s+0}')
   findings=$(find "$work/findings" -type f | wc -l)
   if [ "$status" -ne 0 ] && [ "$findings" -eq 0 ]; then findings="exit-$status"; fi

@@ -3,36 +3,16 @@
 #include "com/ClassRegistry.h"
 #include "error/ProgramError.h"
 
+#include "FuzzInputFile.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
-
-namespace {
-
-const std::string& InputPath()
-{
-    static const std::string path = [] {
-        char pattern[] = "/tmp/registration_fuzz.XXXXXX";
-        const int fd = ::mkstemp(pattern);
-        if (fd < 0)
-            std::abort();
-        ::close(fd);
-        return std::string(pattern);
-    }();
-    return path;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = InputPath();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
-        std::abort();
+    const std::string& path = WriteFuzzInputFile(data, size);
     plat::ClassRegistry registry;
     registry.Register("Kept.Class", plat::ClassRegistration::Library("libkept.so", "Create"));
     try {

@@ -157,8 +157,10 @@ void AdvancedCommands::DataFileOpened(const std::string& path, const std::string
         ops_.FillRegisterDisplay();
         SelectProductMenuItem(controller->deviceName());
         host_.SetCaption(std::string("Tindrel") + "-" + "Advanced View" + "-" + path);
-        // Only the view whose Open loaded the file applies it to the board.
-        if (host_.AutoLoadFileOpenPreference() && openingDataFile_) ops_.WriteAllRegisters();
+        // Every opened file is applied, whichever view opened it. A wizard
+        // that writes a file to the board itself turns the preference off
+        // while it loads the file, so that it reaches the board once.
+        if (host_.AutoLoadFileOpenPreference()) ops_.WriteAllRegisters();
         ops_.SetCommandsEnabled(true);
     });
 }
@@ -304,12 +306,9 @@ void AdvancedCommands::OpenCommand() {
     if (!controller) return;
     try {
         plat::BusyCursor busy;
-        openingDataFile_ = true;
         const bool opened = controller->InitDeviceFromFile(*name);
-        openingDataFile_ = false;
         if (!opened) plat::Ui().Message("Unable to open file " + *name + ". See TindrelError.log for details");
     } catch (const std::exception&) {
-        openingDataFile_ = false;
         // The message's text is fixed; the reason goes to the error log.
         try { LogCurrentError(); } catch (...) {}
         plat::Ui().Message("Unable to open " + *name + ". Please try again with a different name.");

@@ -74,7 +74,6 @@ private:
     AdvancedViewControls c_;
     RegisterOperations& ops_;
     std::string dataFileName_;
-    bool openingDataFile_ = false;
 };
 
 } // namespace tdl

@@ -103,6 +103,20 @@ TEST(AdvancedViewE2E, ResendQuestionAndSaveQuestion) {
     EXPECT_EQ(save->answer, "No");
 }
 
+TEST(AdvancedViewE2E, VersionInfoGoesThroughTheUiServiceAndOkClosesIt) {
+    TindrelRun run;
+    ASSERT_EQ(run.Run({"-demo"}, {"@menu AdvancedForm/Help/Version Info", "OK", kQuit}), 0)
+        << run.TranscriptText() << run.Stderr();
+    const TranscriptLine* about = run.Find("window", "Tindrel  v2.5.0");
+    ASSERT_NE(about, nullptr) << run.TranscriptText();
+    EXPECT_EQ(about->title, "About Tindrel");
+    EXPECT_EQ(about->answer, "OK");
+    EXPECT_NE(about->text.find("Built: November 23, 2009"), std::string::npos) << about->text;
+    const std::string initLine =
+        "Init file version: 2.5.0 (" + (run.ProgramDir() / "Tindrel.xml").string() + ")";
+    EXPECT_NE(about->text.find(initLine), std::string::npos) << about->text;
+}
+
 TEST(AdvancedViewE2E, PreferencesFromTheOptionsMenuSurviveARestart) {
     TindrelRun run;
     ASSERT_EQ(run.Run({"-demo"}, {"@menu AdvancedForm/Options/Preferences/AutoConnect",

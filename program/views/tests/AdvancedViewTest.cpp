@@ -337,13 +337,14 @@ TEST_F(AdvancedViewTest, DataFilesSaveOpenAndTheQuitQuestion) {
     EXPECT_EQ(other->controller.GetI2CRegister(5)->value(), 0x5A);
     EXPECT_EQ(device->writes, 0) << "AutoLoad is off";
 
-    // With AutoLoad on, only the view's own Open writes the file to the board.
+    // With AutoLoad on, every opened file reaches the board, each register
+    // once, whichever view opened it.
     other->autoLoad = true;
     other->controller.InitDeviceFromFile(dataPath);
-    EXPECT_EQ(device->writes, 0) << "a file another view opened is not written again";
-    ui.ui->answers = {dataPath, "Yes"};
+    EXPECT_EQ(device->writes, 20) << "a file another view opened";
+    ui.ui->answers = {dataPath};
     other->controls.Open->trigger();
-    EXPECT_GT(device->writes, 0);
+    EXPECT_EQ(device->writes, 40) << "a file the view's own Open loaded";
 
     // A file that does not load.
     const std::string bad = (folder / "bad.xml").string();

@@ -1102,6 +1102,9 @@ void WIRELYN_Wizard::Open_Click() {
         int16_t enclosures = 0;
         if (m_dataFile->InitToRead(path)) enclosures = m_dataFile->GetAllEnclosures(records);
         if (enclosures == 0) {
+            // A plain register file reaches the board through the advanced
+            // view, which writes every opened file (the wizard switched its
+            // AutoLoad on); its refresh then brings the value to the slider.
             if (!m_controller->InitDeviceFromFile(path))
                 return OpenFailed(path, "the settings could not be loaded", false);
             m_loadedRegisterFile = true;
@@ -1130,8 +1133,18 @@ void WIRELYN_Wizard::Open_Click() {
                                   " products, one was expected",
                               true);
         std::shared_ptr<IProduct> product = products->front().second;
-        if (!m_controller->InitDeviceFromFile(path))
-            return OpenFailed(path, "the settings could not be loaded", true);
+        // The wizard writes this file to every connector itself: the advanced
+        // view must not apply it once more when the controller announces it.
+        bool loaded = false;
+        if (host_) host_->SetPrefAutoLoadOnOpen(false);
+        try {
+            loaded = m_controller->InitDeviceFromFile(path);
+        } catch (...) {
+            if (host_) host_->SetPrefAutoLoadOnOpen(true);
+            throw;
+        }
+        if (host_) host_->SetPrefAutoLoadOnOpen(true);
+        if (!loaded) return OpenFailed(path, "the settings could not be loaded", true);
 
         const std::vector<int16_t> channels = product->channels();
         const int16_t count = std::min<int16_t>(product->Count(), static_cast<int16_t>(channels.size()));

@@ -2,37 +2,16 @@
 // every code it could have named.
 #include "stack/diag/MessageNameTable.h"
 
+#include "FuzzInputFile.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
-
-namespace {
-
-// One file per process, rewritten for every input.
-const std::string& InputPath()
-{
-    static const std::string path = [] {
-        char pattern[] = "/tmp/message_name_fuzz.XXXXXX";
-        const int fd = ::mkstemp(pattern);
-        if (fd < 0)
-            std::abort();
-        ::close(fd);
-        return std::string(pattern);
-    }();
-    return path;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = InputPath();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
-        std::abort();
+    const std::string& path = WriteFuzzInputFile(data, size);
     ky::MessageNameTable::ResetForTest();
     if (!ky::MessageNameTable::LoadMessageFile(path.c_str()))
         std::abort(); // the file is there: it must load, whatever it holds

@@ -2,10 +2,10 @@
 // of any bytes (its header, its record headers with their captured lengths,
 // its frames) read by the capture layer, filtered as the driver filters, then
 // the frame decoded and the packet inside it parsed.
+#include "CheckedFrameDecode.h"
+
 #include "net/PacketCapture.h"
-#include "stack/core/KynetPacket.h"
 #include "stack/link/EDriver.h"
-#include "stack/link/KyEthernetFrame.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,18 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         if (length > static_cast<size_t>(ky::EDriver::kSnapshotLength))
             __builtin_trap();
-        for (bool llcSnap : {true, false}) {
-            const uint8_t* packet = nullptr;
-            size_t packetLength = 0;
-            if (!ky::KyEthernetFrame::Decode(frame, length, llcSnap, packet, packetLength))
-                continue;
-            if (packet < frame || packet + packetLength > frame + length)
-                __builtin_trap(); // the packet must lie inside the frame
-            ky::KynetPacket parsed;
-            if (parsed.Parse(packet, packetLength) && parsed.data != nullptr &&
-                parsed.data + parsed.dataLength > packet + packetLength)
-                __builtin_trap();
-        }
+        DecodeFrameChecked(frame, length);
     }
     return 0;
 }

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the build into a staging root and builds a C99 client against the
+# installed library through its pkg-config file alone: header, library with
+# its SONAME, and the .pc file in their usual folders.
+# Usage: InstallTest.sh <build dir> <prefix> <libdir> <includedir>
+set -euo pipefail
+build=$1 prefix=$2 libdir=$3 includedir=$4
+stage=$PWD/stage
+rm -rf "$stage" && mkdir -p "$stage"
+DESTDIR="$stage" cmake --install "$build" >/dev/null
+root=$stage$prefix
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[ -f "$root/$includedir/kynetlib/KynetLib.h" ] || fail "header not installed"
+[ -f "$root/$libdir/pkgconfig/kynetlib.pc" ] || fail "pkg-config file not installed"
+[ -L "$root/$libdir/libKynetLib_Tdl.so" ] || fail "no development link libKynetLib_Tdl.so"
+soname=$(readelf -d "$root/$libdir/libKynetLib_Tdl.so" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')
+[ "$soname" = "libKynetLib_Tdl.so.1" ] || fail "SONAME is '$soname'"
+[ -e "$root/$libdir/$soname" ] || fail "$soname not installed"
+
+# The .pc file names the configured prefix; point pkg-config at the stage.
+export PKG_CONFIG_PATH="$root/$libdir/pkgconfig"
+flags=$(pkg-config --define-variable=prefix="$root" --cflags --libs kynetlib)
+[ "$(pkg-config --modversion kynetlib)" = "1.5.19" ] || fail "pkg-config version"
+cat > client.c <<'C'
+#include <KynetLib.h>
+#include <stdio.h>
+int main(void)
+{
+    char version[16];
+    if (CVGetLibraryVersion(version, sizeof version) != 0xFF000000u) return 1;
+    puts(version);
+    return 0;
+}
+C
+cc -std=c99 -Wall -Wextra -Werror client.c $flags -o client || fail "client does not build"
+out=$(LD_LIBRARY_PATH="$root/$libdir" ./client) || fail "client failed"
+[ "$out" = "1.5.19" ] || fail "client printed '$out'"
+echo "installed C interface works from $root"

@@ -238,7 +238,7 @@ TEST_F(PelderWizardTest, ContrastAsksBeforeLosingTheGainDifferential) {
         "This contrast setting will cause the current gain differential in Red Gain to be lost. Continue?"}));
     EXPECT_TRUE(WritesTo("Red Gain").empty());
     EXPECT_EQ(wizard->HScroll1->value(), 254 - 150);  // back where the board is
-    wizard->Elements();  // the answer No is kept: a second drag is refused without a question
+    // The answer No is kept: a second drag is refused without a question.
     wizard->HScroll1->setValue(254 - 230);
     EXPECT_EQ(Texts("msgbox").size(), 1u);
     EXPECT_TRUE(WritesTo("Red Gain").empty());

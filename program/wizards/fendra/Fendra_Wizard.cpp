@@ -1,7 +1,7 @@
 #include "Fendra_Wizard.h"
 
 #include "frame/DocumentWizardHost.h"
-#include "frame/ElementBits.h"
+#include "frame/ElementRegisters.h"
 #include "frame/ElementValueText.h"
 #include "frame/SerialDialogs.h"
 
@@ -31,8 +31,6 @@ namespace tdl {
 
 namespace {
 
-constexpr const char* kHelpFileName = "Tindrel.hlp";
-constexpr int32_t kHelpCommFailure = 3002;
 constexpr int32_t kErrValueOutOfRange = 12;
 constexpr int32_t kErrReadFailed = 11;
 
@@ -373,12 +371,8 @@ bool Fendra_Wizard::CheckConnection() {
             break;
         }
         SetConnectedPicture("brokenlink_on_grey.jpg");
-        plat::MessageBoxRequest request;
-        request.text = "Unable to establish communication with " + m_controller->deviceName();
-        request.buttons = plat::MsgButtons::RetryCancel;
-        request.title = "Communication Failure";
-        request.help = plat::HelpTopic{kHelpFileName, kHelpCommFailure};
-        if (plat::Ui().MessageBox(request) != plat::MsgAnswer::Retry) {
+        if (AskCommunicationRetry("Unable to establish communication with " + m_controller->deviceName()) !=
+            plat::MsgAnswer::Retry) {
             AppState::Instance().firmwareVersionText.clear();
             return false;
         }
@@ -480,18 +474,9 @@ void Fendra_Wizard::ShowElement(QListWidgetItem* item) {
 }
 
 int32_t Fendra_Wizard::GetElementMax(const std::string& name) {
-    auto property = m_controller->GetPropertyByName(name);
-    if (!property) throw RuntimeError(kErrObjectNotSet);
+    if (!m_controller->GetPropertyByName(name)) throw RuntimeError(kErrObjectNotSet);
     if (m_failureCount != 0) throw ReadError();
-    int32_t bits = 0;
-    const int16_t n = property->BitsetCount();
-    if (n < 2) {
-        bits = property->GetBitset(0)->Count();
-    } else {
-        for (int16_t i = 0; i < n; ++i) bits += property->GetBitset(i)->Count();
-    }
-    if (bits >= 31) throw RuntimeError(plat::kErrOverflow);
-    return static_cast<int32_t>((int64_t{1} << bits) - 1);
+    return ElementRegisters::Maximum(*m_controller, name);
 }
 
 int32_t Fendra_Wizard::GetElementMin(const std::string& name) {
@@ -550,30 +535,9 @@ void Fendra_Wizard::WriteElementValue(const std::string& name, int32_t value) {
     }
     try {
         ShowElementHelp(name);
-        auto property = m_controller->GetPropertyByName(name);
-        if (!property) throw RuntimeError(kErrObjectNotSet);
-        const int16_t n = property->BitsetCount();
-        // Each register gets the element's own bits; its other bits stay as they are.
-        auto write = [this, &property](int16_t index, int32_t part) {
-            auto bitset = property->GetBitset(index);
-            auto reg = m_controller->GetI2CRegisterByName(bitset->ParentRegister());
-            if (!reg) throw RuntimeError(kErrObjectNotSet);
-            reg->value(ElementBits::Deposit(*bitset, reg->value(), part));
-            int16_t connector = ConnectorForDevice(m_device.get());
-            reg->WriteValue(*m_device, connector);
-        };
-        if (n < 2) {
-            write(0, value);
-        } else {
-            int64_t rest = value;
-            for (int16_t i = static_cast<int16_t>(n - 1); i >= 0; --i) {
-                const int64_t weight = int64_t{1} << (8 * i);
-                const int64_t part = rest / weight;
-                if (part > INT16_MAX || part < INT16_MIN) throw RuntimeError(plat::kErrOverflow);
-                write(i, static_cast<int32_t>(part));
-                rest -= part * weight;
-            }
-        }
+        ElementRegisters::Write(*m_controller, name, value, *m_device, [this](const RegisterObject&) {
+            return ConnectorForDevice(m_device.get());
+        });
         if (m_failureCount < 1) {
             host_->UpdateAllViews(*this, 2, name);
             m_modified = true;
@@ -589,24 +553,16 @@ int32_t Fendra_Wizard::ReadElementValue(const std::string& name) {
     m_successCount = 0;
     plat::BusyCursor busy;
     if (!EnsureConnected()) throw ReadError();
+    int32_t result = 0;
     try {
-        auto property = m_controller->GetPropertyByName(name);
-        if (!property) throw RuntimeError(kErrObjectNotSet);
-        const int16_t n = property->BitsetCount();
-        int64_t result = 0;
-        for (int16_t i = static_cast<int16_t>(std::max<int16_t>(n, 1) - 1); i >= 0; --i) {
-            auto bitset = property->GetBitset(i);
-            auto reg = m_controller->GetI2CRegisterByName(bitset->ParentRegister());
-            if (!reg) throw RuntimeError(kErrObjectNotSet);
-            int16_t connector = ConnectorForDevice(m_device.get());
-            reg->ReadValue(*m_device, connector);
-            result += static_cast<int64_t>(ElementBits::Extract(*bitset, reg->value())) << (8 * i);
-        }
-        if (m_failureCount != 0 || result > INT32_MAX) throw ReadError();
-        return static_cast<int32_t>(result);
+        result = ElementRegisters::Read(*m_controller, name, *m_device, [this](const RegisterObject&) {
+            return ConnectorForDevice(m_device.get());
+        });
     } catch (...) {
         throw ReadError();
     }
+    if (m_failureCount != 0) throw ReadError();
+    return result;
 }
 
 // --- files, flash and logging -----------------------------------------------
@@ -836,31 +792,14 @@ void Fendra_Wizard::SerialPortSettings_Click() {
 // --- scripted dump ----------------------------------------------------------
 
 QJsonObject Fendra_Wizard::DumpState() {
-    QJsonObject o;
-    o["form"] = objectName();
-    o["caption"] = windowTitle();
-    o["status"] = Q(StatusMessageText());
-    o["valueText"] = StatusText->text();
-    o["valueWarning"] = StatusText->styleSheet().contains(kWarningColour);
-    o["description"] = Description->text();
-    o["connectedPicture"] = Q(ConnectedPicture());
+    QJsonObject o = DumpFrameState({Open, Save, SaveAs, Quit, Undo, SyncToFlash, RestoreFlash, SerialPortSettings,
+                                    Enable_DisableCOM, StartLogging, AdvancedView},
+                                   {File, Edit});
     o["productPicture"] = Q(ProductPictureName());
-    o["helpTip"] = Q(HelpTipFile());
-    o["helpTipText"] = HelpTipPanel->toPlainText();
     o["element"] = Q(m_elementName);
-    o["selectedElement"] = Q(SelectedElementText());
     o["undoValue"] = m_undoValue;
     o["modified"] = m_modified;
     o["dataFile"] = Q(m_dataFilePath);
-    QJsonObject slider;
-    slider["min"] = HScroll1->minimum();
-    slider["max"] = HScroll1->maximum();
-    slider["value"] = HScroll1->value();
-    slider["largeChange"] = HScroll1->pageStep();
-    o["slider"] = slider;
-    QJsonArray elements;
-    for (int i = 0; i < ListView1->count(); ++i) elements.append(ListView1->item(i)->text());
-    o["elements"] = elements;
     QJsonArray nodes;
     for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
         QJsonObject n;
@@ -869,18 +808,6 @@ QJsonObject Fendra_Wizard::DumpState() {
         nodes.append(n);
     }
     o["tree"] = nodes;
-    QJsonObject commands;
-    for (QAction* a : {Open, Save, SaveAs, Quit, Undo, SyncToFlash, RestoreFlash, SerialPortSettings,
-                       Enable_DisableCOM, StartLogging, AdvancedView}) {
-        QJsonObject c;
-        c["caption"] = a->text();
-        c["enabled"] = a->isEnabled();
-        if (a->isCheckable()) c["checked"] = a->isChecked();
-        commands[a->objectName()] = c;
-    }
-    for (QMenu* m : {File, Edit}) commands[m->objectName() + "Menu"] = m->isEnabled();
-    o["commands"] = commands;
-    o["progressVisible"] = ProgressBar1->isVisible();
     return o;
 }
 

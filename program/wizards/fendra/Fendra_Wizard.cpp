@@ -3,7 +3,6 @@
 #include "frame/DocumentWizardHost.h"
 #include "frame/ElementRegisters.h"
 #include "frame/ElementValueText.h"
-#include "frame/SerialDialogs.h"
 
 #include "error/ProgramError.h"
 #include "model/Globals.h"
@@ -72,13 +71,11 @@ std::vector<WizardMenuItem> Fendra_Wizard::MenuItems() {
     };
 }
 
-Fendra_Wizard::Fendra_Wizard(QWidget* parent) : WizardFrame(kFormName, kCaption, parent) {
+Fendra_Wizard::Fendra_Wizard(QWidget* parent) : SerialWizardFrame(kFormName, kCaption, parent) {
     BuildMenus(kMenus, MenuItems());
     SyncToFlash = Item("SyncToFlash");
     RestoreFlash = Item("RestoreFlash");
-    SerialPortSettings = Item("SerialPortSettings");
-    Enable_DisableCOM = Item("Enable_DisableCOM");
-    StartLogging = Item("StartLogging");
+    BindSerialItems();
     // Load: nothing to undo, nothing changed.
     m_undoValue = -1;
     m_modified = false;
@@ -222,25 +219,6 @@ void Fendra_Wizard::TreeClick(QTreeWidgetItem* node) {
 }
 
 // --- serial link ------------------------------------------------------------
-
-void Fendra_Wizard::HoldSerialLink() {
-    auto* link = dynamic_cast<ISerialLink*>(m_device.get());
-    if (link == ehSerialKynet) return;
-    ReleaseSerialLink();
-    ehSerialKynet = link;
-    if (ehSerialKynet) ehSerialKynet->SubscribeSerial(this);
-}
-
-void Fendra_Wizard::ReleaseSerialLink() {
-    if (ehSerialKynet) ehSerialKynet->UnsubscribeSerial(this);
-    ehSerialKynet = nullptr;
-}
-
-int32_t Fendra_Wizard::ComID() const { return AppState::Instance().serialSettings.comID; }
-
-void Fendra_Wizard::SetComCaption(bool disable) {
-    Enable_DisableCOM->setText(Q((disable ? "&Disable COM" : "&Enable COM") + std::to_string(ComID())));
-}
 
 void Fendra_Wizard::Connected() {
     ShowStatusMessage("Serial port connected on COM " + std::to_string(ComID()));
@@ -724,69 +702,10 @@ void Fendra_Wizard::RestoreFlash_Click() {
                        plat::MsgIcon::Information);
 }
 
-void Fendra_Wizard::StartLogging_Click() {
-    if (!ehSerialKynet) {
-        if (deviceType_ == "Demo device") plat::Ui().Message("Logging not supported in demo mode.");
-        else plat::Ui().Message("Logging not supported for unintialized ehSerialKynet");
-        return;
-    }
-    if (ehSerialKynet->StartLogging(ProgramFolder())) {
-        StartLogging->setCheckable(true);
-        StartLogging->setChecked(true);
-    } else {
-        plat::Ui().Message("Tried but failed to start logging on " + ProgramFolder());
-    }
-}
-
 // --- link commands ----------------------------------------------------------
 
-void Fendra_Wizard::Enable_DisableCOM_Click() {
-    if (!m_device) return;
-    const std::string caption = Enable_DisableCOM->text().toStdString();
-    if (Contains(caption, "&Disable COM")) {
-        if (m_device->IsConnected()) m_device->Disconnect();
-    } else if (Contains(caption, "&Enable COM") && !m_device->IsConnected()) {
-        int32_t pid = m_controller->pid();
-        int32_t vid = m_controller->vid();
-        m_device->connect(pid, vid);
-        if (!m_device->IsConnected()) {
-            plat::Ui().Message("Unable to connect to COM" + std::to_string(ComID()));
-            SetComCaption(false);
-        }
-    }
-}
-
-void Fendra_Wizard::SerialPortSettings_Click() {
-    if (!m_serialDlg) {
-        m_serialDlg = SerialDialogs::CreateSerialSettings();
-        if (!m_serialDlg) {
-            plat::Ui().Message(SerialDialogs::kNotAvailableText);
-            return;
-        }
-        m_serialDlg->CommSettingsChanged = [this](const corvane::CVCommMethod& settings) {
-            AppState::Instance().serialSettings = settings;
-            if (ehSerialKynet) {
-                ehSerialKynet->SetCommParameters(AppState::Instance().serialSettings);
-                m_controller->InitDevice(kProduct);
-            }
-        };
-        m_serialDlg->UserCancelled = [this] { m_serialSettingsCancelled = true; };
-    }
-    m_serialSettingsCancelled = false;
-    m_serialDlg->SetCommSettings(AppState::Instance().serialSettings);
-    for (;;) {
-        m_serialDlg->ShowModal(this);
-        if (m_serialSettingsCancelled) break;
-        if (VerifyLink()) break;
-        ShowCommFailure();
-        if (plat::Ui().Message("Unable to communicate to hardware. Do you want to continue to change the "
-                               "communication settings?",
-                               plat::MsgButtons::YesNo) != plat::MsgAnswer::Yes)
-            break;
-    }
-    m_serialDlg->Unload();
-    m_serialDlg.reset();
-    UpdateUI(0, "");
+void Fendra_Wizard::SerialSettingsApplied() {
+    if (ehSerialKynet) m_controller->InitDevice(kProduct);
 }
 
 // --- scripted dump ----------------------------------------------------------

@@ -103,18 +103,18 @@ std::vector<WizardMenuItem> WIRELYN_Wizard::MenuItems() {
     };
 }
 
-WIRELYN_Wizard::WIRELYN_Wizard(QWidget* parent) : WizardFrame(kFormName, kCaption, parent) {
+WIRELYN_Wizard::WIRELYN_Wizard(QWidget* parent) : SerialWizardFrame(kFormName, kCaption, parent) {
     BuildMenus(kMenus, MenuItems());
     Selected = Menu("Selected");
     SelectMultiChannels = Item("SelectMultiChannels");
     LoadAllConfigElements = Item("LoadAllConfigElements");
     SyncToFlash = Item("SyncToFlash");
     RestoreFlash = Item("RestoreFlash");
-    SerialPortSettings = Item("SerialPortSettings");
-    Enable_DisableCOM = Item("Enable_DisableCOM");
+    BindSerialItems();
+    // A cancelled serial-settings dialog keeps its dialog and changes nothing.
+    keepSettingsDialogOnCancel_ = true;
     DecreaseHSyncPulseWidth = Item("DecreaseHSyncPulseWidth");
     IncreaseHSyncPulseWidth = Item("IncreaseHSyncPulseWidth");
-    StartLogging = Item("StartLogging");
     AddPingTimer();
     connect(TreeView1, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* node, int) { NodeClick(node); });
@@ -278,25 +278,6 @@ void WIRELYN_Wizard::DataFileOpened(const std::string& path, const std::string& 
 }
 
 // --- serial link ------------------------------------------------------------
-
-void WIRELYN_Wizard::HoldSerialLink() {
-    auto* link = dynamic_cast<ISerialLink*>(m_device.get());
-    if (link == ehSerialKynet) return;
-    ReleaseSerialLink();
-    ehSerialKynet = link;
-    if (ehSerialKynet) ehSerialKynet->SubscribeSerial(this);
-}
-
-void WIRELYN_Wizard::ReleaseSerialLink() {
-    if (ehSerialKynet) ehSerialKynet->UnsubscribeSerial(this);
-    ehSerialKynet = nullptr;
-}
-
-int32_t WIRELYN_Wizard::ComID() const { return AppState::Instance().serialSettings.comID; }
-
-void WIRELYN_Wizard::SetComCaption(bool disable) {
-    Enable_DisableCOM->setText(Q((disable ? "&Disable COM" : "&Enable COM") + std::to_string(ComID())));
-}
 
 void WIRELYN_Wizard::Connected() {
     ShowStatusMessage("Serial port connected on COM " + std::to_string(ComID()));
@@ -865,65 +846,7 @@ int16_t WIRELYN_Wizard::ConnectorFromNodeText(const std::string& text) {
 
 // --- communication controls and edit commands -------------------------------
 
-void WIRELYN_Wizard::Enable_DisableCOM_Click() {
-    if (!m_device) return;
-    const std::string caption = Enable_DisableCOM->text().toStdString();
-    if (ContainsNoCase(caption, "&Disable COM")) {
-        if (m_device->IsConnected()) m_device->Disconnect();
-    } else if (ContainsNoCase(caption, "&Enable COM") && !m_device->IsConnected()) {
-        int32_t pid = m_controller->pid();
-        int32_t vid = m_controller->vid();
-        if (!m_device->connect(pid, vid)) {
-            plat::Ui().Message("Unable to connect to COM" + std::to_string(ComID()));
-            SetComCaption(false);
-        }
-    }
-}
-
-void WIRELYN_Wizard::SerialPortSettings_Click() {
-    if (!m_serialDlg) {
-        m_serialDlg = SerialDialogs::CreateSerialSettings();
-        if (!m_serialDlg) {
-            plat::Ui().Message(SerialDialogs::kNotAvailableText);
-            return;
-        }
-        m_serialDlg->CommSettingsChanged = [this](const corvane::CVCommMethod& settings) {
-            AppState::Instance().serialSettings = settings;
-            if (ehSerialKynet) ehSerialKynet->SetCommParameters(AppState::Instance().serialSettings);
-            m_controller->InitDevice(m_productName);
-        };
-        m_serialDlg->UserCancelled = [this] { m_serialSettingsCancelled = true; };
-    }
-    m_serialSettingsCancelled = false;
-    m_serialDlg->SetCommSettings(AppState::Instance().serialSettings);
-    for (;;) {
-        m_serialDlg->ShowModal(this);
-        if (m_serialSettingsCancelled) return;
-        if (ReconnectEnclosure()) break;
-        ShowCommunicationLost();
-        if (plat::Ui().Message("Unable to communicate to hardware. Do you want to continue to change the "
-                               "communication settings?",
-                               plat::MsgButtons::YesNo) != plat::MsgAnswer::Yes)
-            break;
-    }
-    m_serialDlg->Unload();
-    m_serialDlg.reset();
-    UpdateUI(0, "");
-}
-
-void WIRELYN_Wizard::StartLogging_Click() {
-    if (!ehSerialKynet) {
-        if (deviceType_ == "Demo device") plat::Ui().Message("Logging not supported in demo mode.");
-        else plat::Ui().Message("Logging not supported for unintialized ehSerialKynet");
-        return;
-    }
-    if (ehSerialKynet->StartLogging(ProgramFolder())) {
-        StartLogging->setCheckable(true);
-        StartLogging->setChecked(true);
-    } else {
-        plat::Ui().Message("Tried but failed to start logging on " + ProgramFolder());
-    }
-}
+void WIRELYN_Wizard::SerialSettingsApplied() { m_controller->InitDevice(m_productName); }
 
 void WIRELYN_Wizard::ChangeHSyncWidth(bool increase) {
     if (m_connector < 1) {

@@ -1,7 +1,10 @@
 // Signal-processing set round trips over a pseudo-terminal against the
 // simulated node, beside the bound the bytes on the wire set at 9600 and
 // 115200 baud (a pseudo-terminal does not pace its bytes, so the measured
-// rate shows the stack's own cost); and switch request round trips over the
+// rate shows the stack's own cost); the same set over a line whose node end
+// paces both directions at 115200 baud, 10 bits a byte, beside the time those
+// bytes take on the wire (ratio = wire time / measured median, 1 at best);
+// and switch request round trips over the
 // scripted link, whose peer acknowledges from the link's own thread (the
 // session, socket, router and hand-over cost without any driver).
 #include "KynetCorvaneSession.h"
@@ -12,6 +15,8 @@
 #include "stack/diag/ResultCode.h"
 #include "stack/link/SerialFrameFormat.h"
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -48,6 +53,39 @@ void BM_SigProcSetRoundTrip(benchmark::State& state) {
     state.counters["failures"] = static_cast<double>(failures);
 }
 BENCHMARK(BM_SigProcSetRoundTrip)->Arg(2)->Arg(31)->UseRealTime()->MinTime(2.0);
+
+void BM_PacedSerialSigProcSet(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    constexpr uint32_t kBaud = 115200;
+    const uint32_t valueBytes = static_cast<uint32_t>(state.range(0));
+    ky::simnode::SerialTestRig rig(kNode, kBaud);
+    rig.line.SetPace(kBaud);
+    ky::KynetCorvaneSession session(kNode, 0, &rig.manager);
+    session.SetReplyTimeout(2000);
+    uint8_t value[64] = {0x12, 0x34};
+    auto set = [&] {
+        return session.TxSetSignalProcessingParameterRequest(1, 2, 0x10, 0x20, 1, static_cast<uint8_t>(valueBytes),
+                                                             value);
+    };
+    set();  // the link is open and the line idle before the first timed set
+    std::vector<double> times;
+    uint64_t failures = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (set() != ky::rc::Success) ++failures;
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        times.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+    const double median = times.empty() ? 0 : times[times.size() / 2];
+    const double wire = 1.0 / WireRoundTripsPerSecond(kBaud, valueBytes);
+    state.counters["p50_ms"] = median * 1000.0;
+    state.counters["wire_ms"] = wire * 1000.0;
+    state.counters["ratio"] = median > 0 ? wire / median : 0.0;
+    state.counters["failures"] = static_cast<double>(failures);
+}
+BENCHMARK(BM_PacedSerialSigProcSet)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

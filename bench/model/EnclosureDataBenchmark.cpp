@@ -1,5 +1,10 @@
-// Saving and re-reading the enclosure data of 16 slots x 16 connectors x 50
-// registers against the demo device.
+// Saving the enclosure data of Tarn-HD15 boards (16 connectors a slot, 50
+// registers) against the demo device and reading every value back, beside
+// a plain pugixml parse and save of the same saved file in the same run.
+// Arguments: slots. 1, 16 and 64 slots hold as many values as 4x4, 16x16
+// and 32x32 connectors of 50 registers (800, 12,800 and 51,200 values).
+// Counters: ratio = ours / the pugixml baseline (time per iteration, both
+// timed in every iteration); values = values written and read back.
 #include "CorvaneRegistration.h"
 #include "devices/DemoDevice.h"
 #include "model/Enclosure.h"
@@ -7,7 +12,9 @@
 #include "model/TindrelData.h"
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,13 +24,20 @@
 
 namespace {
 
-constexpr int kSlots = 16;
+constexpr int kConnectorsPerSlot = 16;
 constexpr int kRegisters = 50;
+using Clock = std::chrono::steady_clock;
 
+// A memory file system where there is one: the atomic save waits for the
+// disk's flush and the plain save does not, and on a busy shared disk that
+// wait would hide the work measured here.
 std::string TempPath(const std::string& name)
 {
-    return (std::filesystem::temp_directory_path() / ("bench_enclosure_" + std::to_string(::getpid()) + name))
-        .string();
+    std::error_code ec;
+    const std::filesystem::path folder =
+        std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                      : std::filesystem::temp_directory_path();
+    return (folder / ("bench_enclosure_" + std::to_string(::getpid()) + name)).string();
 }
 
 std::string InitFileText()
@@ -41,11 +55,15 @@ std::string InitFileText()
     return x.str();
 }
 
-void BM_SaveAndReadEnclosureData(benchmark::State& state)
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void BM_EnclosureSaveAndReadBack(benchmark::State& state)
 {
+    const int slots = static_cast<int>(state.range(0));
     corvane::RegisterCorvaneClasses();
     const std::string initPath = TempPath("_init.xml");
     const std::string dataPath = TempPath("_data.xml");
+    const std::string plainPath = TempPath("_plain.xml");
     std::ofstream(initPath) << InitFileText();
     tdl::TindrelData initFile;
     initFile.InitToRead(initPath);
@@ -58,30 +76,48 @@ void BM_SaveAndReadEnclosureData(benchmark::State& state)
     node.deviceType = corvane::CVProductType_SorvikD;
     tdl::Enclosure enclosure;
     enclosure.SetNodeBasics(node);
-    enclosure.DefineSlotPops(std::vector<int32_t>(kSlots, 0xC020), kSlots, &initFile);
+    enclosure.DefineSlotPops(std::vector<int32_t>(static_cast<size_t>(slots), 0xC020), static_cast<int16_t>(slots),
+                             &initFile);
     tdl::DemoDevice device;
+    std::vector<std::string> names;
+    for (int r = 0; r < kRegisters; ++r)
+        names.push_back("Register_" + std::to_string(r));
 
     int64_t values = 0;
+    double ours = 0;
+    double plain = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         tdl::TindrelData data;
         data.InitToWrite(initFile, dataPath);
         if (!data.WriteEnclosureData(enclosure, controller, device, nullptr))
             state.SkipWithError("write failed");
         tdl::TindrelData back;
         back.InitToRead(dataPath);
-        std::vector<int32_t> slots;
-        back.GetSlotPops(node.kynetID, slots);
-        for (int16_t connector = 1; connector <= kSlots * 16; ++connector)
-            for (int r = 0; r < kRegisters; ++r) {
+        std::vector<int32_t> boardIds;
+        back.GetSlotPops(node.kynetID, boardIds);
+        for (int16_t connector = 1; connector <= slots * kConnectorsPerSlot; ++connector)
+            for (const std::string& name : names) {
                 int16_t value = 0;
-                values += back.ReadChannelRegisterValue(value, enclosure, "Tarn-HD15", connector, 0,
-                                                        "Register_" + std::to_string(r));
+                values += back.ReadChannelRegisterValue(value, enclosure, "Tarn-HD15", connector, 0, name);
             }
+        const auto middle = Clock::now();
+        // The baseline: the XML library alone parses and saves the same file.
+        pugi::xml_document document;
+        if (!document.load_file(dataPath.c_str()) || !document.save_file(plainPath.c_str(), "  "))
+            state.SkipWithError("plain parse or save failed");
+        const auto end = Clock::now();
+        ours += Seconds(middle - start);
+        plain += Seconds(end - middle);
+        state.SetIterationTime(Seconds(middle - start));
     }
-    state.counters["values"] = benchmark::Counter(static_cast<double>(values), benchmark::Counter::kIsRate);
+    state.counters["values"] = static_cast<double>(values) / static_cast<double>(state.iterations());
+    state.counters["baseline_ms"] = plain * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = plain > 0 ? ours / plain : 0.0;
     std::remove(initPath.c_str());
     std::remove(dataPath.c_str());
+    std::remove(plainPath.c_str());
 }
-BENCHMARK(BM_SaveAndReadEnclosureData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnclosureSaveAndReadBack)->Arg(1)->Arg(16)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,11 +1,18 @@
 // Packets per second through the null frame and the UDP and TCP drivers on
-// 127.0.0.1: transmit only (packets out, counted by the peer), round trip
+// 127.0.0.1: transmit only (packets out, counted by the peer), frame echo
 // (each packet echoed by the peer and passed up the chain before the next
 // goes out) and receive (the peer sends bursts of replies: over TCP each
 // burst in one write, so the frame cuts the stream into packets; over UDP
-// one datagram each). Runs in a network namespace of its own where
-// possible, since UDP needs the fixed local port 5000.
+// one datagram each); and a ping request through the whole stack (session,
+// socket manager, router, null frame, UDP driver) answered by a node on the
+// loop-back, beside a plain UDP echo of the same bytes through the same peer
+// thread, timed alternately in one run. Runs in a network namespace of its
+// own where possible, since UDP needs the fixed local port 5000.
+#include "KynetSession.h"
 #include "PrivateNetwork.h"
+#include "stack/core/KynetSocketManager.h"
+#include "stack/diag/ResultCode.h"
+#include "stack/link/PlatformCommMediator.h"
 #include "stack/core/PktBuffer.h"
 #include "stack/core/tests/CountingLink.h"
 #include "stack/link/KyNullFrame.h"
@@ -15,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +32,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -220,7 +229,7 @@ void BM_UdpTransmit(benchmark::State& state)
     Transmit<ky::UDPDriver>(state, ky::kDriverUdp);
 }
 
-void BM_UdpRoundTrip(benchmark::State& state)
+void BM_UdpFrameEcho(benchmark::State& state)
 {
     if (!plat::testing::PrivateNetwork::Get().entered) {
         state.SkipWithError(plat::testing::PrivateNetwork::Get().reason.c_str());
@@ -229,12 +238,150 @@ void BM_UdpRoundTrip(benchmark::State& state)
     RoundTrip<ky::UDPDriver>(state, ky::kDriverUdp);
 }
 
+// A node on 127.0.0.1: a request from the library is acknowledged as a node
+// does (the core acknowledgement to the request's target, sent to the
+// library's port 5000); a datagram from the plain client is echoed to it. The same thread and socket serve both, so
+// the two round trips differ only in what lies on the client's side.
+class NodeOrEcho {
+public:
+    static constexpr uint32_t kNode = 0x00000105;
+
+    NodeOrEcho()
+    {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a = Loopback(0);
+        socklen_t size = sizeof a;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~NodeOrEcho()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    uint16_t Port() const { return port_; }
+    void EchoTo(uint16_t clientPort) { echoPort_ = clientPort; }
+    Bytes LastRequest()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return request_;
+    }
+
+private:
+    void Run()
+    {
+        uint8_t buffer[2048];
+        while (!stop_.load()) {
+            pollfd p {fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            sockaddr_in from {};
+            socklen_t size = sizeof from;
+            const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
+            if (n <= 0)
+                continue;
+            if (ntohs(from.sin_port) == echoPort_.load()) {
+                ::sendto(fd_, buffer, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), size);
+                continue;
+            }
+            if (n < 16)
+                continue;
+            // Source: the node; destination: the request's source; core class,
+            // service 0x40, kind 1 (acknowledgement); the request's target.
+            uint8_t ack[16] = {0x40, 0, 0, 0, 0, buffer[1], buffer[2], buffer[3], buffer[4], 0x00, 0x40, 0x01,
+                               buffer[12], buffer[13], buffer[14], buffer[15]};
+            ack[1] = static_cast<uint8_t>(kNode >> 24);
+            ack[2] = static_cast<uint8_t>(kNode >> 16);
+            ack[3] = static_cast<uint8_t>(kNode >> 8);
+            ack[4] = static_cast<uint8_t>(kNode);
+            ::sendto(fd_, ack, sizeof ack, 0, reinterpret_cast<const sockaddr*>(&library_), sizeof library_);
+            std::lock_guard<std::mutex> guard(mutex_);
+            request_.assign(buffer, buffer + n);
+        }
+    }
+
+    int fd_ = -1;
+    uint16_t port_ = 0;
+    const sockaddr_in library_ = Loopback(5000);
+    std::atomic<uint16_t> echoPort_ {0};
+    std::atomic<bool> stop_ {false};
+    std::mutex mutex_;
+    Bytes request_;
+    std::thread thread_;
+};
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_UdpRoundTrip(benchmark::State& state)
+{
+    if (!plat::testing::PrivateNetwork::Get().entered) {
+        state.SkipWithError(plat::testing::PrivateNetwork::Get().reason.c_str());
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    NodeOrEcho node;
+    ky::PlatformCommMediator mediator;
+    mediator.SetSettings(Settings(ky::kDriverUdp, node.Port()));
+    ky::KynetSocketManager manager(0x00FFDFFA, &mediator);
+    ky::KynetSession session(NodeOrEcho::kNode, 0, &manager);
+    session.SetReplyTimeout(1000);
+    if (session.TxPingRequest() != ky::rc::Success) {
+        state.SkipWithError("the node did not answer");
+        return;
+    }
+    // The baseline client: a plain socket sending the same bytes.
+    const Bytes request = node.LastRequest();
+    const int plain = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in own = Loopback(0);
+    socklen_t ownSize = sizeof own;
+    ::bind(plain, reinterpret_cast<sockaddr*>(&own), sizeof own);
+    ::getsockname(plain, reinterpret_cast<sockaddr*>(&own), &ownSize);
+    node.EchoTo(ntohs(own.sin_port));
+    const sockaddr_in to = Loopback(node.Port());
+    ::connect(plain, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    const timeval patience {1, 0};  // a lost datagram counts as a failure, not a hang
+    ::setsockopt(plain, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    uint8_t echo[2048];
+    std::vector<double> ours;
+    std::vector<double> baseline;
+    uint64_t failures = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (session.TxPingRequest() != ky::rc::Success)
+            ++failures;
+        const auto middle = Clock::now();
+        if (::send(plain, request.data(), request.size(), 0) < 0 || ::recv(plain, echo, sizeof echo, 0) <= 0)
+            ++failures;
+        const auto end = Clock::now();
+        ours.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
+        baseline.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+    }
+    ::close(plain);
+    const double p50 = Median(ours);
+    const double baseP50 = Median(baseline);
+    state.counters["p50_us"] = p50;
+    state.counters["baseline_p50_us"] = baseP50;
+    state.counters["ratio"] = baseP50 > 0 ? p50 / baseP50 : 0.0;
+    state.counters["bytes"] = static_cast<double>(request.size());
+    state.counters["failures"] = static_cast<double>(failures);
+}
+
 void BM_TcpTransmit(benchmark::State& state)
 {
     Transmit<ky::TCPDriver>(state, ky::kDriverTcp);
 }
 
-void BM_TcpRoundTrip(benchmark::State& state)
+void BM_TcpFrameEcho(benchmark::State& state)
 {
     RoundTrip<ky::TCPDriver>(state, ky::kDriverTcp);
 }
@@ -256,9 +403,10 @@ void BM_UdpReceive(benchmark::State& state)
 BENCHMARK(BM_UdpTransmit)->UseRealTime();
 BENCHMARK(BM_TcpReceive)->UseRealTime();
 BENCHMARK(BM_UdpReceive)->UseRealTime();
-BENCHMARK(BM_UdpRoundTrip)->UseRealTime();
+BENCHMARK(BM_UdpFrameEcho)->UseRealTime();
+BENCHMARK(BM_UdpRoundTrip)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_TcpTransmit)->UseRealTime();
-BENCHMARK(BM_TcpRoundTrip)->UseRealTime();
+BENCHMARK(BM_TcpFrameEcho)->UseRealTime();
 
 } // namespace
 

@@ -43,9 +43,17 @@ struct Fixture {
     std::unique_ptr<TestAdvancedHost> host;
 };
 
-Fixture& Shared() {
-    static Fixture fixture;
+// Built on first use and destroyed before the QApplication: widgets must not
+// outlive it.
+std::unique_ptr<Fixture>& SharedSlot() {
+    static std::unique_ptr<Fixture> fixture;
     return fixture;
+}
+
+Fixture& Shared() {
+    std::unique_ptr<Fixture>& fixture = SharedSlot();
+    if (!fixture) fixture = std::make_unique<Fixture>();
+    return *fixture;
 }
 
 void BM_ReadAllRegisters(benchmark::State& state) {
@@ -76,5 +84,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    SharedSlot().reset();
     return 0;
 }

@@ -146,29 +146,6 @@ std::string ScriptedUiService::Form(const std::string& kind, const std::string& 
     return *line;
 }
 
-std::string ScriptedUiService::ModalWindow(const ModalWindowRequest& request) {
-    PromptScope scope(promptDepth_);
-    std::size_t lineNumber = nextLineNumber_;
-    auto line = TakeAnswer("window", request.title, request.text);
-    const std::string fallback = request.buttons.empty() ? std::string() : request.buttons.back();
-    if (!line)
-        return fallback;
-    const std::string word = Trim(*line);
-    for (const std::string& button : request.buttons) {
-        if (SameIgnoringCase(word, button)) {
-            transcript_->Write("window", request.title, request.text, button);
-            return button;
-        }
-    }
-    std::string buttons;
-    for (const std::string& button : request.buttons)
-        buttons += (buttons.empty() ? "" : ", ") + button;
-    Fail("window", request.title, request.text, "NO-ANSWER",
-         "line " + std::to_string(lineNumber) + " \"" + *line + "\" is no button of the window \"" +
-             request.title + "\" (" + buttons + ")");
-    return fallback;
-}
-
 std::string ScriptedUiService::InputBox(const std::string& prompt, const std::string& title,
                                         const std::string&) {
     PromptScope scope(promptDepth_);

@@ -71,8 +71,6 @@ public:
                                         const std::vector<std::string>& items) override;
     std::string Form(const std::string& kind, const std::string& title, const std::string& text,
                      const std::function<std::string()>& show) override;
-    // Takes the button from the script ("window" in the transcript).
-    std::string ModalWindow(const ModalWindowRequest& request) override;
     void Help(const std::string& file, HelpCommand command, int32_t context) override;
     void ReportStatus(const std::string& form, const std::string& text) override;
     void BeginBusy() override { ++busyDepth_; }

@@ -47,16 +47,6 @@ struct FileDialogRequest {
     std::string filter;             // "XML (*.xml)|*.xml|All (*.*)|*.*"
 };
 
-// A modal window of the program's own (the about box): shown to an
-// operator by `show`, answered from the script in a scripted run.
-struct ModalWindowRequest {
-    std::string name;                   // the window's object name ("VersionDlg")
-    std::string title;
-    std::string text;                   // what the window says, one line per label
-    std::vector<std::string> buttons;   // the buttons that close it ("OK")
-    std::function<std::string()> show;  // shows it modally; gives the button that closed it
-};
-
 class UiService {
 public:
     virtual ~UiService() = default;
@@ -74,14 +64,6 @@ public:
     // Index of the item picked, or nothing when the operator cancels.
     virtual std::optional<std::size_t> PickItem(const std::string& title, const std::string& prompt,
                                                 const std::vector<std::string>& items) = 0;
-
-    // The button that closed the window. By default the window is shown
-    // (`show`); a scripted service shows none and takes the button from the script.
-    virtual std::string ModalWindow(const ModalWindowRequest& request) {
-        if (request.show)
-            return request.show();
-        return request.buttons.empty() ? std::string() : request.buttons.front();
-    }
 
     // Help calls are recorded; there is no help viewer here.
     virtual void Help(const std::string& file, HelpCommand command, int32_t context) = 0;

@@ -3,6 +3,7 @@
 #include "file/AtomicFile.h"
 
 #include "error/ProgramError.h"
+#include "xml/XmlOwnText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,13 +53,7 @@ pugi::xml_node NextInOrder(pugi::xml_node node, pugi::xml_node top)
     return {};
 }
 
-std::string ContentOf(pugi::xml_node node)
-{
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
-            return c.value();
-    return {};
-}
+using detail::OwnText;
 
 constexpr unsigned kParseOptions = pugi::parse_default;
 
@@ -66,8 +61,8 @@ constexpr unsigned kParseOptions = pugi::parse_default;
 
 XmlElement XmlElement::Create()
 {
-    auto doc = std::make_shared<pugi::xml_document>();
-    pugi::xml_node node = doc->append_child(pugi::node_element);
+    auto doc = std::make_shared<Document>();
+    pugi::xml_node node = doc->xml.append_child(pugi::node_element);
     return XmlElement(doc, node);
 }
 
@@ -85,19 +80,35 @@ bool XmlElement::LoadXmlFile(const std::string& path)
         lastError_ = "Unable to open file " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) {
+    // The document is parsed where it was read and keeps the text: no copy.
+    auto doc = std::make_shared<Document>();
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size >= 0 && in) {
+        doc->text.resize(static_cast<size_t>(size));
+        in.read(doc->text.data(), size);
+    } else {
+        in.clear();
+        std::ostringstream text;
+        text << in.rdbuf();
+        doc->text = text.str();
+    }
+    if (in.bad() || (size >= 0 && in.gcount() != size && !in.eof())) {
         lastError_ = "Unable to read file " + path;
         return false;
     }
-    return LoadXml(text.str());
+    const std::string text = doc->text;
+    if (doc->xml.load_buffer_inplace(doc->text.data(), doc->text.size(), kParseOptions))
+        return Adopt(doc);
+    // Parsing in place changed the text; the error is told from the text as read.
+    return LoadXml(text);
 }
 
 bool XmlElement::LoadXml(std::string_view text)
 {
-    auto doc = std::make_shared<pugi::xml_document>();
-    pugi::xml_parse_result result = doc->load_buffer(text.data(), text.size(), kParseOptions);
+    auto doc = std::make_shared<Document>();
+    pugi::xml_parse_result result = doc->xml.load_buffer(text.data(), text.size(), kParseOptions);
     if (!result) {
         // Line and column as an editor shows them, counted up to the offset.
         const std::size_t offset = std::min<std::size_t>(static_cast<std::size_t>(std::max<ptrdiff_t>(result.offset, 0)),
@@ -112,7 +123,12 @@ bool XmlElement::LoadXml(std::string_view text)
                      ", column " + std::to_string(offset - lineStart + 1);
         return false;
     }
-    pugi::xml_node root = doc->document_element();
+    return Adopt(std::move(doc));
+}
+
+bool XmlElement::Adopt(std::shared_ptr<Document> doc)
+{
+    pugi::xml_node root = doc->xml.document_element();
     if (!root) {
         lastError_ = "XML parse error: no root element";
         return false;
@@ -146,10 +162,15 @@ bool XmlElement::SaveXml(const std::string& path) const
         if (!linkError)
             target = resolved;
     }
-    pugi::xml_document out;
-    out.append_copy(node_);
-    std::ostringstream text;
-    out.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
+    // The element is written as the root of a document of its own, straight
+    // from where it lies (no copy of the tree): the declaration, then the
+    // element and its subtree.
+    struct TextWriter : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+    } writer;
+    writer.text = "<?xml version=\"1.0\"?>\n";
+    node_.print(writer, "  ", pugi::format_default, pugi::encoding_utf8);
     // A new file gets the usual permissions, a replaced one keeps its own.
     std::optional<mode_t> mode;
     if (exists)
@@ -159,7 +180,7 @@ bool XmlElement::SaveXml(const std::string& path) const
         lastError_ = file.Error();
         return false;
     }
-    if (!file.Write(text.str()) || !file.Commit(mode)) {
+    if (!file.Write(writer.text) || !file.Commit(mode)) {
         lastError_ = "Unable to save " + path + ": " + file.Reason();
         return false;
     }
@@ -172,14 +193,16 @@ std::string XmlElement::Tag() const { return node_ ? node_.name() : std::string(
 void XmlElement::Tag(const std::string& tag)
 {
     RequireElement("Tag");
+    Changed();
     node_.set_name(tag.c_str());
 }
 
-std::string XmlElement::Content() const { return node_ ? ContentOf(node_) : std::string(); }
+std::string XmlElement::Content() const { return node_ ? OwnText(node_) : std::string(); }
 
 void XmlElement::Content(const std::string& content)
 {
     RequireElement("Content");
+    Changed();
     for (pugi::xml_node c = node_.first_child(); c;) {
         pugi::xml_node next = c.next_sibling();
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
@@ -258,12 +281,14 @@ std::string XmlElement::GetAttrValue(const std::string& name) const
 void XmlElement::AddAttribute(const std::string& name, const std::string& value)
 {
     RequireElement("AddAttribute");
+    Changed();
     node_.append_attribute(name.c_str()).set_value(value.c_str());
 }
 
 XmlElement XmlElement::NewChild(const std::string& tag, const std::string& content)
 {
     RequireElement("NewChild");
+    Changed();
     pugi::xml_node child = node_.append_child(tag.c_str());
     if (!content.empty())
         child.append_child(pugi::node_pcdata).set_value(content.c_str());
@@ -274,6 +299,7 @@ XmlElement XmlElement::AddChildTree(const XmlElement& tree)
 {
     RequireElement("AddChildTree");
     tree.RequireElement("AddChildTree");
+    Changed();
     // Copy through a detached document first, so that a tree can be appended
     // below itself without copying its own new child.
     pugi::xml_document copy;
@@ -287,6 +313,7 @@ void XmlElement::CopyFrom(const XmlElement& tree)
     tree.RequireElement("CopyFrom");
     if (tree.node_ == node_)
         return;
+    Changed();
     pugi::xml_document copy;
     pugi::xml_node source = copy.append_copy(tree.node_);
     while (pugi::xml_node c = node_.first_child())
@@ -329,12 +356,12 @@ XmlElement XmlElement::SearchForTag(const XmlElement& start, const std::string& 
 XmlElement XmlElement::SearchForTagAndContent(const XmlElement& start, const std::string& tag,
                                               const std::string& content) const
 {
-    return Search(start, [&](pugi::xml_node n) { return tag == n.name() && ContentOf(n) == content; });
+    return Search(start, [&](pugi::xml_node n) { return tag == n.name() && OwnText(n) == content; });
 }
 
 XmlElement XmlElement::SearchForContent(const XmlElement& start, const std::string& content) const
 {
-    return Search(start, [&](pugi::xml_node n) { return ContentOf(n) == content; });
+    return Search(start, [&](pugi::xml_node n) { return OwnText(n) == content; });
 }
 
 XmlElement XmlElement::SearchForAttribute(const XmlElement& start, const std::string& tag,

@@ -82,15 +82,35 @@ public:
     // Text about the last failure of a load or save through this handle.
     const std::string& LastErrorText() const noexcept { return lastError_; }
 
+    // A number that changes whenever the document of this element changes
+    // (tags, text, attributes or children, through any handle); 0 for none.
+    // Lets a reader keep what it found until the document changes.
+    uint64_t Revision() const noexcept { return doc_ ? doc_->revision : 0; }
+
 private:
-    XmlElement(std::shared_ptr<pugi::xml_document> doc, pugi::xml_node node)
-        : doc_(std::move(doc)), node_(node) {}
+    friend class XmlChildIndex;
+
+    // A document with its change count, and the text it was parsed from in
+    // place (the document's strings may point into it).
+    struct Document {
+        std::string text;
+        pugi::xml_document xml;
+        uint64_t revision = 1;
+    };
+
+    XmlElement(std::shared_ptr<Document> doc, pugi::xml_node node) : doc_(std::move(doc)), node_(node) {}
+    void Changed() noexcept
+    {
+        if (doc_)
+            ++doc_->revision;
+    }
     XmlElement Wrap(pugi::xml_node node) const { return node ? XmlElement(doc_, node) : XmlElement(); }
     void RequireElement(const char* member) const;
+    bool Adopt(std::shared_ptr<Document> doc);
     template <class Match>
     XmlElement Search(const XmlElement& start, Match match) const;
 
-    std::shared_ptr<pugi::xml_document> doc_;
+    std::shared_ptr<Document> doc_;
     pugi::xml_node node_;
     mutable std::string lastError_;
 };

@@ -13,11 +13,13 @@
 #include "model/WirelynIOBoard.h"
 
 #include "error/ProgramError.h"
+#include "xml/XmlChildIndex.h"
 
 #include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <filesystem>
+#include <unordered_map>
 
 namespace tdl {
 
@@ -60,15 +62,6 @@ plat::XmlElement ChildWithAttribute(const plat::XmlElement& parent, const std::s
     return {};
 }
 
-// The first child with the tag and the content.
-plat::XmlElement ChildWithContent(const plat::XmlElement& parent, const std::string& tag, const std::string& content)
-{
-    for (plat::XmlElement c = parent.GetChild(0); c; c = c.NextSibling())
-        if (c.Tag() == tag && c.Content() == content)
-            return c;
-    return {};
-}
-
 // Counts the read failures a device reports while it is watched.
 class FailureCounter : public DeviceEventSink {
 public:
@@ -93,7 +86,23 @@ private:
 
 } // namespace
 
+// What ReadChannelRegisterValue found for one product of one enclosure, kept
+// while the document stays as it was: a wizard reads every register of every
+// connector in turn, and walking the file for each would cost connectors x
+// registers per value.
+struct TindrelData::StoredValues {
+    plat::XmlElement document;
+    uint64_t revision;
+    std::string kynetId;
+    std::string productName;
+    bool output;
+    plat::XmlChildIndex connectors;                                   // by connector number
+    std::unordered_map<std::string, plat::XmlChildIndex> values;  // connector number -> values by name
+};
+
 TindrelData::TindrelData() : path_(AppPath() + "/TindrelData.xml") {}
+
+TindrelData::~TindrelData() = default;
 
 void TindrelData::RequireInitialized() const
 {
@@ -230,7 +239,11 @@ bool TindrelData::CheckForProduct(const std::string& path, const std::string& pr
     return parent.Tag() == "ProductDescription" && parent.GetParent().Tag() == "Product";
 }
 
-void TindrelData::CloseFile() { document_ = plat::XmlElement(); }
+void TindrelData::CloseFile()
+{
+    document_ = plat::XmlElement();
+    stored_.reset();
+}
 
 std::vector<plat::XmlElement> TindrelData::FunctionalComponents(const char* member)
 {
@@ -384,14 +397,17 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
             record.AddAttribute("ProductQualifier", enclosure.ProductQualifier());
         }
 
+        FailureCounter watch(device);
         // The values of one connector; a register whose read failed keeps
-        // what the file held for it.
+        // what the file held for it. Each connector's values are found
+        // through an index of its children, built once.
         auto writeConnector = [&](plat::XmlElement connectorElement, int16_t connector) {
+            plat::XmlChildIndex stored(connectorElement, "RegisterValue", "name");
             const int16_t count = controller.GetI2CRegisterCount();
             for (int16_t i = 0; i < count; ++i) {
                 auto reg = controller.GetI2CRegister(i);
                 int16_t address = CalculateASPI(connector, reg.get(), enclosure.EnclosureType());
-                FailureCounter watch(device);
+                watch.failures = 0;
                 try {
                     reg->ReadValue(device, address);
                 } catch (const plat::ProgramError&) {
@@ -403,16 +419,24 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                     continue;
                 }
                 const std::string text = std::to_string(reg->value());
-                if (plat::XmlElement value = ChildWithAttribute(connectorElement, "RegisterValue", "name", reg->Name()))
+                const std::string& name = reg->Name();
+                if (plat::XmlElement value = stored.Find(name)) {
                     value.Content(text);
-                else
-                    connectorElement.NewChild("RegisterValue", text).AddAttribute("name", reg->Name());
+                } else {
+                    plat::XmlElement added = connectorElement.NewChild("RegisterValue", text);
+                    added.AddAttribute("name", name);
+                    stored.Add(added);
+                }
             }
         };
-        auto connectorElement = [](plat::XmlElement product, const char* tag, int16_t connector) {
+        auto connectorElement = [](plat::XmlElement product, plat::XmlChildIndex& connectors, const char* tag,
+                                   int16_t connector) {
             const std::string text = std::to_string(connector);
-            plat::XmlElement element = ChildWithContent(product, tag, text);
-            return element ? element : product.NewChild(tag, text);
+            if (plat::XmlElement element = connectors.Find(text))
+                return element;
+            plat::XmlElement added = product.NewChild(tag, text);
+            connectors.Add(added);
+            return added;
         };
 
         if (const auto* products = enclosure.GetProducts()) {
@@ -433,9 +457,10 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                         progress->SetRange(count, 0);
                         progress->Show(true);
                     }
+                    plat::XmlChildIndex sources(productElement, "Source", "");
                     for (int16_t i = 0; i < count; ++i) {
                         const int16_t connector = channels.at(static_cast<size_t>(i));
-                        writeConnector(connectorElement(productElement, "Source", connector), connector);
+                        writeConnector(connectorElement(productElement, sources, "Source", connector), connector);
                         if (progress)
                             progress->TickProgress(1);
                     }
@@ -445,11 +470,13 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                         progress->SetRange(count, 0);
                         progress->Show(true);
                     }
+                    plat::XmlChildIndex destinations(productElement, "Destination", "");
                     for (int16_t i = 0; i < count; ++i) {
                         const int16_t connector = channels.at(static_cast<size_t>(i));
                         if (progress)
                             progress->TickProgress(1);
-                        writeConnector(connectorElement(productElement, "Destination", connector), connector);
+                        writeConnector(connectorElement(productElement, destinations, "Destination", connector),
+                                       connector);
                     }
                 }
             }
@@ -458,14 +485,19 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
         plat::XmlElement slots = record.FirstChildWithTag("SlotPopulation");
         if (!slots)
             slots = record.NewChild("SlotPopulation", "");
+        plat::XmlChildIndex numbered(slots, "Slot", "number");
         std::vector<int32_t> boardIds;
         const int16_t slotCount = enclosure.GetSlotPops(boardIds);
         for (int16_t s = 0; s < slotCount; ++s) {
             const std::string text = HexText::Format(boardIds.at(static_cast<size_t>(s)));
-            if (plat::XmlElement slot = ChildWithAttribute(slots, "Slot", "number", std::to_string(s)))
+            const std::string number = std::to_string(s);
+            if (plat::XmlElement slot = numbered.Find(number)) {
                 slot.Content(text);
-            else
-                slots.NewChild("Slot", text).AddAttribute("number", std::to_string(s));
+            } else {
+                plat::XmlElement added = slots.NewChild("Slot", text);
+                added.AddAttribute("number", number);
+                numbered.Add(added);
+            }
         }
     } catch (const plat::ProgramError&) {
         if (progress)
@@ -533,11 +565,29 @@ bool TindrelData::ReadChannelRegisterValue(int16_t& value, Enclosure& enclosure,
     if (direction == 2)
         return false;
     try {
-        plat::XmlElement record = FindEnclosure(enclosure.KynetAddress());
-        plat::XmlElement product = ChildWithAttribute(record, "Product", "name", productName);
-        plat::XmlElement connectorElement =
-            ChildWithContent(product, direction != 0 ? "Destination" : "Source", std::to_string(connector));
-        plat::XmlElement stored = ChildWithAttribute(connectorElement, "RegisterValue", "name", registerName);
+        plat::XmlElement document = Document();
+        const std::string kynetId = HexText::Format(enclosure.KynetAddress());
+        const bool output = direction != 0;
+        StoredValues* cache = stored_.get();
+        if (!cache || !(cache->document == document) || cache->revision != document.Revision() ||
+            cache->kynetId != kynetId || cache->productName != productName || cache->output != output) {
+            // One walk down to the product's connectors; the values below each
+            // connector are indexed when it is first read.
+            plat::XmlElement record = ChildWithAttribute(document, "EnclosureData", "kynetID", kynetId);
+            plat::XmlElement product = ChildWithAttribute(record, "Product", "name", productName);
+            stored_ = std::make_unique<StoredValues>(StoredValues{
+                document, document.Revision(), kynetId, productName, output,
+                plat::XmlChildIndex(product, output ? "Destination" : "Source", ""), {}});
+            cache = stored_.get();
+        }
+        const std::string number = std::to_string(connector);
+        auto values = cache->values.find(number);
+        if (values == cache->values.end()) {
+            plat::XmlElement connectorElement = cache->connectors.Find(number);
+            values = cache->values.emplace(number, plat::XmlChildIndex(connectorElement, "RegisterValue", "name"))
+                         .first;
+        }
+        plat::XmlElement stored = values->second.Find(registerName);
         if (!stored)
             return false;
         value = DecimalText::ToInteger(stored.Content());

@@ -24,6 +24,9 @@ class TindrelData {
 public:
     // Path: the program's folder + "/TindrelData.xml"; not initialised.
     TindrelData();
+    ~TindrelData();
+    TindrelData(const TindrelData&) = delete;
+    TindrelData& operator=(const TindrelData&) = delete;
 
     // Creates a new data file (root, VID of the init document) at the path
     // (or the current path when empty) and saves it. An already initialised
@@ -103,11 +106,14 @@ private:
     bool IsOwnOpenDocument(const std::string& path) const;
     std::vector<plat::XmlElement> FunctionalComponents(const char* member);
 
+    struct StoredValues;
+
     std::string path_;
     std::string lastError_;
     std::string reportAs_;
     bool initialized_ = false;
     plat::XmlElement document_;
+    std::unique_ptr<StoredValues> stored_;
 };
 
 } // namespace tdl

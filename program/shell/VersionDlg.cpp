@@ -45,25 +45,22 @@ VersionDlg::VersionDlg(const QString& versionText, QWidget* parent) : QDialog(pa
 
 void VersionDlg::ShowModal(QWidget* owner) {
     const QString version = QString::fromStdString(AppVersionString());
-    plat::ModalWindowRequest request;
-    request.name = "VersionDlg";
-    request.buttons = {"OK"};
-    request.show = [owner, version] {
+    // The texts it shows, for the transcript.
+    std::string title, text;
+    {
+        VersionDlg texts(version);
+        texts.setAttribute(Qt::WA_DeleteOnClose, false);
+        title = texts.windowTitle().toStdString();
+        for (QLabel* label : {texts.LBL_Name, texts.LBL_Built, texts.LBL_Copyright, texts.LBL_LibVersion,
+                              texts.LBL_FirmwareVersion, texts.LBL_InitFileVersion})
+            text += (text.empty() ? "" : "\n") + label->text().toStdString();
+    }
+    plat::Ui().Form("window", title, text, [owner, version] {
         // Deletes itself on close; the guard tells whether it is still there.
         QPointer<VersionDlg> dialog = new VersionDlg(version, owner);
         dialog->exec();
         return std::string("OK");
-    };
-    {
-        // The texts it shows, for the transcript of a scripted run.
-        VersionDlg texts(version);
-        texts.setAttribute(Qt::WA_DeleteOnClose, false);
-        request.title = texts.windowTitle().toStdString();
-        for (QLabel* label : {texts.LBL_Name, texts.LBL_Built, texts.LBL_Copyright, texts.LBL_LibVersion,
-                              texts.LBL_FirmwareVersion, texts.LBL_InitFileVersion})
-            request.text += (request.text.empty() ? "" : "\n") + label->text().toStdString();
-    }
-    plat::Ui().ModalWindow(request);
+    });
 }
 
 } // namespace tdl

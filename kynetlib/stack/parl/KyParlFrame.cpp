@@ -109,10 +109,8 @@ uint32_t KyParlFrame::OnTransmit(PktBuffer** packet)
 
 uintptr_t KyParlFrame::OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind)
 {
-    if (kind == CommDriver::kReceiveError) {
-        linkDown_.store(true);
-        return 0;
-    }
+    if (kind == CommDriver::kReceiveError)
+        return 0; // a failed read: the driver reads on (IsLinkDown tells a hang-up)
     if (bytes != nullptr && length != 0)
         session_->ReceiveData(bytes, static_cast<int32_t>(length));
     return 0;

@@ -21,7 +21,6 @@
 #include "stack/link/CommDriverClient.h"
 #include "stack/link/SerialDriver.h"
 
-#include <atomic>
 #include <memory>
 
 namespace ky {
@@ -52,7 +51,8 @@ public:
     uintptr_t OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override;
 
     KynetParlSession& Session() { return *session_; }
-    bool IsLinkDown() const { return linkDown_.load(); }
+    // True once the driver's line hung up (any thread).
+    bool IsLinkDown() const { return GetDriver()->IsLinkDown(); }
 
 protected:
     uint32_t OnTransmit(PktBuffer** packet) override;
@@ -61,7 +61,6 @@ private:
     std::unique_ptr<KynetSocket> socket_;
     std::unique_ptr<PktHandlerTxInverter> inverter_;
     std::unique_ptr<KynetParlSession> session_;
-    std::atomic<bool> linkDown_ {false};
 };
 
 } // namespace ky

@@ -2,6 +2,7 @@
 
 #include "serial/ComPortName.h"
 #include "stack/core/KySystemError.h"
+#include "stack/diag/DiagnosticLogs.h"
 
 #include <chrono>
 #include <cstring>
@@ -13,6 +14,10 @@ namespace ky {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The characters that ask for a wait; each ends a part of the number.
+constexpr const char* kSplitCharacters = "Ww$@?";
+constexpr int kTraceLevel = 4;  // INFO
 
 plat::WakeEvent MakeWake()
 {
@@ -52,6 +57,8 @@ void TapiDialer::Trace(const std::string& text) const
 {
     if (trace_)
         trace_(text);
+    else
+        Ky_Debug(kTraceLevel, "%s", text.c_str());
 }
 
 bool TapiDialer::IsDialable(const char* number)
@@ -63,7 +70,7 @@ bool TapiDialer::IsDialable(const char* number)
         return false;
     // Digits and the dial modifiers; never ";" (back to command mode) or a
     // line end, which would let the number carry a command of its own.
-    return std::strspn(number, "0123456789*#,WwPpTt@$!ABCDabcd ()-") == length;
+    return std::strspn(number, "0123456789*#,WwPpTt@$!?ABCDabcd ()-") == length;
 }
 
 void TapiDialer::Abort()
@@ -133,6 +140,8 @@ bool TapiDialer::DialCall(const char* number, uint32_t port, const plat::SerialL
     aborted_.store(false);
     wake_.Clear();
     reader_.Clear();
+    callState_ = 0;
+    disconnectReason_.clear();
     const std::string dial = std::string("T") + number;
     Trace("Dialing...\n");
     inProgress_ = true;
@@ -148,30 +157,89 @@ bool TapiDialer::DialCall(const char* number, uint32_t port, const plat::SerialL
         Trace("This line is not available to place a call.\n");
         return Fail();
     }
-    std::string command = "ATD";
-    command += dial;
-    command += '\r';
-    if (!Write(command))
+    if (!DialCallInParts(dial)) {
+        Trace("DialCallInParts: Failure\n");
         return Fail();
+    }
+    Trace("DialCallInParts: Success\n");
+    Trace("DialCall: Success\n");
+    return true;
+}
+
+bool TapiDialer::DialCallInParts(const std::string& dial)
+{
+    Trace("DialCallInParts...\n");
+    std::string rest = dial;
+    bool first = true;
+    for (;;) {
+        const size_t split = rest.find_first_of(kSplitCharacters);
+        const bool last = split == std::string::npos;
+        const std::string part = last ? rest : rest.substr(0, split);
+        if (last || !part.empty()) {
+            if (!DialPart("ATD" + part + (last ? "" : ";"), last, first, last ? connectMs_ : answerMs_))
+                return false;
+            first = false;
+        }
+        if (last)
+            return true;
+        const char wait = rest[split];
+        // A prompt has nobody to answer it here: dialling goes on.
+        // A wait for a tone or for silence may take as long as a connection.
+        if (wait != '?') {
+            if (!DialPart(std::string("ATD") + wait + ";", false, first, connectMs_))
+                return false;
+            first = false;
+        }
+        rest.erase(0, split + 1);
+    }
+}
+
+bool TapiDialer::DialPart(const std::string& command, bool last, bool first, int timeoutMs)
+{
+    reader_.Clear();
+    if (!Write(command + '\r')) {
+        Trace(first ? "lineMakeCall unhandled error...\n" : "lineDial unhandled error...\n");
+        return false;
+    }
+    callState_ = kStateDialing;
     Trace("Dialing\n");
-    switch (WaitAnswer(connectMs_)) {
-    case Answer::Connect:
+    const Answer answer = WaitAnswer(timeoutMs);
+    if ((last && answer == Answer::Connect) || (!last && answer == Answer::Ok)) {
+        Trace(first ? "lineMakeCall success...\n" : "lineDial success...\n");
+        if (!last) {
+            Trace("Ok to continue dialing.\n");
+            return true;
+        }
+        callState_ = kStateConnected;
         Trace("Connected!  Starting communications!\n");
         connected_ = true;
-        Trace("DialCallInParts: Success\n");
-        Trace("DialCall: Success\n");
         return true;
+    }
+    OnCallEnded(answer);
+    return false;
+}
+
+void TapiDialer::OnCallEnded(Answer answer)
+{
+    const auto disconnected = [this](const char* reason) {
+        callState_ = kStateDisconnected;
+        disconnectReason_ = reason;
+        Trace(std::string(reason) + "\n");
+    };
+    switch (answer) {
     case Answer::Busy:
+        callState_ = kStateBusy;
         Trace("Line busy, shutting down\n");
         break;
     case Answer::NoAnswer:
     case Answer::NoCarrier:
-        Trace("Disconnected: No Answer\n");
+        disconnected("Disconnected: No Answer");
         break;
     case Answer::NoDialTone:
-        Trace("Disconnected: No Dial Tone\n");
+        disconnected("Disconnected: No Dial Tone");
         break;
     case Answer::Error:
+        callState_ = kStateSpecialInfo;
         Trace("Special Info, probably couldn't dial number\n");
         break;
     case Answer::TimedOut:
@@ -184,11 +252,10 @@ bool TapiDialer::DialCall(const char* number, uint32_t port, const plat::SerialL
         break;
     case Answer::HungUp:
     case Answer::Ok:
-        Trace("Disconnected: Unknown reason\n");
+    case Answer::Connect:
+        disconnected("Disconnected: Unknown reason");
         break;
     }
-    Trace("DialCallInParts: Failure\n");
-    return Fail();
 }
 
 void TapiDialer::StopCall()

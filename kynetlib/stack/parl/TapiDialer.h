@@ -5,13 +5,26 @@
 // closes, the call is dropped (escape to command mode, "ATH") and the line
 // closed.
 //
+// Dialling in parts: the characters that ask for a wait ("W"/"w" the second
+// dial tone, "$" the billing tone, "@" a quiet answer, "?" a prompt) split
+// the number. Each part but the last is dialled as "ATD<part>;" (the modem
+// stays off hook and answers OK when it takes more digits); then the wait:
+// "ATDW;", "ATD$;" or "ATD@;" lets the modem wait for that tone or silence
+// and answer OK; "?" has no one to answer its prompt and goes straight on.
+// The last part ("ATD<part>") waits for the connection.
+// Call states (CallState, the telephony values): dialling 0x10, connected
+// 0x100, busy 0x40 ("BUSY"), special information 0x80 ("ERROR"), and
+// disconnected 0x4000 with its reason ("NO DIALTONE": no dial tone, "NO
+// ANSWER" and "NO CARRIER": no answer, a hang-up: unknown).
+//
 // Threads: every call on the thread that opens or closes the driver; Abort
 // may come from any thread and ends a wait at once (nothing blocks without
 // a time-out or a wake).
 // Time-outs: 5000 ms for each modem answer (SetTimeouts), 30000 ms for the
 // connection; a silent modem fails the call, never hangs it.
-// Traces: one line per step, to the trace sink (none by default). Only the
-// number is traced, never anything a caller could use to log in.
+// Traces: one line per step, to the trace sink (the library's debug trace
+// unless a sink is set). Only the number is traced, never anything a caller
+// could use to log in.
 // Nothing received is trusted: the modem's lines are bounded (over-long
 // lines dropped), and a number with anything but dial characters is refused
 // before anything is written, so it cannot smuggle in a command.
@@ -50,6 +63,16 @@ public:
     void SetTraceSink(TraceSink sink) { trace_ = std::move(sink); }
     void SetTimeouts(int answerMs, int connectMs, int guardMs);
     bool IsConnected() const { return connected_; }
+    // The last call state reached (0 before the first call), and the reason
+    // text of the last disconnection ("" when the call was not disconnected).
+    uint32_t CallState() const { return callState_; }
+    const std::string& DisconnectReason() const { return disconnectReason_; }
+
+    static constexpr uint32_t kStateDialing = 0x10;
+    static constexpr uint32_t kStateBusy = 0x40;
+    static constexpr uint32_t kStateSpecialInfo = 0x80;
+    static constexpr uint32_t kStateConnected = 0x100;
+    static constexpr uint32_t kStateDisconnected = 0x4000;
     bool IsCallInProgress() const { return inProgress_; }
 
     // Whether the text is a number this dialler will dial.
@@ -64,12 +87,21 @@ private:
     bool Write(const std::string& text);
     // Reads lines until one is a modem answer, or the time runs out.
     Answer WaitAnswer(int timeoutMs);
+    // Writes one dial command and waits for its answer: OK for a part ending
+    // in ";" (or a wait), CONNECT for the last part. False after recording
+    // and tracing what the modem answered instead.
+    bool DialPart(const std::string& command, bool last, bool first, int timeoutMs);
+    bool DialCallInParts(const std::string& dial);
+    // Records the call state and reason an unwanted answer stands for.
+    void OnCallEnded(Answer answer);
     bool Fail();
 
     plat::SerialPort line_;
     plat::WakeEvent wake_;
     TraceSink trace_;
     ModemAnswerReader reader_;
+    uint32_t callState_ = 0;
+    std::string disconnectReason_;
     bool inProgress_ = false;
     bool connected_ = false;
     bool stopping_ = false;

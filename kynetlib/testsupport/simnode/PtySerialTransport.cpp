@@ -3,6 +3,7 @@
 #include "stack/link/SerialFrameFormat.h"
 #include "stack/link/SerialFrameReceiver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,19 @@
 #include <unistd.h>
 
 namespace ky::simnode {
+
+namespace {
+
+// Sleeps most of the way and spins the rest: a plain sleep wakes up to tens
+// of microseconds late, which is a sizeable part of a byte at 115200 baud.
+void WaitUntil(std::chrono::steady_clock::time_point due) {
+    constexpr auto kSpin = std::chrono::microseconds(150);
+    if (due - std::chrono::steady_clock::now() > kSpin) std::this_thread::sleep_until(due - kSpin);
+    while (std::chrono::steady_clock::now() < due) {
+    }
+}
+
+}  // namespace
 
 PtySerialTransport::PtySerialTransport() {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -82,9 +96,15 @@ void PtySerialTransport::Run() {
             std::lock_guard<std::mutex> guard(rawMutex_);
             raw_.insert(raw_.end(), buffer, buffer + n);
         }
-        const auto now = SerialFrameReceiver::Clock::now();
+        const auto readAt = Clock::now();
+        const bool paced = paceBaud_.load() != 0;
         for (ssize_t i = 0; i < n; ++i) {
-            switch (receiver.Feed(buffer[i], now)) {
+            if (paced) {
+                // The byte's last bit arrives one byte time after the line is free.
+                rxWireFree_ = std::max(readAt, rxWireFree_) + ByteTime();
+                WaitUntil(rxWireFree_);
+            }
+            switch (receiver.Feed(buffer[i], paced ? Clock::now() : readAt)) {
             case SerialFrameReceiver::Result::kPacket:
                 if (sink_) sink_(Bytes(receiver.Payload(), receiver.Payload() + receiver.PayloadLength()));
                 break;
@@ -122,7 +142,28 @@ bool PtySerialTransport::SendRaw(const Bytes& bytes) {
     return WriteAll(bytes.data(), bytes.size());
 }
 
+PtySerialTransport::Clock::duration PtySerialTransport::ByteTime() const {
+    const uint32_t baud = paceBaud_.load();
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(10.0 / baud));
+}
+
+bool PtySerialTransport::WriteOne(uint8_t byte) {
+    txWireFree_ = std::max(Clock::now(), txWireFree_) + ByteTime();
+    WaitUntil(txWireFree_);
+    for (;;) {
+        const ssize_t n = ::write(master_, &byte, 1);
+        if (n == 1) return true;
+        if (n < 0 && errno != EINTR && errno != EAGAIN) return false;
+        if (n < 0 && errno == EAGAIN) ::usleep(100);
+    }
+}
+
 bool PtySerialTransport::WriteAll(const uint8_t* bytes, size_t length) {
+    if (paceBaud_.load() != 0) {
+        for (size_t i = 0; i < length; ++i)
+            if (!WriteOne(bytes[i])) return false;
+        return true;
+    }
     while (length > 0) {
         const ssize_t n = ::write(master_, bytes, length);
         if (n < 0) {

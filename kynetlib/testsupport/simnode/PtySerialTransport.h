@@ -4,11 +4,17 @@
 // (SlavePath(), or "COM<n>" with env CORVANE_COM<n> set to it). A received
 // frame with a wrong sum is answered with 'x', as the library's frame does.
 //
+// Paced (SetPace): both directions take the time a real line of that baud
+// rate takes, 10 bits a byte: a received byte reaches the node only when its
+// last bit would have arrived, and each sent byte is written when the
+// previous one would have left the wire.
+//
 // Threads: one receive thread (poll on the master and a wake pipe); sends
 // from any thread under the write lock.
 #include "ISimNodeTransport.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,12 +38,20 @@ public:
     Bytes RawReceived() const override;
     void ClearRawReceived() override;
 
+    // Paces both directions at `baud` (0: as fast as the pseudo-terminal
+    // goes, the default). Set before traffic starts.
+    void SetPace(uint32_t baud) { paceBaud_ = baud; }
+
     // The frame that carries `packet` (long form).
     static Bytes Frame(const Bytes& packet);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void Run();
     bool WriteAll(const uint8_t* bytes, size_t length);
+    bool WriteOne(uint8_t byte);
+    Clock::duration ByteTime() const;
 
     int master_ = -1;
     int slaveKeeper_ = -1;  // keeps the line up while the library reopens it
@@ -50,6 +64,9 @@ private:
     mutable std::mutex rawMutex_;
     Bytes raw_;
     std::atomic<uint32_t> badFrames_{0};
+    std::atomic<uint32_t> paceBaud_{0};
+    Clock::time_point rxWireFree_{};  // receive thread only
+    Clock::time_point txWireFree_{};  // under the write lock
 };
 
 }  // namespace ky::simnode

@@ -30,6 +30,7 @@ const char* Name(uint8_t protocolClass, bool extended, uint8_t command) {
         switch (command) {
         case 0: return "device-info";
         case 4: return "ping";
+        case 8: return "reboot";
         default: return "core";
         }
     }

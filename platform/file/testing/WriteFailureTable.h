@@ -30,7 +30,8 @@ inline void ExpectOldFileKeptOnWriteFailures(const std::string& saveName, const 
                                              const SaveUnderTest& save)
 {
     // Bytes no save writes: a CR LF, a NUL and a byte above 127 included.
-    const std::string old("previous file\r\n\0\xFF kept whole\n", 31);
+    static const char kOld[] = "previous file\r\n\0\xFF kept whole\n";
+    const std::string old(kOld, sizeof kOld - 1);
     for (FailingFileOps::Call call : FailingFileOps::kCalls) {
         const std::string callName = FailingFileOps::Name(call);
         SCOPED_TRACE(saveName + " with a failing " + callName);

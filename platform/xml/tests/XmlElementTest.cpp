@@ -1,3 +1,4 @@
+#include "xml/XmlChildIndex.h"
 #include "xml/XmlElement.h"
 
 #include "error/ProgramError.h"
@@ -198,4 +199,56 @@ TEST(XmlElementTest, DeepNestingDoesNotExhaustTheStack)
     ASSERT_TRUE(e.LoadXml(text));
     EXPECT_EQ(e.SearchForContent(e, "x").Tag(), "a");
     EXPECT_TRUE(e.SearchForContent(e, "y").IsNone());
+}
+
+TEST(XmlElementTest, ChildIndexFindsTheFirstChildWithAKey)
+{
+    XmlElement root = Parse(R"(<P><S n="b">2</S><T n="a">x</T><S n="a">1</S><S n="a">3</S><S>1<V/></S><S n="c"/></P>)");
+    plat::XmlChildIndex byName(root, "S", "n");
+    plat::XmlChildIndex byText(root, "S", "");
+    struct Case { const plat::XmlChildIndex* index; const char* key; int child; };  // -1: none
+    const Case cases[] = {
+        {&byName, "a", 2}, {&byName, "b", 0}, {&byName, "c", 5}, {&byName, "", 4}, {&byName, "x", -1},
+        {&byText, "1", 2}, {&byText, "2", 0}, {&byText, "3", 3}, {&byText, "", 5},  {&byText, "x", -1},
+    };
+    for (const Case& c : cases) {
+        XmlElement found = c.index->Find(c.key);
+        if (c.child < 0)
+            EXPECT_TRUE(found.IsNone()) << c.key;
+        else
+            EXPECT_TRUE(found == root.GetChild(c.child)) << c.key;
+    }
+    XmlElement added = root.NewChild("S", "9");
+    added.AddAttribute("n", "d");
+    byName.Add(added);
+    EXPECT_TRUE(byName.Find("d") == added);
+    XmlElement second = root.NewChild("S", "");
+    second.AddAttribute("n", "a");
+    byName.Add(second);
+    EXPECT_TRUE(byName.Find("a") == root.GetChild(2)) << "a key already indexed keeps its first child";
+    EXPECT_TRUE(plat::XmlChildIndex().Find("a").IsNone());
+}
+
+TEST(XmlElementTest, RevisionChangesWithEveryChange)
+{
+    XmlElement root = Parse("<R><A>1</A></R>");
+    XmlElement child = root.GetChild(0);
+    const std::vector<std::function<void()>> changes = {
+        [&] { child.Content("2"); },
+        [&] { child.Tag("B"); },
+        [&] { child.AddAttribute("k", "v"); },
+        [&] { child.NewChild("C", ""); },
+        [&] { root.AddChildTree(child); },
+        [&] { child.CopyFrom(Parse("<D/>")); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const uint64_t before = root.Revision();
+        (void)child.Content();
+        (void)root.SearchForTag(root, "A");
+        EXPECT_EQ(root.Revision(), before) << "reading changes nothing";
+        changes[i]();
+        EXPECT_NE(root.Revision(), before) << "change " << i;
+        EXPECT_EQ(child.Revision(), root.Revision());
+    }
+    EXPECT_EQ(XmlElement().Revision(), 0u);
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 using namespace tdl;
 using namespace tdl::test;
@@ -36,13 +37,14 @@ public:
             for (DeviceEventSink* sink : sinks)
                 sink->ReadFailure(processorId, parameterId);
         byteCount = 1;
-        return {static_cast<uint8_t>(ValueFor(connector, parameterId))};
+        return {static_cast<uint8_t>(ValueFor(connector, parameterId) + bias)};
     }
     void Subscribe(DeviceEventSink* sink) override { sinks.push_back(sink); }
     void Unsubscribe(DeviceEventSink* sink) override { sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end()); }
 
     std::vector<DeviceEventSink*> sinks;
     int16_t failingConnector = -100;
+    int bias = 0;
 };
 
 corvane::CVNode Node(int32_t kynetId, int32_t type)
@@ -290,4 +292,56 @@ TEST_F(EnclosureTest, AFailedReadIsNeitherStoredNorTakenFromAnotherConnector)
     EXPECT_TRUE(back.ReadChannelRegisterValue(value, enclosure, "Wirelyn", 1, 0, "Volume"));
     EXPECT_FALSE(back.ReadChannelRegisterValue(value, enclosure, "Wirelyn", 2, 0, "Volume"));
     EXPECT_TRUE(back.ReadChannelRegisterValue(value, enclosure, "Wirelyn", 3, 0, "Volume"));
+}
+
+// The bytes of a saved data file are what earlier releases wrote: a new file
+// with a product and two enclosures saved twice, and an older file with
+// repeated, reordered and foreign elements extended in place. Only the
+// creation time differs from run to run.
+TEST_F(EnclosureTest, SavedFilesKeepTheirBytes)
+{
+    auto savedText = [](const std::string& path) {
+        const std::string text = ReadText(path);
+        const std::regex stamp("lastModified=\"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\"");
+        EXPECT_TRUE(std::regex_search(text, stamp)) << "no creation time in " << path;
+        return std::regex_replace(text, stamp, "lastModified=\"STAMP\"", std::regex_constants::format_first_only);
+    };
+    auto fixture = [](const char* name) {
+        return ReadText(std::filesystem::path(TINDREL_TESTDATA_DIR) / "model" / name);
+    };
+
+    Enclosure first;
+    first.SetNodeBasics(Node(0x12AB34, kSorvikD));
+    first.DefineSlotPops({0xC4A0, 0xC020, 0xC4A1}, 3, &initFile);
+    Enclosure second;
+    second.SetNodeBasics(Node(0x5, kSorvikD));
+    second.DefineSlotPops({0xC4A1}, 1, &initFile);
+    ConnectorDevice device;
+    {
+        TindrelData data;
+        const std::string path = (folder.Path() / "new.xml").string();
+        ASSERT_TRUE(data.InitToWrite(initFile, path));
+        ASSERT_TRUE(data.AddProduct(initFile, "Alpha"));
+        for (int16_t i = 0; i < controller.GetI2CRegisterCount(); ++i)
+            controller.GetI2CRegister(i)->value(0x10 * i + 0xA);
+        ASSERT_TRUE(data.WriteSimpleData(controller));
+        ASSERT_TRUE(data.WriteEnclosureData(first, controller, device, nullptr));
+        ASSERT_TRUE(data.WriteEnclosureData(second, controller, device, nullptr));
+        device.bias = 1;
+        ASSERT_TRUE(data.WriteEnclosureData(first, controller, device, nullptr));
+        EXPECT_EQ(savedText(path), fixture("saved_new_data.xml"));
+    }
+    {
+        const std::string path = folder.Write("older.xml", fixture("older_data.xml"));
+        TindrelData data;
+        ASSERT_TRUE(data.InitToRead(path));
+        device.bias = 2;
+        ASSERT_TRUE(data.WriteEnclosureData(first, controller, device, nullptr));
+        EXPECT_EQ(savedText(path), fixture("saved_older_data.xml"));
+        int16_t value = 0;
+        // The first of two connectors with one number holds the values.
+        ASSERT_TRUE(data.ReadChannelRegisterValue(value, first, "Wirelyn", 1, 0, "Volume"));
+        auto volume = controller.GetI2CRegisterByName("Volume");
+        EXPECT_EQ(value, ConnectorDevice::ValueFor(CalculateASPI(1, volume.get(), kSorvikD), volume->Address()) + 2);
+    }
 }

@@ -131,6 +131,23 @@ typedef struct CVTrivantMetrics {
 /* A row of the interface and port lists: at most 1023 characters and a 0. */
 typedef char CVNameRow[1024];
 
+/* A node of the system (an enclosure, a controller...): its address
+ * (KynetID), product type (CVProductType), qualifier, and texts that are
+ * terminated unless they fill their field. */
+typedef struct CVNode {
+    uint32_t address KYNET_ZERO;
+    uint32_t productType KYNET_ZERO;
+    uint8_t qualifier KYNET_ZERO;
+    char description[64];
+    char name[24];
+    char version[9];
+} CVNode;
+
+/* Rows of the name and description lists: 24 and 64 bytes, terminated
+ * unless the text fills the row. */
+typedef char CVNameRow24[24];
+typedef char CVTextRow64[64];
+
 /* ---- Zone functions (library lock) ------------------------------------ */
 
 /* Opens a zone: method (null -> 0xFD0D0008), lsm (may be null), logs (may be
@@ -255,6 +272,47 @@ KYNET_C_API uint32_t CVRouteOutputStageRequest(uint32_t* zone, uint32_t address,
  * On a failed request ids and count are untouched. count null, or ids null
  * with room -> 0xFF020002. */
 KYNET_C_API uint32_t CVGetSlotIDs(uint32_t* zone, uint32_t address, uint8_t slotKind, uint16_t* ids, uint8_t* count);
+
+/* ---- Nodes (library lock) ---------------------------------------------- */
+/* Lists of nodes of a product type or class (CVProductType; 19 every
+ * enclosure, 20 every node) are found by a device query to the whole system
+ * (7000 ms per node that is asked) or read from a configuration file, and
+ * come in address order. List rule: the caller's room against the n entries
+ * found: room < n -> 0xFF020006, room > n -> 0xFF020007, else 0xFF000000;
+ * min(room, n) entries are copied. A null list -> 0xFF020002. Command-language
+ * links -> 0xFD0D0005. */
+KYNET_C_API uint32_t CVPingNode(uint32_t* zone, uint32_t address);
+/* *count: the nodes found, whatever the code (0 first). */
+KYNET_C_API uint32_t CVGetNodeCount(uint32_t* zone, uint32_t productType, uint16_t* count);
+/* As CVGetNodeCount; *count 0 unless the code is success. */
+KYNET_C_API uint32_t VBIGetNodeCount(uint32_t* zone, uint16_t productType, uint16_t* count);
+/* *count in: the room of addresses; out: the number found (also when more
+ * were found than copied). */
+KYNET_C_API uint32_t CVGetNodeAddresses(uint32_t* zone, uint32_t productType, uint32_t* addresses, uint16_t* count);
+KYNET_C_API uint32_t VBIGetNodeAddresses(uint32_t* zone, uint16_t productType, uint32_t* addresses, uint16_t* count);
+KYNET_C_API uint32_t CVGetNodes(uint32_t* zone, uint32_t productType, CVNode* nodes, uint16_t count);
+KYNET_C_API uint32_t CVGetNodeNames(uint32_t* zone, uint32_t productType, CVNameRow24* names, uint16_t count);
+KYNET_C_API uint32_t CVGetNodeDescriptions(uint32_t* zone, uint32_t productType, CVTextRow64* descriptions,
+                                           uint16_t count);
+/* One node's record; 0xFD0D0003 when the node answered but its description
+ * could not be read (the record is written then too). */
+KYNET_C_API uint32_t CVGetSingleNode(uint32_t* zone, uint32_t address, CVNode* node);
+/* The record into the caller's buffers, each of the room its size says;
+ * each size is then the length of the text written. On 0xFD0D0003 the
+ * description reads "<unknown>". Nothing is written on other codes. */
+KYNET_C_API uint32_t VBIGetSingleNode(uint32_t* zone, uint32_t address, char* name, uint16_t* nameSize,
+                                      char* description, uint16_t* descriptionSize, char* version,
+                                      uint16_t* versionSize, uint16_t* productType, uint16_t* productQualifier);
+/* Board IDs of the node's I/O slots (0 = empty slot), by the slot-ID rule
+ * (300 ms time-out): *count (or size) is the room; fewer IDs -> count
+ * lowered and 0xFF020007; more -> 0xFF020006, the room filled. */
+KYNET_C_API uint32_t CVGetIOSlotIDs(uint32_t* zone, uint32_t address, uint16_t* boardIDs, uint8_t* count);
+KYNET_C_API uint32_t VBIGetIOSlotIDs(uint32_t* zone, uint32_t address, uint16_t* boardIDs, uint16_t size);
+/* Node commands; refused on configuration-file and command-language zones
+ * (0xFD0D0005). The reboot waits for no reply. Cache operations: 1 settings
+ * cache back to flash, 7 restore from flash. */
+KYNET_C_API uint32_t CVRebootDevice(uint32_t* zone, uint32_t address);
+KYNET_C_API uint32_t VBICacheOperationRequest(uint32_t* zone, uint32_t address, uint8_t operation, uint16_t index);
 
 /* ---- Diagnostic text (no lock) ---------------------------------------- */
 /* One formatted line to the verbose log; the overloads get distinct names by

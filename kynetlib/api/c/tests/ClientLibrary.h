@@ -20,7 +20,10 @@ struct ClientLibrary {
     X(CVResumeZoneLog) X(CVStopZoneLog) X(StartPktLog) X(StopPktLog) X(PausePktLog) X(ResumePktLog)                \
     X(CVSetLogFilePath) X(CVSetSignalProcessingParameterRequest) X(CVGetSignalProcessingParameterRequest)          \
     X(CVTrivantNodeStateRequest) X(CVTrivantMetricsRequest) X(CVRouteIdentityRequest) X(CVClearRoutesRequest)      \
-    X(CVRouteInputStageRequest) X(CVRouteCenterStageRequest) X(CVRouteOutputStageRequest) X(CVGetSlotIDs)
+    X(CVRouteInputStageRequest) X(CVRouteCenterStageRequest) X(CVRouteOutputStageRequest) X(CVGetSlotIDs)         \
+    X(CVPingNode) X(CVGetNodeCount) X(VBIGetNodeCount) X(CVGetNodeAddresses) X(VBIGetNodeAddresses) X(CVGetNodes)  \
+    X(CVGetNodeNames) X(CVGetNodeDescriptions) X(CVGetSingleNode) X(VBIGetSingleNode) X(CVGetIOSlotIDs)           \
+    X(VBIGetIOSlotIDs) X(CVRebootDevice) X(VBICacheOperationRequest)
 
 #define KYNET_CLIENT_MEMBER(name) decltype(&::name) name = nullptr;
     KYNET_CLIENT_FUNCTIONS(KYNET_CLIENT_MEMBER)

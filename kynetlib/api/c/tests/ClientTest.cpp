@@ -677,3 +677,70 @@ TEST(ClientLogs, LogFilePathReplacesTheEarlierLogger)
     EXPECT_GT(FileSize(second / "KynetLib.acp"), firstSize);
     EXPECT_EQ(FileSize(first / "KynetLib.acp"), firstSize);
 }
+
+// ---------------------------------------------------------------- nodes
+
+TEST(ClientNodes, TheEnclosureAndItsRecords)
+{
+    SerialNode node;
+    uint32_t zone = OpenZone(node.Method());
+    EXPECT_EQ(Lib().CVPingNode(&zone, kNode), kSuccess);
+
+    GuardedBuffer addresses(4 * sizeof(uint32_t));
+    uint16_t count = 4;
+    EXPECT_EQ(Lib().CVGetNodeAddresses(&zone, 19, addresses.as<uint32_t>(), &count), kUnderflow);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(addresses.as<uint32_t>()[0], kNode);
+    EXPECT_TRUE(addresses.GuardsIntact());
+    uint16_t found = 9;
+    EXPECT_EQ(Lib().VBIGetNodeCount(&zone, 19, &found), kSuccess);
+    EXPECT_EQ(found, 1);
+
+    GuardedBuffer one(sizeof(CVNode));
+    ASSERT_EQ(Lib().CVGetNodes(&zone, 19, one.as<CVNode>(), 1), kSuccess);
+    EXPECT_EQ(one.as<CVNode>()->address, kNode);
+    EXPECT_TRUE(one.GuardsIntact());
+
+    CVNode record{};
+    const uint32_t single = Lib().CVGetSingleNode(&zone, kNode, &record);
+    EXPECT_TRUE(single == kSuccess || single == 0xFD0D0003) << std::hex << single;
+    EXPECT_EQ(record.address, kNode);
+
+    // Short caller buffers: never written past their size.
+    GuardedBuffer name(3), description(64), version(9);
+    uint16_t nameSize = 3, descriptionSize = 64, versionSize = 9, type = 0, qualifier = 0;
+    const uint32_t vbi = Lib().VBIGetSingleNode(&zone, kNode, name.text(), &nameSize, description.text(),
+                                                &descriptionSize, version.text(), &versionSize, &type, &qualifier);
+    EXPECT_EQ(vbi, single);
+    EXPECT_LE(nameSize, 3);
+    EXPECT_EQ(std::string(name.text(), nameSize), std::string(record.name, nameSize));
+    EXPECT_TRUE(name.GuardsIntact() && description.GuardsIntact() && version.GuardsIntact());
+
+    ASSERT_TRUE(node.process.Command("slots 0 52 7"));
+    GuardedBuffer ids(8 * sizeof(uint16_t));
+    EXPECT_EQ(Lib().VBIGetIOSlotIDs(&zone, kNode, ids.as<uint16_t>(), 8), kUnderflow);
+    EXPECT_EQ(ids.as<uint16_t>()[0], 0);
+    EXPECT_EQ(ids.as<uint16_t>()[1], 52);
+    EXPECT_EQ(ids.as<uint16_t>()[2], 7);
+    EXPECT_TRUE(ids.GuardsIntact());
+    uint8_t idCount = 2;
+    EXPECT_EQ(Lib().CVGetIOSlotIDs(&zone, kNode, ids.as<uint16_t>(), &idCount), kOverflow);
+    EXPECT_EQ(idCount, 2);
+
+    EXPECT_EQ(Lib().VBICacheOperationRequest(&zone, kNode, 1, 0), kSuccess);
+    EXPECT_EQ(Lib().CVRebootDevice(&zone, kNode), kSuccess);
+    const auto lines = node.Lines();
+    EXPECT_EQ(Count(lines, "\"command\":3,\"name\":\"node\",\"data\":\"010000\""), 1u);
+    EXPECT_EQ(Count(lines, "\"name\":\"reboot\""), 1u);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientNodes, ConfigurationFileZonesRefuseNodeCommands)
+{
+    uint32_t zone = OpenFileZone();
+    EXPECT_EQ(Lib().CVRebootDevice(&zone, kNode), kUnsupported);
+    EXPECT_EQ(Lib().VBICacheOperationRequest(&zone, kNode, 7, 0), kUnsupported);
+    EXPECT_EQ(Lib().CVGetNodeAddresses(&zone, 19, nullptr, nullptr), kBadValue);
+    EXPECT_EQ(Lib().CVGetNodes(&zone, 19, nullptr, 1), kBadValue);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}

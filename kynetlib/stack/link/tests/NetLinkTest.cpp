@@ -323,12 +323,30 @@ TEST_F(TcpLink, APeerThatHangsUpLeavesALinkThatFailsQuietlyAndClosesPromptly)
     EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 1000));
 }
 
-TEST_F(TcpLink, HostileChunksReachNoSessionAndTheLinkGoesOn)
+// A TCP link that needs no authentication, with one session on it.
+struct OpenTcpLink : TcpLink {
+    std::unique_ptr<KynetSocketManager> manager;
+    std::unique_ptr<KynetSession> session;
+
+    void SetUp() override
+    {
+        TcpLink::SetUp();
+        line.SetAuthentication(TcpNodeTransport::Auth::NotNeeded);
+        mediator.SetAuthentication(ky::AuthenticationSettings(0, "a", "b"));
+        manager = std::make_unique<KynetSocketManager>(kLibrary, &mediator);
+        session = std::make_unique<KynetSession>(kNode, 0, manager.get());
+        session->SetReplyTimeout(1000);
+    }
+    void TearDown() override
+    {
+        session.reset();
+        manager.reset();
+    }
+};
+
+TEST_F(OpenTcpLink, HostileChunksReachNoSessionAndTheLinkGoesOn)
 {
-    line.SetAuthentication(TcpNodeTransport::Auth::NotNeeded);
-    mediator.SetAuthentication(ky::AuthenticationSettings(0, "a", "b"));
-    KynetSocketManager manager(kLibrary, &mediator);
-    KynetSession session(kNode, 0, &manager);
+    KynetSession& session = *this->session;
     session.SetReplyTimeout(500);
     ASSERT_EQ(session.TxPingRequest(), ky::rc::Success);
     const uint32_t local = session.GetLocalAddress();
@@ -352,13 +370,8 @@ uint32_t TargetOf(const Bytes& request)
 
 } // namespace
 
-TEST_F(TcpLink, TwoPacketsInOneWriteArriveAsTwo)
+TEST_F(OpenTcpLink, TwoPacketsInOneWriteArriveAsTwo)
 {
-    line.SetAuthentication(TcpNodeTransport::Auth::NotNeeded);
-    mediator.SetAuthentication(ky::AuthenticationSettings(0, "a", "b"));
-    KynetSocketManager manager(kLibrary, &mediator);
-    KynetSession session(kNode, 0, &manager);
-    session.SetReplyTimeout(1000);
     // One write: an acknowledgement for another session, then the answer.
     node.SetScript([&](const Bytes& request) {
         const uint32_t target = TargetOf(request);
@@ -370,16 +383,11 @@ TEST_F(TcpLink, TwoPacketsInOneWriteArriveAsTwo)
         return std::vector<Bytes> {};
     });
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(session.TxPingRequest(), ky::rc::Success) << i;
+        EXPECT_EQ(session->TxPingRequest(), ky::rc::Success) << i;
 }
 
-TEST_F(TcpLink, APacketSplitAtAnyOffsetArrivesWhole)
+TEST_F(OpenTcpLink, APacketSplitAtAnyOffsetArrivesWhole)
 {
-    line.SetAuthentication(TcpNodeTransport::Auth::NotNeeded);
-    mediator.SetAuthentication(ky::AuthenticationSettings(0, "a", "b"));
-    KynetSocketManager manager(kLibrary, &mediator);
-    KynetSession session(kNode, 0, &manager);
-    session.SetReplyTimeout(1000);
     // Core command 1 is answered by reply 2: a 16-bit value and six bytes,
     // 28 bytes in all; the node writes it in two parts, a pause between.
     size_t split = 1;
@@ -395,7 +403,7 @@ TEST_F(TcpLink, APacketSplitAtAnyOffsetArrivesWhole)
     for (split = 1; split < 28; ++split) {
         uint16_t value = 0;
         uint8_t six[6] = {};
-        ASSERT_EQ(session.TxCoreRequest1(value, six), ky::rc::Success) << "split at " << split;
+        ASSERT_EQ(session->TxCoreRequest1(value, six), ky::rc::Success) << "split at " << split;
         EXPECT_EQ(value, 0x1234) << split;
         EXPECT_EQ(Bytes(six, six + 6), (Bytes {1, 2, 3, 4, 5, 6})) << split;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Test fixture: a modem on the master side of a pseudo-terminal. In command
 // mode it answers AT commands ("AT" OK, "ATD..." per its behaviour, "ATH"
-// OK); once connected it passes the call's bytes to a handler (the far
+// OK; a dial command ending in ";" answers OK and stays in command mode when
+// the behaviour is to connect); once connected it passes the call's bytes to a handler (the far
 // system) until "+++" returns it to command mode. HangUp drops the line as
 // a carrier loss does: the port sees a hang-up.
 #include "PtyPair.h"
@@ -20,7 +21,7 @@ namespace ky::test {
 
 class SimulatedModem {
 public:
-    enum class Behaviour { Connect, Busy, NoAnswer, NoCarrier, Silent };
+    enum class Behaviour { Connect, Busy, NoAnswer, NoCarrier, NoDialTone, Silent };
     using DataHandler = std::function<std::string(const std::string&)>; // bytes in, answer out
 
     explicit SimulatedModem(unsigned comNumber, Behaviour behaviour = Behaviour::Connect)
@@ -77,6 +78,8 @@ private:
         }
         if (line == "AT" || line == "ATH" || line == "ATH0") {
             Send("\r\nOK\r\n");
+        } else if (line.rfind("ATD", 0) == 0 && line.back() == ';' && behaviour_ == Behaviour::Connect) {
+            Send("\r\nOK\r\n");  // more digits follow
         } else if (line.rfind("ATD", 0) == 0) {
             switch (behaviour_) {
             case Behaviour::Connect:
@@ -88,6 +91,7 @@ private:
             case Behaviour::Busy: Send("\r\nBUSY\r\n"); break;
             case Behaviour::NoAnswer: Send("\r\nNO ANSWER\r\n"); break;
             case Behaviour::NoCarrier: Send("\r\nNO CARRIER\r\n"); break;
+            case Behaviour::NoDialTone: Send("\r\nNO DIALTONE\r\n"); break;
             case Behaviour::Silent: break;
             }
         } else if (!line.empty()) {

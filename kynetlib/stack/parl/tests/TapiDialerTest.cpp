@@ -60,9 +60,49 @@ TEST(TapiDialer, ConnectsAndDropsTheCall)
     EXPECT_EQ(modem.Commands(), (std::vector<std::string> {"AT", "ATDT5551234", "ATH"}));
 }
 
+TEST(TapiDialer, DialsANumberWithWInPartsWaitingForTheSecondDialTone)
+{
+    SimulatedModem modem(kCom);
+    Dialler d;
+    ASSERT_TRUE(d.dialer.DialCall("9W5551234", kCom, Line()));
+    EXPECT_TRUE(modem.Connected());
+    EXPECT_EQ(d.dialer.CallState(), 0x100u);
+    // The first part stays off hook (";"), the modem waits for the dial tone,
+    // then the rest is dialled and connects.
+    EXPECT_EQ(modem.Commands(), (std::vector<std::string> {"AT", "ATDT9;", "ATDW;", "ATD5551234"}));
+    EXPECT_EQ(std::count(d.traces.begin(), d.traces.end(), std::string("Ok to continue dialing.\n")), 2);
+    EXPECT_TRUE(d.Has("lineMakeCall success...\n"));
+    EXPECT_TRUE(d.Has("DialCallInParts: Success\n"));
+    d.dialer.StopCall();
+}
+
+TEST(TapiDialer, EveryWaitCharacterSplitsTheNumber)
+{
+    SimulatedModem modem(kCom);
+    Dialler d;
+    ASSERT_TRUE(d.dialer.DialCall("1$2@3?4w5", kCom, Line()));
+    EXPECT_EQ(modem.Commands(), (std::vector<std::string> {"AT", "ATDT1;", "ATD$;", "ATD2;", "ATD@;", "ATD3;",
+                                                            "ATD4;", "ATDw;", "ATD5"}));
+    d.dialer.StopCall();
+}
+
+TEST(TapiDialer, AFailedPartEndsTheCall)
+{
+    SimulatedModem modem(kCom, SimulatedModem::Behaviour::NoDialTone);
+    Dialler d;
+    EXPECT_FALSE(d.dialer.DialCall("9W5551234", kCom, Line()));
+    EXPECT_EQ(modem.Commands(), (std::vector<std::string> {"AT", "ATDT9;"}));
+    EXPECT_EQ(d.dialer.DisconnectReason(), "Disconnected: No Dial Tone");
+    EXPECT_FALSE(d.dialer.IsCallInProgress());
+}
+
+// What the modem answers to the dial, the trace, the call state it stands
+// for and the reason of the disconnection.
 struct FailCase {
     SimulatedModem::Behaviour behaviour;
     const char* trace;
+    uint32_t state;
+    const char* reason;
 };
 
 class TapiDialerFails : public ::testing::TestWithParam<FailCase> {};
@@ -75,6 +115,8 @@ TEST_P(TapiDialerFails, StopsTheCallAndFails)
     EXPECT_FALSE(d.dialer.DialCall("5551234", kCom, Line()));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_TRUE(d.Has(GetParam().trace));
+    EXPECT_EQ(d.dialer.CallState(), GetParam().state);
+    EXPECT_EQ(d.dialer.DisconnectReason(), GetParam().reason);
     EXPECT_TRUE(d.Has("Call stopped\n"));
     EXPECT_TRUE(d.Has("DialCall: Failure\n"));
     EXPECT_FALSE(d.dialer.IsCallInProgress());
@@ -84,10 +126,15 @@ TEST_P(TapiDialerFails, StopsTheCallAndFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modem, TapiDialerFails,
-                         ::testing::Values(FailCase {SimulatedModem::Behaviour::Busy, "Line busy, shutting down\n"},
-                                           FailCase {SimulatedModem::Behaviour::NoAnswer, "Disconnected: No Answer\n"},
-                                           FailCase {SimulatedModem::Behaviour::NoCarrier, "Disconnected: No Answer\n"},
-                                           FailCase {SimulatedModem::Behaviour::Silent, "WAITTIMEDOUT\n"}));
+                         ::testing::Values(
+                             FailCase {SimulatedModem::Behaviour::NoDialTone, "Disconnected: No Dial Tone\n", 0x4000,
+                                       "Disconnected: No Dial Tone"},
+                             FailCase {SimulatedModem::Behaviour::Busy, "Line busy, shutting down\n", 0x40, ""},
+                             FailCase {SimulatedModem::Behaviour::NoCarrier, "Disconnected: No Answer\n", 0x4000,
+                                       "Disconnected: No Answer"},
+                             FailCase {SimulatedModem::Behaviour::NoAnswer, "Disconnected: No Answer\n", 0x4000,
+                                       "Disconnected: No Answer"},
+                             FailCase {SimulatedModem::Behaviour::Silent, "WAITTIMEDOUT\n", 0x10, ""}));
 
 TEST(TapiDialer, RefusesNumbersThatAreNoNumbers)
 {

@@ -131,7 +131,8 @@ TEST_F(SessionTest, ListeningSessionPassesRepliesOnButTakesNone) {
     session.SetListenMode(true);
     Answer([](const Bytes& r) { return std::vector<Bytes>{CoreAck(Target(r) + 7)}; });
     EXPECT_EQ(session.TxPingRequest(), rc::Timeout);
-    link.WaitIdle(500);
+    // The answer is delivered on the link's thread, which a loaded machine may run late.
+    EXPECT_TRUE(link.WaitIdle(5000));
     EXPECT_EQ(counter.messages, 1);
 }
 

@@ -228,7 +228,7 @@ TEST(WizardFrameTest, StatusTimerClearsTheMessageEveryFourSeconds) {
 }
 
 // A UI service for the about box: the operator's window is shown (the
-// default of ModalWindow); every other prompt is refused.
+// default of Form); every other prompt is refused.
 class WindowUi : public plat::UiService {
 public:
     plat::MsgAnswer MessageBox(const plat::MessageBoxRequest&) override { return plat::MsgAnswer::OK; }

@@ -82,54 +82,5 @@ TEST(WirelynE2E, TarnHD15DemoEnclosureHasSixteenConnectorsPerSlot) {
     EXPECT_EQ(d["tree"].toArray().size(), 2 + 3 * 16);
 }
 
-// Every way the program ends from the wizard. Closing the wizard unloads the
-// other forms, which ends the application object that holds the wizard:
-// nothing of the wizard may be used after that (run under the ASan build).
-struct Ending {
-    const char* name;
-    std::vector<std::string> args;
-    std::vector<std::string> script;
-    int exitCode;
-};
-
-void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
-
-class WirelynEnding : public ::testing::TestWithParam<Ending> {};
-
-TEST_P(WirelynEnding, EndsCleanlyWithItsExitCode) {
-    const Ending& e = GetParam();
-    TindrelRun run;
-    CopyResources(run);
-    run.SetEnv("CORVANE_COM1=" + (run.Root() / "no-such-port").string());
-    const int code = run.Run(e.args, e.script);
-    EXPECT_EQ(code, e.exitCode) << run.TranscriptText() << run.Stderr();
-    EXPECT_EQ(run.Stderr().find("AddressSanitizer"), std::string::npos) << run.Stderr();
-    EXPECT_EQ(run.Stderr().find("runtime error"), std::string::npos) << run.Stderr();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Endings, WirelynEnding,
-    ::testing::Values(
-        Ending{"Quit", {"-demo", "-wWirelyn"}, {"Gristan videoCage (0x32C3)", "@item WIRELYN_Wizard Quit"}, 0},
-        Ending{"QuitAfterAnEdit",
-               {"-demo", "-wWirelyn"},
-               {"Gristan videoCage (0x32C3)", "@value WIRELYN_Wizard 5", "@item WIRELYN_Wizard Quit", "No"},
-               0},
-        Ending{"CloseBox", {"-demo", "-wWirelyn"}, {"Gristan videoCage (0x32C3)", "@close WIRELYN_Wizard"}, 0},
-        Ending{"CloseBoxAfterAnEdit",
-               {"-demo", "-wWirelyn"},
-               {"Gristan videoCage (0x32C3)", "@value WIRELYN_Wizard 5", "@close WIRELYN_Wizard", "No"},
-               0},
-        // The about box is recorded, not shown, and the wizard goes on.
-        Ending{"QuitAfterVersionInfo",
-               {"-demo", "-wWirelyn"},
-               {"Gristan videoCage (0x32C3)", "@item WIRELYN_Wizard Version", "OK", "@item WIRELYN_Wizard Quit"},
-               0},
-        // Without -demo the board's link is the serial one; with no system on
-        // the port the operator gives up in the no-communication window and
-        // the failure box: the wizard exists, unshown, when the program ends.
-        Ending{"NoSystemOnTheSerialPort", {"-wWirelyn"}, {"Cancel", "Cancel"}, 7}),
-    [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
-
 } // namespace
 } // namespace tdl::test

@@ -1,0 +1,46 @@
+#pragma once
+// The element children of one element that have a given tag, found again by
+// a key: the value of one attribute, or the child's own text. Built by one
+// walk over the children; where several children share a key, the first in
+// document order is the one found, as a walk would find it.
+//
+// The index sees what it was built from and the children recorded with
+// Add; it refers to the keys where the document holds them, so it must not
+// be used after the parent's children or the keys of indexed children change
+// in any other way (XmlElement::Revision tells). Finding costs a binary
+// search instead of a walk over every child, which matters when a file holds
+// thousands of them.
+#include "xml/XmlElement.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace plat {
+
+class XmlChildIndex {
+public:
+    // No parent: finds nothing.
+    XmlChildIndex() = default;
+    // Indexes the children of `parent` tagged `tag` by the attribute named
+    // `attribute`, or by their own text when `attribute` is empty.
+    XmlChildIndex(const XmlElement& parent, const std::string& tag, const std::string& attribute);
+
+    // The first indexed child with the key; none when there is none.
+    XmlElement Find(std::string_view key) const;
+    // Records a child just added under the parent, by its key as it stands
+    // (a key that is already indexed keeps its first child).
+    void Add(const XmlElement& child);
+
+private:
+    using Entry = std::pair<std::string_view, pugi::xml_node>;
+
+    std::string_view KeyOf(pugi::xml_node child) const;
+
+    XmlElement parent_;
+    std::string attribute_;
+    std::vector<Entry> children_;  // by key, one entry per key
+};
+
+} // namespace plat

@@ -18,6 +18,7 @@ using CVStatusCallback = bool (*)(const CVAsyncUpdate*);
 using ::CVAuthSettings;
 using ::CVCommMethod;
 using ::CVDiagnostics;
+using ::CVNode;
 
 struct CVVirtualMatrix {
     uint16_t number = 0;
@@ -42,14 +43,6 @@ struct CVLocalPreset {
     char name[24] = {};
 };
 
-struct CVNode {
-    uint32_t address = 0;
-    uint32_t productType = 0;  // CVProductType
-    uint8_t qualifier = 0;
-    char description[64] = {};
-    char name[24] = {};
-    char version[9] = {};
-};
 
 static_assert(sizeof(CVVirtualMatrix) == 96);
 static_assert(sizeof(CVVirtualChannel) == 96);

@@ -138,9 +138,9 @@ typedef struct CVNode {
     uint32_t address KYNET_ZERO;
     uint32_t productType KYNET_ZERO;
     uint8_t qualifier KYNET_ZERO;
-    char description[64];
-    char name[24];
-    char version[9];
+    char description[64] KYNET_ZERO;
+    char name[24] KYNET_ZERO;
+    char version[9] KYNET_ZERO;
 } CVNode;
 
 /* Rows of the name and description lists: 24 and 64 bytes, terminated

@@ -21,8 +21,16 @@ endfunction()
 function(tindrel_isolate_test name)
   set(root ${CMAKE_BINARY_DIR}/testenv/${name})
   file(MAKE_DIRECTORY ${root}/c ${root}/config ${root}/state ${root}/home ${root}/tmp ${root}/work)
+  # Sanitizer reports from inside third-party libraries (see the files) are
+  # suppressed, also in the programs a test starts.
+  set(sanitizer_env "")
+  if(TINDREL_ASAN OR TINDREL_FUZZ)
+    set(sanitizer_env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0;")
+  elseif(TINDREL_TSAN)
+    set(sanitizer_env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:halt_on_error=1:second_deadlock_stack=1;")
+  endif()
   set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${root}/work ENVIRONMENT
-    "CORVANE_DRIVE_C=${root}/c;XDG_CONFIG_HOME=${root}/config;XDG_STATE_HOME=${root}/state;XDG_DATA_HOME=${root}/home/.local/share;XDG_CACHE_HOME=${root}/home/.cache;HOME=${root}/home;TMPDIR=${root}/tmp;${ARGN}")
+    "CORVANE_DRIVE_C=${root}/c;XDG_CONFIG_HOME=${root}/config;XDG_STATE_HOME=${root}/state;XDG_DATA_HOME=${root}/home/.local/share;XDG_CACHE_HOME=${root}/home/.cache;HOME=${root}/home;TMPDIR=${root}/tmp;${sanitizer_env}${ARGN}")
 endfunction()
 
 # tindrel_add_gtest(<name> LABELS unit|e2e|gui... SOURCES ... LIBS ... [TIMEOUT s] [ENV VAR=value ...])
@@ -41,9 +49,6 @@ function(tindrel_add_gtest name)
     set(T_LABELS unit)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
-  if(TINDREL_ASAN OR TINDREL_FUZZ)
-    list(APPEND T_ENV "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
-  endif()
   tindrel_isolate_test(${name} ${T_ENV})
 endfunction()
 

@@ -22,7 +22,8 @@ run_suite() {  # run_suite <folder> <cmake options...>
   # halt_on_error: a report fails its test instead of scrolling past.
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+  # TSAN_OPTIONS and LSAN_OPTIONS (with their suppression files) come with
+  # each test from CTest.
   (cd "$build" && ctest -j "$jobs" --timeout 900 --output-on-failure)
 }
 

@@ -43,7 +43,6 @@ struct CVLocalPreset {
     char name[24] = {};
 };
 
-
 static_assert(sizeof(CVVirtualMatrix) == 96);
 static_assert(sizeof(CVVirtualChannel) == 96);
 static_assert(sizeof(CVLocalPreset) == 92);

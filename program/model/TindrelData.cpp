@@ -435,11 +435,12 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                 const std::string& name = reg->Name();
                 if (plat::XmlElement value = lookUp ? stored.Find(name) : plat::XmlElement()) {
                     value.Content(text);
-                } else {
+                } else if (lookUp) {
                     plat::XmlElement added = connectorElement.NewChild("RegisterValue", text);
                     added.AddAttribute("name", name);
-                    if (lookUp)
-                        stored.Add(added);
+                    stored.Add(added);
+                } else {
+                    connectorElement.NewChild("RegisterValue", text, "name", name);
                 }
             }
         };
@@ -581,7 +582,9 @@ bool TindrelData::ReadChannelRegisterValue(int16_t& value, Enclosure& enclosure,
     if (direction == 2)
         return false;
     try {
-        plat::XmlElement document = Document();
+        if (!document_)
+            document_ = OpenXMLFile(path_);
+        const plat::XmlElement& document = document_;
         const int32_t kynetId = enclosure.KynetAddress();
         const bool output = direction != 0;
         StoredValues* cache = stored_.get();

@@ -9,7 +9,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 headless=0
 if [ "${1:-}" = "--headless" ]; then headless=1; shift; fi
-build=${1:-$here/build}
+build=$(realpath -m "${1:-$here/build}")   # absolute: the session runs in its own folder
 
 bash "$here/scripts/install-deps.sh"
 jobs=$(nproc 2>/dev/null || echo 2)

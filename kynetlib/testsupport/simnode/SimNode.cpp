@@ -85,6 +85,12 @@ void SimNode::SetDeviceName(const std::string& name) {
     deviceName_ = name;
 }
 
+void SimNode::SetIdentity(uint8_t modelLetter, const std::string& name) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    modelLetter_ = modelLetter;
+    deviceName_ = name;
+}
+
 void SimNode::SetSlotIDs(std::vector<uint16_t> ids) {
     std::lock_guard<std::mutex> guard(mutex_);
     slotIDs_ = std::move(ids);
@@ -257,11 +263,13 @@ std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, 
         if (command == 0) {
             // An enclosure (family 1, format 1, model letter 0x40), so that a device
             // query finds the node.
-            const uint8_t first[3] = {0x01, 0x01, 0x40}, second[3] = {0x04, 0x05, 0x06};
+            uint8_t first[3] = {0x01, 0x01, 0x40};
+            const uint8_t second[3] = {0x04, 0x05, 0x06};
             std::string name;
             {
                 std::lock_guard<std::mutex> guard(mutex_);
                 name = deviceName_;
+                first[2] = modelLetter_;
             }
             const auto info = CoreReplyCoder::DeviceInfo(first, address_, second, name.c_str());
             return {Reply(me, library, kCoreClass, kCoreRequest + 1, target, 0, 1, Bytes(info.begin(), info.end()))};

@@ -71,6 +71,8 @@ public:
     using Script = std::function<std::vector<Bytes>(const Bytes& request)>;
     void SetScript(Script script);
     void SetDeviceName(const std::string& name);
+    // The model letter of the enclosure it reports (0x40 by default) and its name.
+    void SetIdentity(uint8_t modelLetter, const std::string& name);
     // Tables of the node requests (defaults: slot IDs 1, 2, 3; node list
     // 0x0010, 0x0011; 4 node-state entries 0x0100 + i; metrics 1 to 5).
     void SetSlotIDs(std::vector<uint16_t> ids);
@@ -135,6 +137,7 @@ private:
     std::chrono::milliseconds delay_{0};
     Script script_;
     std::string deviceName_ = "SimNode";
+    uint8_t modelLetter_ = 0x40;
     uint32_t library_ = 0;
     std::vector<Bytes> requests_;
     std::map<std::array<uint16_t, 4>, Bytes> values_;

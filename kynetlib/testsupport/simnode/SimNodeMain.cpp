@@ -14,6 +14,7 @@
 //   mode answer | mode silent | mode late MS | mode error SEVERITY CODE
 //   nodestate COUNT      (entries of the Trivant node-state reply)
 //   slots ID...          (slot IDs)
+//   identity LETTER NAME (the enclosure's model letter, e.g. E, and its name)
 //   outputs COUNT        (outputs of every virtual matrix)
 //   failswitch DESTINATION SEVERITY CODE   (switches naming it are refused)
 //   failgain CHANNEL SEVERITY CODE | failgain CHANNEL silent
@@ -77,6 +78,12 @@ bool Control(SimNode& node, const std::string& line) {
         unsigned count = 0;
         if (!(in >> count)) return false;
         node.SetNodeStateEntries(static_cast<uint16_t>(count));
+        return true;
+    }
+    if (word == "identity") {
+        std::string letter, name;
+        if (!(in >> letter >> name) || letter.size() != 1) return false;
+        node.SetIdentity(static_cast<uint8_t>(letter[0]), name);
         return true;
     }
     if (word == "slots") {

@@ -37,6 +37,7 @@ namespace {
 
 constexpr int kPingMs = 60000;
 constexpr int32_t kHelpContextHotKeys = 3014;
+constexpr int32_t kHelpContextCommFailure = 3002;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -503,6 +504,15 @@ void WizardFrame::ShowElementDescription(const std::string& elementName) {
 std::string WizardFrame::SelectedElementText() const {
     QListWidgetItem* item = ListView1->currentItem();
     return item ? item->text().toStdString() : std::string();
+}
+
+plat::MsgAnswer WizardFrame::AskCommunicationRetry(const std::string& text) {
+    plat::MessageBoxRequest request;
+    request.text = text;
+    request.buttons = plat::MsgButtons::RetryCancel;
+    request.title = "Communication Failure";
+    request.help = plat::HelpTopic{"Tindrel.hlp", kHelpContextCommFailure};
+    return plat::Ui().MessageBox(request);
 }
 
 bool WizardFrame::CheckFileNotReserved(const std::string& path) {

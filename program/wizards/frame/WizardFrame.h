@@ -14,6 +14,7 @@
 #include "model/IDevice.h"
 #include "model/IProgress.h"
 #include "shell/IWizardView.h"
+#include "ui/UiService.h"
 
 #include <QJsonObject>
 #include <QMainWindow>
@@ -143,6 +144,10 @@ public:
     const std::string& HelpTipFile() const { return helpTipFile_; }
     const std::string& ElementPictureName() const { return elementPictureName_; }
     const std::string& ProductPictureName() const { return productPictureName_; }
+
+    // The "Communication Failure" box with Retry, Cancel and the help topic of
+    // communication failures; the button the operator chose.
+    static plat::MsgAnswer AskCommunicationRetry(const std::string& text);
 
     // False, after telling the operator, when the path is the init file's.
     bool CheckFileNotReserved(const std::string& path);

@@ -28,7 +28,6 @@ namespace tdl {
 
 namespace {
 
-constexpr const char* kHelpFileName = "Tindrel.hlp";
 constexpr int kKeyRole = Qt::UserRole;
 constexpr const char* kResolutionRegisters[] = {"DE_CNT MSB", "DE_CNT LSB", "DE_LIN MSB", "DE_LIN LSB"};
 
@@ -253,12 +252,8 @@ bool PELDER_Wizard::ConnectAndVerify() {
             break;
         }
         SetConnectedPicture("brokenlink_on_grey.jpg");
-        plat::MessageBoxRequest request;
-        request.text = "Unable to establish communication with " + m_controller->deviceName();
-        request.buttons = plat::MsgButtons::RetryCancel;
-        request.title = "Communication Failure";
-        request.help = plat::HelpTopic{kHelpFileName, kHelpCommFailure};
-        if (plat::Ui().MessageBox(request) != plat::MsgAnswer::Retry) {
+        if (AskCommunicationRetry("Unable to establish communication with " + m_controller->deviceName()) !=
+            plat::MsgAnswer::Retry) {
             AppState::Instance().firmwareVersionText.clear();
             return false;
         }

@@ -34,7 +34,6 @@ class PELDER_Wizard : public WizardFrame, public IPelderView, public ControllerE
 public:
     static constexpr const char* kFormName = "PELDER_Wizard";
     static constexpr const char* kCaption = "Pelder - Display Adjustments";
-    static constexpr int32_t kHelpCommFailure = 3002;
 
     explicit PELDER_Wizard(QWidget* parent = nullptr);
     ~PELDER_Wizard() override;

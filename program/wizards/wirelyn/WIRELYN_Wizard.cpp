@@ -34,8 +34,6 @@ namespace tdl {
 
 namespace {
 
-constexpr const char* kHelpFileName = "Tindrel.hlp";
-constexpr int32_t kHelpCommFailure = 3002;
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int32_t kErrValueOutOfRange = 12;
 // Said when a command needs a connector and none is selected.
@@ -62,16 +60,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 plat::ProgramError ElementError(int32_t number, const char* member) {
     return plat::ProgramError(number, std::string("WIRELYN_Wizard::") + member, "Element operation failed");
-}
-
-// The answer of a Retry/Cancel box with the communication-failure help topic.
-plat::MsgAnswer AskRetry(const std::string& text) {
-    plat::MessageBoxRequest request;
-    request.text = text;
-    request.buttons = plat::MsgButtons::RetryCancel;
-    request.title = "Communication Failure";
-    request.help = plat::HelpTopic{kHelpFileName, kHelpCommFailure};
-    return plat::Ui().MessageBox(request);
 }
 
 const std::vector<WizardMenu> kMenus = {
@@ -215,7 +203,7 @@ void WIRELYN_Wizard::SetCurrentProduct(const std::string& productName) {
     }
 
     while (!ConnectAndDiscover(*m_enclosure)) {
-        const plat::MsgAnswer answer = AskRetry("Unable to establish communication on " + deviceType_);
+        const plat::MsgAnswer answer = AskCommunicationRetry("Unable to establish communication on " + deviceType_);
         if (answer != plat::MsgAnswer::Retry) EndProgram(7);
     }
     BuildTree(m_productName);
@@ -453,7 +441,7 @@ bool WIRELYN_Wizard::VerifyConnection() {
             return true;
         }
         SetConnectedPicture("brokenlink_on_grey.jpg");
-        if (AskRetry("Unable to establish communication with " + m_controller->deviceName()) !=
+        if (AskCommunicationRetry("Unable to establish communication with " + m_controller->deviceName()) !=
             plat::MsgAnswer::Retry) {
             AppState::Instance().firmwareVersionText.clear();
             return false;

@@ -147,10 +147,12 @@ TEST(NetLinkTest, UdpSessionPingIsAnsweredAndSilenceTimesOut)
 
         const auto closing = Clock::now();
         mediator.Close();
-        EXPECT_LT(Milliseconds(Clock::now() - closing), 500) << "a silent peer does not hold the teardown";
+        // Below the drivers' one-second stop time: a close that waited that
+        // out still fails; the rest is room for a loaded machine.
+        EXPECT_LT(Milliseconds(Clock::now() - closing), 900) << "a silent peer does not hold the teardown";
         EXPECT_FALSE(mediator.IsOpen());
     }
-    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 1000)) << "the link's threads ended";
+    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 3000)) << "the link's threads ended";
 }
 
 TEST(NetLinkTest, UdpDriverPassesUpWhatFitsAndDropsTheRest)
@@ -193,7 +195,9 @@ struct TcpLink : ::testing::Test {
 
     void SetUp() override
     {
-        mediator.SetAuthenticationStepTimeout(500);
+        // Servers that answer get room for a loaded machine; the silent
+        // server's case sets its own short step.
+        mediator.SetAuthenticationStepTimeout(2000);
         mediator.SetSettings(IpSettings(ky::kDriverTcp, line.Port()));
     }
 };
@@ -245,6 +249,7 @@ TEST_F(TcpLink, BadCredentialsLeaveNoLinkAndTheServersAnswer)
 
     // A server that never answers: the build gives up after the step time.
     line.SetAuthentication(TcpNodeTransport::Auth::Silent);
+    mediator.SetAuthenticationStepTimeout(500);
     const auto start = Clock::now();
     EXPECT_FALSE(mediator.Open(&router, true));
     EXPECT_LT(Milliseconds(Clock::now() - start), 2000);
@@ -290,10 +295,10 @@ TEST_F(TcpLink, ASilentPeerDoesNotHoldTheTeardown)
         EXPECT_LT(Milliseconds(Clock::now() - asked), 1500);
         const auto start = Clock::now();
         mediator.Close();
-        EXPECT_LT(Milliseconds(Clock::now() - start), 500);
+        EXPECT_LT(Milliseconds(Clock::now() - start), 900);  // below the drivers' stop time
         EXPECT_FALSE(mediator.IsOpen());
     }
-    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 1000)) << "driver threads ended";
+    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 3000)) << "driver threads ended";
 }
 
 TEST_F(TcpLink, APeerThatHangsUpLeavesALinkThatFailsQuietlyAndClosesPromptly)
@@ -318,9 +323,9 @@ TEST_F(TcpLink, APeerThatHangsUpLeavesALinkThatFailsQuietlyAndClosesPromptly)
         EXPECT_LT(Milliseconds(Clock::now() - asked), 1500);
         const auto start = Clock::now();
         mediator.Close();
-        EXPECT_LT(Milliseconds(Clock::now() - start), 500);
+        EXPECT_LT(Milliseconds(Clock::now() - start), 900);  // below the drivers' stop time
     }
-    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 1000));
+    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 3000));
 }
 
 // A TCP link that needs no authentication, with one session on it.
@@ -347,7 +352,9 @@ struct OpenTcpLink : TcpLink {
 TEST_F(OpenTcpLink, HostileChunksReachNoSessionAndTheLinkGoesOn)
 {
     KynetSession& session = *this->session;
-    session.SetReplyTimeout(500);
+    // The peer answers at once; the time-out only bounds a failure, with room
+    // for a loaded machine.
+    session.SetReplyTimeout(2000);
     ASSERT_EQ(session.TxPingRequest(), ky::rc::Success);
     const uint32_t local = session.GetLocalAddress();
 
@@ -509,7 +516,7 @@ TEST(NetLinkTest, EthernetFramesOnTheLoopBackAdapter)
     // The receive thread is woken, not left waiting for a frame that never
     // comes; the bound leaves room for a loaded machine's scheduling.
     EXPECT_LT(Milliseconds(Clock::now() - stopping), 1000) << "the receive thread ends when told";
-    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 1000));
+    EXPECT_TRUE(ky::test::WaitThreadCount(threadsBefore, 3000));
 
     // The mediator builds the link by name; an adapter that does not exist
     // leaves no link.

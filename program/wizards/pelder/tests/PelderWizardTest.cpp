@@ -238,7 +238,7 @@ TEST_F(PelderWizardTest, ContrastAsksBeforeLosingTheGainDifferential) {
         "This contrast setting will cause the current gain differential in Red Gain to be lost. Continue?"}));
     EXPECT_TRUE(WritesTo("Red Gain").empty());
     EXPECT_EQ(wizard->HScroll1->value(), 254 - 150);  // back where the board is
-    wizard->Elements();  // the answer No is kept: a second drag is refused without a question
+    // The answer No is kept: a second drag is refused without a question.
     wizard->HScroll1->setValue(254 - 230);
     EXPECT_EQ(Texts("msgbox").size(), 1u);
     EXPECT_TRUE(WritesTo("Red Gain").empty());
@@ -360,6 +360,22 @@ TEST_F(PelderWizardTest, ABoardWriteStoppedPartWaySaysSoAndKeepsTheSettingsModif
     EXPECT_EQ(Status(), "Opened file: " + file);
     EXPECT_FALSE(wizard->Modified());
     EXPECT_EQ(B("DE_CNT MSB"), 0x04);
+}
+
+TEST_F(PelderWizardTest, AChangeElsewhereRereadsTheResolutionOnlyForItsRegisters) {
+    Start("Pelder", {});
+    board->Set(C(), "DE_LIN LSB", 0x38);  // 0x0338 = 824 lines
+    wizard->UpdateUI(1, "Phase Adjust");
+    EXPECT_EQ(wizard->PanelText("Resolution"), "1024x768");
+    wizard->UpdateUI(1, "DE_LIN LSB");
+    EXPECT_EQ(wizard->PanelText("Resolution"), "1024x824");
+    EXPECT_EQ(wizard->Timing().Height(), 824);
+    // A read reported done does not mark the settings modified; a write does.
+    EXPECT_FALSE(wizard->Modified());
+    ClickElement("Vertical Position");
+    SliderKey(Qt::Key_Right);
+    EXPECT_TRUE(wizard->Modified());
+    EXPECT_EQ(B("DE_TOP"), 0x21);
 }
 
 TEST_F(PelderWizardTest, LorvetTreeHasThreeChannelsAndWantsALeaf) {

@@ -1,5 +1,5 @@
 // One product session kept for many requests against a node that answers
-// each request one second late, over a real serial line (a pseudo-terminal):
+// each request two seconds late, over a real serial line (a pseudo-terminal):
 // the late answer of a request that timed out really arrives while the next
 // request waits, and must never end that request. And a line that takes no
 // more bytes ends a request within its time-out.
@@ -67,25 +67,28 @@ TEST(CorvaneLateReplyTest, LateAnswerOfATimedOutRequestNeverEndsTheNextOne) {
         {"get then get, other identifiers", Get(1), Get(2)},
         {"get then get, same identifiers", Get(2), Get(2)},
     };
-    rig.node.SetDelay(1000ms);
+    // Windows of several hundred milliseconds either side, so that a loaded
+    // machine's scheduling cannot move an answer into the wrong one.
+    rig.node.SetDelay(2000ms);
     for (const Pair& pair : pairs) {
         SCOPED_TRACE(pair.name);
         rig.node.SetMode(SimNode::Mode::Late);
         const uint32_t sentBefore = rig.node.LateAnswersSent();
         const auto start = Clock::now();
-        session.SetReplyTimeout(300);
-        EXPECT_EQ(pair.first(session), rc::Timeout);
-        // The second request waits from 700 ms to 1300 ms after the first was
-        // sent; the first one's answer comes at about 1000 ms.
-        std::this_thread::sleep_until(start + 700ms);
-        ASSERT_EQ(rig.node.LateAnswersSent(), sentBefore) << "the late answer came before the second request";
         session.SetReplyTimeout(600);
+        EXPECT_EQ(pair.first(session), rc::Timeout);
+        // The second request waits from 1400 ms to 2600 ms after the first was
+        // sent; the first one's answer comes at about 2000 ms, its own at
+        // about 3400 ms.
+        std::this_thread::sleep_until(start + 1400ms);
+        ASSERT_EQ(rig.node.LateAnswersSent(), sentBefore) << "the late answer came before the second request";
+        session.SetReplyTimeout(1200);
         EXPECT_EQ(pair.second(session), rc::Timeout);
         ASSERT_EQ(rig.node.LateAnswersSent(), sentBefore + 1)
             << "the late answer did not arrive while the second request waited";
         // Let the second request's own late answer go by, then the session
         // still serves a prompt node.
-        for (int i = 0; i < 300 && rig.node.LateAnswersSent() < sentBefore + 2; ++i)
+        for (int i = 0; i < 500 && rig.node.LateAnswersSent() < sentBefore + 2; ++i)
             std::this_thread::sleep_for(10ms);
         ASSERT_EQ(rig.node.LateAnswersSent(), sentBefore + 2);
         rig.node.SetMode(SimNode::Mode::Answer);

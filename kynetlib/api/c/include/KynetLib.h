@@ -31,8 +31,9 @@
  * one (the process has one link at a time). The lock is never held while a
  * client callback runs: callbacks are called on the library's own worker
  * threads, and a callback may call these functions (which then wait for the
- * lock like any other caller). A callback must not wait for a thread that is
- * inside a call that destroys the callback's own zone.
+ * lock like any other caller). CVCommDestroy waits for a running callback
+ * of its zone without holding the lock; so a callback must not destroy its
+ * own zone, nor wait for a thread that does.
  *
  * Time-outs: a request waits on the caller's thread for its reply. A node
  * request times out after 7000 ms; slot IDs after 300 ms; opening a link

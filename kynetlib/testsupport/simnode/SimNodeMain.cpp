@@ -15,6 +15,9 @@
 //   nodestate COUNT      (entries of the Trivant node-state reply)
 //   slots ID...          (slot IDs)
 //   identity LETTER NAME (the enclosure's model letter, e.g. E, and its name)
+//   outputs COUNT        (outputs of every virtual matrix)
+//   failswitch DESTINATION SEVERITY CODE   (switches naming it are refused)
+//   failgain CHANNEL SEVERITY CODE | failgain CHANNEL silent
 //   quit                 (or end of input)
 #include "PtySerialTransport.h"
 #include "RequestJournal.h"
@@ -87,6 +90,30 @@ bool Control(SimNode& node, const std::string& line) {
         std::vector<uint16_t> ids;
         for (unsigned id = 0; in >> id;) ids.push_back(static_cast<uint16_t>(id));
         node.SetSlotIDs(ids);
+        return true;
+    }
+    if (word == "outputs") {
+        unsigned count = 0;
+        if (!(in >> count) || count > 0xFFFF) return false;
+        node.SetOutputs(static_cast<uint16_t>(count));
+        return true;
+    }
+    if (word == "failswitch" || word == "failgain") {
+        unsigned number = 0, severity = 0, code = 0;
+        std::string next;
+        if (!(in >> number >> next)) return false;
+        const bool silent = next == "silent";
+        if (!silent) {
+            severity = static_cast<unsigned>(std::strtoul(next.c_str(), nullptr, 10));
+            if (!(in >> code)) return false;
+        }
+        if (word == "failswitch") {
+            if (silent) return false;
+            node.FailSwitchesTo(static_cast<uint16_t>(number), static_cast<uint8_t>(severity), static_cast<uint16_t>(code));
+        } else {
+            node.FailGainReads(static_cast<uint16_t>(number), static_cast<uint8_t>(severity),
+                               static_cast<uint16_t>(code), silent);
+        }
         return true;
     }
     return false;

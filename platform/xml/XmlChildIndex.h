@@ -9,12 +9,12 @@
 // be used after the parent's children or the keys of indexed children change
 // in any other way (XmlElement::Revision tells). Finding costs a binary
 // search instead of a walk over every child, which matters when a file holds
-// thousands of them.
+// thousands of them; keys asked for in document order (the usual way a file
+// is read) are found by looking at the child after the last one found.
 #include "xml/XmlElement.h"
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace plat {
@@ -34,13 +34,24 @@ public:
     void Add(const XmlElement& child);
 
 private:
-    using Entry = std::pair<std::string_view, pugi::xml_node>;
+    struct Entry {
+        std::string_view key;
+        size_t order;  // its place in order_
+    };
+    struct InOrder {
+        std::string_view key;
+        pugi::xml_node child;
+        bool first;  // no earlier child has the key
+    };
 
     std::string_view KeyOf(pugi::xml_node child) const;
+    std::vector<Entry>::const_iterator Lower(std::string_view key) const;
 
     XmlElement parent_;
     std::string attribute_;
     std::vector<Entry> children_;  // by key, one entry per key
+    std::vector<InOrder> order_;   // in document order
+    mutable size_t next_ = 0;      // the entry of order_ after the last one found
 };
 
 } // namespace plat

@@ -93,11 +93,13 @@ private:
 struct TindrelData::StoredValues {
     plat::XmlElement document;
     uint64_t revision;
-    std::string kynetId;
+    int32_t kynetId;
     std::string productName;
     bool output;
-    plat::XmlChildIndex connectors;                                   // by connector number
+    plat::XmlChildIndex connectors;                               // by connector number
     std::unordered_map<std::string, plat::XmlChildIndex> values;  // connector number -> values by name
+    int16_t lastConnector;                                        // the connector read last, and
+    plat::XmlChildIndex* last;                                    // its values (null: none yet)
 };
 
 TindrelData::TindrelData() : path_(AppPath() + "/TindrelData.xml") {}
@@ -408,8 +410,9 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                 auto reg = controller.GetI2CRegister(i);
                 int16_t address = CalculateASPI(connector, reg.get(), enclosure.EnclosureType());
                 watch.failures = 0;
+                int32_t read = 0;
                 try {
-                    reg->ReadValue(device, address);
+                    read = reg->ReadValue(device, address);
                 } catch (const plat::ProgramError&) {
                     allRead = false;
                     continue;
@@ -418,7 +421,7 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                     allRead = false;
                     continue;
                 }
-                const std::string text = std::to_string(reg->value());
+                const std::string text = std::to_string(read);
                 const std::string& name = reg->Name();
                 if (plat::XmlElement value = stored.Find(name)) {
                     value.Content(text);
@@ -566,28 +569,32 @@ bool TindrelData::ReadChannelRegisterValue(int16_t& value, Enclosure& enclosure,
         return false;
     try {
         plat::XmlElement document = Document();
-        const std::string kynetId = HexText::Format(enclosure.KynetAddress());
+        const int32_t kynetId = enclosure.KynetAddress();
         const bool output = direction != 0;
         StoredValues* cache = stored_.get();
         if (!cache || !(cache->document == document) || cache->revision != document.Revision() ||
             cache->kynetId != kynetId || cache->productName != productName || cache->output != output) {
             // One walk down to the product's connectors; the values below each
             // connector are indexed when it is first read.
-            plat::XmlElement record = ChildWithAttribute(document, "EnclosureData", "kynetID", kynetId);
+            plat::XmlElement record = FindEnclosure(kynetId);
             plat::XmlElement product = ChildWithAttribute(record, "Product", "name", productName);
             stored_ = std::make_unique<StoredValues>(StoredValues{
                 document, document.Revision(), kynetId, productName, output,
-                plat::XmlChildIndex(product, output ? "Destination" : "Source", ""), {}});
+                plat::XmlChildIndex(product, output ? "Destination" : "Source", ""), {}, 0, nullptr});
             cache = stored_.get();
         }
-        const std::string number = std::to_string(connector);
-        auto values = cache->values.find(number);
-        if (values == cache->values.end()) {
-            plat::XmlElement connectorElement = cache->connectors.Find(number);
-            values = cache->values.emplace(number, plat::XmlChildIndex(connectorElement, "RegisterValue", "name"))
-                         .first;
+        if (!cache->last || cache->lastConnector != connector) {
+            const std::string number = std::to_string(connector);
+            auto values = cache->values.find(number);
+            if (values == cache->values.end()) {
+                plat::XmlElement connectorElement = cache->connectors.Find(number);
+                values =
+                    cache->values.emplace(number, plat::XmlChildIndex(connectorElement, "RegisterValue", "name")).first;
+            }
+            cache->lastConnector = connector;
+            cache->last = &values->second;
         }
-        plat::XmlElement stored = values->second.Find(registerName);
+        plat::XmlElement stored = cache->last->Find(registerName);
         if (!stored)
             return false;
         value = DecimalText::ToInteger(stored.Content());

@@ -4,11 +4,30 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <sys/stat.h>
 
 namespace plat {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The process's umask, read without changing it: setting it to read it back
+// would, for a moment, give files other threads create the wrong permissions.
+mode_t ProcessUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+    }
+    return 022; // the usual one, where the kernel does not tell
+}
+
+} // namespace
 
 AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {}
 
@@ -84,14 +103,7 @@ bool AtomicFile::Commit(std::optional<mode_t> mode)
     if (ops.Fsync(fd_) != 0)
         return Fail("Unable to save", target_.string());
     // mkstemp makes the file 0600; a saved file gets the usual permissions.
-    mode_t permissions = 0;
-    if (mode) {
-        permissions = *mode;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        permissions = 0666 & ~mask;
-    }
+    const mode_t permissions = mode ? *mode : (0666 & ~ProcessUmask());
     if (ops.Fchmod(fd_, permissions) != 0)
         return Fail("Unable to save", target_.string());
     const int fd = fd_;

@@ -19,6 +19,7 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <unordered_map>
 
 namespace tdl {
@@ -93,11 +94,13 @@ private:
 struct TindrelData::StoredValues {
     plat::XmlElement document;
     uint64_t revision;
-    std::string kynetId;
+    int32_t kynetId;
     std::string productName;
     bool output;
-    plat::XmlChildIndex connectors;                                   // by connector number
+    plat::XmlChildIndex connectors;                               // by connector number
     std::unordered_map<std::string, plat::XmlChildIndex> values;  // connector number -> values by name
+    int16_t lastConnector;                                        // the connector read last, and
+    plat::XmlChildIndex* last;                                    // its values (null: none yet)
 };
 
 TindrelData::TindrelData() : path_(AppPath() + "/TindrelData.xml") {}
@@ -398,18 +401,28 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
         }
 
         FailureCounter watch(device);
+        // A connector element made here holds no values yet: with no two
+        // registers of one name, each of its values is simply added.
+        std::set<std::string> names;
+        const int16_t registerCount = controller.GetI2CRegisterCount();
+        for (int16_t i = 0; i < registerCount; ++i)
+            names.insert(controller.GetI2CRegister(i)->Name());
+        const bool namesDistinct = names.size() == static_cast<size_t>(std::max<int16_t>(registerCount, 0));
         // The values of one connector; a register whose read failed keeps
         // what the file held for it. Each connector's values are found
         // through an index of its children, built once.
-        auto writeConnector = [&](plat::XmlElement connectorElement, int16_t connector) {
-            plat::XmlChildIndex stored(connectorElement, "RegisterValue", "name");
+        auto writeConnector = [&](plat::XmlElement connectorElement, int16_t connector, bool made) {
+            const bool lookUp = !made || !namesDistinct;
+            plat::XmlChildIndex stored = lookUp ? plat::XmlChildIndex(connectorElement, "RegisterValue", "name")
+                                                : plat::XmlChildIndex();
             const int16_t count = controller.GetI2CRegisterCount();
             for (int16_t i = 0; i < count; ++i) {
                 auto reg = controller.GetI2CRegister(i);
                 int16_t address = CalculateASPI(connector, reg.get(), enclosure.EnclosureType());
                 watch.failures = 0;
+                int32_t read = 0;
                 try {
-                    reg->ReadValue(device, address);
+                    read = reg->ReadValue(device, address);
                 } catch (const plat::ProgramError&) {
                     allRead = false;
                     continue;
@@ -418,25 +431,30 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                     allRead = false;
                     continue;
                 }
-                const std::string text = std::to_string(reg->value());
+                const std::string text = std::to_string(read);
                 const std::string& name = reg->Name();
-                if (plat::XmlElement value = stored.Find(name)) {
+                if (plat::XmlElement value = lookUp ? stored.Find(name) : plat::XmlElement()) {
                     value.Content(text);
-                } else {
+                } else if (lookUp) {
                     plat::XmlElement added = connectorElement.NewChild("RegisterValue", text);
                     added.AddAttribute("name", name);
                     stored.Add(added);
+                } else {
+                    connectorElement.NewChild("RegisterValue", text, "name", name);
                 }
             }
         };
-        auto connectorElement = [](plat::XmlElement product, plat::XmlChildIndex& connectors, const char* tag,
-                                   int16_t connector) {
+        // Writes the values of the product's connector, found again or made.
+        auto writeConnectorOf = [&](plat::XmlElement product, plat::XmlChildIndex& connectors, const char* tag,
+                                    int16_t connector) {
             const std::string text = std::to_string(connector);
-            if (plat::XmlElement element = connectors.Find(text))
-                return element;
+            if (plat::XmlElement element = connectors.Find(text)) {
+                writeConnector(element, connector, false);
+                return;
+            }
             plat::XmlElement added = product.NewChild(tag, text);
             connectors.Add(added);
-            return added;
+            writeConnector(added, connector, true);
         };
 
         if (const auto* products = enclosure.GetProducts()) {
@@ -460,7 +478,7 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                     plat::XmlChildIndex sources(productElement, "Source", "");
                     for (int16_t i = 0; i < count; ++i) {
                         const int16_t connector = channels.at(static_cast<size_t>(i));
-                        writeConnector(connectorElement(productElement, sources, "Source", connector), connector);
+                        writeConnectorOf(productElement, sources, "Source", connector);
                         if (progress)
                             progress->TickProgress(1);
                     }
@@ -475,8 +493,7 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                         const int16_t connector = channels.at(static_cast<size_t>(i));
                         if (progress)
                             progress->TickProgress(1);
-                        writeConnector(connectorElement(productElement, destinations, "Destination", connector),
-                                       connector);
+                        writeConnectorOf(productElement, destinations, "Destination", connector);
                     }
                 }
             }
@@ -565,29 +582,35 @@ bool TindrelData::ReadChannelRegisterValue(int16_t& value, Enclosure& enclosure,
     if (direction == 2)
         return false;
     try {
-        plat::XmlElement document = Document();
-        const std::string kynetId = HexText::Format(enclosure.KynetAddress());
+        if (!document_)
+            document_ = OpenXMLFile(path_);
+        const plat::XmlElement& document = document_;
+        const int32_t kynetId = enclosure.KynetAddress();
         const bool output = direction != 0;
         StoredValues* cache = stored_.get();
         if (!cache || !(cache->document == document) || cache->revision != document.Revision() ||
             cache->kynetId != kynetId || cache->productName != productName || cache->output != output) {
             // One walk down to the product's connectors; the values below each
             // connector are indexed when it is first read.
-            plat::XmlElement record = ChildWithAttribute(document, "EnclosureData", "kynetID", kynetId);
+            plat::XmlElement record = FindEnclosure(kynetId);
             plat::XmlElement product = ChildWithAttribute(record, "Product", "name", productName);
             stored_ = std::make_unique<StoredValues>(StoredValues{
                 document, document.Revision(), kynetId, productName, output,
-                plat::XmlChildIndex(product, output ? "Destination" : "Source", ""), {}});
+                plat::XmlChildIndex(product, output ? "Destination" : "Source", ""), {}, 0, nullptr});
             cache = stored_.get();
         }
-        const std::string number = std::to_string(connector);
-        auto values = cache->values.find(number);
-        if (values == cache->values.end()) {
-            plat::XmlElement connectorElement = cache->connectors.Find(number);
-            values = cache->values.emplace(number, plat::XmlChildIndex(connectorElement, "RegisterValue", "name"))
-                         .first;
+        if (!cache->last || cache->lastConnector != connector) {
+            const std::string number = std::to_string(connector);
+            auto values = cache->values.find(number);
+            if (values == cache->values.end()) {
+                plat::XmlElement connectorElement = cache->connectors.Find(number);
+                values =
+                    cache->values.emplace(number, plat::XmlChildIndex(connectorElement, "RegisterValue", "name")).first;
+            }
+            cache->lastConnector = connector;
+            cache->last = &values->second;
         }
-        plat::XmlElement stored = values->second.Find(registerName);
+        plat::XmlElement stored = cache->last->Find(registerName);
         if (!stored)
             return false;
         value = DecimalText::ToInteger(stored.Content());

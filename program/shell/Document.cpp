@@ -333,8 +333,29 @@ void Document::WizardUnloaded(IWizardView* wizard) {
     if (wizard == currentWizard_) currentWizard_ = nullptr;
 }
 
+int32_t Document::OnCommLinkChanged(CommLinkChangedHandler handler) {
+    const int32_t id = ++nextCommLinkId_;
+    commLinkChanged_.emplace_back(id, std::move(handler));
+    return id;
+}
+
+void Document::RemoveCommLinkChanged(int32_t id) {
+    commLinkChanged_.erase(std::remove_if(commLinkChanged_.begin(), commLinkChanged_.end(),
+                                          [id](const auto& entry) { return entry.first == id; }),
+                           commLinkChanged_.end());
+}
+
 void Document::RaiseCommLinkChanged(const std::shared_ptr<IDevice>& device) {
-    for (const auto& handler : commLinkChanged_) handler(device);
+    // A handler may unsubscribe itself or another: each is looked up before it runs.
+    std::vector<int32_t> ids;
+    for (const auto& entry : commLinkChanged_) ids.push_back(entry.first);
+    for (int32_t id : ids) {
+        auto found = std::find_if(commLinkChanged_.begin(), commLinkChanged_.end(),
+                                  [id](const auto& entry) { return entry.first == id; });
+        if (found == commLinkChanged_.end()) continue;
+        const CommLinkChangedHandler handler = found->second;
+        handler(device);
+    }
 }
 
 void Document::SelectCommLink(const std::string& linkName) {

@@ -65,7 +65,10 @@ public:
     // CommLinkChanged: raised after SelectCommLink has installed a new device
     // (never with none: a link that gives no device raises nothing).
     using CommLinkChangedHandler = std::function<void(std::shared_ptr<IDevice> device)>;
-    void OnCommLinkChanged(CommLinkChangedHandler handler) { commLinkChanged_.push_back(std::move(handler)); }
+    // Returns the subscription's id, which RemoveCommLinkChanged takes: a
+    // window that goes away unsubscribes so that it is never called again.
+    int32_t OnCommLinkChanged(CommLinkChangedHandler handler);
+    void RemoveCommLinkChanged(int32_t id);
 
     // The value that stands for the program's instance handle in file names.
     static std::string InstanceHandleText();
@@ -113,7 +116,8 @@ private:
     IWizardView* currentWizard_ = nullptr;
     TempCopies tempCopies_;
     std::filesystem::path initFileCopy_;
-    std::vector<CommLinkChangedHandler> commLinkChanged_;
+    std::vector<std::pair<int32_t, CommLinkChangedHandler>> commLinkChanged_;
+    int32_t nextCommLinkId_ = 0;
 };
 
 } // namespace tdl

@@ -10,7 +10,7 @@
 
 #include <atomic>
 #include <deque>
-#include <map>
+#include <set>
 #include <mutex>
 #include <stdexcept>
 
@@ -22,7 +22,7 @@ struct LSMDispatchCenter::Core {
     std::deque<CVAsyncData*> queue;
     CriticalSection queueLock;
     KySemaphore wakeUp;
-    std::map<IAsyncUpdateHandler*, bool> handlers;  // handler -> disabled
+    std::set<IAsyncUpdateHandler*> handlers;  // in address order
     CriticalSection handlersLock;
     std::atomic<size_t> handlerCount{0};
     std::atomic<uint8_t> stopping{0};
@@ -77,7 +77,7 @@ void LSMDispatchCenter::RegisterHandler(IAsyncUpdateHandler* handler)
     if (handler == nullptr)
         return;
     std::lock_guard<CriticalSection> guard(core_->handlersLock);
-    core_->handlers[handler] = false;
+    core_->handlers.insert(handler);
     core_->handlerCount = core_->handlers.size();
 }
 
@@ -139,15 +139,13 @@ uint32_t LSMDispatchCenter::TxWorker(const std::shared_ptr<Core>& core)
                         continue;
                     {
                         std::lock_guard<CriticalSection> guard(core->handlersLock);
-                        for (auto& [handler, disabled] : core->handlers) {
-                            if (disabled)
-                                continue;
+                        for (IAsyncUpdateHandler* handler : core->handlers) {
                             try {
                                 handler->HandleAsyncData(data);
                             } catch (...) {
                                 Ky_Debug(2, "!!Exception caught in LSMDispatchCenter::TxWorker, following call to "
                                             "(*it)->HandleAsyncData()\n");
-                                disabled = true;
+                                break;  // the record goes no further
                             }
                         }
                     }

@@ -13,8 +13,11 @@
 //   they wait until that delivery ends, and a handler is never called after
 //   UnregisterHandler returns. A handler must not (un)register from inside
 //   its own HandleAsyncData.
-// - A handler that throws is disabled: it receives nothing more until it is
-//   registered again; the record still goes to the handlers after it.
+// - A handler that throws ends the delivery of that record: the handlers
+//   after it (in address order) do not receive it. It stays registered and
+//   receives the next record like every other handler. (Client callbacks
+//   come wrapped: their wrappers never throw and disable a failing callback
+//   themselves.)
 // - The worker wakes at least every 100 ms. Destruction sets the stop flag,
 //   wakes the worker and waits for it up to 1000 ms; a worker still inside a
 //   handler after that is left to finish by itself (never killed) and
@@ -44,7 +47,7 @@ public:
     LSMDispatchCenter(const LSMDispatchCenter&) = delete;
     LSMDispatchCenter& operator=(const LSMDispatchCenter&) = delete;
 
-    // Adds the handler (once); a disabled handler is enabled again.
+    // Adds the handler (once).
     void RegisterHandler(IAsyncUpdateHandler* handler);
     void UnregisterHandler(IAsyncUpdateHandler* handler);
     // Queues a copy; the caller keeps its record.

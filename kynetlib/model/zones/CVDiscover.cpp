@@ -441,10 +441,7 @@ uint32_t CVDiscover::GetSlotIDs(uint32_t address, uint8_t kind, std::vector<uint
         ids = builder_->GetIOSlots(address);
         return rc::Success;
     }
-    std::vector<uint8_t> raw;
-    const uint32_t r = Sessions().GetSlotIDs(address, 300, kind, raw);
-    if (r == rc::Success) ids.assign(raw.begin(), raw.end());
-    return r;
+    return Sessions().GetSlotIDs(address, 300, kind, ids);
 }
 
 uint32_t CVDiscover::SetNamespaceElement(uint32_t address, uint8_t kind, uint16_t vm, uint16_t element,

@@ -39,8 +39,7 @@ CVZoneImp::~CVZoneImp()
 bool CVZoneImp::ActivateZone()
 {
     if (linkKind_ == 0) return true;
-    for (auto& [path, log] : logs_)
-        if (log->IsActive()) log->Resume();
+    for (auto& [path, log] : logs_) log->Unsuspend();
     if (model_) {
         model_->ActivateMonitor();
         if (!model_->RequestStatusDump()) return false;
@@ -55,8 +54,7 @@ void CVZoneImp::DeactivateZone()
     if (linkKind_ == 0) return;
     if (model_) model_->Deactivate();
     for (auto& monitor : monitors_) monitor->Deactivate();
-    for (auto& [path, log] : logs_)
-        if (log->IsActive()) log->Pause();
+    for (auto& [path, log] : logs_) log->Suspend();
 }
 
 void CVZoneImp::SetLSM(std::unique_ptr<IZoneModel> model)

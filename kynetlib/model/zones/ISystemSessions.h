@@ -59,7 +59,7 @@ public:
                                          const char* text) = 0;
     virtual uint32_t ClearAllNamespace(uint32_t address) = 0;
     // Slot kind, at most 64 ids.
-    virtual uint32_t GetSlotIDs(uint32_t address, uint32_t timeoutMs, uint8_t kind, std::vector<uint8_t>& ids) = 0;
+    virtual uint32_t GetSlotIDs(uint32_t address, uint32_t timeoutMs, uint8_t kind, std::vector<uint16_t>& ids) = 0;
     virtual uint32_t TrivantNodeState(uint32_t address, uint8_t a, uint8_t stage, uint16_t node, uint16_t d,
                                       uint16_t* list, uint16_t& count) = 0;
     virtual uint32_t TrivantMetrics(uint32_t address, uint8_t a, uint16_t metrics[5]) = 0;

@@ -44,7 +44,13 @@ LSMZoneModel::LSMZoneModel(const LSMDescriptor& descriptor, CVDiscover& discover
 }
 
 // The zone deactivates its model before it destroys it.
-LSMZoneModel::~LSMZoneModel() = default;
+LSMZoneModel::~LSMZoneModel()
+{
+    try {
+        Deactivate();  // the zone has done so already; never leave a wrapper registered
+    } catch (...) {
+    }
+}
 
 CVSystemCache LSMZoneModel::MakeSystemCache()
 {
@@ -67,27 +73,36 @@ void LSMZoneModel::AttachHandlers()
 {
     LSMDispatchCenter* center = LSMDispatchCenter::Instance();
     for (IAsyncUpdateHandler* handler : handlers_) center->RegisterHandler(handler);
+    attached_ = true;
 }
 
 void LSMZoneModel::Deactivate()
 {
     if (monitor_) monitor_->Deactivate();
-    if (handlers_.empty()) return;
+    if (!attached_) return;
+    attached_ = false;
     LSMDispatchCenter* center = LSMDispatchCenter::Instance();
     for (IAsyncUpdateHandler* handler : handlers_) center->UnregisterHandler(handler);
 }
 
 void LSMZoneModel::AddStatusCallback(CVStatusCallback callback)
 {
-    // Kept for the callback wrapper of the notification layer, which puts C
-    // status callbacks on the dispatch centre.
-    if (callback != nullptr) statusCallbacks_.push_back(callback);
+    if (callback == nullptr) return;
+    for (const auto& wrapper : statusCallbacks_) {
+        if (wrapper->GetStatusCallback() == callback) {
+            wrapper->Enable();  // registered again: enabled again
+            return;
+        }
+    }
+    statusCallbacks_.push_back(std::make_unique<AsyncUpdateHandlerWrapper>(callback));
+    AddAsyncHandler(statusCallbacks_.back().get());
 }
 
 void LSMZoneModel::AddAsyncHandler(IAsyncUpdateHandler* handler)
 {
-    if (handler != nullptr && std::find(handlers_.begin(), handlers_.end(), handler) == handlers_.end())
-        handlers_.push_back(handler);
+    if (handler == nullptr || std::find(handlers_.begin(), handlers_.end(), handler) != handlers_.end()) return;
+    handlers_.push_back(handler);
+    if (attached_) LSMDispatchCenter::Instance()->RegisterHandler(handler);
 }
 
 ZoneModelRequest LSMZoneModel::Request(LSMDescriptor& descriptor)

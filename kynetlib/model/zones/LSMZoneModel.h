@@ -2,7 +2,9 @@
 // A zone's logical switching model: the LSM built over the zone's discovery
 // object, its status dump through the registry's requests, and the
 // application-side handlers put on the process's dispatch centre while the
-// zone is active. The model's monitor (all traffic into the model's input
+// zone is active: the handlers the zone adds, and the client's status
+// callbacks, each in a wrapper that disables it for good when it returns
+// false or throws. The model's monitor (all traffic into the model's input
 // handler) comes from the registry's monitor factory when one is installed.
 //
 // Threads: the zone's (caller's thread, registry lock held).
@@ -10,6 +12,7 @@
 #include "IZoneMonitor.h"
 #include "ZoneInitialisation.h"
 #include "model/lsm/LSM.h"
+#include "model/monitor/AsyncUpdateHandlerWrapper.h"
 
 #include <memory>
 #include <vector>
@@ -38,7 +41,8 @@ private:
     std::unique_ptr<LSM> lsm_;
     std::unique_ptr<IZoneMonitor> monitor_;
     std::vector<IAsyncUpdateHandler*> handlers_;
-    std::vector<CVStatusCallback> statusCallbacks_;
+    std::vector<std::unique_ptr<AsyncUpdateHandlerWrapper>> statusCallbacks_;
+    bool attached_ = false;  // handlers are on the dispatch centre
 };
 
 } // namespace ky

@@ -6,6 +6,7 @@
 #include "stack/session/query/CVQueryHandler.h"
 #include "stack/session/query/DeviceKinds.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ky {
@@ -168,7 +169,7 @@ uint32_t StackSystemSessions::GetSystemAttribute(uint16_t vm, uint16_t start, ui
 }
 
 uint32_t StackSystemSessions::GetSlotIDs(uint32_t address, uint32_t timeoutMs, uint8_t kind,
-                                         std::vector<uint8_t>& ids)
+                                         std::vector<uint16_t>& ids)
 {
     KynetCorvaneSession session(address);
     Timeout(session, timeoutMs);
@@ -176,8 +177,8 @@ uint32_t StackSystemSessions::GetSlotIDs(uint32_t address, uint32_t timeoutMs, u
     uint8_t count = 64;
     const uint32_t result = session.TxGetSlotIDsRequest(kind, 0, raw, count);
     if (result == rc::Success) {
-        ids.clear();
-        for (uint8_t i = 0; i < count && i < 64; ++i) ids.push_back(static_cast<uint8_t>(raw[i]));
+        // Board IDs are 16-bit ("C4A0"); they are handed on whole.
+        ids.assign(raw, raw + std::min<uint8_t>(count, 64));
     }
     return result;
 }

@@ -22,7 +22,7 @@ public:
     uint32_t SetNamespaceElement(uint32_t address, uint8_t kind, uint16_t vm, uint16_t element,
                                  const char* text) override;
     uint32_t ClearAllNamespace(uint32_t address) override;
-    uint32_t GetSlotIDs(uint32_t address, uint32_t timeoutMs, uint8_t kind, std::vector<uint8_t>& ids) override;
+    uint32_t GetSlotIDs(uint32_t address, uint32_t timeoutMs, uint8_t kind, std::vector<uint16_t>& ids) override;
     uint32_t TrivantNodeState(uint32_t address, uint8_t a, uint8_t stage, uint16_t node, uint16_t d, uint16_t* list,
                               uint16_t& count) override;
     uint32_t TrivantMetrics(uint32_t address, uint8_t a, uint16_t metrics[5]) override;

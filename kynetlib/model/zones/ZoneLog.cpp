@@ -49,6 +49,26 @@ void ZoneLog::Resume()
     }
 }
 
+void ZoneLog::Suspend()
+{
+    if (!active_) return;
+    try {
+        Manager().RemoveInterceptor(active_.get());
+        suspended_ = std::move(active_);
+    } catch (...) {
+    }
+}
+
+void ZoneLog::Unsuspend()
+{
+    if (active_ || !suspended_) return;
+    try {
+        Manager().AddInterceptor(suspended_.get());
+        active_ = std::move(suspended_);
+    } catch (...) {
+    }
+}
+
 void ZoneLog::Stop()
 {
     try {
@@ -57,6 +77,7 @@ void ZoneLog::Stop()
     }
     active_.reset();
     paused_.reset();
+    suspended_.reset();
 }
 
 } // namespace ky

@@ -1,7 +1,10 @@
 #pragma once
 // One capture log of a zone: its logger and the interceptor that attaches
 // the logger to the packet path (active: registered with the socket manager;
-// paused: kept aside). Stopped, running or paused. The log owns its logger
+// paused: kept aside). Stopped, running or paused; a running log is also
+// suspended while its zone is not the active one (the process has one link:
+// the packets of that time are another zone's) and runs again when the zone
+// is activated. The log owns its logger
 // and releases it (file closed, writer stopped) when it is destroyed.
 //
 // Called on the caller's thread with the registry lock held, which comes
@@ -27,7 +30,11 @@ public:
     void Pause();
     void Resume();
     void Stop();
+    // While another zone is active; Unsuspend puts a suspended log back.
+    void Suspend();
+    void Unsuspend();
     bool IsActive() const { return active_ != nullptr; }
+    bool IsSuspended() const { return suspended_ != nullptr; }
     bool IsPaused() const { return paused_ != nullptr; }
     IPktInterceptorHandler* Logger() const { return logger_.get(); }
 
@@ -36,6 +43,7 @@ private:
     std::shared_ptr<IPktInterceptorHandler> logger_;
     std::unique_ptr<PktInterceptor> active_;
     std::unique_ptr<PktInterceptor> paused_;
+    std::unique_ptr<PktInterceptor> suspended_;
     uint32_t points_;
 };
 

@@ -75,18 +75,32 @@ CVZoneImp* ZoneRegistry::FindZone(const uint32_t* handle)
 
 uint32_t ZoneRegistry::DestroyZone(const uint32_t* handle)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    const uint32_t key = handle != nullptr ? *handle : defaultHandle_;
-    auto it = zones_.find(key);
-    if (it == zones_.end()) return rc::UnrecognizedZoneHandle;
-    CVZoneImp* zone = it->second.get();
-    if (zone == active_) {
-        zone->DeactivateZone();
-        if (zone->KeepLinkOpen()) CloseCommLink();
-        active_ = nullptr;
+    std::unique_ptr<CVZoneImp> zone;
+    bool wasActive = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        const uint32_t key = handle != nullptr ? *handle : defaultHandle_;
+        auto it = zones_.find(key);
+        if (it == zones_.end()) return rc::UnrecognizedZoneHandle;
+        zone = std::move(it->second);
+        zones_.erase(it);
+        handles_.erase(std::remove(handles_.begin(), handles_.end(), key), handles_.end());
+        if (zone.get() == active_) {
+            active_ = nullptr;
+            wasActive = true;
+        }
     }
-    zones_.erase(it);
-    handles_.erase(std::remove(handles_.begin(), handles_.end(), key), handles_.end());
+    // Taking the zone's monitors, logs and model off the packet path waits
+    // for a client callback of this zone that is running; that callback may
+    // itself call into the library, so the wait is made without the lock.
+    // Nobody else reaches the zone any more.
+    if (wasActive) zone->DeactivateZone();
+    const bool keptLinkOpen = zone->KeepLinkOpen();
+    zone.reset();
+
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    // The link is the destroyed zone's unless another zone was made active meanwhile.
+    if (wasActive && keptLinkOpen && active_ == nullptr) CloseCommLink();
     if (zones_.empty() && lastZoneHook_) lastZoneHook_();
     return rc::Success;
 }

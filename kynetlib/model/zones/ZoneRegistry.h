@@ -48,8 +48,11 @@ public:
     CVZoneImp* FindZone(const uint32_t* handle);
     CVZoneImp* GetActiveZone() { return active_; }
     void SetActiveZone(CVZoneImp* zone) { active_ = zone; }
-    // 0xFD0D0009 for an unknown handle; else the zone is deactivated (its
-    // link closed when it kept it open), erased, and 0xFF000000.
+    // 0xFD0D0009 for an unknown handle; else the zone is taken out of the
+    // registry, deactivated (its link closed when it kept it open) and
+    // destroyed, and 0xFF000000. The deactivation and destruction wait for a
+    // client callback of the zone that is running, without the registry lock
+    // (unless the caller holds it), so such a callback may call the library.
     uint32_t DestroyZone(const uint32_t* handle);
     // Deletes the link session and closes the process's link.
     void CloseCommLink();

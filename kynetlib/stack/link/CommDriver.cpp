@@ -1,12 +1,6 @@
 #include "stack/link/CommDriver.h"
 
-#include <mutex>
-
 namespace ky {
-
-namespace {
-constexpr uint32_t kSendPollMs = 20; // how often a waiting sender checks for a stopped driver
-}
 
 CommDriver::CommDriver(const DriverSettings& settings) : settings_(settings) {}
 
@@ -20,55 +14,75 @@ uint32_t CommDriver::Send(const uint8_t* buffer, uint32_t length, uint32_t timeo
     request.status = TxRequest::kSent;
     request.timeout = timeout;
 
-    std::lock_guard<CriticalSection> guard(sendLock_);
-    if (!started_.load() || stop_.load() || txEnded_.load())
-        return TxRequest::kFailed; // no transmit thread to serve it
-    pending_.store(&request);
-    txRequest_.signal();
-    // Wait for the transmit thread; a thread that ended (driver stopping)
-    // never serves the request, so the sender is released with status 0.
-    while (txDone_.timedwait(kSendPollMs)) {
-        if (txEnded_.load()) {
-            TxRequest* expected = &request;
-            if (pending_.compare_exchange_strong(expected, nullptr))
-                return TxRequest::kFailed;
-            // Taken and finished just before the thread ended.
-            txDone_.reset();
-            return request.status;
-        }
+    std::unique_lock<std::mutex> lock(queueLock_);
+    if (!started_.load() || stop_.load() || txEnded_)
+        return TxRequest::kFailed; // nobody to serve it
+    if (!writing_ && queue_.empty()) {
+        // Nothing before it: written here, which spares two thread wake-ups.
+        writing_ = true;
+        lock.unlock();
+        struct Release {
+            CommDriver& driver;
+            std::unique_lock<std::mutex>& lock;
+            ~Release()
+            {
+                lock.lock();
+                driver.writing_ = false;
+                // Sends that queued up meanwhile go out from the transmit thread.
+                if (!driver.queue_.empty())
+                    driver.txReady_.notify_one();
+            }
+        } release {*this, lock};
+        Write(request);
+        return request.status;
     }
+    queue_.push_back(&request);
+    txReady_.notify_one();
+    txDone_.wait(lock, [&] { return request.done; });
     return request.status;
 }
 
-TxRequest* CommDriver::NextRequest()
+uint32_t CommDriver::TxLoop()
 {
+    std::unique_lock<std::mutex> lock(queueLock_);
     for (;;) {
-        txRequest_.wait();
+        txReady_.wait(lock, [this] { return stop_.load() || (!writing_ && !queue_.empty()); });
         if (stop_.load())
-            return nullptr;
-        if (TxRequest* request = pending_.exchange(nullptr))
-            return request;
-        // A wake without a request (WakeTx): look at the stop flag again.
+            break;
+        TxRequest* request = queue_.front();
+        queue_.pop_front();
+        writing_ = true;
+        lock.unlock();
+        try {
+            Write(*request);
+        } catch (...) {
+            request->status = TxRequest::kPartial;
+        }
+        lock.lock();
+        writing_ = false;
+        request->done = true;
+        txDone_.notify_all();
     }
+    txEnded_ = true;
+    FailQueued();
+    return 0;
 }
 
-void CommDriver::Complete(TxRequest* request)
+void CommDriver::FailQueued()
 {
-    (void)request;
-    txDone_.signal();
+    for (TxRequest* request : queue_) {
+        request->status = TxRequest::kFailed;
+        request->done = true;
+    }
+    queue_.clear();
+    txDone_.notify_all();
 }
 
 bool CommDriver::StartThreads()
 {
     WorkerThread& threads = WorkerThread::Instance();
     rxThread_ = threads.Start([this] { return RxLoop(); }, settings_.GetRxPriority(), "driver rx");
-    txThread_ = threads.Start(
-        [this] {
-            const uint32_t code = TxLoop();
-            txEnded_.store(true);
-            return code;
-        },
-        settings_.GetTxPriority(), "driver tx");
+    txThread_ = threads.Start([this] { return TxLoop(); }, settings_.GetTxPriority(), "driver tx");
     if (rxThread_ == nullptr || txThread_ == nullptr) {
         StopThreads(2000);
         return false;
@@ -94,7 +108,10 @@ bool CommDriver::StopThreads(uint32_t timeout)
         ended = threads.Stop(txThread_, timeout, code) && ended;
         txThread_ = nullptr;
     }
-    txEnded_.store(true);
+    // No sender stays blocked, also when the transmit thread did not end.
+    std::lock_guard<std::mutex> guard(queueLock_);
+    txEnded_ = true;
+    FailQueued();
     return ended;
 }
 
@@ -102,7 +119,9 @@ void CommDriver::WakeRx() {}
 
 void CommDriver::WakeTx()
 {
-    txRequest_.signal();
+    // Taken so that the transmit thread is either waiting or sees the flag.
+    { std::lock_guard<std::mutex> guard(queueLock_); }
+    txReady_.notify_all();
 }
 
 } // namespace ky

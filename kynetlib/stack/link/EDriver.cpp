@@ -139,18 +139,13 @@ void EDriver::WakeRx()
     rxWake_->Signal();
 }
 
-uint32_t EDriver::TxLoop()
+void EDriver::Write(TxRequest& request)
 {
-    while (TxRequest* request = NextRequest()) {
-        try {
-            request->status =
-                capture_.SendFrame(request->buffer, request->length) ? TxRequest::kSent : TxRequest::kFailed;
-        } catch (...) {
-            request->status = TxRequest::kPartial;
-        }
-        Complete(request);
+    try {
+        request.status = capture_.SendFrame(request.buffer, request.length) ? TxRequest::kSent : TxRequest::kFailed;
+    } catch (...) {
+        request.status = TxRequest::kPartial;
     }
-    return 0;
 }
 
 } // namespace ky

@@ -12,9 +12,10 @@
 // mediator's adapter listings.
 //
 // Threads: the receive loop waits for a frame up to 10 ms at a time beside a
-// wake descriptor, so StopThreads ends it at once; the transmit loop waits on
-// its request. Frames go to the
-// client one per OnDriverData call (kind 5), at most 178 bytes each.
+// wake descriptor, so StopThreads ends it at once. A frame is sent on the
+// sender's thread, or on the transmit thread when sends queue up
+// (CommDriver). Frames go to the client one per OnDriverData call (kind 5),
+// at most 178 bytes each.
 // Errors: the constructor throws KySystemError with the capture library's
 // text (adapter, filter) or "Unable to acquire adaptor's MAC address.".
 #include "net/CaptureAdapterList.h"
@@ -60,7 +61,7 @@ public:
 
 protected:
     uint32_t RxLoop() override;
-    uint32_t TxLoop() override;
+    void Write(TxRequest& request) override;
     void WakeRx() override;
 
 private:

@@ -11,8 +11,8 @@
 //
 // Threads: OnTransmit on the sender's thread; OnDriverData, the receiver and
 // everything above it (Receive) on the driver's receive thread; the 'x'
-// answer is written from the receive thread and waits for the transmit
-// thread. The receive buffer is reused as soon as Receive returns: links
+// answer is written from the receive thread itself, or queued behind a send
+// in progress. The receive buffer is reused as soon as Receive returns: links
 // above copy what they keep.
 // Errors: the constructor throws KySystemError when the driver cannot open
 // the port. A packet longer than 89 bytes is refused with 0xFF020002 and

@@ -15,18 +15,14 @@ LoopBackDriver::LoopBackDriver(const DriverSettings& settings, CommDriverClient<
 
 LoopBackDriver::~LoopBackDriver() = default;
 
-uint32_t LoopBackDriver::TxLoop()
+void LoopBackDriver::Write(TxRequest& request)
 {
-    while (TxRequest* request = NextRequest()) {
-        {
-            std::lock_guard<CriticalSection> guard(queueLock_);
-            queue_.emplace_back(request->buffer, request->buffer + request->length);
-        }
-        request->status = TxRequest::kSent;
-        Complete(request);
-        dataReady_.signal();
+    {
+        std::lock_guard<CriticalSection> guard(queueLock_);
+        queue_.emplace_back(request.buffer, request.buffer + request.length);
     }
-    return 0;
+    request.status = TxRequest::kSent;
+    dataReady_.signal();
 }
 
 uint32_t LoopBackDriver::RxLoop()

@@ -2,7 +2,8 @@
 // Driver of the loop-back link: every byte string it transmits comes back to
 // its own receive side, about 1 ms later, for running without hardware.
 //
-// Threads: the transmit thread queues each sent string; the receive thread
+// Threads: each send queues its string (on the sender's thread, or on the
+// transmit thread when sends queue up, CommDriver); the receive thread
 // delivers every queued string, oldest first, each in its own OnDriverData
 // call (kind 5). The queue lock is never held while the client is called.
 #include "stack/core/CriticalSection.h"
@@ -29,7 +30,7 @@ public:
 
 protected:
     uint32_t RxLoop() override;
-    uint32_t TxLoop() override;
+    void Write(TxRequest& request) override;
     void WakeRx() override;
 
 private:

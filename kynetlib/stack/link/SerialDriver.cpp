@@ -118,27 +118,22 @@ uint32_t SerialDriver::RxLoop()
     return 0;
 }
 
-uint32_t SerialDriver::TxLoop()
+void SerialDriver::Write(TxRequest& request)
 {
-    while (TxRequest* request = NextRequest()) {
-        size_t written = 0;
-        switch (line_->Write(request->buffer, request->length, static_cast<int>(request->timeout), txWake_->Fd(),
-                            written)) {
-        case plat::SerialPort::WriteResult::Done:
-            request->status = written == request->length ? TxRequest::kSent : TxRequest::kFailed;
-            break;
-        case plat::SerialPort::WriteResult::TimedOut:
-            request->status = TxRequest::kPartial;
-            line_->DiscardOutput();
-            break;
-        case plat::SerialPort::WriteResult::Woken:
-        case plat::SerialPort::WriteResult::Failed:
-            request->status = TxRequest::kFailed;
-            break;
-        }
-        Complete(request);
+    size_t written = 0;
+    switch (line_->Write(request.buffer, request.length, static_cast<int>(request.timeout), txWake_->Fd(), written)) {
+    case plat::SerialPort::WriteResult::Done:
+        request.status = written == request.length ? TxRequest::kSent : TxRequest::kFailed;
+        break;
+    case plat::SerialPort::WriteResult::TimedOut:
+        request.status = TxRequest::kPartial;
+        line_->DiscardOutput();
+        break;
+    case plat::SerialPort::WriteResult::Woken:
+    case plat::SerialPort::WriteResult::Failed:
+        request.status = TxRequest::kFailed;
+        break;
     }
-    return 0;
 }
 
 void SerialDriver::WakeRx()

@@ -3,11 +3,12 @@
 // line (types 4 and 5, through IModemDialer). Opens "COM<commId>" (see
 // plat::ComPortName), sets the line up from the settings and runs the two
 // threads of CommDriver: the receive thread hands every received byte to the
-// client at once, one byte per OnDriverData call; the transmit thread writes
-// one request at a time with its time-out.
+// client at once, one byte per OnDriverData call; each send is written with
+// its time-out on the sender's thread, or on the transmit thread when sends
+// queue up (CommDriver), one at a time.
 //
-// Threads: both loops wait in poll() beside a wake descriptor, so
-// StopThreads ends them at once. A wake with nothing to read is no failure.
+// Threads: the receive loop and a write wait in poll() beside a wake
+// descriptor, so StopThreads ends them at once. A wake with nothing to read is no failure.
 // A failed read is reported to the client as kind 4 and the loop reads on. A
 // hang-up is reported as kind 4 once and ends the receive loop; IsLinkDown()
 // then stays true, so that the owner replaces the link.
@@ -44,7 +45,7 @@ public:
 
 protected:
     uint32_t RxLoop() override;
-    uint32_t TxLoop() override;
+    void Write(TxRequest& request) override;
     void WakeRx() override;
     void WakeTx() override;
 

@@ -54,20 +54,16 @@ uint32_t TCPDriver::RxLoop()
     return 0;
 }
 
-uint32_t TCPDriver::TxLoop()
+void TCPDriver::Write(TxRequest& request)
 {
-    while (TxRequest* request = NextRequest()) {
-        const int timeout = static_cast<int>(std::min(request->timeout, kWriteTimeoutMs));
-        const size_t written = stream_.Send(request->buffer, request->length, txWake_->Fd(), timeout);
-        if (written == request->length)
-            request->status = TxRequest::kSent;
-        else if (written == 0 && errno != ETIMEDOUT)
-            request->status = TxRequest::kFailed;
-        else
-            request->status = TxRequest::kPartial;
-        Complete(request);
-    }
-    return 0;
+    const int timeout = static_cast<int>(std::min(request.timeout, kWriteTimeoutMs));
+    const size_t written = stream_.Send(request.buffer, request.length, txWake_->Fd(), timeout);
+    if (written == request.length)
+        request.status = TxRequest::kSent;
+    else if (written == 0 && errno != ETIMEDOUT)
+        request.status = TxRequest::kFailed;
+    else
+        request.status = TxRequest::kPartial;
 }
 
 void TCPDriver::WakeRx()

@@ -5,9 +5,10 @@
 // the stream yields is handed up as it came (the stream has no packet
 // framing of its own).
 //
-// Threads: the receive loop waits in poll() beside a wake descriptor and the
-// transmit loop on its request or on room in the stream beside a second
-// wake, so StopThreads ends both at once. When the server closes the stream
+// Threads: the receive loop waits in poll() beside a wake descriptor; a write
+// (on the sender's thread, or on the transmit thread when sends queue up,
+// CommDriver) waits for room in the stream beside a second wake, so
+// StopThreads ends both at once. When the server closes the stream
 // or a read fails, the client hears kind 4 once and the receive loop ends
 // (IsLinkDown() then stays true); later sends fail with status 0.
 // Time-outs: the connect gives up after kConnectTimeoutMs; a write that the
@@ -45,7 +46,7 @@ public:
 
 protected:
     uint32_t RxLoop() override;
-    uint32_t TxLoop() override;
+    void Write(TxRequest& request) override;
     void WakeRx() override;
     void WakeTx() override;
 

@@ -1,6 +1,7 @@
 #pragma once
-// One send handed from a sender to a driver's transmit thread. Lives on the
-// sender's stack for the duration of CommDriver::Send.
+// One send, written on the sender's thread or queued for the driver's
+// transmit thread. Lives on the sender's stack for the duration of
+// CommDriver::Send.
 #include <cstdint>
 
 namespace ky {
@@ -14,6 +15,7 @@ struct TxRequest {
     uint32_t length = 0;
     uint32_t status = kSent;
     uint32_t timeout = 0;             // ms the write may take (the serial driver waits on it)
+    bool done = false;                // a queued send was served (under the driver's queue lock)
 };
 
 } // namespace ky

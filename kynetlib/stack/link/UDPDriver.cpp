@@ -53,14 +53,10 @@ uint32_t UDPDriver::RxLoop()
     return 0;
 }
 
-uint32_t UDPDriver::TxLoop()
+void UDPDriver::Write(TxRequest& request)
 {
-    while (TxRequest* request = NextRequest()) {
-        const ssize_t n = txSocket_.SendTo(peer_, request->buffer, request->length);
-        request->status = n < 0 ? TxRequest::kFailed : TxRequest::kSent;
-        Complete(request);
-    }
-    return 0;
+    const ssize_t n = txSocket_.SendTo(peer_, request.buffer, request.length);
+    request.status = n < 0 ? TxRequest::kFailed : TxRequest::kSent;
 }
 
 void UDPDriver::WakeRx()

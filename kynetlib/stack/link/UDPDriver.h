@@ -4,8 +4,9 @@
 // text as dotted-decimal IPv4 address, commId as port) from a port the
 // system picks; the library receives on local port 5000 from any sender.
 //
-// Threads: the receive loop waits in poll() beside a wake descriptor and
-// the transmit loop on its request, so StopThreads ends both at once.
+// Threads: the receive loop waits in poll() beside a wake descriptor, so
+// StopThreads ends it at once; a datagram is sent on the sender's thread, or
+// on the transmit thread when sends queue up (CommDriver).
 // Received datagrams go to the client one per OnDriverData call (kind 5);
 // one longer than the 1024-byte receive buffer is dropped whole.
 // Errors: the constructor throws KySystemError ("socket(): failure creating
@@ -37,7 +38,7 @@ public:
 
 protected:
     uint32_t RxLoop() override;
-    uint32_t TxLoop() override;
+    void Write(TxRequest& request) override;
     void WakeRx() override;
 
 private:

@@ -20,7 +20,7 @@ namespace {
 // Sleeps most of the way and spins the rest: a plain sleep wakes up to tens
 // of microseconds late, which is a sizeable part of a byte at 115200 baud.
 void WaitUntil(std::chrono::steady_clock::time_point due) {
-    constexpr auto kSpin = std::chrono::microseconds(150);
+    constexpr auto kSpin = std::chrono::microseconds(300);
     if (due - std::chrono::steady_clock::now() > kSpin) std::this_thread::sleep_until(due - kSpin);
     while (std::chrono::steady_clock::now() < due) {
     }
@@ -76,10 +76,14 @@ void PtySerialTransport::Run() {
     uint8_t buffer[256];
     while (!stop_) {
         pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        // A paced line looks all the time, as a UART does: the node's own
+        // wake-up delay is no part of the wire.
+        const int ready = ::poll(fds, 2, paceBaud_.load() != 0 ? 0 : -1);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             return;
         }
+        if (ready == 0) continue;
         if (fds[1].revents != 0) return;
         if ((fds[0].revents & POLLIN) == 0) {
             // The slave side is closed for a moment (the library reopens it).
@@ -148,8 +152,6 @@ PtySerialTransport::Clock::duration PtySerialTransport::ByteTime() const {
 }
 
 bool PtySerialTransport::WriteOne(uint8_t byte) {
-    txWireFree_ = std::max(Clock::now(), txWireFree_) + ByteTime();
-    WaitUntil(txWireFree_);
     for (;;) {
         const ssize_t n = ::write(master_, &byte, 1);
         if (n == 1) return true;
@@ -160,8 +162,14 @@ bool PtySerialTransport::WriteOne(uint8_t byte) {
 
 bool PtySerialTransport::WriteAll(const uint8_t* bytes, size_t length) {
     if (paceBaud_.load() != 0) {
-        for (size_t i = 0; i < length; ++i)
+        // The bytes of one write leave back to back, as a UART sends them: a
+        // byte written late does not delay the ones after it.
+        txWireFree_ = std::max(Clock::now(), txWireFree_);
+        for (size_t i = 0; i < length; ++i) {
+            txWireFree_ += ByteTime();
+            WaitUntil(txWireFree_);
             if (!WriteOne(bytes[i])) return false;
+        }
         return true;
     }
     while (length > 0) {

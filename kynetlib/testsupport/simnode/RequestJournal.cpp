@@ -34,7 +34,17 @@ const char* Name(uint8_t protocolClass, bool extended, uint8_t command) {
         default: return "core";
         }
     }
-    if (!extended) return "product";
+    if (!extended) {
+        switch (command) {
+        case 0: return "switch";
+        case 1: return "status";
+        case 3: return "global-preset";
+        case 12: return "gain";
+        case 13: return "get-gain";
+        case 21: return "system-attribute";
+        default: return "product";
+        }
+    }
     switch (command) {
     case 9: return "slot-ids";
     case 10: return "route-identity";
@@ -91,6 +101,20 @@ std::string RequestJournal::Line(uint64_t seq, const Bytes& packet) {
             const size_t room = static_cast<size_t>(p.dataLength) - 8;
             const size_t n = room < size_t(width) * count ? room : size_t(width) * count;
             line += ",\"value\":\"" + Hex(d + 8, n) + "\"";
+        }
+    }
+    if (p.protocolClass == 1 && !extended && p.command == 0 && p.dataLength >= 4) {
+        // The switch log: the source and every destination.
+        const uint8_t* d = p.data;
+        const size_t sources = KynetPacket::ReadU16(d), destinations = KynetPacket::ReadU16(d + 2);
+        if (p.dataLength >= 4 + 2 * (sources + destinations)) {
+            const auto list = [&](size_t from, size_t n) {
+                std::string text = "[";
+                for (size_t i = 0; i < n; ++i)
+                    text += (i ? "," : "") + std::to_string(KynetPacket::ReadU16(d + 4 + 2 * (from + i)));
+                return text + "]";
+            };
+            line += ",\"sources\":" + list(0, sources) + ",\"destinations\":" + list(sources, destinations);
         }
     }
     return line + ",\"packet\":\"" + Hex(packet.data(), packet.size()) + "\"}";

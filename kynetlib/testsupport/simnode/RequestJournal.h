@@ -6,7 +6,8 @@
 //    "data":"00000100020003 22","packet":"..."}
 // (hex texts without blanks). Signal-processing sets and gets add
 // "direction", "aspi", "sigProcID", "paramID", "width", "count" and, for a
-// set, "value".
+// set, "value". Switches (the node's switch log) add "sources" and
+// "destinations" as number lists.
 //
 // Threads: Write may be called from any thread (serialised).
 #include "ISimNodeTransport.h"

@@ -85,6 +85,12 @@ void SimNode::SetDeviceName(const std::string& name) {
     deviceName_ = name;
 }
 
+void SimNode::SetIdentity(uint8_t modelLetter, const std::string& name) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    modelLetter_ = modelLetter;
+    deviceName_ = name;
+}
+
 void SimNode::SetSlotIDs(std::vector<uint16_t> ids) {
     std::lock_guard<std::mutex> guard(mutex_);
     slotIDs_ = std::move(ids);
@@ -103,6 +109,27 @@ void SimNode::SetNodeStateEntries(uint16_t count) {
 void SimNode::SetMetrics(const std::array<uint16_t, 5>& metrics) {
     std::lock_guard<std::mutex> guard(mutex_);
     metrics_ = metrics;
+}
+
+void SimNode::SetOutputs(uint16_t outputs) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    outputs_ = outputs;
+}
+
+void SimNode::FailSwitchesTo(uint16_t destination, uint8_t severity, uint16_t code) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    switchFailures_[destination] = {severity, code, false};
+}
+
+void SimNode::FailGainReads(uint16_t channel, uint8_t severity, uint16_t code, bool silent) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    gainFailures_[channel] = {severity, code, silent};
+}
+
+uint16_t SimNode::SourceOf(uint32_t group, uint16_t output) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = crosspoints_.find({group, output});
+    return it == crosspoints_.end() ? 0xFFFF : it->second;
 }
 
 void SimNode::SetObserver(Observer observer) {
@@ -236,11 +263,13 @@ std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, 
         if (command == 0) {
             // An enclosure (family 1, format 1, model letter 0x40), so that a device
             // query finds the node.
-            const uint8_t first[3] = {0x01, 0x01, 0x40}, second[3] = {0x04, 0x05, 0x06};
+            uint8_t first[3] = {0x01, 0x01, 0x40};
+            const uint8_t second[3] = {0x04, 0x05, 0x06};
             std::string name;
             {
                 std::lock_guard<std::mutex> guard(mutex_);
                 name = deviceName_;
+                first[2] = modelLetter_;
             }
             const auto info = CoreReplyCoder::DeviceInfo(first, address_, second, name.c_str());
             return {Reply(me, library, kCoreClass, kCoreRequest + 1, target, 0, 1, Bytes(info.begin(), info.end()))};
@@ -250,6 +279,11 @@ std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, 
     if (protocolClass != kProductClass) return {};
     const Bytes ack = Header(me, library, kProductClass, kProductRequest, KynetPacket::ShortMessage, target);
     if (!extended && (command == 3 || command == 18)) return {};
+    if (!extended) {
+        bool handled = false;
+        auto answers = AnswerVmRequest(library, me, target, command, data, length, handled);
+        if (handled) return answers;
+    }
     if (!extended && command == 12 && length >= 5) {
         // Gain: mode, channel type, BE16 value, count, BE16 channels.
         std::lock_guard<std::mutex> guard(mutex_);
@@ -261,6 +295,11 @@ std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, 
     if (!extended && command == 13 && length >= 3) {
         std::lock_guard<std::mutex> guard(mutex_);
         const uint16_t channel = KynetPacket::ReadU16(data + 1);
+        if (auto failure = gainFailures_.find(channel); failure != gainFailures_.end()) {
+            if (failure->second.silent) return {};
+            return {Reply(me, library, kProductClass, kProductRequest + 1, target, failure->second.severity,
+                          failure->second.code, {})};
+        }
         auto it = gains_.find({data[0], channel});
         const uint16_t value = it == gains_.end() ? 0 : it->second;
         const Bytes reply{data[0], data[1], data[2], static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
@@ -285,6 +324,54 @@ std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, 
     value.resize(valueBytes, 0);
     reply.insert(reply.end(), value.begin(), value.end());
     return {Reply(me, library, kProductClass, kProductStatus, target, 0, 36, reply)};
+}
+
+std::vector<Bytes> SimNode::AnswerVmRequest(uint32_t library, uint32_t me, uint32_t target, uint8_t command,
+                                            const uint8_t* data, size_t length, bool& handled) {
+    constexpr uint8_t kSwitch = 0, kStatus = 1, kAttribute = 21;
+    handled = true;
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (command == kSwitch && length >= 4) {
+        // Count header (BE16 sources, BE16 destinations), then the lists.
+        const size_t sources = KynetPacket::ReadU16(data), destinations = KynetPacket::ReadU16(data + 2);
+        if (length < 4 + 2 * (sources + destinations) || sources == 0) {
+            return {Reply(me, library, kProductClass, kProductRequest + 1, target, 2, 4, {})};
+        }
+        const uint16_t source = KynetPacket::ReadU16(data + 4);
+        for (size_t i = 0; i < destinations; ++i) {
+            const uint16_t destination = KynetPacket::ReadU16(data + 4 + 2 * (sources + i));
+            if (auto failure = switchFailures_.find(destination); failure != switchFailures_.end()) {
+                return {Reply(me, library, kProductClass, kProductRequest + 1, target, failure->second.severity,
+                              failure->second.code, {})};
+            }
+        }
+        for (size_t i = 0; i < destinations; ++i)
+            crosspoints_[{me, KynetPacket::ReadU16(data + 4 + 2 * (sources + i))}] = source;
+        return {Header(me, library, kProductClass, kProductRequest, KynetPacket::ShortMessage, target)};
+    }
+    if (command == kStatus && length >= 6) {
+        const uint16_t output = KynetPacket::ReadU16(data + 4);
+        auto it = crosspoints_.find({me, output});
+        const uint16_t source = it == crosspoints_.end() ? 0xFFFF : it->second;
+        Bytes reply{1};
+        Put16(reply, source);
+        Put16(reply, output);
+        return {Reply(me, library, kProductClass, kProductStatus, target, 0, 4, reply)};
+    }
+    if (command == kAttribute && length >= 3 && data[0] == 0) {
+        const uint16_t start = KynetPacket::ReadU16(data + 1);
+        Bytes reply{0};
+        Put16(reply, start);
+        std::vector<uint16_t> statuses;
+        for (uint32_t output = start; output < outputs_ && statuses.size() < 31; ++output) {
+            auto it = crosspoints_.find({me, static_cast<uint16_t>(output)});
+            statuses.push_back(it == crosspoints_.end() ? 0xFFFF : it->second);
+        }
+        PutEntries(reply, statuses, 31);
+        return {Reply(me, library, kProductClass, kProductStatus, target, 0, 32, reply)};
+    }
+    handled = false;
+    return {};
 }
 
 std::vector<Bytes> SimNode::AnswerNodeRequest(uint32_t library, uint32_t me, uint32_t target, uint8_t command,

@@ -12,6 +12,11 @@
 //   kept value (0 when never set);
 // - global-preset execution and definition (basic commands 3 and 18) are
 //   not answered: the library awaits nothing for them;
+// - switches (basic command 0) set the crosspoints of the addressed virtual
+//   matrix and are acknowledged; a destination told to fail is answered
+//   with the error instead; status (1, reply 4) answers an output's source
+//   (0xFFFF when none); the status attribute (21 kind 0, reply 32) answers
+//   up to 31 statuses from an output on, over the outputs the test set;
 // - slot IDs (node command 9, reply 10 + kind), node list (15, reply 14),
 //   Trivant node state (16, reply 15) and metrics (17, reply 16) from
 //   tables the test may set;
@@ -66,12 +71,23 @@ public:
     using Script = std::function<std::vector<Bytes>(const Bytes& request)>;
     void SetScript(Script script);
     void SetDeviceName(const std::string& name);
+    // The model letter of the enclosure it reports (0x40 by default) and its name.
+    void SetIdentity(uint8_t modelLetter, const std::string& name);
     // Tables of the node requests (defaults: slot IDs 1, 2, 3; node list
     // 0x0010, 0x0011; 4 node-state entries 0x0100 + i; metrics 1 to 5).
     void SetSlotIDs(std::vector<uint16_t> ids);
     void SetNodeList(std::vector<uint16_t> nodes);
     void SetNodeStateEntries(uint16_t count);
     void SetMetrics(const std::array<uint16_t, 5>& metrics);
+    // Outputs of every virtual matrix (default 16).
+    void SetOutputs(uint16_t outputs);
+    // A switch that names this destination is refused with (severity, code).
+    void FailSwitchesTo(uint16_t destination, uint8_t severity, uint16_t code);
+    // Gain reads of this channel are refused with (severity, code), or not
+    // answered at all when `silent`.
+    void FailGainReads(uint16_t channel, uint8_t severity, uint16_t code, bool silent);
+    // The source of an output of the matrix at `group` (0xFFFF when none).
+    uint16_t SourceOf(uint32_t group, uint16_t output) const;
     // Called on the receive thread with every request the node takes, before
     // it answers (the executable journals them).
     using Observer = std::function<void(const Bytes& request)>;
@@ -106,6 +122,8 @@ private:
                               uint32_t target, uint8_t command, const uint8_t* data, size_t length, bool extended);
     std::vector<Bytes> AnswerNodeRequest(uint32_t library, uint32_t me, uint32_t target, uint8_t command,
                                          const uint8_t* data, size_t length);
+    std::vector<Bytes> AnswerVmRequest(uint32_t library, uint32_t me, uint32_t target, uint8_t command,
+                                       const uint8_t* data, size_t length, bool& handled);
     void TimerLoop();
 
     ISimNodeTransport& transport_;
@@ -119,6 +137,7 @@ private:
     std::chrono::milliseconds delay_{0};
     Script script_;
     std::string deviceName_ = "SimNode";
+    uint8_t modelLetter_ = 0x40;
     uint32_t library_ = 0;
     std::vector<Bytes> requests_;
     std::map<std::array<uint16_t, 4>, Bytes> values_;
@@ -127,6 +146,15 @@ private:
     std::vector<uint16_t> nodeList_{0x0010, 0x0011};
     uint16_t nodeStateEntries_ = 4;
     std::array<uint16_t, 5> metrics_{1, 2, 3, 4, 5};
+    uint16_t outputs_ = 16;
+    std::map<std::pair<uint32_t, uint16_t>, uint16_t> crosspoints_;
+    struct Failure {
+        uint8_t severity;
+        uint16_t code;
+        bool silent;
+    };
+    std::map<uint16_t, Failure> switchFailures_;
+    std::map<uint16_t, Failure> gainFailures_;
     Observer observer_;
 
     struct Pending {

@@ -2,7 +2,7 @@
 // for end-to-end tests of the library's interfaces (not shipped).
 //
 //   kynet_simnode (--serial | --udp PORT) [--address HEX] [--log FILE]
-//                 [--mode answer|silent|late:MS|error:SEVERITY:CODE]
+//                 [--mode answer|silent|late:MS|error:SEVERITY:CODE] [--pace BAUD]
 //
 // --serial opens a pseudo-terminal and prints "serial <slave path>"; --udp
 // binds 127.0.0.1:PORT (0: any free port) and prints "udp <port>" (the
@@ -14,6 +14,10 @@
 //   mode answer | mode silent | mode late MS | mode error SEVERITY CODE
 //   nodestate COUNT      (entries of the Trivant node-state reply)
 //   slots ID...          (slot IDs)
+//   identity LETTER NAME (the enclosure's model letter, e.g. E, and its name)
+//   outputs COUNT        (outputs of every virtual matrix)
+//   failswitch DESTINATION SEVERITY CODE   (switches naming it are refused)
+//   failgain CHANNEL SEVERITY CODE | failgain CHANNEL silent
 //   quit                 (or end of input)
 #include "PtySerialTransport.h"
 #include "RequestJournal.h"
@@ -76,17 +80,47 @@ bool Control(SimNode& node, const std::string& line) {
         node.SetNodeStateEntries(static_cast<uint16_t>(count));
         return true;
     }
+    if (word == "identity") {
+        std::string letter, name;
+        if (!(in >> letter >> name) || letter.size() != 1) return false;
+        node.SetIdentity(static_cast<uint8_t>(letter[0]), name);
+        return true;
+    }
     if (word == "slots") {
         std::vector<uint16_t> ids;
         for (unsigned id = 0; in >> id;) ids.push_back(static_cast<uint16_t>(id));
         node.SetSlotIDs(ids);
         return true;
     }
+    if (word == "outputs") {
+        unsigned count = 0;
+        if (!(in >> count) || count > 0xFFFF) return false;
+        node.SetOutputs(static_cast<uint16_t>(count));
+        return true;
+    }
+    if (word == "failswitch" || word == "failgain") {
+        unsigned number = 0, severity = 0, code = 0;
+        std::string next;
+        if (!(in >> number >> next)) return false;
+        const bool silent = next == "silent";
+        if (!silent) {
+            severity = static_cast<unsigned>(std::strtoul(next.c_str(), nullptr, 10));
+            if (!(in >> code)) return false;
+        }
+        if (word == "failswitch") {
+            if (silent) return false;
+            node.FailSwitchesTo(static_cast<uint16_t>(number), static_cast<uint8_t>(severity), static_cast<uint16_t>(code));
+        } else {
+            node.FailGainReads(static_cast<uint16_t>(number), static_cast<uint8_t>(severity),
+                               static_cast<uint16_t>(code), silent);
+        }
+        return true;
+    }
     return false;
 }
 
 int Usage() {
-    std::cerr << "usage: kynet_simnode (--serial | --udp PORT) [--address HEX] [--log FILE] [--mode MODE]\n";
+    std::cerr << "usage: kynet_simnode (--serial | --udp PORT) [--address HEX] [--log FILE] [--mode MODE] [--pace BAUD]\n";
     return 2;
 }
 
@@ -97,6 +131,7 @@ int main(int argc, char** argv) {
     long udpPort = -1;
     uint32_t address = 0x00123456;
     std::string log, mode = "answer";
+    uint32_t pace = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool more = i + 1 < argc;
@@ -105,6 +140,7 @@ int main(int argc, char** argv) {
         else if (arg == "--address" && more) address = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 16));
         else if (arg == "--log" && more) log = argv[++i];
         else if (arg == "--mode" && more) mode = argv[++i];
+        else if (arg == "--pace" && more) pace = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         else return Usage();
     }
     if (serial == (udpPort >= 0) || udpPort > 65535) return Usage();
@@ -114,6 +150,7 @@ int main(int argc, char** argv) {
         std::string where;
         if (serial) {
             auto pty = std::make_unique<PtySerialTransport>();
+            pty->SetPace(pace);
             where = "serial " + pty->SlavePath();
             transport = std::move(pty);
         } else {

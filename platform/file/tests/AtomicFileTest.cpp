@@ -79,6 +79,19 @@ TEST(AtomicFileTest, FlushesBeforeTheRenameAndTheFolderAfterIt)
     EXPECT_EQ(after.st_mode & 07777, 0640u);
 }
 
+TEST(AtomicFileTest, ANewFileGetsThePermissionsTheUmaskAllows)
+{
+    TempFolder folder;
+    const mode_t previous = ::umask(027);
+    std::string error;
+    const bool saved = AtomicFile::Save(folder.Path() / "new.xml", "x", error);
+    ::umask(previous);
+    ASSERT_TRUE(saved) << error;
+    struct stat info {};
+    ASSERT_EQ(::stat((folder.Path() / "new.xml").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u); // not the 0600 of the temporary file
+}
+
 TEST(AtomicFileTest, EveryFailingCallKeepsTheOldFile)
 {
     TempFolder folder;

@@ -218,6 +218,11 @@ TEST(XmlElementTest, ChildIndexFindsTheFirstChildWithAKey)
         else
             EXPECT_TRUE(found == root.GetChild(c.child)) << c.key;
     }
+    // Asked for in document order, and again: the second child with a key is
+    // never the one found.
+    EXPECT_TRUE(byName.Find("b") == root.GetChild(0));
+    EXPECT_TRUE(byName.Find("a") == root.GetChild(2));
+    EXPECT_TRUE(byName.Find("a") == root.GetChild(2));
     XmlElement added = root.NewChild("S", "9");
     added.AddAttribute("n", "d");
     byName.Add(added);

@@ -225,6 +225,27 @@ TEST_F(DocumentTest, CommLinkFactory) {
     EXPECT_FALSE(serial->connected) << "the replaced link is disconnected";
 }
 
+TEST_F(DocumentTest, AnUnsubscribedWindowHearsNoMoreLinkChanges) {
+    FakeAdvancedView view(calls);
+    auto doc = Started("", view);
+    int closedWindowCalls = 0;
+    int openWindowCalls = 0;
+    int32_t closing = 0;
+    // The first subscriber removes itself while the event is raised; the next still hears it.
+    closing = doc->OnCommLinkChanged([&](std::shared_ptr<IDevice>) {
+        ++closedWindowCalls;
+        doc->RemoveCommLinkChanged(closing);
+    });
+    doc->OnCommLinkChanged([&](std::shared_ptr<IDevice>) { ++openWindowCalls; });
+    doc->SelectCommLink("Demo");
+    doc->SelectCommLink("Demo");
+    EXPECT_EQ(closedWindowCalls, 1);
+    EXPECT_EQ(openWindowCalls, 2);
+    doc->RemoveCommLinkChanged(closing);  // twice: nothing happens
+    doc->SelectCommLink("Demo");
+    EXPECT_EQ(openWindowCalls, 3);
+}
+
 TEST_F(DocumentTest, DemoOptionTurnsEveryLinkIntoTheDemoDevice) {
     FakeAdvancedView view(calls);
     auto doc = Started("-demo", view);

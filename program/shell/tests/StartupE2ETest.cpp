@@ -65,16 +65,6 @@ TEST(StartupE2E, CommandLineExitCodes) {
     }
 }
 
-TEST(StartupE2E, StartPathsOfMissingSubsystemsEndWithAClearMessage) {
-    // (-wPelder and -wtarn_hd15 open their wizards now; the Tarnex-HD15 wizard is the one not built.)
-    for (const char* option : {"-wTarnex_HD15"}) {
-        SCOPED_TRACE(option);
-        TindrelRun run;
-        EXPECT_EQ(run.Run({option}, {"OK"}), 3) << run.TranscriptText() << run.Stderr();
-        EXPECT_NE(run.Find("msgbox", "not available in this version of Tindrel."), nullptr) << run.TranscriptText();
-    }
-}
-
 // --- init file ------------------------------------------------------------
 
 TEST(StartupE2E, MissingInitFileDeclinedOrSearchCancelled) {

@@ -31,8 +31,9 @@
  * one (the process has one link at a time). The lock is never held while a
  * client callback runs: callbacks are called on the library's own worker
  * threads, and a callback may call these functions (which then wait for the
- * lock like any other caller). A callback must not wait for a thread that is
- * inside a call that destroys the callback's own zone.
+ * lock like any other caller). CVCommDestroy waits for a running callback
+ * of its zone without holding the lock; so a callback must not destroy its
+ * own zone, nor wait for a thread that does.
  *
  * Time-outs: a request waits on the caller's thread for its reply. A node
  * request times out after 7000 ms; slot IDs after 300 ms; opening a link
@@ -312,6 +313,102 @@ KYNET_C_API uint32_t VBIGetIOSlotIDs(uint32_t* zone, uint32_t address, uint16_t*
  * cache back to flash, 7 restore from flash. */
 KYNET_C_API uint32_t CVRebootDevice(uint32_t* zone, uint32_t address);
 KYNET_C_API uint32_t VBICacheOperationRequest(uint32_t* zone, uint32_t address, uint8_t operation, uint16_t index);
+
+/* ---- Virtual matrices: switching, presets, gain, audio (library lock) -- */
+/* A virtual matrix vm is addressed as vm | 0x80000000, the global preset as
+ * 0x80FFFFFF (every matrix). Refused on configuration-file zones
+ * (0xFD0D0005, nothing sent). Each request waits on the caller's thread for
+ * the node's acknowledgement or reply up to the request time-out (7000 ms;
+ * 0xFF028002). Any array with a count above zero must be given, else
+ * 0xFF020002 before the zone is touched. Lists longer than one packet
+ * carries are refused whole (0xFF028003), never cut. */
+KYNET_C_API uint32_t CVExecuteSwitch(uint32_t* zone, uint16_t vm, uint16_t source, uint16_t destination);
+/* One switch per pair, every one sent whatever the earlier ones returned;
+ * the last switch's code (0xFF000000 and nothing sent when size is 0). */
+KYNET_C_API uint32_t CVExecuteOneToOne(uint32_t* zone, uint16_t vm, uint16_t* sources, uint16_t* destinations,
+                                       uint16_t size);
+KYNET_C_API uint32_t CVExecuteOneToMany(uint32_t* zone, uint16_t vm, uint16_t source, uint16_t* destinations,
+                                        uint16_t count);
+KYNET_C_API uint32_t CVExecuteOneToAll(uint32_t* zone, uint16_t vm, uint16_t source);
+KYNET_C_API uint32_t CVExecuteSourceDisconnect(uint32_t* zone, uint16_t vm, uint16_t* channels, uint16_t channelCount);
+KYNET_C_API uint32_t CVExecuteDestinationDisconnect(uint32_t* zone, uint16_t vm, uint16_t* channels,
+                                                    uint16_t channelCount);
+KYNET_C_API uint32_t CVExecuteDisconnectAll(uint32_t* zone, uint16_t vm);
+KYNET_C_API uint32_t CVExecuteLocalPresets(uint32_t* zone, uint16_t vm, uint16_t* presets, uint16_t presetCount);
+/* Global presets 0 to 63 (else 0xFF020002); sent to every matrix, no reply
+ * awaited. */
+KYNET_C_API uint32_t CVExecuteGlobalPreset(uint32_t* zone, uint16_t presetNum);
+/* Gain of count channels (at most 33 per request, else 0xFF028003):
+ * set, adjust by, increment, decrement, mute, unmute. */
+KYNET_C_API uint32_t CVExecuteSetGain(uint32_t* zone, uint16_t vm, uint16_t* channels, uint8_t count,
+                                      uint8_t channelType, uint16_t gainValue);
+KYNET_C_API uint32_t CVExecuteAdjustGain(uint32_t* zone, uint16_t vm, uint16_t* channels, uint8_t count,
+                                         uint8_t channelType, uint16_t gainValue);
+KYNET_C_API uint32_t CVExecuteIncrementGain(uint32_t* zone, uint16_t vm, uint16_t* channels, uint8_t count,
+                                            uint8_t channelType);
+KYNET_C_API uint32_t CVExecuteDecrementGain(uint32_t* zone, uint16_t vm, uint16_t* channels, uint8_t count,
+                                            uint8_t channelType);
+KYNET_C_API uint32_t CVExecuteMuteGain(uint32_t* zone, uint16_t vm, uint16_t* channels, uint8_t count,
+                                       uint8_t channelType);
+KYNET_C_API uint32_t CVExecuteUnmuteGain(uint32_t* zone, uint16_t vm, uint16_t* channels, uint8_t count,
+                                         uint8_t channelType);
+/* Equaliser and tone values: count (at most 21) band bytes in data and
+ * count values; passed through to the node in this order. */
+KYNET_C_API uint32_t CVExecuteSetEQValues(uint32_t* zone, uint16_t vm, uint8_t a, uint16_t b, uint8_t count,
+                                          const uint8_t* data, const int16_t* values);
+KYNET_C_API uint32_t CVExecuteSetToneValues(uint32_t* zone, uint16_t vm, uint8_t a, uint16_t b, uint8_t count,
+                                            const uint8_t* data, const int16_t* values);
+KYNET_C_API uint32_t CVExecuteSetBalance(uint32_t* zone, uint16_t vm, uint8_t a, uint16_t b, uint8_t length,
+                                         const uint8_t* data);
+/* values: count entries written on success only. */
+KYNET_C_API uint32_t CVRequestGetEQValues(uint32_t* zone, uint16_t vm, uint8_t a, uint16_t b, uint8_t count,
+                                          const uint8_t* data, uint16_t* values);
+KYNET_C_API uint32_t CVRequestGetToneValues(uint32_t* zone, uint16_t vm, uint8_t a, uint16_t b, uint8_t count,
+                                            const uint8_t* data, uint16_t* values);
+/* *length in: the room of data; out: the bytes written (more came:
+ * 0xFF028003, the room filled). */
+KYNET_C_API uint32_t CVRequestGetBalance(uint32_t* zone, uint16_t vm, uint8_t a, uint16_t b, uint8_t* length,
+                                         uint8_t* data);
+/* *gainSetting is written back whatever the code (unchanged when no value
+ * came). */
+KYNET_C_API uint32_t CVRequestGainSetting(uint32_t* zone, uint16_t vm, uint16_t channel, uint8_t channelType,
+                                          uint16_t* gainSetting);
+/* Gains of channels 0 to count - 1: a channel whose read fails gets 0x8003
+ * and the loop goes on; a time-out ends it at once with 0xFF028002 (the
+ * gains already written stay, the rest untouched). The last channel's code;
+ * count 0 sends nothing and returns 0xFF000000. */
+KYNET_C_API uint32_t CVRequestDumpGain(uint32_t* zone, uint16_t vm, uint8_t channelType, uint16_t* gains,
+                                       uint16_t count);
+/* *count in: the room of presets; out: the presets written. */
+KYNET_C_API uint32_t CVRequestAvailableLocalPresets(uint32_t* zone, uint16_t vm, uint16_t* presets, uint16_t* count);
+/* The source switched to an output (0xFFFF none). */
+KYNET_C_API uint32_t CVRequestStatus(uint32_t* zone, uint16_t vm, uint16_t output, uint16_t* status);
+/* As CVRequestStatus; *status written on success only. */
+KYNET_C_API uint32_t VBIRequestStatus(uint32_t* zone, uint16_t vm, uint16_t* status, uint16_t output);
+/* One status per output, stopping at the first failure. */
+KYNET_C_API uint32_t CVRequestMultiStatus(uint32_t* zone, uint16_t vm, uint16_t* outputs, uint16_t count,
+                                          uint16_t* statuses);
+/* Statuses of outputs 0 to size - 1, asked in chunks of 31: more outputs
+ * than size -> 0xFF020006 with size statuses written; fewer ->
+ * 0xFF020007; exactly size -> 0xFF000000. When the chunked request fails
+ * (and always on command-language links) each output is asked alone,
+ * stopping at the first failure. */
+KYNET_C_API uint32_t CVRequestDumpStatus(uint32_t* zone, uint16_t vm, uint16_t* statuses, uint16_t size);
+
+/* ---- Node configuration (library lock) ---------------------------------- */
+/* Refused on configuration-file and command-language zones (0xFD0D0005),
+ * except VBISetNamespaceElement, which a configuration file refuses only.
+ * Request time-out as above. */
+KYNET_C_API uint32_t CVSetMessageText(uint32_t* zone, uint32_t address, const char* text, uint16_t iterations,
+                                      uint16_t scrollRate);
+KYNET_C_API uint32_t CVEnableFragmentation(uint32_t* zone, uint32_t address, uint8_t enable);
+/* Defines global preset globalID (0 to 63) from the present switches of
+ * every matrix; no reply awaited. */
+KYNET_C_API uint32_t CVDefineGlobalPreset(uint32_t* zone, uint16_t globalID);
+KYNET_C_API uint32_t VBIClearAllNamespaceRequest(uint32_t* zone, uint32_t address);
+/* text: at most 64 characters are sent (longer texts are cut). */
+KYNET_C_API uint32_t VBISetNamespaceElement(uint32_t* zone, uint32_t address, uint8_t namespaceID,
+                                            uint16_t primaryKey, uint16_t secondaryKey, char* text);
 
 /* ---- Diagnostic text (no lock) ---------------------------------------- */
 /* One formatted line to the verbose log; the overloads get distinct names by

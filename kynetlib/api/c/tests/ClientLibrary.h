@@ -23,7 +23,16 @@ struct ClientLibrary {
     X(CVRouteInputStageRequest) X(CVRouteCenterStageRequest) X(CVRouteOutputStageRequest) X(CVGetSlotIDs)         \
     X(CVPingNode) X(CVGetNodeCount) X(VBIGetNodeCount) X(CVGetNodeAddresses) X(VBIGetNodeAddresses) X(CVGetNodes)  \
     X(CVGetNodeNames) X(CVGetNodeDescriptions) X(CVGetSingleNode) X(VBIGetSingleNode) X(CVGetIOSlotIDs)           \
-    X(VBIGetIOSlotIDs) X(CVRebootDevice) X(VBICacheOperationRequest)
+    X(VBIGetIOSlotIDs) X(CVRebootDevice) X(VBICacheOperationRequest)                                             \
+    X(CVDefineGlobalPreset) X(CVEnableFragmentation) X(CVExecuteAdjustGain) X(CVExecuteDecrementGain)               \
+    X(CVExecuteDestinationDisconnect) X(CVExecuteDisconnectAll) X(CVExecuteGlobalPreset)                            \
+    X(CVExecuteIncrementGain) X(CVExecuteLocalPresets) X(CVExecuteMuteGain) X(CVExecuteOneToAll)                    \
+    X(CVExecuteOneToMany) X(CVExecuteOneToOne) X(CVExecuteSetBalance) X(CVExecuteSetEQValues)                       \
+    X(CVExecuteSetGain) X(CVExecuteSetToneValues) X(CVExecuteSourceDisconnect) X(CVExecuteSwitch)                   \
+    X(CVExecuteUnmuteGain) X(CVRequestAvailableLocalPresets) X(CVRequestDumpGain) X(CVRequestDumpStatus)            \
+    X(CVRequestGainSetting) X(CVRequestGetBalance) X(CVRequestGetEQValues) X(CVRequestGetToneValues)                \
+    X(CVRequestMultiStatus) X(CVRequestStatus) X(CVSetMessageText) X(VBIClearAllNamespaceRequest)                   \
+    X(VBIRequestStatus) X(VBISetNamespaceElement)
 
 #define KYNET_CLIENT_MEMBER(name) decltype(&::name) name = nullptr;
     KYNET_CLIENT_FUNCTIONS(KYNET_CLIENT_MEMBER)

@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -115,6 +114,17 @@ size_t Count(const std::vector<std::string>& lines, const std::string& part)
     return n;
 }
 
+// "Mmm dd yyyy": three-letter month, day padded with a blank, year.
+bool IsBuildDate(const char* text)
+{
+    static const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const std::string t(text);
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return t.size() == 11 && months.find(t.substr(0, 3)) % 3 == 0 && months.find(t.substr(0, 3)) != std::string::npos &&
+           t[3] == ' ' && (t[4] == ' ' || (t[4] >= '1' && t[4] <= '3')) && digit(t[5]) && t[6] == ' ' &&
+           digit(t[7]) && digit(t[8]) && digit(t[9]) && digit(t[10]);
+}
+
 long FileSize(const fs::path& p)
 {
     std::error_code e;
@@ -193,7 +203,7 @@ TEST(ClientExports, BuildDateNeedsTwelveBytes)
         SCOPED_TRACE(size);
         GuardedBuffer b(size);
         EXPECT_EQ(Lib().CVGetDLLBuildDate(b.text(), size), kSuccess);
-        EXPECT_TRUE(std::regex_match(b.text(), std::regex("[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}"))) << b.text();
+        EXPECT_TRUE(IsBuildDate(b.text())) << b.text();
         EXPECT_TRUE(b.UntouchedFrom(12));
         EXPECT_TRUE(b.GuardsIntact());
     }
@@ -742,5 +752,235 @@ TEST(ClientNodes, ConfigurationFileZonesRefuseNodeCommands)
     EXPECT_EQ(Lib().VBICacheOperationRequest(&zone, kNode, 7, 0), kUnsupported);
     EXPECT_EQ(Lib().CVGetNodeAddresses(&zone, 19, nullptr, nullptr), kBadValue);
     EXPECT_EQ(Lib().CVGetNodes(&zone, 19, nullptr, 1), kBadValue);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+// ---------------------------------------------------------------- virtual matrices
+
+namespace {
+
+constexpr uint32_t kGainPlaceholder = 0x8003;
+
+// Waits until the journal holds `n` lines with `part` (requests that await no
+// reply return before the node has logged them).
+bool WaitForLines(const SerialNode& node, const std::string& part, size_t n)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (Count(node.Lines(), part) >= n) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(ClientSwitching, SwitchOnMatrixTwoReachesTheNodesSwitchLog)
+{
+    SerialNode node;
+    uint32_t zone = OpenZone(node.Method());
+    EXPECT_EQ(Lib().CVExecuteSwitch(&zone, 2, 3, 5), kSuccess);
+    EXPECT_EQ(Count(node.Lines(), "\"destination\":\"0x80000002\",\"class\":1,\"service\":32,\"extended\":false,"
+                                  "\"command\":0,\"name\":\"switch\",\"data\":\"0001000100030005\","
+                                  "\"sources\":[3],\"destinations\":[5]"),
+              1u);
+    uint16_t status = 0;
+    EXPECT_EQ(Lib().CVRequestStatus(&zone, 2, 5, &status), kSuccess);
+    EXPECT_EQ(status, 3);
+    // The VB form writes only on success: output 6 of matrix 1 was never switched.
+    uint16_t vbStatus = 0x1234;
+    EXPECT_EQ(Lib().VBIRequestStatus(&zone, 1, &vbStatus, 5), kSuccess);
+    EXPECT_EQ(vbStatus, 0xFFFF);
+
+    uint16_t many[3] = {7, 8, 9};
+    EXPECT_EQ(Lib().CVExecuteOneToMany(&zone, 2, 4, many, 3), kSuccess);
+    uint16_t statuses[3] = {};
+    EXPECT_EQ(Lib().CVRequestMultiStatus(&zone, 2, many, 3, statuses), kSuccess);
+    EXPECT_EQ(statuses[0], 4);
+    EXPECT_EQ(statuses[2], 4);
+
+    // The global preset goes to every matrix, whatever matrix the caller has in mind.
+    EXPECT_EQ(Lib().CVExecuteGlobalPreset(&zone, 4), kSuccess);
+    EXPECT_TRUE(WaitForLines(node, "\"destination\":\"0x80ffffff\"", 1));
+    EXPECT_EQ(Count(node.Lines(), "\"command\":3,\"name\":\"global-preset\",\"data\":\"0004\""), 1u);
+    EXPECT_EQ(Lib().CVExecuteGlobalPreset(&zone, 64), kBadValue);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientSwitching, OneToOneSendsEverySwitchAndReturnsTheLastCode)
+{
+    SerialNode node;
+    ASSERT_TRUE(node.process.Command("failswitch 6 2 9"));
+    uint32_t zone = OpenZone(node.Method());
+    const std::string aSwitch = "\"name\":\"switch\"";
+    uint16_t sources[3] = {1, 2, 3};
+    uint16_t middleFails[3] = {5, 6, 7}, lastFails[3] = {5, 7, 6};
+    const struct {
+        const char* what;
+        uint16_t* destinations;
+        uint16_t size;
+        bool success;
+        size_t switchesSent;
+    } cases[] = {
+        {"size 0 sends nothing", middleFails, 0, true, 0},
+        {"a failure in the middle does not stop the later switches", middleFails, 3, true, 3},
+        {"the last switch fails", lastFails, 3, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = Count(node.Lines(), aSwitch);
+        const uint32_t r = Lib().CVExecuteOneToOne(&zone, 1, sources, c.destinations, c.size);
+        EXPECT_EQ(r == kSuccess, c.success) << std::hex << r;
+        EXPECT_EQ(Count(node.Lines(), aSwitch) - before, c.switchesSent);
+    }
+    uint16_t status = 0;
+    EXPECT_EQ(Lib().CVRequestStatus(&zone, 1, 7, &status), kSuccess);
+    EXPECT_EQ(status, 2);  // the switch after the failing one took effect
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientSwitching, DumpGainMarksFailedChannelsAndStopsAtATimeOut)
+{
+    SerialNode node;
+    uint32_t zone = OpenZone(node.Method());
+    for (uint16_t c = 0; c < 4; ++c) ASSERT_EQ(Lib().CVExecuteSetGain(&zone, 1, &c, 1, 0, uint16_t(100 + c)), kSuccess);
+
+    ASSERT_TRUE(node.process.Command("failgain 2 2 9"));
+    GuardedBuffer gains(4 * sizeof(uint16_t));
+    EXPECT_EQ(Lib().CVRequestDumpGain(&zone, 1, 0, gains.as<uint16_t>(), 4), kSuccess);  // channel 3's code
+    const uint16_t expected[4] = {100, 101, kGainPlaceholder, 103};
+    EXPECT_EQ(std::memcmp(gains.data(), expected, sizeof expected), 0);
+    EXPECT_TRUE(gains.GuardsIntact());
+
+    ASSERT_TRUE(node.process.Command("failgain 2 silent"));
+    GuardedBuffer timed(4 * sizeof(uint16_t));
+    EXPECT_EQ(Lib().CVRequestDumpGain(&zone, 1, 0, timed.as<uint16_t>(), 4), kTimeout);
+    EXPECT_EQ(timed.as<uint16_t>()[0], 100);
+    EXPECT_EQ(timed.as<uint16_t>()[1], 101);
+    EXPECT_TRUE(timed.UntouchedFrom(2 * sizeof(uint16_t)));
+    EXPECT_TRUE(timed.GuardsIntact());
+    // No channel after the time-out was asked.
+    EXPECT_EQ(Count(node.Lines(), "\"name\":\"get-gain\",\"data\":\"000003\""), 1u);
+
+    // The single read writes its local back whatever the code.
+    uint16_t setting = 0x4242;
+    EXPECT_EQ(Lib().CVRequestGainSetting(&zone, 1, 3, 0, &setting), kSuccess);
+    EXPECT_EQ(setting, 103);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientSwitching, DumpStatusOfFortyOutputsInChunks)
+{
+    SerialNode node;
+    ASSERT_TRUE(node.process.Command("outputs 40"));
+    uint32_t zone = OpenZone(node.Method());
+    std::vector<uint16_t> all(40);
+    for (uint16_t i = 0; i < 40; ++i) all[i] = i;
+    ASSERT_EQ(Lib().CVExecuteOneToMany(&zone, 1, 9, all.data(), 40), kSuccess);
+    const uint16_t first = 0;
+    ASSERT_EQ(Lib().CVExecuteSwitch(&zone, 1, 11, 39), kSuccess);
+    ASSERT_EQ(Lib().CVExecuteSwitch(&zone, 1, 12, first), kSuccess);
+
+    const std::string chunk = "\"name\":\"system-attribute\"";
+    const struct {
+        uint16_t size;
+        uint32_t code;
+        size_t written;
+        size_t chunks;
+    } cases[] = {
+        {35, kOverflow, 35, 2},
+        {40, kSuccess, 40, 2},
+        {50, kUnderflow, 40, 2},
+        {31, kOverflow, 31, 2},  // a room filled by a full chunk asks whether more remain
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const size_t before = Count(node.Lines(), chunk);
+        GuardedBuffer statuses(c.size * sizeof(uint16_t));
+        EXPECT_EQ(Lib().CVRequestDumpStatus(&zone, 1, statuses.as<uint16_t>(), c.size), c.code);
+        EXPECT_EQ(statuses.as<uint16_t>()[0], 12);
+        for (size_t i = 1; i < c.written && i < 39; ++i) EXPECT_EQ(statuses.as<uint16_t>()[i], 9) << i;
+        if (c.written == 40) {
+            EXPECT_EQ(statuses.as<uint16_t>()[39], 11);
+        }
+        EXPECT_TRUE(statuses.UntouchedFrom(c.written * sizeof(uint16_t)));
+        EXPECT_TRUE(statuses.GuardsIntact());
+        EXPECT_EQ(Count(node.Lines(), chunk) - before, c.chunks);
+    }
+    // 62 outputs: two full chunks fill a room of 62; the third asks for more and finds none.
+    ASSERT_TRUE(node.process.Command("outputs 62"));
+    GuardedBuffer exact(62 * sizeof(uint16_t));
+    EXPECT_EQ(Lib().CVRequestDumpStatus(&zone, 1, exact.as<uint16_t>(), 62), kSuccess);
+    EXPECT_TRUE(exact.GuardsIntact());
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientSwitching, ArraysWithACountAreCheckedBeforeTheZone)
+{
+    uint32_t unknown = 0x9999;  // a zone lookup would say 0xFD0D0001
+    uint16_t one = 1;
+    uint8_t length = 2;
+    const std::vector<std::pair<const char*, std::function<uint32_t()>>> cases = {
+        {"one-to-one sources", [&] { return Lib().CVExecuteOneToOne(&unknown, 1, nullptr, &one, 1); }},
+        {"one-to-one destinations", [&] { return Lib().CVExecuteOneToOne(&unknown, 1, &one, nullptr, 1); }},
+        {"one-to-many", [&] { return Lib().CVExecuteOneToMany(&unknown, 1, 1, nullptr, 1); }},
+        {"source disconnect", [&] { return Lib().CVExecuteSourceDisconnect(&unknown, 1, nullptr, 2); }},
+        {"destination disconnect", [&] { return Lib().CVExecuteDestinationDisconnect(&unknown, 1, nullptr, 2); }},
+        {"local presets", [&] { return Lib().CVExecuteLocalPresets(&unknown, 1, nullptr, 1); }},
+        {"set gain", [&] { return Lib().CVExecuteSetGain(&unknown, 1, nullptr, 1, 0, 5); }},
+        {"mute gain", [&] { return Lib().CVExecuteMuteGain(&unknown, 1, nullptr, 3, 0); }},
+        {"set EQ", [&] { return Lib().CVExecuteSetEQValues(&unknown, 1, 0, 0, 1, nullptr, nullptr); }},
+        {"get tone", [&] { return Lib().CVRequestGetToneValues(&unknown, 1, 0, 0, 1, nullptr, nullptr); }},
+        {"set balance", [&] { return Lib().CVExecuteSetBalance(&unknown, 1, 0, 0, 2, nullptr); }},
+        {"get balance room", [&] { return Lib().CVRequestGetBalance(&unknown, 1, 0, 0, &length, nullptr); }},
+        {"get balance length", [&] { return Lib().CVRequestGetBalance(&unknown, 1, 0, 0, nullptr, nullptr); }},
+        {"gain setting", [&] { return Lib().CVRequestGainSetting(&unknown, 1, 0, 0, nullptr); }},
+        {"dump gain", [&] { return Lib().CVRequestDumpGain(&unknown, 1, 0, nullptr, 4); }},
+        {"available presets", [&] { return Lib().CVRequestAvailableLocalPresets(&unknown, 1, nullptr, &one); }},
+        {"status", [&] { return Lib().CVRequestStatus(&unknown, 1, 0, nullptr); }},
+        {"VB status", [&] { return Lib().VBIRequestStatus(&unknown, 1, nullptr, 0); }},
+        {"multi status", [&] { return Lib().CVRequestMultiStatus(&unknown, 1, &one, 1, nullptr); }},
+        {"dump status", [&] { return Lib().CVRequestDumpStatus(&unknown, 1, nullptr, 40); }},
+        {"message text", [&] { return Lib().CVSetMessageText(&unknown, kNode, nullptr, 1, 1); }},
+        {"namespace text", [&] { return Lib().VBISetNamespaceElement(&unknown, kNode, 0, 1, 2, nullptr); }},
+    };
+    for (const auto& [what, call] : cases) EXPECT_EQ(call(), kBadValue) << what;
+    // With a count of 0 no array is needed: the zone is looked up.
+    EXPECT_EQ(Lib().CVExecuteOneToOne(&unknown, 1, nullptr, nullptr, 0), kCommFailure);
+}
+
+TEST(ClientSwitching, ConfigurationFileZoneRefusesLiveFunctions)
+{
+    uint32_t zone = OpenFileZone();
+    uint16_t channels[2] = {0, 1}, statuses[4] = {}, status = 0, count = 2;
+    char text[] = "Studio A";
+    const std::vector<std::pair<const char*, std::function<uint32_t()>>> cases = {
+        {"switch", [&] { return Lib().CVExecuteSwitch(&zone, 2, 1, 2); }},
+        {"one-to-all", [&] { return Lib().CVExecuteOneToAll(&zone, 1, 1); }},
+        {"disconnect all", [&] { return Lib().CVExecuteDisconnectAll(&zone, 1); }},
+        {"global preset", [&] { return Lib().CVExecuteGlobalPreset(&zone, 1); }},
+        {"increment gain", [&] { return Lib().CVExecuteIncrementGain(&zone, 1, channels, 2, 0); }},
+        {"status", [&] { return Lib().CVRequestStatus(&zone, 1, 0, &status); }},
+        {"dump status", [&] { return Lib().CVRequestDumpStatus(&zone, 1, statuses, 4); }},
+        {"available presets", [&] { return Lib().CVRequestAvailableLocalPresets(&zone, 1, statuses, &count); }},
+        {"message text", [&] { return Lib().CVSetMessageText(&zone, kNode, "hi", 1, 1); }},
+        {"fragmentation", [&] { return Lib().CVEnableFragmentation(&zone, kNode, 1); }},
+        {"define global preset", [&] { return Lib().CVDefineGlobalPreset(&zone, 3); }},
+        {"clear name space", [&] { return Lib().VBIClearAllNamespaceRequest(&zone, kNode); }},
+        // No gate of its own; the file cannot carry it out.
+        {"set name space element", [&] { return Lib().VBISetNamespaceElement(&zone, kNode, 0, 1, 2, text); }},
+    };
+    for (const auto& [what, call] : cases) EXPECT_EQ(call(), kUnsupported) << what;
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientSwitching, NodeConfigurationCommandsReachTheNode)
+{
+    SerialNode node;
+    uint32_t zone = OpenZone(node.Method());
+    EXPECT_EQ(Lib().CVSetMessageText(&zone, kNode, "Studio A", 2, 5), kSuccess);
+    EXPECT_EQ(Lib().CVEnableFragmentation(&zone, kNode, 1), kSuccess);
+    const auto lines = node.Lines();
+    EXPECT_EQ(Count(lines, "\"destination\":\"0x00123456\""), 2u);
+    EXPECT_EQ(Count(lines, "53747564696f2041"), 1u);  // "Studio A" on the line
     EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -76,31 +77,32 @@ TEST(LSMDispatchCenter, DeliversEveryRecordInOrderToEachHandler)
     EXPECT_EQ(b.WaitFor(50).size(), 50u);  // never called after Unregister returned
 }
 
-TEST(LSMDispatchCenter, ThrowingHandlerIsDisabledAndOthersStillReceive)
+TEST(LSMDispatchCenter, ThrowingHandlerEndsThatRecordOnlyAndStaysRegistered)
 {
-    auto first = std::make_unique<Recorder>();
-    auto second = std::make_unique<Recorder>();
-    Recorder healthy;
+    auto a = std::make_unique<Recorder>();
+    auto b = std::make_unique<Recorder>();
+    // Handlers are served in address order.
+    Recorder* earlier = std::min(a.get(), b.get());
+    Recorder* later = std::max(a.get(), b.get());
     LSMDispatchCenter center;
-    first->ThrowOn(2);
-    second->ThrowOn(2);
-    center.RegisterHandler(first.get());
-    center.RegisterHandler(second.get());
+    earlier->ThrowOn(2);
+    center.RegisterHandler(later);
+    center.RegisterHandler(earlier);
     for (uint32_t n = 1; n <= 3; ++n)
         Send(center, n);
-    // Each received 1 and 2, threw on 2 and is disabled for 3.
-    EXPECT_EQ(first->WaitFor(2), (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(second->WaitFor(2), (std::vector<uint32_t>{1, 2}));
+    // The earlier handler saw record 2 and threw: the later one never gets
+    // record 2; record 3 reaches both, the thrower included.
+    EXPECT_EQ(earlier->WaitFor(3), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(later->WaitFor(2), (std::vector<uint32_t>{1, 3}));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(later->WaitFor(0), (std::vector<uint32_t>{1, 3}));
 
-    center.RegisterHandler(&healthy);
-    healthy.ThrowOn(0xFFFFFFFF);
+    // A throw by the later handler costs no one else anything.
+    later->ThrowOn(4);
     Send(center, 4);
-    EXPECT_EQ(healthy.WaitFor(1), (std::vector<uint32_t>{4}));
-    center.RegisterHandler(first.get());  // registering again enables it
     Send(center, 5);
-    Send(center, 6);
-    EXPECT_EQ(first->WaitFor(4), (std::vector<uint32_t>{1, 2, 5, 6}));
-    EXPECT_EQ(second->WaitFor(0).size(), 2u);  // record 5 went past it
+    EXPECT_EQ(earlier->WaitFor(5), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(later->WaitFor(4), (std::vector<uint32_t>{1, 3, 4, 5}));
 }
 
 // Blocks inside its handler until released.

@@ -48,7 +48,7 @@ struct SimNodeEntry {
     uint32_t productType;
     DeviceIdentity identity;
     std::vector<uint16_t> vms;  // heartbeat (enclosures)
-    std::vector<uint8_t> slots;
+    std::vector<uint16_t> slots;
     std::string description;
 };
 
@@ -207,7 +207,7 @@ public:
         return Answer("setnamespace");
     }
     uint32_t ClearAllNamespace(uint32_t) override { return Answer("clearnamespace"); }
-    uint32_t GetSlotIDs(uint32_t address, uint32_t, uint8_t, std::vector<uint8_t>& ids) override
+    uint32_t GetSlotIDs(uint32_t address, uint32_t, uint8_t, std::vector<uint16_t>& ids) override
     {
         if (uint32_t r = Answer("slots"); r != rc::Success) return r;
         ids = nodes.at(address).slots;

@@ -3,11 +3,15 @@
 #include "model/zones/LSMZoneModel.h"
 #include "model/zones/ZoneInitialisation.h"
 #include "model/zones/ZoneRegistry.h"
+#include "model/lsm/LSMDispatchCenter.h"
 #include "stack/diag/ResultCode.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -238,5 +242,70 @@ TEST(ZoneInitialisation, LogicalSwitchingModelFromDiscoveryAndFromItsFile)
     EXPECT_EQ(descriptor.result, rc::Success);
     EXPECT_EQ(fakes.system.Count("matrixinfo"), 0);
     EXPECT_EQ(registry.DestroyZone(&handle), rc::Success);
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+std::atomic<int> statusCalls{0};
+std::atomic<uint32_t> lastStatusVm{0};
+bool CountStatus(const CVAsyncUpdate* update)
+{
+    lastStatusVm = update->vm;
+    ++statusCalls;
+    return true;
+}
+
+// A status record as the model derives it, handed to the dispatch centre.
+void HandStatus(uint32_t vm)
+{
+    CVAsyncHeader header;
+    CVAsyncUpdate update;
+    update.vm = vm;
+    CVAsyncData data{&header, &update, 0};
+    LSMDispatchCenter::Instance()->HandleAsyncData(&data);
+}
+
+bool WaitCalls(int n)
+{
+    for (int i = 0; i < 200 && statusCalls < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return statusCalls >= n;
+}
+} // namespace
+
+TEST(ZoneInitialisation, ModelStatusCallbackReceivesStatusWhileTheZoneIsActive)
+{
+    FakeBackEnds fakes;
+    FillSmallSystem(fakes.system);
+    const auto dir = std::filesystem::temp_directory_path() / ("zones_status_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "model.lsm").string();
+    statusCalls = 0;
+
+    CVCommMethod serial = Method(1, "", 1);
+    LSMDescriptor descriptor{};
+    descriptor.lsmFilepath = path.data();
+    descriptor.alwaysDiscover = 1;
+    descriptor.callback = &CountStatus;
+    ZoneModelRequest request = LSMZoneModel::Request(descriptor);
+    uint32_t handle = 0;
+    uint32_t* out = &handle;
+    ASSERT_EQ(InitCommunication(&serial, &request, nullptr, &out), rc::Success);
+    ASSERT_EQ(descriptor.result, rc::Success);
+
+    HandStatus(17);
+    ASSERT_TRUE(WaitCalls(1));
+    EXPECT_EQ(lastStatusVm, 17u);
+
+    // Another zone becomes the active one: the first zone's callback is off.
+    CVCommMethod other = Method(1, "", 0);
+    uint32_t second = 0;
+    uint32_t* secondOut = &second;
+    ASSERT_EQ(InitCommunication(&other, nullptr, nullptr, &secondOut), rc::Success);
+    HandStatus(18);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the centre's worker wakes every 100 ms
+    EXPECT_EQ(statusCalls, 1);
+
+    EXPECT_EQ(ZoneRegistry::Instance().DestroyZone(&second), rc::Success);
+    EXPECT_EQ(ZoneRegistry::Instance().DestroyZone(&handle), rc::Success);
     std::filesystem::remove_all(dir);
 }

@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 using namespace ky;
 using namespace ky::test;
 
@@ -51,4 +56,60 @@ TEST(ZoneMonitorWiring, RegisteredCallbackReceivesTheNotificationOfItsAddress)
         EXPECT_TRUE(link.WaitIdle(1000));
         EXPECT_EQ(Recorder::Data().Count(), 1u);
     }  // the registry drops the zone (and its monitor) before the manager goes
+}
+
+namespace {
+// A callback that calls into the library (takes the library lock) while its
+// zone is being destroyed on another thread.
+struct ReentrantCallback {
+    static inline std::atomic<bool> entered{false};
+    static inline std::atomic<bool> gotLock{false};
+
+    static bool Call(const CVAsyncData*)
+    {
+        entered = true;
+        // Give the destroying thread time to be inside DestroyZone.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::recursive_mutex& lock = ZoneRegistry::Instance().Lock();
+        // Bounded, so that a wait made under the lock shows as a failure
+        // instead of hanging the test.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+            if (lock.try_lock()) {
+                gotLock = true;
+                lock.unlock();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+};
+} // namespace
+
+TEST(ZoneMonitorWiring, DestroyingAZoneWhileItsCallbackRunsLetsTheCallbackCallTheLibrary)
+{
+    ScriptedLink link;
+    ScriptedMediator mediator{&link};
+    KynetSocketManager manager{ZoneMonitor::kLibraryAddress, &mediator};
+    FakeBackEnds fakes;
+    ZoneRegistry& registry = ZoneRegistry::Instance();
+    registry.SetMonitorFactory(ZoneMonitorAdapter::Factory(&manager));
+    uint32_t live = registry.CreateZone(DriverSettings(1, 1), "sp1", true);
+    CVZoneImp& zone = *registry.FindZone(&live);
+    registry.SetActiveZone(&zone);
+    ASSERT_TRUE(zone.RegisterAsyncCallback(kGroup3, &ReentrantCallback::Call));
+    ASSERT_TRUE(zone.ActivateZone());
+    ReentrantCallback::entered = false;
+    ReentrantCallback::gotLock = false;
+
+    link.Inject(ProductEvent(4, {1, 0, 1, 0, 5}));
+    for (int i = 0; i < 200 && !ReentrantCallback::entered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(ReentrantCallback::entered);
+    std::thread destroyer([&] { EXPECT_EQ(registry.DestroyZone(&live), rc::Success); });
+    destroyer.join();
+    // The destroy waited for the callback, and the callback reached the lock.
+    EXPECT_TRUE(ReentrantCallback::gotLock);
+    EXPECT_EQ(registry.FindZone(&live), nullptr);
 }

@@ -157,9 +157,18 @@ TEST(ZoneRegistry, LogsOfAZone)
     EXPECT_FALSE(log->IsActive());
     log->Resume();
     EXPECT_TRUE(log->IsActive());
-    // Deactivation pauses running logs; activation resumes only running ones.
+    // Deactivation suspends running logs and activation puts them back; a
+    // log the client paused stays paused across both.
     zone.DeactivateZone();
+    EXPECT_TRUE(log->IsSuspended());
+    EXPECT_FALSE(log->IsActive());
+    EXPECT_TRUE(zone.ActivateZone());
+    EXPECT_TRUE(log->IsActive());
+    log->Pause();
+    zone.DeactivateZone();
+    EXPECT_TRUE(zone.ActivateZone());
     EXPECT_TRUE(log->IsPaused());
+    EXPECT_FALSE(log->IsActive());
     log->Stop();
     EXPECT_FALSE(log->IsActive() || log->IsPaused());
     zone.RemoveLog(path);

@@ -31,12 +31,7 @@ protected:
             wake_.wait();
         return 0;
     }
-    uint32_t TxLoop() override
-    {
-        while (ky::TxRequest* request = NextRequest())
-            Complete(request);
-        return 0;
-    }
+    void Write(ky::TxRequest&) override {}
     void WakeRx() override { wake_.signal(); }
 
 private:

@@ -362,6 +362,22 @@ TEST_F(PelderWizardTest, ABoardWriteStoppedPartWaySaysSoAndKeepsTheSettingsModif
     EXPECT_EQ(B("DE_CNT MSB"), 0x04);
 }
 
+TEST_F(PelderWizardTest, AChangeElsewhereRereadsTheResolutionOnlyForItsRegisters) {
+    Start("Pelder", {});
+    board->Set(C(), "DE_LIN LSB", 0x38);  // 0x0338 = 824 lines
+    wizard->UpdateUI(1, "Phase Adjust");
+    EXPECT_EQ(wizard->PanelText("Resolution"), "1024x768");
+    wizard->UpdateUI(1, "DE_LIN LSB");
+    EXPECT_EQ(wizard->PanelText("Resolution"), "1024x824");
+    EXPECT_EQ(wizard->Timing().Height(), 824);
+    // A read reported done does not mark the settings modified; a write does.
+    EXPECT_FALSE(wizard->Modified());
+    ClickElement("Vertical Position");
+    SliderKey(Qt::Key_Right);
+    EXPECT_TRUE(wizard->Modified());
+    EXPECT_EQ(B("DE_TOP"), 0x21);
+}
+
 TEST_F(PelderWizardTest, LorvetTreeHasThreeChannelsAndWantsALeaf) {
     Start("Lorvet_Channel2", {});
     ASSERT_EQ(wizard->TreeView1->topLevelItemCount(), 1);

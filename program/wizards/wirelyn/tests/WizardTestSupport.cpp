@@ -90,7 +90,7 @@ int RecordingDevice::Writes() const {
     return static_cast<int>(std::count_if(transfers.begin(), transfers.end(), [](const Transfer& t) { return t.kind == 'W'; }));
 }
 
-WirelynModel::WirelynModel(const std::string& extraProperty) {
+WirelynModel::WirelynModel(const std::string& extraProperty, const std::string& product) {
     const fs::path shipped = fs::path(TINDREL_BIN_DIR) / "Tindrel.xml";
     std::ifstream in(shipped, std::ios::binary);
     std::stringstream s;
@@ -100,12 +100,16 @@ WirelynModel::WirelynModel(const std::string& extraProperty) {
         const auto at = text.find("</PropertyList>");
         text.insert(at, extraProperty);
     }
-    initPath = (fs::temp_directory_path() / ("wirelyn_init_" + std::to_string(::getpid()) + ".xml")).string();
+    // Each model its own file: a test may make the next before dropping the last.
+    static int serial = 0;
+    initPath = (fs::temp_directory_path() /
+                ("wirelyn_init_" + std::to_string(::getpid()) + "_" + std::to_string(++serial) + ".xml"))
+                   .string();
     std::ofstream(initPath, std::ios::binary) << text;
     if (!initFile.InitToRead(initPath)) throw std::runtime_error("init file not readable");
     controller = std::make_shared<TindrelController>();
     controller->Init(&initFile);
-    if (!controller->InitDevice("Wirelyn")) throw std::runtime_error("no Wirelyn product");
+    if (!controller->InitDevice(product)) throw std::runtime_error("no " + product + " product");
 }
 
 WirelynModel::~WirelynModel() {

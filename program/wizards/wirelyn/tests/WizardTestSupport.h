@@ -130,10 +130,11 @@ public:
     int Writes() const;
 };
 
-// The shipped init file, opened, and a controller on the Wirelyn product.
+// The shipped init file, opened, and a controller on the Wirelyn product
+// (or another product of the file).
 // extraProperty: XML of one more property of the Wirelyn product ("" none).
 struct WirelynModel {
-    explicit WirelynModel(const std::string& extraProperty = "");
+    explicit WirelynModel(const std::string& extraProperty = "", const std::string& product = "Wirelyn");
     ~WirelynModel();
     std::string initPath;
     TindrelData initFile;

@@ -1,0 +1,219 @@
+// The program against the simulated node program on pseudo-terminals mapped
+// as COM ports: the Wirelyn wizard and the advanced view reach the board
+// through the serial network link, with the scripted UI.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SimNodeProcess.h"
+#include "TindrelRun.h"
+
+namespace tdl::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ky::simnode::SimNodeProcess;
+
+// An enclosure of the Wirelyn board's kind with one Wirelyn board (0xC4A0) in slot 1.
+struct Enclosure {
+    std::string journal;
+    std::unique_ptr<SimNodeProcess> node;
+
+    explicit Enclosure(const fs::path& folder, const std::string& name) {
+        journal = (folder / (name + ".jsonl")).string();
+        node = std::make_unique<SimNodeProcess>(
+            KYNET_SIMNODE_PROGRAM, std::vector<std::string>{"--serial", "--address", "123456", "--log", journal});
+        EXPECT_TRUE(node->Command("identity E videoCage"));
+        EXPECT_TRUE(node->Command("slots 0 50336 0"));
+    }
+    std::vector<std::string> Requests(const std::string& name) const {
+        std::vector<std::string> found;
+        for (const auto& line : SimNodeProcess::ReadLines(journal))
+            if (line.find("\"name\":\"" + name + "\"") != std::string::npos) found.push_back(line);
+        return found;
+    }
+};
+
+void CopyResources(const TindrelRun& run) {
+    for (const char* folder : {"Images", "HelpTips"})
+        fs::copy(fs::path(TINDREL_BIN_DIR) / folder, run.ProgramDir() / folder, fs::copy_options::recursive);
+}
+
+QJsonObject ReadJson(const fs::path& path) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(TindrelRun::ReadFile(path))).object();
+}
+
+std::string Preferences(const TindrelRun& run) {
+    std::string all;
+    for (const auto& entry : fs::recursive_directory_iterator(run.ConfigDir()))
+        if (entry.is_regular_file()) all += TindrelRun::ReadFile(entry.path());
+    return all;
+}
+
+const std::string kDiscovered = "Discovered a single enclosure: Gristan videoCage (0x123456)";
+
+TEST(SerialKynetE2E, WizardDiscoversTheEnclosureAndWritesOneSetPerSliderMove) {
+    TindrelRun run;
+    CopyResources(run);
+    Enclosure enclosure(run.Root(), "com1");
+    run.SetEnv("CORVANE_COM1=" + enclosure.node->Where());
+    const fs::path dump = run.Root() / "after.json";
+    const int code = run.Run({"-wWirelyn"},
+                             {"OK", "@node WIRELYN_Wizard Source6", "@element WIRELYN_Wizard Red_Skew",
+                              "@value WIRELYN_Wizard 5", "@node WIRELYN_Wizard Source7",
+                              "@node WIRELYN_Wizard Source6", "@dump WIRELYN_Wizard " + dump.string(),
+                              "@item WIRELYN_Wizard Quit", "No"},
+                             60000);
+    ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+    EXPECT_NE(run.Find("msgbox", kDiscovered), nullptr) << run.TranscriptText();
+
+    const QJsonObject state = ReadJson(dump);
+    EXPECT_EQ(state["tree"].toArray().size(), 6); // the enclosure, the board, its four connectors
+    EXPECT_EQ(state["slider"].toObject()["value"].toInt(), 5); // read back from the node
+    const auto sets = enclosure.Requests("sigproc-set");
+    ASSERT_EQ(sets.size(), 1u);
+    // Source 6 of a Gristan enclosure: ASPI 40; Red_Skew is register 0 of the
+    // board's processor 0x0A00, one byte.
+    EXPECT_NE(sets[0].find("\"destination\":\"0x00123456\""), std::string::npos) << sets[0];
+    EXPECT_NE(sets[0].find("\"aspi\":40,\"sigProcID\":2560,\"paramID\":0,\"width\":1,\"count\":1,\"value\":\"05\""),
+              std::string::npos)
+        << sets[0];
+}
+
+TEST(SerialKynetE2E, SaveToSystemResetsTheCacheRebootsAndPings) {
+    TindrelRun run;
+    CopyResources(run);
+    Enclosure enclosure(run.Root(), "com1");
+    run.SetEnv("CORVANE_COM1=" + enclosure.node->Where());
+    const int code = run.Run({"-wWirelyn"},
+                             {"OK", "@node WIRELYN_Wizard Source5", "@item WIRELYN_Wizard SyncToFlash", "OK",
+                              "@item WIRELYN_Wizard Quit"},
+                             60000);
+    ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+    EXPECT_NE(run.Find("msgbox", "Success saving settings."), nullptr) << run.TranscriptText();
+    const auto lines = SimNodeProcess::ReadLines(enclosure.journal);
+    std::vector<std::string> order;
+    for (const auto& line : lines) {
+        if (line.find("\"command\":3,\"name\":\"node\",\"data\":\"010000\"") != std::string::npos) order.push_back("cache");
+        if (line.find("\"name\":\"reboot\"") != std::string::npos) order.push_back("reboot");
+        if (line.find("\"name\":\"ping\"") != std::string::npos && !order.empty()) order.push_back("ping");
+    }
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[0], "cache");
+    EXPECT_EQ(order[1], "reboot");
+    EXPECT_EQ(order[2], "ping");
+}
+
+TEST(SerialKynetE2E, SilentNodeThenOtherSettingsThatReachAnEnclosure) {
+    TindrelRun run;
+    CopyResources(run);
+    Enclosure silent(run.Root(), "com1");
+    ASSERT_TRUE(silent.node->Command("mode silent"));
+    Enclosure answering(run.Root(), "com2");
+    run.SetEnv("CORVANE_COM1=" + silent.node->Where());
+    run.SetEnv("CORVANE_COM2=" + answering.node->Where());
+    const fs::path dump = run.Root() / "tree.json";
+    const int code = run.Run({"-wWirelyn"},
+                             {"Change Settings", "COM2 19200 keep", "Retry", "OK",
+                              "@dump WIRELYN_Wizard " + dump.string(), "@item WIRELYN_Wizard Quit"},
+                             90000);
+    ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+    const TranscriptLine* help = run.Find("nocomm", "COM1");
+    ASSERT_NE(help, nullptr) << run.TranscriptText();
+    EXPECT_EQ(help->text, "COM1 9600  Baud");
+    EXPECT_NE(run.Find("serialsettings", "COM1 9600 keep"), nullptr) << run.TranscriptText();
+    EXPECT_NE(run.Find("msgbox", kDiscovered), nullptr) << run.TranscriptText();
+    EXPECT_EQ(ReadJson(dump)["tree"].toArray().size(), 6);
+    const std::string prefs = Preferences(run);
+    EXPECT_NE(prefs.find("COM_Port=2"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("Baud=19200"), std::string::npos) << prefs;
+}
+
+TEST(SerialKynetE2E, NodeThatStopsAnsweringMidEditIsReportedAndNothingHangs) {
+    TindrelRun run;
+    CopyResources(run);
+    Enclosure enclosure(run.Root(), "com1");
+    run.SetEnv("CORVANE_COM1=" + enclosure.node->Where());
+    // Once the wizard has read its first element, the node falls silent.
+    std::atomic<bool> done{false};
+    std::thread silencer([&] {
+        while (!done && enclosure.Requests("sigproc-get").empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!done) enclosure.node->Command("mode silent");
+    });
+    const int code = run.Run({"-wWirelyn"},
+                             {"OK", "@node WIRELYN_Wizard Source6", "@element WIRELYN_Wizard Red_Skew", "@wait 1000",
+                              "@value WIRELYN_Wizard 9", "@item WIRELYN_Wizard Quit"},
+                             90000);
+    done = true;
+    silencer.join();
+    EXPECT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+    EXPECT_NE(run.Find("status", "Communication to device lost"), nullptr) << run.TranscriptText();
+}
+
+TEST(SerialKynetE2E, AdvancedViewReadsTheBoardOverTheLink) {
+    TindrelRun run;
+    CopyResources(run);
+    Enclosure enclosure(run.Root(), "com1");
+    run.SetEnv("CORVANE_COM1=" + enclosure.node->Where());
+    // Connector 6 of the Gristan enclosure. The registers that the enclosure
+    // gives an address on a connector are read through the link; the first
+    // one without such an address stops the command with the link's error.
+    const int code = run.Run({}, {"@product AdvancedForm Wirelyn", "OK", "@menu AdvancedForm/Communication/SerialKynet",
+                                  "@press AdvancedForm Read Configuration", "0x123456", "6", "OK",
+                                  "@menu AdvancedForm/File/Quit"},
+                             90000);
+    EXPECT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+    std::vector<std::string> addressed;
+    for (const auto& line : enclosure.Requests("sigproc-get")) {
+        const size_t at = line.find("\"aspi\":");
+        addressed.push_back(line.substr(at, line.find(",\"width\"") - at));
+    }
+    const std::vector<std::string> expected = {
+        "\"aspi\":40,\"sigProcID\":2560,\"paramID\":0",  "\"aspi\":41,\"sigProcID\":2560,\"paramID\":1",
+        "\"aspi\":42,\"sigProcID\":2560,\"paramID\":2",  "\"aspi\":40,\"sigProcID\":2560,\"paramID\":3",
+        "\"aspi\":40,\"sigProcID\":2560,\"paramID\":4"};
+    EXPECT_EQ(addressed, expected) << run.TranscriptText();
+    EXPECT_NE(run.Find("msgbox", "ASPI required parameter"), nullptr) << run.TranscriptText();
+}
+
+TEST(SerialKynetE2E, AdvancedViewSerialSettingsReopenTheLinkAndAreKept) {
+    TindrelRun run;
+    CopyResources(run);
+    Enclosure enclosure(run.Root(), "com2");
+    run.SetEnv("CORVANE_COM2=" + enclosure.node->Where());
+    run.SetEnv("CORVANE_COM1=" + (run.Root() / "no-such-port").string());
+    // The view checks the link with the product's own ID, which no enclosure
+    // answers: the operator is asked whether to go on changing the settings.
+    const int code = run.Run({}, {"@product AdvancedForm Wirelyn", "OK", "@menu AdvancedForm/Communication/SerialKynet",
+                                  "@menu AdvancedForm/Options/Serial Settings", "COM2 19200 nokeep", "No",
+                                  "@menu AdvancedForm/File/Quit", "No"},
+                             90000);
+    EXPECT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+    EXPECT_NE(run.Find("serialsettings", "COM1 9600 keep"), nullptr) << run.TranscriptText();
+    EXPECT_NE(run.Find("msgbox", "Unable to communicate to hardware. Do you want to continue to change the "
+                                 "communication settings?"),
+              nullptr)
+        << run.TranscriptText();
+    const std::string prefs = Preferences(run);
+    EXPECT_NE(prefs.find("COM_Port=2"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("Baud=19200"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("KeepLinkOpen=False"), std::string::npos) << prefs;
+    // The link was opened again on the new port: the enclosure there was asked.
+    EXPECT_FALSE(SimNodeProcess::ReadLines(enclosure.journal).empty());
+}
+
+} // namespace
+} // namespace tdl::test

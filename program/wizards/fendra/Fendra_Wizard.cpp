@@ -1,0 +1,733 @@
+#include "Fendra_Wizard.h"
+
+#include "frame/DocumentWizardHost.h"
+#include "frame/ElementRegisters.h"
+#include "frame/ElementValueText.h"
+
+#include "error/ProgramError.h"
+#include "model/Globals.h"
+#include "model/RuntimeError.h"
+#include "model/TindrelController.h"
+#include "shell/AppState.h"
+#include "shell/Document.h"
+#include "ui/BusyCursor.h"
+#include "ui/Ui.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace tdl {
+
+namespace {
+
+constexpr int32_t kErrValueOutOfRange = 12;
+constexpr int32_t kErrReadFailed = 11;
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+plat::ProgramError ReadError() {
+    return plat::ProgramError(kErrReadFailed, "Fendra_Wizard::ReadElementValue", "Unable to read the element");
+}
+
+const std::vector<WizardMenu> kMenus = {
+    {"File", "&File", ""}, {"Edit", "Edit", ""}, {"Options", "Options", ""}, {"View", "&View", ""}, {"Help", "&Help", ""},
+};
+
+} // namespace
+
+std::vector<WizardMenuItem> Fendra_Wizard::MenuItems() {
+    return {
+        {"File", "Open", "&Open", "", [this] { Open_Click(); }},
+        {"File", "Save", "Save", "", [this] { Save_Click(); }},
+        {"File", "SaveAs", "&Save As", "", [this] { SaveAs_Click(); }},
+        {"File", "Quit", "&Quit", "", [this] { Quit_Click(); }},
+        {"Edit", "Undo", "Undo last change", "", [this] { Undo_Click(); }},
+        {"Options", "SyncToFlash", "Save to System", "", [this] { SyncToFlash_Click(); }},
+        {"Options", "RestoreFlash", "Restore Current System Settings", "", [this] { RestoreFlash_Click(); }},
+        {"Options", "SerialPortSettings", "Serial Port Settings", "", [this] { SerialPortSettings_Click(); }},
+        {"Options", "Enable_DisableCOM", "&Disable COM x", "", [this] { Enable_DisableCOM_Click(); }},
+        {"Options", "StartLogging", "Start Logging", "", [this] { StartLogging_Click(); }},
+        {"View", "AdvancedView", "&Advanced", "", [this] { AdvancedView_Click(); }},
+        {"Help", "HelpContents", "&Contents", "", [this] { HelpContents_Click(); }},
+        {"Help", "HotKeys", "Hot &Keys", "", [this] { HotKeys_Click(); }},
+        {"Help", "Version", "&Version Info", "", [this] { Version_Click(); }},
+    };
+}
+
+Fendra_Wizard::Fendra_Wizard(QWidget* parent) : SerialWizardFrame(kFormName, kCaption, parent) {
+    BuildMenus(kMenus, MenuItems());
+    SyncToFlash = Item("SyncToFlash");
+    RestoreFlash = Item("RestoreFlash");
+    BindSerialItems();
+    // Load: nothing to undo, nothing changed.
+    m_undoValue = -1;
+    m_modified = false;
+    Undo->setEnabled(false);
+    connect(TreeView1, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* node, int) { Guarded([this, node] { TreeClick(node); }); });
+}
+
+Fendra_Wizard::~Fendra_Wizard() {
+    ReleaseSerialLink();
+    if (auto* controller = dynamic_cast<TindrelController*>(subscribedController_)) controller->Unsubscribe(this);
+}
+
+// --- life cycle -----------------------------------------------------------
+
+bool Fendra_Wizard::Init(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device,
+                         Document& document, const std::string& /*productClass*/) {
+    const bool result = Init(std::move(controller), std::move(device), std::make_shared<DocumentWizardHost>(document));
+    document_ = &document;
+    commLinkSubscription_ = document.OnCommLinkChanged([this](std::shared_ptr<IDevice>) {
+        Guarded([this] { Connected(); });
+    });
+    return result;
+}
+
+bool Fendra_Wizard::Init(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device,
+                         std::shared_ptr<IWizardHost> host) {
+    m_controller = std::move(controller);
+    FillElementList(*m_controller);
+    SetUpTree();
+    SetUpStatusBar();
+
+    m_updating = false;
+    m_device = std::move(device);
+    deviceType_ = m_device ? m_device->DeviceType() : std::string();
+    SetHost(std::move(host));
+    if (auto* c = dynamic_cast<TindrelController*>(m_controller.get())) {
+        c->Subscribe(this);
+        subscribedController_ = c;
+    }
+    if (deviceType_ == "SerialKynet") {
+        HoldSerialLink();
+        if (ehSerialKynet) ehSerialKynet->SetCommParameters(AppState::Instance().serialSettings);
+    }
+    SetLinkMenus();
+    m_dataFile = std::make_unique<TindrelData>();
+    if (host_) host_->SetPrefAutoLoadOnOpen(true);
+    ShowProductPicture(m_controller->deviceName());
+    ShowElement(ListView1->currentItem());
+    return true;
+}
+
+void Fendra_Wizard::SetCurrentProduct(const std::string& productName) {
+    TreeView1->clear();
+    if (productName != kProduct) return;
+    auto* node = new QTreeWidgetItem(TreeView1, QStringList(Q(productName)));
+    TreeView1->setCurrentItem(node);
+}
+
+void Fendra_Wizard::CommFailure(const std::string& /*message*/) { ShowCommFailure(); }
+
+void Fendra_Wizard::UpdateUI(int32_t hint, const std::string& name) {
+    try {
+        QListWidgetItem* item = ListView1->currentItem();
+        if (!item) return;
+        const std::string selected = item->text().toStdString();
+        auto readIntoSlider = [this, &selected] {
+            const int32_t value = ReadElementValue(selected);
+            ProgramMove quiet(*this);
+            HScroll1->setValue(value);
+        };
+        if (hint == 2 && Lower(name) == Lower(selected)) {
+            readIntoSlider();
+        } else if (hint == 0) {
+            ShowElement(item);
+        } else if (hint == 1) {
+            auto property = m_controller->GetPropertyByName(selected);
+            if (!property) return;
+            for (int16_t i = 0; i < property->BitsetCount(); ++i) {
+                if (Lower(property->GetBitset(i)->ParentRegister()) == Lower(name)) {
+                    readIntoSlider();
+                    break;
+                }
+            }
+        }
+    } catch (...) {
+        // A refresh that fails leaves the window as it was.
+    }
+}
+
+void Fendra_Wizard::Dispose() {
+    ReleaseDocument();
+    WizardFrame::Dispose();
+}
+
+void Fendra_Wizard::ReleaseDocument() {
+    // A closed window must not hear of link changes any more.
+    if (document_ && commLinkSubscription_ != 0) document_->RemoveCommLinkChanged(commLinkSubscription_);
+    document_ = nullptr;
+    commLinkSubscription_ = 0;
+}
+
+void Fendra_Wizard::ReleaseDevice() {
+    ReleaseDocument();
+    ReleaseSerialLink();
+}
+
+void Fendra_Wizard::AdvancedViewOpened() {
+    host_->SetKynetID(m_device ? m_device->ProductID() : 0);
+    host_->SetChannelNum(0);
+}
+
+void Fendra_Wizard::DataFileOpened(const std::string& path, const std::string& /*productName*/) {
+    m_dataFilePath = path;
+    SetCaption("Tindrel-" + path);
+}
+
+QPixmap Fendra_Wizard::GetProductPicture(const std::string& name) {
+    const bool allImages = AllElementsHaveImages();
+    if (m_controller && name == m_controller->deviceName())
+        return QPixmap(Q(ImagePath(allImages ? "Brask_Fnr_splash.jpg" : "blank.jpg")));
+    QPixmap element = allImages ? WizardFrame::GetProductPicture(name) : QPixmap();
+    return element.isNull() ? QPixmap(Q(ImagePath("blank.jpg"))) : element;
+}
+
+// --- tree -------------------------------------------------------------------
+
+void Fendra_Wizard::TreeClick(QTreeWidgetItem* node) {
+    if (!node) return;
+    const std::string text = node->text(0).toStdString();
+    if (text == m_lastNodeText) return;
+    m_lastNodeText = text;
+    plat::BusyCursor busy;
+    try {
+        m_controller->SetProgressBar(this);
+        if (m_controller->deviceName() == kProduct && !CheckConnection()) ShowCommFailure();
+    } catch (...) {
+        try { LogCurrentError(); } catch (...) {}
+    }
+    HideProgressBar();
+}
+
+// --- serial link ------------------------------------------------------------
+
+void Fendra_Wizard::Connected() {
+    ShowStatusMessage("Serial port connected on COM " + std::to_string(ComID()));
+    if (ehSerialKynet) {
+        SetComCaption(true);
+        SerialPortSettings->setEnabled(false);
+    }
+    if (host_) {
+        host_->SetKynetID(m_device ? m_device->ProductID() : 0);
+        if (host_->AdvancedViewVisible()) host_->UpdateAdvancedView(0, "");
+    }
+    UpdateUI(0, "");
+}
+
+void Fendra_Wizard::Disconnected() {
+    ShowCommFailure();
+    if (ehSerialKynet) {
+        SetComCaption(false);
+        SerialPortSettings->setEnabled(true);
+    }
+}
+
+void Fendra_Wizard::SerialSettingChanged(const corvane::CVCommMethod& /*settings*/) {}
+
+void Fendra_Wizard::ReadFailure(int32_t, int32_t) { ++m_failureCount; }
+
+void Fendra_Wizard::ReadSuccess(int32_t, int32_t) { ++m_successCount; }
+
+void Fendra_Wizard::WriteFailure(int32_t, int32_t) { ++m_failureCount; }
+
+void Fendra_Wizard::WriteSuccess(int32_t, int32_t) {
+    ++m_successCount;
+    m_modified = true;
+}
+
+// --- link state -------------------------------------------------------------
+
+void Fendra_Wizard::ShowCommFailure() {
+    ShowValueWarning("Communication Failure");
+    ShowStatusMessage("Communication to device lost");
+    SetConnectedPicture("brokenlink_on_grey.jpg");
+    LoadHelpTip((std::filesystem::path(ProgramFolder()) / "HelpTips" / "CommunicationFailure.rtf").string());
+    SetMenusEnabled(false);
+}
+
+void Fendra_Wizard::SetMenusEnabled(bool enabled) {
+    for (QMenu* menu : {File, Edit}) {
+        menu->setEnabled(enabled);
+        menu->menuAction()->setEnabled(enabled);
+    }
+    SyncToFlash->setEnabled(enabled);
+    RestoreFlash->setEnabled(enabled);
+    StartLogging->setEnabled(enabled);
+    // Serial settings only mean something for the serial link: with any other
+    // device the item stays disabled whatever the link's state.
+    SerialPortSettings->setEnabled(ehSerialKynet != nullptr && !enabled);
+}
+
+void Fendra_Wizard::SetLinkMenus() {
+    if (!m_device) return;
+    const bool serial = ehSerialKynet != nullptr;
+    Enable_DisableCOM->setEnabled(serial);
+    SerialPortSettings->setEnabled(serial);
+    if (!serial) return;
+    const std::string caption = Enable_DisableCOM->text().toStdString();
+    if (Contains(caption, "&Disable COM")) SetComCaption(true);
+    else if (Contains(caption, "&Enable COM")) SetComCaption(false);
+}
+
+void Fendra_Wizard::ShowLinkPicture() {
+    if (deviceType_ == "Demo device") SetConnectedPicture("demo_on_grey.jpg");
+    else if (deviceType_ == "SerialKynet") SetConnectedPicture("connected_on_grey.jpg");
+}
+
+void Fendra_Wizard::SetDeviceDescription() {
+    AppState::Instance().firmwareVersionText = m_controller->deviceName() + " " + m_device->FirmwareVersion();
+}
+
+bool Fendra_Wizard::EnsureConnected() {
+    if (!m_device) return false;
+    if (!m_device->IsConnected()) {
+        bool verified = false;
+        try {
+            int32_t pid = m_controller->pid();
+            int32_t vid = m_controller->vid();
+            m_device->connect(pid, vid);
+            verified = CheckConnection();
+        } catch (...) {
+        }
+        if (!verified) {
+            ShowStatusMessage("Communication failure");
+            // The undo writes through this same check: one undo per failure.
+            if (!undoingAfterLostLink_) {
+                undoingAfterLostLink_ = true;
+                try {
+                    Undo_Click();
+                } catch (...) {
+                }
+                undoingAfterLostLink_ = false;
+            }
+            return false;
+        }
+    }
+    SetMenusEnabled(true);
+    ShowLinkPicture();
+    return true;
+}
+
+bool Fendra_Wizard::CheckConnection() {
+    if (!m_device) return false;
+    if (!m_device->IsConnected()) {
+        int32_t pid = m_controller->pid();
+        int32_t vid = m_controller->vid();
+        m_device->connect(pid, vid);
+    }
+    for (;;) {
+        bool answers = false;
+        try {
+            answers = m_device->VerifyCommunications(0, 0);
+        } catch (const plat::ProgramError& e) {
+            plat::Ui().Message("Unexpected error: " + e.Description());
+        } catch (const std::exception& e) {
+            plat::Ui().Message(std::string("Unexpected error: ") + e.what());
+        }
+        if (answers) {
+            ShowLinkPicture();
+            SetDeviceDescription();
+            break;
+        }
+        SetConnectedPicture("brokenlink_on_grey.jpg");
+        if (AskCommunicationRetry("Unable to establish communication with " + m_controller->deviceName()) !=
+            plat::MsgAnswer::Retry) {
+            AppState::Instance().firmwareVersionText.clear();
+            return false;
+        }
+    }
+    SetMenusEnabled(true);
+    return true;
+}
+
+// --- element editing --------------------------------------------------------
+
+void Fendra_Wizard::ListView1_ItemClick(QListWidgetItem* item) {
+    if (m_device && !m_device->IsConnected()) {
+        int32_t pid = m_controller->pid();
+        int32_t vid = m_controller->vid();
+        m_device->connect(pid, vid);
+    }
+    ShowElement(item);
+}
+
+int32_t Fendra_Wizard::LargeChangeFor(int32_t span) { return span < 11 ? 1 : span / 10; }
+
+void Fendra_Wizard::SetScrollRange(int32_t value, int32_t maximum, int32_t minimum) {
+    const int32_t span = maximum - minimum;
+    if (value < minimum || value > maximum) {
+        HScroll1->setRange(1, 1);
+        HScroll1->setValue(1);
+        throw plat::ProgramError(kErrValueOutOfRange, "Fendra_Wizard::SetScrollRange", "Value out of range");
+    }
+    HScroll1->setMaximum(maximum);
+    HScroll1->setMinimum(minimum);
+    HScroll1->setPageStep(LargeChangeFor(span));
+    HScroll1->setSingleStep(1);
+    HScroll1->setValue(value);
+}
+
+std::string Fendra_Wizard::FormatElementValue(const std::string& name, int32_t value) const {
+    return ElementValueText::FormatValueText(name, value);
+}
+
+void Fendra_Wizard::RefuseWideElement(const std::string& name, int32_t maximum) {
+    // Nothing of this element may be written: the slider no longer shows it.
+    m_elementName.clear();
+    m_undoValue = -1;
+    m_lastValue = -1;
+    Undo->setEnabled(false);
+    ShowStatusMessage(name + " has the range 0 to " + std::to_string(maximum) +
+                      ", wider than the slider's 0 to " + std::to_string(kSliderMaximum) +
+                      "; it cannot be edited here.");
+    ShowValueWarning("Not editable here");
+}
+
+void Fendra_Wizard::ShowElement(QListWidgetItem* item) {
+    plat::BusyCursor busy;
+    const std::string text = item ? item->text().toStdString() : std::string();
+    auto fail = [&] {
+        ShowCommFailure();
+        if (item) ShowStatusMessage("Failed to get current status of " + text + " setting.");
+        m_updating = false;
+    };
+    if (!EnsureConnected()) {
+        fail();
+        return;
+    }
+    try {
+        Picture1->setPixmap(GetProductPicture(text));
+        ShowElementHelp(text);
+        ShowElementDescription(text);
+    } catch (...) {
+    }
+    int32_t value = 0, maximum = 0, minimum = 0;
+    try {
+        if (!item) throw RuntimeError(kErrObjectNotSet);
+        value = ReadElementValue(text);
+        maximum = GetElementMax(text);
+        minimum = GetElementMin(text);
+    } catch (...) {
+        fail();
+        return;
+    }
+    // The board answered: an element the slider cannot hold is the slider's
+    // limit, not a lost link.
+    if (maximum > kSliderMaximum) {
+        RefuseWideElement(text, maximum);
+        return;
+    }
+    try {
+        {
+            ProgramMove quiet(*this);
+            SetScrollRange(value, maximum, minimum);
+        }
+        ShowStatusMessage("");
+        ShowValueText(FormatElementValue(text, HScroll1->value()));
+        m_elementName = text;
+        m_undoValue = HScroll1->value();
+        m_lastValue = -1;
+    } catch (...) {
+        fail();
+    }
+}
+
+int32_t Fendra_Wizard::GetElementMax(const std::string& name) {
+    if (!m_controller->GetPropertyByName(name)) throw RuntimeError(kErrObjectNotSet);
+    if (m_failureCount != 0) throw ReadError();
+    return ElementRegisters::Maximum(*m_controller, name);
+}
+
+int32_t Fendra_Wizard::GetElementMin(const std::string& name) {
+    auto property = m_controller->GetPropertyByName(name);
+    if (!property) throw RuntimeError(kErrObjectNotSet);
+    if (m_failureCount != 0) throw ReadError();
+    return 0;
+}
+
+void Fendra_Wizard::HScroll1_Change() {
+    QListWidgetItem* item = ListView1->currentItem();
+    if (!item) return;
+    const std::string selected = item->text().toStdString();
+    if (selected != m_elementName) return;
+    if (m_lastValue != -1) m_undoValue = m_lastValue;
+    m_lastValue = HScroll1->value();
+    Undo->setEnabled(true);
+    const int32_t value = HScroll1->value();
+    ShowValueText(FormatElementValue(selected, value));
+    if (!m_updating) WriteElementValue(selected, value);
+}
+
+void Fendra_Wizard::Undo_Click() {
+    if (m_undoValue == -1 || m_undoValue == HScroll1->value()) {
+        ShowStatusMessage("Nothing to undo");
+        return;
+    }
+    ShowStatusMessage("Undoing " + m_elementName);
+    const int32_t value = m_undoValue;
+    WriteElementValue(m_elementName, value);
+    {
+        // Written just above: the slider only follows.
+        ProgramMove quiet(*this);
+        HScroll1->setValue(value);
+    }
+    ShowValueText(FormatElementValue(m_elementName, HScroll1->value()));
+    m_undoValue = -1;
+    Undo->setEnabled(false);
+}
+
+// --- register paths ---------------------------------------------------------
+
+int16_t Fendra_Wizard::ConnectorForDevice(IDevice* device) const {
+    if (device && device->DeviceType() == "SerialKynet" && m_controller && m_controller->deviceName() == kProduct)
+        return 1;
+    return -1;
+}
+
+void Fendra_Wizard::WriteElementValue(const std::string& name, int32_t value) {
+    m_failureCount = 0;
+    m_successCount = 0;
+    plat::BusyCursor busy;
+    if (!EnsureConnected()) {
+        ShowCommFailure();
+        return;
+    }
+    try {
+        ShowElementHelp(name);
+        ElementRegisters::Write(*m_controller, name, value, *m_device, [this](const RegisterObject&) {
+            return ConnectorForDevice(m_device.get());
+        });
+        if (m_failureCount < 1) {
+            host_->UpdateAllViews(*this, 2, name);
+            m_modified = true;
+            return;
+        }
+    } catch (...) {
+    }
+    ShowCommFailure();
+}
+
+int32_t Fendra_Wizard::ReadElementValue(const std::string& name) {
+    m_failureCount = 0;
+    m_successCount = 0;
+    plat::BusyCursor busy;
+    if (!EnsureConnected()) throw ReadError();
+    int32_t result = 0;
+    try {
+        result = ElementRegisters::Read(*m_controller, name, *m_device, [this](const RegisterObject&) {
+            return ConnectorForDevice(m_device.get());
+        });
+    } catch (...) {
+        throw ReadError();
+    }
+    if (m_failureCount != 0) throw ReadError();
+    return result;
+}
+
+// --- files, flash and logging -----------------------------------------------
+
+void Fendra_Wizard::Open_Click() {
+    plat::FileDialogRequest request;
+    request.title = "Open";
+    request.defaultExtension = "xml";
+    request.filter = "XML (*.xml)|*.xml|All (*.*)|*.*";
+    const std::optional<std::string> chosen = plat::Ui().OpenFile(request);
+    if (!chosen || chosen->empty()) return;
+    const std::string path = *chosen;
+    if (!CheckFileNotReserved(path)) return;
+
+    plat::BusyCursor busy;
+    try {
+        m_controller->SetProgressBar(this);
+        // The controller loads a data file only for a component it has listed.
+        m_controller->GetDeviceNames("Option_Name_All", "");
+        // The wizard writes every register of the file itself: the advanced
+        // view must not write them once more when the controller announces it.
+        bool loaded = false;
+        if (host_) host_->SetPrefAutoLoadOnOpen(false);
+        try {
+            loaded = m_controller->InitDeviceFromFile(path);
+        } catch (...) {
+            if (host_) host_->SetPrefAutoLoadOnOpen(true);
+            throw;
+        }
+        if (host_) host_->SetPrefAutoLoadOnOpen(true);
+        if (!loaded) {
+            plat::Ui().Message("Unable to open file " + path + ". See TindrelError.log for details");
+            HideProgressBar();
+            return;
+        }
+        m_failureCount = 0;
+        const int16_t n = m_controller->GetI2CRegisterCount();
+        SetRange(n, 0);
+        ShowProgressBar(n, 0);
+        int32_t failed = 0;
+        for (int16_t i = 0; i < n; ++i) {
+            auto reg = m_controller->GetI2CRegister(i);
+            int16_t connector = ConnectorForDevice(m_device.get());
+            try {
+                reg->WriteValue(*m_device, connector);
+            } catch (...) {
+                ++m_failureCount;
+            }
+            // A register that fails does not stop the others.
+            if (m_failureCount > 0) {
+                ++failed;
+                m_failureCount = 0;
+            }
+            TickProgress(1);
+        }
+        if (failed > 0) {
+            // The board holds less than the model: the settings differ from the board's.
+            m_modified = true;
+            plat::Ui().Message("error writing register to " + m_controller->deviceName() + " (" +
+                               std::to_string(failed) + " of " + std::to_string(n) + " registers failed)");
+        }
+        HideProgressBar();
+        ShowElement(ListView1->currentItem());
+        ShowStatusMessage("Opened file: " + path);
+        host_->UpdateAllViews(*this, 0, "");
+    } catch (...) {
+        try { LogCurrentError(); } catch (...) {}
+    }
+    HideProgressBar();
+}
+
+bool Fendra_Wizard::SaveToFile(TindrelData& data) {
+    plat::BusyCursor busy;
+    ShowStatusMessage("Saving file " + data.Path() + " ...");
+    try {
+        data.AddProduct(host_->initFile(), m_controller->deviceName());
+        return data.WriteSimpleData(*m_controller);
+    } catch (...) {
+        try { LogCurrentError(); } catch (...) {}
+        return false;
+    }
+}
+
+void Fendra_Wizard::Save_Click() {
+    if (m_dataFilePath.empty()) {
+        SaveAs_Click();
+        return;
+    }
+    bool started = m_dataFile->IsInitialized();
+    if (!started) started = m_dataFile->InitToWrite(host_->initFile(), m_dataFilePath);
+    if (started && SaveToFile(*m_dataFile)) {
+        m_modified = false;
+        ShowStatusMessage(m_dataFilePath + " saved.");
+        return;
+    }
+    plat::Ui().Message("Unable to save " + m_dataFile->Path());
+}
+
+void Fendra_Wizard::SaveAs_Click() {
+    plat::FileDialogRequest request;
+    request.title = "Save As";
+    request.defaultExtension = "xml";
+    request.filter = "XML (*.xml)|*.xml|All (*.*)|*.*";
+    const std::optional<std::string> chosen = plat::Ui().SaveFile(request);
+    if (!chosen || chosen->empty()) return;
+    if (!CheckFileNotReserved(*chosen)) return;
+    m_dataFilePath = *chosen;
+    if (m_dataFile->IsInitialized()) m_dataFile = std::make_unique<TindrelData>();
+    if (m_dataFile->InitToWrite(host_->initFile(), m_dataFilePath) && SaveToFile(*m_dataFile)) {
+        m_modified = false;
+        ShowStatusMessage(m_dataFilePath + " saved.");
+        SetCaption("Tindrel-" + m_dataFilePath);
+        return;
+    }
+    plat::Ui().Message("Unable to save " + m_dataFile->Path() + ". Please try again with a different name.");
+}
+
+void Fendra_Wizard::Quit_Click() {
+    if (m_modified) {
+        const plat::MsgAnswer answer =
+            plat::Ui().Message("Save " + m_dataFilePath + " file before closing", plat::MsgButtons::YesNo);
+        if (answer == plat::MsgAnswer::Yes) SaveAs_Click();
+    }
+    EndProgram(0);
+}
+
+void Fendra_Wizard::SyncToFlash_Click() {
+    if (!ehSerialKynet) return;
+    plat::BusyCursor busy;
+    ShowStatusMessage("Syncing current settings to flash...");
+    if (!ehSerialKynet->ResetCache()) {
+        plat::Ui().Message("Failed to sync to flash", plat::MsgButtons::OK, "Fendra Save to System",
+                           plat::MsgIcon::Exclamation);
+        return;
+    }
+    ShowStatusMessage("Flash synced.");
+    plat::Ui().Message("Success saving settings.", plat::MsgButtons::OK, "Fendra Save To System",
+                       plat::MsgIcon::Information);
+}
+
+void Fendra_Wizard::RestoreFlash_Click() {
+    if (!ehSerialKynet) return;
+    plat::BusyCursor busy;
+    ShowStatusMessage("Syncing current settings to flash...");
+    ShowStatusMessage("Restoring settings from flash...");
+    if (!ehSerialKynet->RestoreCache()) {
+        plat::Ui().Message("Failed to restore from flash.", plat::MsgButtons::OK, " Fendra Restore Settings",
+                           plat::MsgIcon::Exclamation);
+        return;
+    }
+    if (!m_dataFilePath.empty()) {
+        m_dataFilePath.clear();
+        SetCaption("Tindrel");
+    }
+    ShowElement(ListView1->currentItem());
+    host_->UpdateAllViews(*this, 0, "");
+    ShowStatusMessage("Settings restored.");
+    plat::Ui().Message("Success restoring settings.", plat::MsgButtons::OK, " Fendra Restore Settings",
+                       plat::MsgIcon::Information);
+}
+
+// --- link commands ----------------------------------------------------------
+
+void Fendra_Wizard::SerialSettingsApplied() {
+    if (ehSerialKynet) m_controller->InitDevice(kProduct);
+}
+
+// --- scripted dump ----------------------------------------------------------
+
+QJsonObject Fendra_Wizard::DumpState() {
+    QJsonObject o = DumpFrameState({Open, Save, SaveAs, Quit, Undo, SyncToFlash, RestoreFlash, SerialPortSettings,
+                                    Enable_DisableCOM, StartLogging, AdvancedView},
+                                   {File, Edit});
+    o["productPicture"] = Q(ProductPictureName());
+    o["element"] = Q(m_elementName);
+    o["undoValue"] = m_undoValue;
+    o["modified"] = m_modified;
+    o["dataFile"] = Q(m_dataFilePath);
+    QJsonArray nodes;
+    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
+        QJsonObject n;
+        n["text"] = TreeView1->topLevelItem(i)->text(0);
+        n["selected"] = TreeView1->currentItem() == TreeView1->topLevelItem(i);
+        nodes.append(n);
+    }
+    o["tree"] = nodes;
+    return o;
+}
+
+} // namespace tdl

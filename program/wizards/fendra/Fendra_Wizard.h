@@ -1,0 +1,144 @@
+#pragma once
+// The wizard window of the Tarnex-HD15 board. The board is one node; its
+// configuration elements (one per property of the init file) are edited one
+// at a time with the slider and every change goes to the board at once. It
+// saves and loads the board's registers as a data file and, over the serial
+// network link, keeps the board's settings in its flash. GUI thread only.
+#include "frame/SerialWizardFrame.h"
+
+#include "model/ControllerEventSink.h"
+#include "model/TindrelData.h"
+
+#include <QJsonObject>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QTreeWidgetItem;
+
+namespace tdl {
+
+class Document;
+
+class Fendra_Wizard : public SerialWizardFrame, public ControllerEventSink {
+    Q_OBJECT
+public:
+    static constexpr const char* kFormName = "Fendra_Wizard";
+    static constexpr const char* kCaption = "Tarnex-HD15 Wizard";
+    static constexpr const char* kProduct = "Tarnex-HD15";
+    // The slider holds 16-bit signed values.
+    static constexpr int32_t kSliderMaximum = 32767;
+
+    explicit Fendra_Wizard(QWidget* parent = nullptr);
+    ~Fendra_Wizard() override;
+
+    // IWizardView: binds the application object (its CommLinkChanged too)
+    // and the advanced view.
+    bool Init(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device, Document& document,
+              const std::string& productClass) override;
+    // The same with a host of the caller's (tests).
+    bool Init(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device,
+              std::shared_ptr<IWizardHost> host);
+    void SetCurrentProduct(const std::string& productName) override;
+    void CommFailure(const std::string& message) override;
+    void UpdateUI(int32_t hint, const std::string& name) override;
+    void Dispose() override;
+
+    // Tree.
+    void TreeClick(QTreeWidgetItem* node);
+
+    // Elements.
+    void ShowElement(QListWidgetItem* item);
+    void SetScrollRange(int32_t value, int32_t maximum, int32_t minimum);
+    static int32_t LargeChangeFor(int32_t span);
+    int32_t GetElementMax(const std::string& name);
+    int32_t GetElementMin(const std::string& name);
+    std::string FormatElementValue(const std::string& name, int32_t value) const;
+
+    // Register paths.
+    void WriteElementValue(const std::string& name, int32_t value);
+    int32_t ReadElementValue(const std::string& name);
+    int16_t ConnectorForDevice(IDevice* device) const;
+    bool EnsureConnected();
+    bool CheckConnection();
+    bool VerifyLink() { return CheckConnection(); }
+
+    // Link state.
+    void ShowCommFailure();
+    void SetMenusEnabled(bool enabled);
+    void SetLinkMenus();
+
+    // The splash picture for the board's name, else the element's (blank
+    // when there is none).
+    QPixmap GetProductPicture(const std::string& name) override;
+
+    // Menu handlers (the menus call them; public for tests and scripts).
+    void Open_Click();
+    void Save_Click();
+    void SaveAs_Click();
+    void Quit_Click();
+    void Undo_Click();
+    void SyncToFlash_Click();
+    void RestoreFlash_Click();
+
+    // The items of this wizard's menus beyond the ones every wizard has.
+    QAction* SyncToFlash = nullptr;
+    QAction* RestoreFlash = nullptr;
+
+    // State, for the scripted dump and tests.
+    const std::string& ElementName() const { return m_elementName; }
+    int32_t UndoValue() const { return m_undoValue; }
+    int32_t LastValue() const { return m_lastValue; }
+    bool Modified() const { return m_modified; }
+    const std::string& DataFilePath() const { return m_dataFilePath; }
+    int32_t FailureCount() const { return m_failureCount; }
+    int32_t SuccessCount() const { return m_successCount; }
+    bool HasSerialLink() const { return ehSerialKynet != nullptr; }
+    QJsonObject DumpState() override;
+
+    // SerialLinkEventSink.
+    void Connected() override;
+    void Disconnected() override;
+    void SerialSettingChanged(const corvane::CVCommMethod& settings) override;
+    void ReadFailure(int32_t processorId, int32_t parameterId) override;
+    void ReadSuccess(int32_t processorId, int32_t parameterId) override;
+    void WriteFailure(int32_t processorId, int32_t parameterId) override;
+    void WriteSuccess(int32_t processorId, int32_t parameterId) override;
+    // ControllerEventSink.
+    void DataFileOpened(const std::string& path, const std::string& productName) override;
+
+protected:
+    void ListView1_ItemClick(QListWidgetItem* item) override;
+    void HScroll1_Change() override;
+    void ReleaseDevice() override;
+    void AdvancedViewOpened() override;
+    bool VerifySerialSettings() override { return VerifyLink(); }
+    void ShowLinkLost() override { ShowCommFailure(); }
+    void SerialSettingsApplied() override;
+
+private:
+    std::vector<WizardMenuItem> MenuItems();
+    void ReleaseDocument();
+    void ShowLinkPicture();
+    void SetDeviceDescription();
+    bool SaveToFile(TindrelData& data);
+    // An element the slider cannot show: said, and nothing of it is edited.
+    void RefuseWideElement(const std::string& name, int32_t maximum);
+
+    std::unique_ptr<TindrelData> m_dataFile;
+    std::string m_dataFilePath;
+    bool m_modified = false;
+    std::string m_elementName;
+    int32_t m_undoValue = -1;
+    int32_t m_lastValue = -1;
+    int32_t m_failureCount = 0;
+    int32_t m_successCount = 0;
+    std::string m_lastNodeText;
+    bool undoingAfterLostLink_ = false;
+    Document* document_ = nullptr;
+    int32_t commLinkSubscription_ = 0;
+    IConfigController* subscribedController_ = nullptr;
+};
+
+} // namespace tdl

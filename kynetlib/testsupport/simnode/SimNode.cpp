@@ -126,6 +126,11 @@ void SimNode::FailGainReads(uint16_t channel, uint8_t severity, uint16_t code, b
     gainFailures_[channel] = {severity, code, silent};
 }
 
+void SimNode::SetCoreAnswer(uint8_t command, uint8_t severity, uint16_t code, const Bytes& data) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    coreAnswers_[command] = {severity, code, data};
+}
+
 uint16_t SimNode::SourceOf(uint32_t group, uint16_t output) const {
     std::lock_guard<std::mutex> guard(mutex_);
     auto it = crosspoints_.find({group, output});
@@ -172,6 +177,24 @@ bool SimNode::SendEvent(uint32_t target, uint8_t severity, uint16_t code, const 
     return SendPacket(b);
 }
 
+bool SimNode::SendStatusChange(uint16_t vm, uint16_t source, uint16_t destination, bool asShortMessage) {
+    constexpr uint16_t kStatusCode = 4;
+    Bytes data{1};
+    Put16(data, source);
+    Put16(data, destination);
+    Bytes b = Header(address_, 0x80000000u | vm, kProductClass, kProductStatus,
+                     asShortMessage ? KynetPacket::ShortMessage : KynetPacket::Reply, 0);
+    b.push_back(0);
+    Put16(b, kStatusCode);
+    b.push_back(static_cast<uint8_t>(data.size()));
+    b.insert(b.end(), data.begin(), data.end());
+    return SendPacket(b);
+}
+
+bool SimNode::SendErrorReport(uint16_t vm, uint8_t severity, uint16_t code) {
+    return SendPacket(Reply(address_, 0x80000000u | vm, kProductClass, kProductStatus, 0, severity, code, {}));
+}
+
 bool SimNode::SendPacket(const Bytes& packet) { return transport_.SendPacket(packet); }
 bool SimNode::SendRaw(const Bytes& bytes) { return transport_.SendRaw(bytes); }
 
@@ -210,6 +233,18 @@ uint32_t SimNode::LibraryAddress() const {
 void SimNode::OnPacket(const Bytes& packet) {
     KynetPacket p;
     if (!p.Parse(packet.data(), packet.size())) return;
+    const bool diagnostic = p.kind == KynetPacket::Reply && p.protocolClass == kCoreClass && p.code == 11;
+    if (diagnostic && p.destination == address_) {
+        Observer observer;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            requests_.push_back(packet);
+            observer = observer_;
+        }
+        changed_.notify_all();
+        if (observer) observer(packet);
+        return;
+    }
     if (p.kind != KynetPacket::Request) return;
     const bool group = KynetPacket::IsGroupAddress(p.destination);
     if (!group && p.destination != address_) return;
@@ -274,7 +309,7 @@ std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, 
             const auto info = CoreReplyCoder::DeviceInfo(first, address_, second, name.c_str());
             return {Reply(me, library, kCoreClass, kCoreRequest + 1, target, 0, 1, Bytes(info.begin(), info.end()))};
         }
-        return {Header(me, library, kCoreClass, kCoreRequest, KynetPacket::ShortMessage, target)};
+        return AnswerPublishService(library, me, target, command, data, length);
     }
     if (protocolClass != kProductClass) return {};
     const Bytes ack = Header(me, library, kProductClass, kProductRequest, KynetPacket::ShortMessage, target);
@@ -324,6 +359,39 @@ std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, 
     value.resize(valueBytes, 0);
     reply.insert(reply.end(), value.begin(), value.end());
     return {Reply(me, library, kProductClass, kProductStatus, target, 0, 36, reply)};
+}
+
+std::vector<Bytes> SimNode::AnswerPublishService(uint32_t library, uint32_t me, uint32_t target, uint8_t command,
+                                                 const uint8_t* data, size_t length) {
+    constexpr uint8_t kPublishInfo = 15, kGetRID = 18, kRefreshRID = 19, kRegister = 21, kDiagnostic = 23;
+    const auto info = [&](uint16_t code, const Bytes& body) {
+        return Reply(me, library, kCoreClass, kCoreRequest + 1, target, 0, code, body);
+    };
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (auto it = coreAnswers_.find(command); it != coreAnswers_.end())
+            return {Reply(me, library, kCoreClass, kCoreRequest + 1, target, it->second.severity, it->second.code,
+                          it->second.data)};
+    }
+    if (command == kPublishInfo) {
+        const std::string text = "SimNode publish";
+        Bytes part(text.begin(), text.end());
+        part.push_back(0);
+        return {info(7, part), info(8, {})};
+    }
+    if (command == kGetRID && length >= 2) {
+        Bytes body;
+        Put32(body, 0x00A1B2C3);
+        body.insert(body.end(), data, data + 2);
+        return {info(9, body)};
+    }
+    if (command == kRefreshRID && length >= 6) return {info(9, Bytes(data, data + 6))};
+    if (command == kRegister && length >= 11) return {info(10, Bytes(data, data + 11))};
+    if (command == kDiagnostic && length >= 3) {
+        Bytes part{data[0], data[1], data[2], 1, 1, 'd', 'i', 'a', 'g', 0};
+        return {info(11, part)};
+    }
+    return {Header(me, library, kCoreClass, kCoreRequest, KynetPacket::ShortMessage, target)};
 }
 
 std::vector<Bytes> SimNode::AnswerVmRequest(uint32_t library, uint32_t me, uint32_t target, uint8_t command,

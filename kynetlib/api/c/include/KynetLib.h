@@ -212,16 +212,21 @@ struct CVAsyncData {
     void* data;
     uint32_t dataType;
 };
+#endif
+
 #ifdef __cplusplus
+struct CVAsyncData;
 namespace ky {
-/* The handler interface of in-process C++ callers (JPI functions). */
+/* The one interface through which notification records reach their
+ * consumers: the library's own (zone monitors, the model) and in-process C++
+ * callers (JPI functions). HandleAsyncData runs on the delivering thread;
+ * the record stays the caller's (a handler that keeps it keeps a clone). */
 class IAsyncUpdateHandler {
 public:
     virtual ~IAsyncUpdateHandler() = default;
-    virtual void HandleAsyncData(const CVAsyncData* data) = 0;
+    virtual void HandleAsyncData(const ::CVAsyncData* data) = 0;
 };
 } // namespace ky
-#endif
 #endif
 
 /* Callbacks: return true to go on receiving; false (or a C++ exception)
@@ -584,9 +589,6 @@ KYNET_C_API uint32_t CVRemoveAsyncStatusCallback(uint32_t* zone, uint32_t monito
                                                  CVAsyncStatusCallback callback);
 KYNET_C_API uint32_t CVRemoveAsyncCallback(uint32_t* zone, uint32_t monitorAddress, CVAsyncDataCallback callback);
 #ifdef __cplusplus
-namespace ky {
-class IAsyncUpdateHandler;
-}
 /* In-process C++ handlers (the Java bridge): every record; a handler that
  * throws stays registered. handler null -> 0xFD0D000B. */
 KYNET_C_API uint32_t JPIRegisterAsyncStatusCallback(uint32_t* zone, uint32_t monitorAddress,

@@ -4,26 +4,37 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace plat {
+
+namespace {
+
+size_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+} // namespace
 
 XmlChildIndex::XmlChildIndex(const XmlElement& parent, const std::string& tag, const std::string& attribute)
     : parent_(parent), attribute_(attribute)
 {
     for (pugi::xml_node c = parent.node_.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && std::strcmp(c.name(), tag.c_str()) == 0)
-            order_.push_back({KeyOf(c), c, true});
+        if (c.type() == pugi::node_element && std::strcmp(c.name(), tag.c_str()) == 0) {
+            const std::string_view key = KeyOf(c);
+            order_.push_back({key, HashOf(key), c, true});
+        }
     children_.reserve(order_.size());
     for (size_t i = 0; i < order_.size(); ++i)
-        children_.push_back({order_[i].key, i});
-    // Equal keys keep their document order, so the first child stays first.
-    std::stable_sort(children_.begin(), children_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        children_.push_back({order_[i].hash, i});
+    std::sort(children_.begin(), children_.end(),
+              [](const Entry& a, const Entry& b) { return a.hash != b.hash ? a.hash < b.hash : a.order < b.order; });
+    // Within a run of one hash, a later child with an earlier child's key is
+    // never the one found.
     for (size_t i = 1; i < children_.size(); ++i)
-        if (children_[i].key == children_[i - 1].key)
-            order_[children_[i].order].first = false;
-    children_.erase(std::unique(children_.begin(), children_.end(),
-                                [](const Entry& a, const Entry& b) { return a.key == b.key; }),
-                    children_.end());
+        for (size_t j = i; j-- > 0 && children_[j].hash == children_[i].hash;)
+            if (order_[children_[j].order].key == order_[children_[i].order].key) {
+                order_[children_[i].order].first = false;
+                break;
+            }
 }
 
 std::string_view XmlChildIndex::KeyOf(pugi::xml_node child) const
@@ -31,10 +42,14 @@ std::string_view XmlChildIndex::KeyOf(pugi::xml_node child) const
     return attribute_.empty() ? detail::OwnText(child) : child.attribute(attribute_.c_str()).value();
 }
 
-std::vector<XmlChildIndex::Entry>::const_iterator XmlChildIndex::Lower(std::string_view key) const
+size_t XmlChildIndex::Lookup(std::string_view key, size_t hash) const
 {
-    return std::lower_bound(children_.begin(), children_.end(), key,
-                            [](const Entry& entry, std::string_view k) { return entry.key < k; });
+    auto at = std::lower_bound(children_.begin(), children_.end(), hash,
+                               [](const Entry& entry, size_t h) { return entry.hash < h; });
+    for (; at != children_.end() && at->hash == hash; ++at)
+        if (order_[at->order].key == key)
+            return at->order;
+    return order_.size();
 }
 
 XmlElement XmlChildIndex::Find(std::string_view key) const
@@ -42,11 +57,11 @@ XmlElement XmlChildIndex::Find(std::string_view key) const
     // The usual case first: the child after the last one found.
     if (next_ < order_.size() && order_[next_].first && order_[next_].key == key)
         return parent_.Wrap(order_[next_++].child);
-    auto at = Lower(key);
-    if (at == children_.end() || at->key != key)
+    const size_t found = Lookup(key, HashOf(key));
+    if (found == order_.size())
         return XmlElement();
-    next_ = at->order + 1;
-    return parent_.Wrap(order_[at->order].child);
+    next_ = found + 1;
+    return parent_.Wrap(order_[found].child);
 }
 
 void XmlChildIndex::Add(const XmlElement& child)
@@ -54,11 +69,13 @@ void XmlChildIndex::Add(const XmlElement& child)
     if (!child.node_)
         return;
     const std::string_view key = KeyOf(child.node_);
-    auto at = Lower(key);
-    const bool first = at == children_.end() || at->key != key;
-    if (first)
-        children_.insert(at, Entry{key, order_.size()});
-    order_.push_back({key, child.node_, first});
+    const size_t hash = HashOf(key);
+    const bool first = Lookup(key, hash) == order_.size();
+    // After every entry of its hash: the child is the last in document order.
+    auto at = std::upper_bound(children_.begin(), children_.end(), hash,
+                               [](size_t h, const Entry& entry) { return h < entry.hash; });
+    children_.insert(at, Entry{hash, order_.size()});
+    order_.push_back({key, hash, child.node_, first});
 }
 
 } // namespace plat

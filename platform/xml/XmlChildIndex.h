@@ -8,9 +8,10 @@
 // Add; it refers to the keys where the document holds them, so it must not
 // be used after the parent's children or the keys of indexed children change
 // in any other way (XmlElement::Revision tells). Finding costs a binary
-// search instead of a walk over every child, which matters when a file holds
-// thousands of them; keys asked for in document order (the usual way a file
-// is read) are found by looking at the child after the last one found.
+// search over the keys' hashes instead of a walk over every child, which
+// matters when a file holds thousands of them; keys asked for in document
+// order (the usual way a file is read) are found by looking at the child
+// after the last one found.
 #include "xml/XmlElement.h"
 
 #include <string>
@@ -35,21 +36,24 @@ public:
 
 private:
     struct Entry {
-        std::string_view key;
+        size_t hash;   // of the key
         size_t order;  // its place in order_
     };
     struct InOrder {
         std::string_view key;
+        size_t hash;
         pugi::xml_node child;
         bool first;  // no earlier child has the key
     };
 
     std::string_view KeyOf(pugi::xml_node child) const;
-    std::vector<Entry>::const_iterator Lower(std::string_view key) const;
+    // The first child in document order with the key, as a place in order_;
+    // order_.size() when there is none.
+    size_t Lookup(std::string_view key, size_t hash) const;
 
     XmlElement parent_;
     std::string attribute_;
-    std::vector<Entry> children_;  // by key, one entry per key
+    std::vector<Entry> children_;  // by hash, then document order
     std::vector<InOrder> order_;   // in document order
     mutable size_t next_ = 0;      // the entry of order_ after the last one found
 };

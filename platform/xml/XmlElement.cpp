@@ -295,6 +295,17 @@ XmlElement XmlElement::NewChild(const std::string& tag, const std::string& conte
     return Wrap(child);
 }
 
+void XmlElement::NewChild(const char* tag, const std::string& content, const char* attribute,
+                          const std::string& value)
+{
+    RequireElement("NewChild");
+    Changed();
+    pugi::xml_node child = node_.append_child(tag);
+    if (!content.empty())
+        child.append_child(pugi::node_pcdata).set_value(content.c_str());
+    child.append_attribute(attribute).set_value(value.c_str());
+}
+
 XmlElement XmlElement::AddChildTree(const XmlElement& tree)
 {
     RequireElement("AddChildTree");

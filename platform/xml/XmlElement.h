@@ -63,6 +63,9 @@ public:
 
     // A new last child, returned.
     XmlElement NewChild(const std::string& tag, const std::string& content);
+    // The same with one attribute, added after the content; for writers that
+    // add many children and keep no handle to them.
+    void NewChild(const char* tag, const std::string& content, const char* attribute, const std::string& value);
     // Appends a copy of the other element's subtree as the last child.
     XmlElement AddChildTree(const XmlElement& tree);
     // This element becomes a copy of the other tree (tag, attributes, text and

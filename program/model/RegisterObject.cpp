@@ -74,11 +74,9 @@ int32_t RegisterObject::ReadValue(IDevice& device, int16_t& connector)
     // Only bytes that the device really returned and that the register holds.
     size_t returned = count < 0 ? 0 : static_cast<size_t>(count);
     returned = std::min({returned, data.size(), static_cast<size_t>(byteCount_)});
-    for (size_t k = 0; k < returned; ++k) {
-        std::vector<bool> byteBits = ByteToBits(data[k]);
+    for (size_t k = 0; k < returned; ++k)
         for (size_t b = 0; b < 8 && 8 * k + b < bits_.size(); ++b)
-            bits_[8 * k + b] = byteBits[b];
-    }
+            bits_[8 * k + b] = (data[k] >> b) & 1;  // least significant bit first, as ByteToBits
     for (const auto& dependent : dependencies_) {
         int16_t none = -1;
         dependent->ReadValue(device, none);

@@ -19,6 +19,7 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <unordered_map>
 
 namespace tdl {
@@ -400,11 +401,20 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
         }
 
         FailureCounter watch(device);
+        // A connector element made here holds no values yet: with no two
+        // registers of one name, each of its values is simply added.
+        std::set<std::string> names;
+        const int16_t registerCount = controller.GetI2CRegisterCount();
+        for (int16_t i = 0; i < registerCount; ++i)
+            names.insert(controller.GetI2CRegister(i)->Name());
+        const bool namesDistinct = names.size() == static_cast<size_t>(std::max<int16_t>(registerCount, 0));
         // The values of one connector; a register whose read failed keeps
         // what the file held for it. Each connector's values are found
         // through an index of its children, built once.
-        auto writeConnector = [&](plat::XmlElement connectorElement, int16_t connector) {
-            plat::XmlChildIndex stored(connectorElement, "RegisterValue", "name");
+        auto writeConnector = [&](plat::XmlElement connectorElement, int16_t connector, bool made) {
+            const bool lookUp = !made || !namesDistinct;
+            plat::XmlChildIndex stored = lookUp ? plat::XmlChildIndex(connectorElement, "RegisterValue", "name")
+                                                : plat::XmlChildIndex();
             const int16_t count = controller.GetI2CRegisterCount();
             for (int16_t i = 0; i < count; ++i) {
                 auto reg = controller.GetI2CRegister(i);
@@ -423,23 +433,28 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                 }
                 const std::string text = std::to_string(read);
                 const std::string& name = reg->Name();
-                if (plat::XmlElement value = stored.Find(name)) {
+                if (plat::XmlElement value = lookUp ? stored.Find(name) : plat::XmlElement()) {
                     value.Content(text);
-                } else {
+                } else if (lookUp) {
                     plat::XmlElement added = connectorElement.NewChild("RegisterValue", text);
                     added.AddAttribute("name", name);
                     stored.Add(added);
+                } else {
+                    connectorElement.NewChild("RegisterValue", text, "name", name);
                 }
             }
         };
-        auto connectorElement = [](plat::XmlElement product, plat::XmlChildIndex& connectors, const char* tag,
-                                   int16_t connector) {
+        // Writes the values of the product's connector, found again or made.
+        auto writeConnectorOf = [&](plat::XmlElement product, plat::XmlChildIndex& connectors, const char* tag,
+                                    int16_t connector) {
             const std::string text = std::to_string(connector);
-            if (plat::XmlElement element = connectors.Find(text))
-                return element;
+            if (plat::XmlElement element = connectors.Find(text)) {
+                writeConnector(element, connector, false);
+                return;
+            }
             plat::XmlElement added = product.NewChild(tag, text);
             connectors.Add(added);
-            return added;
+            writeConnector(added, connector, true);
         };
 
         if (const auto* products = enclosure.GetProducts()) {
@@ -463,7 +478,7 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                     plat::XmlChildIndex sources(productElement, "Source", "");
                     for (int16_t i = 0; i < count; ++i) {
                         const int16_t connector = channels.at(static_cast<size_t>(i));
-                        writeConnector(connectorElement(productElement, sources, "Source", connector), connector);
+                        writeConnectorOf(productElement, sources, "Source", connector);
                         if (progress)
                             progress->TickProgress(1);
                     }
@@ -478,8 +493,7 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                         const int16_t connector = channels.at(static_cast<size_t>(i));
                         if (progress)
                             progress->TickProgress(1);
-                        writeConnector(connectorElement(productElement, destinations, "Destination", connector),
-                                       connector);
+                        writeConnectorOf(productElement, destinations, "Destination", connector);
                     }
                 }
             }
@@ -568,7 +582,9 @@ bool TindrelData::ReadChannelRegisterValue(int16_t& value, Enclosure& enclosure,
     if (direction == 2)
         return false;
     try {
-        plat::XmlElement document = Document();
+        if (!document_)
+            document_ = OpenXMLFile(path_);
+        const plat::XmlElement& document = document_;
         const int32_t kynetId = enclosure.KynetAddress();
         const bool output = direction != 0;
         StoredValues* cache = stored_.get();

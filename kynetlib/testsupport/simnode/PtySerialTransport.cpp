@@ -76,10 +76,14 @@ void PtySerialTransport::Run() {
     uint8_t buffer[256];
     while (!stop_) {
         pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        // A paced line looks all the time, as a UART does: the node's own
+        // wake-up delay is no part of the wire.
+        const int ready = ::poll(fds, 2, paceBaud_.load() != 0 ? 0 : -1);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             return;
         }
+        if (ready == 0) continue;
         if (fds[1].revents != 0) return;
         if ((fds[0].revents & POLLIN) == 0) {
             // The slave side is closed for a moment (the library reopens it).

@@ -7,7 +7,8 @@
 // Paced (SetPace): both directions take the time a real line of that baud
 // rate takes, 10 bits a byte: a received byte reaches the node only when its
 // last bit would have arrived, and each sent byte is written when the
-// previous one would have left the wire.
+// previous one would have left the wire. Its receive thread then polls
+// without sleeping (one core busy while the line is up).
 //
 // Threads: one receive thread (poll on the master and a wake pipe); sends
 // from any thread under the write lock.

@@ -34,6 +34,9 @@ constexpr uint8_t kSlotIDs = 9;
 constexpr uint8_t kNodeList = 15;
 constexpr uint8_t kNodeState = 16;
 constexpr uint8_t kMetrics = 17;
+constexpr uint8_t kNodeNamespace = 21;
+constexpr uint8_t kHeartbeat = 22;
+constexpr uint8_t kNodeMatrixInfo = 23;
 // Entries that fit one reply.
 constexpr size_t kMaxEntries = 30;
 
@@ -124,6 +127,42 @@ void SimNode::FailSwitchesTo(uint16_t destination, uint8_t severity, uint16_t co
 void SimNode::FailGainReads(uint16_t channel, uint8_t severity, uint16_t code, bool silent) {
     std::lock_guard<std::mutex> guard(mutex_);
     gainFailures_[channel] = {severity, code, silent};
+}
+
+void SimNode::AddMatrix(uint16_t vm, uint16_t sources, uint16_t destinations, uint16_t presets,
+                        const std::string& name) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    matrices_[vm] = {sources, destinations, presets, name};
+}
+
+Bytes SimNode::MatrixInfo(uint16_t vm) const {
+    // BE16 number, sources at 2, destinations at 4, two reserved values, a
+    // reserved value at 14, flags at 16, the owner at 17, the name from 21.
+    const Matrix& m = matrices_.at(vm);
+    Bytes b;
+    Put16(b, vm);
+    Put16(b, m.sources);
+    Put16(b, m.destinations);
+    Put16(b, 0);
+    Put16(b, 0);
+    b.resize(14, 0);
+    Put16(b, 0);
+    b.push_back(0);
+    Put32(b, address_);
+    b.insert(b.end(), m.name.begin(), m.name.end());
+    b.push_back(0);
+    return b;
+}
+
+Bytes SimNode::NamespaceText(const uint8_t* request) const {
+    const uint8_t kind = request[0];
+    const uint16_t a = KynetPacket::ReadU16(request + 1), b = KynetPacket::ReadU16(request + 3);
+    std::string text = "ns " + std::to_string(kind) + " " + std::to_string(a) + " " + std::to_string(b);
+    if (kind == 6 && matrices_.count(a)) text = "About " + matrices_.at(a).name;
+    Bytes reply(request, request + 5);
+    for (char c : text) reply.push_back(static_cast<uint8_t>(c));
+    reply.push_back(0);
+    return reply;
 }
 
 void SimNode::SetCoreAnswer(uint8_t command, uint8_t severity, uint16_t code, const Bytes& data) {
@@ -340,7 +379,8 @@ std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, 
         const Bytes reply{data[0], data[1], data[2], static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
         return {Reply(me, library, kProductClass, kProductStatus, target, 0, 18, reply)};
     }
-    if (extended && (command == kSlotIDs || command == kNodeList || command == kNodeState || command == kMetrics))
+    if (extended && (command == kSlotIDs || command == kNodeList || command == kNodeState || command == kMetrics ||
+                     command == kHeartbeat || command == kNodeNamespace || command == kNodeMatrixInfo))
         return AnswerNodeRequest(library, me, target, command, data, length);
     if (!extended || length < 8 || (command != 40 && command != 41)) return {ack};
     const uint8_t direction = data[0];
@@ -438,6 +478,21 @@ std::vector<Bytes> SimNode::AnswerVmRequest(uint32_t library, uint32_t me, uint3
         PutEntries(reply, statuses, 31);
         return {Reply(me, library, kProductClass, kProductStatus, target, 0, 32, reply)};
     }
+    constexpr uint8_t kMatrixInfo = 6, kNamespace = 15, kAvailablePresets = 16;
+    const uint16_t vm = static_cast<uint16_t>(me & 0xFFFF);
+    if (command == kMatrixInfo && matrices_.count(vm))
+        return {Reply(me, library, kProductClass, kProductStatus, target, 0, 6, MatrixInfo(vm))};
+    if (command == kNamespace && length >= 5)
+        return {Reply(me, library, kProductClass, kProductStatus, target, 0, 17, NamespaceText(data))};
+    if (command == kAvailablePresets && length >= 3 && matrices_.count(vm)) {
+        const uint16_t from = KynetPacket::ReadU16(data + 1);
+        std::vector<uint16_t> numbers;
+        for (uint32_t p = from; p < matrices_.at(vm).presets && numbers.size() < 30; ++p)
+            numbers.push_back(static_cast<uint16_t>(p));
+        Bytes reply{data[0], data[1], data[2]};
+        PutEntries(reply, numbers, 30);
+        return {Reply(me, library, kProductClass, kProductStatus, target, 0, 22, reply)};
+    }
     handled = false;
     return {};
 }
@@ -467,6 +522,20 @@ std::vector<Bytes> SimNode::AnswerNodeRequest(uint32_t library, uint32_t me, uin
         std::vector<uint16_t> entries;
         for (uint16_t i = 0; i < nodeStateEntries_; ++i) entries.push_back(static_cast<uint16_t>(0x0100 + i));
         PutEntries(reply, entries, kMaxEntries);
+    } else if (command == kHeartbeat) {
+        // One entry per matrix: a reserved byte, BE16 number, state.
+        code = 2;
+        for (const auto& [vm, m] : matrices_) {
+            reply.push_back(0);
+            Put16(reply, vm);
+            reply.push_back(1);
+        }
+    } else if (command == kNodeNamespace && length >= 5) {
+        code = 17;
+        reply = NamespaceText(data);
+    } else if (command == kNodeMatrixInfo && length >= 2 && matrices_.count(KynetPacket::ReadU16(data))) {
+        code = 6;
+        reply = MatrixInfo(KynetPacket::ReadU16(data));
     } else if (command == kMetrics && length >= 1) {
         code = 16;
         reply.push_back(data[0]);

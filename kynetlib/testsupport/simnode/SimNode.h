@@ -93,6 +93,13 @@ public:
     // diagnostics (23: one information-11 part "diag"). This replaces the
     // answer to a core command with a reply of (severity, code, data).
     void SetCoreAnswer(uint8_t command, uint8_t severity, uint16_t code, const Bytes& data);
+    // A virtual matrix the node owns: announced by its heartbeat (node
+    // command 22, reply 2), described by the matrix information (basic 6 or
+    // node 23, reply 6), its presets 0 to presets - 1 listed by the
+    // available-presets request (basic 16, reply 22). Name-space texts (basic
+    // 15 or node 21, reply 17) read "ns KIND A B", the matrix description
+    // (kind 6) "About NAME".
+    void AddMatrix(uint16_t vm, uint16_t sources, uint16_t destinations, uint16_t presets, const std::string& name);
     // The source of an output of the matrix at `group` (0xFFFF when none).
     uint16_t SourceOf(uint32_t group, uint16_t output) const;
     // Called on the receive thread with every request the node takes, before
@@ -177,6 +184,15 @@ private:
         Bytes data;
     };
     std::map<uint8_t, CoreAnswer> coreAnswers_;
+    struct Matrix {
+        uint16_t sources;
+        uint16_t destinations;
+        uint16_t presets;
+        std::string name;
+    };
+    std::map<uint16_t, Matrix> matrices_;
+    Bytes MatrixInfo(uint16_t vm) const;   // mutex_ held
+    Bytes NamespaceText(const uint8_t* request) const;  // mutex_ held
     Observer observer_;
 
     struct Pending {

@@ -16,6 +16,7 @@
 //   slots ID...          (slot IDs)
 //   identity LETTER NAME (the enclosure's model letter, e.g. E, and its name)
 //   outputs COUNT        (outputs of every virtual matrix)
+//   matrix VM SOURCES DESTINATIONS PRESETS NAME (a matrix the node owns)
 //   failswitch DESTINATION SEVERITY CODE   (switches naming it are refused)
 //   failgain CHANNEL SEVERITY CODE | failgain CHANNEL silent
 //   emit VM COUNT [short] (COUNT status events of matrix VM, as fast as the
@@ -124,6 +125,14 @@ bool Control(SimNode& node, const std::string& line) {
         if (!(in >> vm >> severity >> code) || vm > 0xFFFF) return false;
         return node.SendErrorReport(static_cast<uint16_t>(vm), static_cast<uint8_t>(severity),
                                     static_cast<uint16_t>(code));
+    }
+    if (word == "matrix") {
+        unsigned vm = 0, sources = 0, destinations = 0, presets = 0;
+        std::string name;
+        if (!(in >> vm >> sources >> destinations >> presets >> name) || vm > 0xFFFF) return false;
+        node.AddMatrix(static_cast<uint16_t>(vm), static_cast<uint16_t>(sources), static_cast<uint16_t>(destinations),
+                       static_cast<uint16_t>(presets), name);
+        return true;
     }
     if (word == "outputs") {
         unsigned count = 0;

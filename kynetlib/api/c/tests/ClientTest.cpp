@@ -1488,3 +1488,48 @@ TEST(ClientPublish, PublishedTextsAndDiagnostics)
     EXPECT_EQ(Lib().CVGetResourceID(&file, kNode, nullptr, &lease, 0), kBadValue);
     EXPECT_EQ(Lib().CVCommDestroy(&file), kSuccess);
 }
+
+TEST(ClientModel, LiveMatricesFromTheNode)
+{
+    SerialNode node;
+    ASSERT_TRUE(node.process.Command("matrix 1 8 4 3 studio"));
+    ASSERT_TRUE(node.process.Command("matrix 3 2 2 0 auditorium"));
+    uint32_t zone = OpenZone(node.Method());
+
+    GuardedBuffer numbers(3 * sizeof(uint16_t));
+    EXPECT_EQ(Lib().CVGetVMNumbers(&zone, numbers.as<uint16_t>(), 3), kUnderflow);
+    EXPECT_EQ(numbers.as<uint16_t>()[0], 1);
+    EXPECT_EQ(numbers.as<uint16_t>()[1], 3);
+    EXPECT_TRUE(numbers.UntouchedFrom(2 * sizeof(uint16_t)) && numbers.GuardsIntact());
+
+    uint16_t ins = 0, outs = 0, presets = 0;
+    EXPECT_EQ(Lib().VBIGetSingleVM(&zone, 1, &ins, &outs, &presets), kSuccess);
+    EXPECT_EQ(ins, 8);
+    EXPECT_EQ(outs, 4);
+    EXPECT_EQ(presets, 3);
+    GuardedBuffer name(4);
+    EXPECT_EQ(Lib().VBIGetSingleVMName(&zone, 3, name.text(), 4), 10);
+    EXPECT_EQ(std::string(name.text(), 4), "audi");
+    EXPECT_TRUE(name.GuardsIntact());
+    GuardedBuffer description(64);
+    EXPECT_EQ(Lib().VBIGetSingleVMDescription(&zone, 1, description.text(), 64), 12);
+    EXPECT_STREQ(description.text(), "About studio");
+
+    GuardedBuffer lps(2 * sizeof(uint16_t));
+    EXPECT_EQ(Lib().CVGetLPNumbers(&zone, 1, lps.as<uint16_t>(), 2), kOverflow);
+    EXPECT_EQ(lps.as<uint16_t>()[1], 1);
+    EXPECT_TRUE(lps.GuardsIntact());
+    uint16_t none[1];
+    EXPECT_EQ(Lib().CVGetLPNumbers(&zone, 3, none, 1), kSuccess);  // no presets
+    EXPECT_EQ(Lib().CVGetLPNumbers(&zone, 9, none, 1), 0xFD070001);
+
+    // A matrix's name space is asked at its group address.
+    GuardedBuffer text(64);
+    EXPECT_EQ(Lib().VBIGetVMNamespaceElement(&zone, 3, 0, 3, 1, text.text()), kSuccess);
+    EXPECT_STREQ(text.text(), "ns 0 3 1");
+    EXPECT_TRUE(text.GuardsIntact());
+    EXPECT_EQ(Count(node.Lines(), "\"destination\":\"0x80000003\",\"class\":1,\"service\":32,\"extended\":false,"
+                                  "\"command\":15"),
+              1u);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}

@@ -189,5 +189,31 @@ TEST(SerialKynetE2E, AdvancedViewReadsTheBoardOverTheLink) {
     EXPECT_NE(run.Find("msgbox", "ASPI required parameter"), nullptr) << run.TranscriptText();
 }
 
+TEST(SerialKynetE2E, AdvancedViewSerialSettingsReopenTheLinkAndAreKept) {
+    TindrelRun run;
+    CopyResources(run);
+    Enclosure enclosure(run.Root(), "com2");
+    run.SetEnv("CORVANE_COM2=" + enclosure.node->Where());
+    run.SetEnv("CORVANE_COM1=" + (run.Root() / "no-such-port").string());
+    // The view checks the link with the product's own ID, which no enclosure
+    // answers: the operator is asked whether to go on changing the settings.
+    const int code = run.Run({}, {"@product AdvancedForm Wirelyn", "OK", "@menu AdvancedForm/Communication/SerialKynet",
+                                  "@menu AdvancedForm/Options/Serial Settings", "COM2 19200 nokeep", "No",
+                                  "@menu AdvancedForm/File/Quit", "No"},
+                             90000);
+    EXPECT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+    EXPECT_NE(run.Find("serialsettings", "COM1 9600 keep"), nullptr) << run.TranscriptText();
+    EXPECT_NE(run.Find("msgbox", "Unable to communicate to hardware. Do you want to continue to change the "
+                                 "communication settings?"),
+              nullptr)
+        << run.TranscriptText();
+    const std::string prefs = Preferences(run);
+    EXPECT_NE(prefs.find("COM_Port=2"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("Baud=19200"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("KeepLinkOpen=False"), std::string::npos) << prefs;
+    // The link was opened again on the new port: the enclosure there was asked.
+    EXPECT_FALSE(SimNodeProcess::ReadLines(enclosure.journal).empty());
+}
+
 } // namespace
 } // namespace tdl::test

@@ -1,9 +1,8 @@
 #include "Fendra_Wizard.h"
 
 #include "frame/DocumentWizardHost.h"
-#include "frame/ElementBits.h"
+#include "frame/ElementRegisters.h"
 #include "frame/ElementValueText.h"
-#include "frame/SerialDialogs.h"
 
 #include "error/ProgramError.h"
 #include "model/Globals.h"
@@ -31,8 +30,6 @@ namespace tdl {
 
 namespace {
 
-constexpr const char* kHelpFileName = "Tindrel.hlp";
-constexpr int32_t kHelpCommFailure = 3002;
 constexpr int32_t kErrValueOutOfRange = 12;
 constexpr int32_t kErrReadFailed = 11;
 
@@ -74,13 +71,11 @@ std::vector<WizardMenuItem> Fendra_Wizard::MenuItems() {
     };
 }
 
-Fendra_Wizard::Fendra_Wizard(QWidget* parent) : WizardFrame(kFormName, kCaption, parent) {
+Fendra_Wizard::Fendra_Wizard(QWidget* parent) : SerialWizardFrame(kFormName, kCaption, parent) {
     BuildMenus(kMenus, MenuItems());
     SyncToFlash = Item("SyncToFlash");
     RestoreFlash = Item("RestoreFlash");
-    SerialPortSettings = Item("SerialPortSettings");
-    Enable_DisableCOM = Item("Enable_DisableCOM");
-    StartLogging = Item("StartLogging");
+    BindSerialItems();
     // Load: nothing to undo, nothing changed.
     m_undoValue = -1;
     m_modified = false;
@@ -225,25 +220,6 @@ void Fendra_Wizard::TreeClick(QTreeWidgetItem* node) {
 
 // --- serial link ------------------------------------------------------------
 
-void Fendra_Wizard::HoldSerialLink() {
-    auto* link = dynamic_cast<ISerialLink*>(m_device.get());
-    if (link == ehSerialKynet) return;
-    ReleaseSerialLink();
-    ehSerialKynet = link;
-    if (ehSerialKynet) ehSerialKynet->SubscribeSerial(this);
-}
-
-void Fendra_Wizard::ReleaseSerialLink() {
-    if (ehSerialKynet) ehSerialKynet->UnsubscribeSerial(this);
-    ehSerialKynet = nullptr;
-}
-
-int32_t Fendra_Wizard::ComID() const { return AppState::Instance().serialSettings.comID; }
-
-void Fendra_Wizard::SetComCaption(bool disable) {
-    Enable_DisableCOM->setText(Q((disable ? "&Disable COM" : "&Enable COM") + std::to_string(ComID())));
-}
-
 void Fendra_Wizard::Connected() {
     ShowStatusMessage("Serial port connected on COM " + std::to_string(ComID()));
     if (ehSerialKynet) {
@@ -373,12 +349,8 @@ bool Fendra_Wizard::CheckConnection() {
             break;
         }
         SetConnectedPicture("brokenlink_on_grey.jpg");
-        plat::MessageBoxRequest request;
-        request.text = "Unable to establish communication with " + m_controller->deviceName();
-        request.buttons = plat::MsgButtons::RetryCancel;
-        request.title = "Communication Failure";
-        request.help = plat::HelpTopic{kHelpFileName, kHelpCommFailure};
-        if (plat::Ui().MessageBox(request) != plat::MsgAnswer::Retry) {
+        if (AskCommunicationRetry("Unable to establish communication with " + m_controller->deviceName()) !=
+            plat::MsgAnswer::Retry) {
             AppState::Instance().firmwareVersionText.clear();
             return false;
         }
@@ -480,18 +452,9 @@ void Fendra_Wizard::ShowElement(QListWidgetItem* item) {
 }
 
 int32_t Fendra_Wizard::GetElementMax(const std::string& name) {
-    auto property = m_controller->GetPropertyByName(name);
-    if (!property) throw RuntimeError(kErrObjectNotSet);
+    if (!m_controller->GetPropertyByName(name)) throw RuntimeError(kErrObjectNotSet);
     if (m_failureCount != 0) throw ReadError();
-    int32_t bits = 0;
-    const int16_t n = property->BitsetCount();
-    if (n < 2) {
-        bits = property->GetBitset(0)->Count();
-    } else {
-        for (int16_t i = 0; i < n; ++i) bits += property->GetBitset(i)->Count();
-    }
-    if (bits >= 31) throw RuntimeError(plat::kErrOverflow);
-    return static_cast<int32_t>((int64_t{1} << bits) - 1);
+    return ElementRegisters::Maximum(*m_controller, name);
 }
 
 int32_t Fendra_Wizard::GetElementMin(const std::string& name) {
@@ -550,30 +513,9 @@ void Fendra_Wizard::WriteElementValue(const std::string& name, int32_t value) {
     }
     try {
         ShowElementHelp(name);
-        auto property = m_controller->GetPropertyByName(name);
-        if (!property) throw RuntimeError(kErrObjectNotSet);
-        const int16_t n = property->BitsetCount();
-        // Each register gets the element's own bits; its other bits stay as they are.
-        auto write = [this, &property](int16_t index, int32_t part) {
-            auto bitset = property->GetBitset(index);
-            auto reg = m_controller->GetI2CRegisterByName(bitset->ParentRegister());
-            if (!reg) throw RuntimeError(kErrObjectNotSet);
-            reg->value(ElementBits::Deposit(*bitset, reg->value(), part));
-            int16_t connector = ConnectorForDevice(m_device.get());
-            reg->WriteValue(*m_device, connector);
-        };
-        if (n < 2) {
-            write(0, value);
-        } else {
-            int64_t rest = value;
-            for (int16_t i = static_cast<int16_t>(n - 1); i >= 0; --i) {
-                const int64_t weight = int64_t{1} << (8 * i);
-                const int64_t part = rest / weight;
-                if (part > INT16_MAX || part < INT16_MIN) throw RuntimeError(plat::kErrOverflow);
-                write(i, static_cast<int32_t>(part));
-                rest -= part * weight;
-            }
-        }
+        ElementRegisters::Write(*m_controller, name, value, *m_device, [this](const RegisterObject&) {
+            return ConnectorForDevice(m_device.get());
+        });
         if (m_failureCount < 1) {
             host_->UpdateAllViews(*this, 2, name);
             m_modified = true;
@@ -589,24 +531,16 @@ int32_t Fendra_Wizard::ReadElementValue(const std::string& name) {
     m_successCount = 0;
     plat::BusyCursor busy;
     if (!EnsureConnected()) throw ReadError();
+    int32_t result = 0;
     try {
-        auto property = m_controller->GetPropertyByName(name);
-        if (!property) throw RuntimeError(kErrObjectNotSet);
-        const int16_t n = property->BitsetCount();
-        int64_t result = 0;
-        for (int16_t i = static_cast<int16_t>(std::max<int16_t>(n, 1) - 1); i >= 0; --i) {
-            auto bitset = property->GetBitset(i);
-            auto reg = m_controller->GetI2CRegisterByName(bitset->ParentRegister());
-            if (!reg) throw RuntimeError(kErrObjectNotSet);
-            int16_t connector = ConnectorForDevice(m_device.get());
-            reg->ReadValue(*m_device, connector);
-            result += static_cast<int64_t>(ElementBits::Extract(*bitset, reg->value())) << (8 * i);
-        }
-        if (m_failureCount != 0 || result > INT32_MAX) throw ReadError();
-        return static_cast<int32_t>(result);
+        result = ElementRegisters::Read(*m_controller, name, *m_device, [this](const RegisterObject&) {
+            return ConnectorForDevice(m_device.get());
+        });
     } catch (...) {
         throw ReadError();
     }
+    if (m_failureCount != 0) throw ReadError();
+    return result;
 }
 
 // --- files, flash and logging -----------------------------------------------
@@ -768,99 +702,23 @@ void Fendra_Wizard::RestoreFlash_Click() {
                        plat::MsgIcon::Information);
 }
 
-void Fendra_Wizard::StartLogging_Click() {
-    if (!ehSerialKynet) {
-        if (deviceType_ == "Demo device") plat::Ui().Message("Logging not supported in demo mode.");
-        else plat::Ui().Message("Logging not supported for unintialized ehSerialKynet");
-        return;
-    }
-    if (ehSerialKynet->StartLogging(ProgramFolder())) {
-        StartLogging->setCheckable(true);
-        StartLogging->setChecked(true);
-    } else {
-        plat::Ui().Message("Tried but failed to start logging on " + ProgramFolder());
-    }
-}
-
 // --- link commands ----------------------------------------------------------
 
-void Fendra_Wizard::Enable_DisableCOM_Click() {
-    if (!m_device) return;
-    const std::string caption = Enable_DisableCOM->text().toStdString();
-    if (Contains(caption, "&Disable COM")) {
-        if (m_device->IsConnected()) m_device->Disconnect();
-    } else if (Contains(caption, "&Enable COM") && !m_device->IsConnected()) {
-        int32_t pid = m_controller->pid();
-        int32_t vid = m_controller->vid();
-        m_device->connect(pid, vid);
-        if (!m_device->IsConnected()) {
-            plat::Ui().Message("Unable to connect to COM" + std::to_string(ComID()));
-            SetComCaption(false);
-        }
-    }
-}
-
-void Fendra_Wizard::SerialPortSettings_Click() {
-    if (!m_serialDlg) {
-        m_serialDlg = SerialDialogs::CreateSerialSettings();
-        if (!m_serialDlg) {
-            plat::Ui().Message(SerialDialogs::kNotAvailableText);
-            return;
-        }
-        m_serialDlg->CommSettingsChanged = [this](const corvane::CVCommMethod& settings) {
-            AppState::Instance().serialSettings = settings;
-            if (ehSerialKynet) {
-                ehSerialKynet->SetCommParameters(AppState::Instance().serialSettings);
-                m_controller->InitDevice(kProduct);
-            }
-        };
-        m_serialDlg->UserCancelled = [this] { m_serialSettingsCancelled = true; };
-    }
-    m_serialSettingsCancelled = false;
-    m_serialDlg->SetCommSettings(AppState::Instance().serialSettings);
-    for (;;) {
-        m_serialDlg->ShowModal(this);
-        if (m_serialSettingsCancelled) break;
-        if (VerifyLink()) break;
-        ShowCommFailure();
-        if (plat::Ui().Message("Unable to communicate to hardware. Do you want to continue to change the "
-                               "communication settings?",
-                               plat::MsgButtons::YesNo) != plat::MsgAnswer::Yes)
-            break;
-    }
-    m_serialDlg->Unload();
-    m_serialDlg.reset();
-    UpdateUI(0, "");
+void Fendra_Wizard::SerialSettingsApplied() {
+    if (ehSerialKynet) m_controller->InitDevice(kProduct);
 }
 
 // --- scripted dump ----------------------------------------------------------
 
 QJsonObject Fendra_Wizard::DumpState() {
-    QJsonObject o;
-    o["form"] = objectName();
-    o["caption"] = windowTitle();
-    o["status"] = Q(StatusMessageText());
-    o["valueText"] = StatusText->text();
-    o["valueWarning"] = StatusText->styleSheet().contains(kWarningColour);
-    o["description"] = Description->text();
-    o["connectedPicture"] = Q(ConnectedPicture());
+    QJsonObject o = DumpFrameState({Open, Save, SaveAs, Quit, Undo, SyncToFlash, RestoreFlash, SerialPortSettings,
+                                    Enable_DisableCOM, StartLogging, AdvancedView},
+                                   {File, Edit});
     o["productPicture"] = Q(ProductPictureName());
-    o["helpTip"] = Q(HelpTipFile());
-    o["helpTipText"] = HelpTipPanel->toPlainText();
     o["element"] = Q(m_elementName);
-    o["selectedElement"] = Q(SelectedElementText());
     o["undoValue"] = m_undoValue;
     o["modified"] = m_modified;
     o["dataFile"] = Q(m_dataFilePath);
-    QJsonObject slider;
-    slider["min"] = HScroll1->minimum();
-    slider["max"] = HScroll1->maximum();
-    slider["value"] = HScroll1->value();
-    slider["largeChange"] = HScroll1->pageStep();
-    o["slider"] = slider;
-    QJsonArray elements;
-    for (int i = 0; i < ListView1->count(); ++i) elements.append(ListView1->item(i)->text());
-    o["elements"] = elements;
     QJsonArray nodes;
     for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
         QJsonObject n;
@@ -869,18 +727,6 @@ QJsonObject Fendra_Wizard::DumpState() {
         nodes.append(n);
     }
     o["tree"] = nodes;
-    QJsonObject commands;
-    for (QAction* a : {Open, Save, SaveAs, Quit, Undo, SyncToFlash, RestoreFlash, SerialPortSettings,
-                       Enable_DisableCOM, StartLogging, AdvancedView}) {
-        QJsonObject c;
-        c["caption"] = a->text();
-        c["enabled"] = a->isEnabled();
-        if (a->isCheckable()) c["checked"] = a->isChecked();
-        commands[a->objectName()] = c;
-    }
-    for (QMenu* m : {File, Edit}) commands[m->objectName() + "Menu"] = m->isEnabled();
-    o["commands"] = commands;
-    o["progressVisible"] = ProgressBar1->isVisible();
     return o;
 }
 

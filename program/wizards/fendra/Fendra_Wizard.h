@@ -4,8 +4,7 @@
 // at a time with the slider and every change goes to the board at once. It
 // saves and loads the board's registers as a data file and, over the serial
 // network link, keeps the board's settings in its flash. GUI thread only.
-#include "frame/ISerialLink.h"
-#include "frame/WizardFrame.h"
+#include "frame/SerialWizardFrame.h"
 
 #include "model/ControllerEventSink.h"
 #include "model/TindrelData.h"
@@ -21,9 +20,8 @@ class QTreeWidgetItem;
 namespace tdl {
 
 class Document;
-class ISerialSettingsDialog;
 
-class Fendra_Wizard : public WizardFrame, public SerialLinkEventSink, public ControllerEventSink {
+class Fendra_Wizard : public SerialWizardFrame, public ControllerEventSink {
     Q_OBJECT
 public:
     static constexpr const char* kFormName = "Fendra_Wizard";
@@ -83,16 +81,10 @@ public:
     void Undo_Click();
     void SyncToFlash_Click();
     void RestoreFlash_Click();
-    void SerialPortSettings_Click();
-    void Enable_DisableCOM_Click();
-    void StartLogging_Click();
 
     // The items of this wizard's menus beyond the ones every wizard has.
     QAction* SyncToFlash = nullptr;
     QAction* RestoreFlash = nullptr;
-    QAction* SerialPortSettings = nullptr;
-    QAction* Enable_DisableCOM = nullptr;
-    QAction* StartLogging = nullptr;
 
     // State, for the scripted dump and tests.
     const std::string& ElementName() const { return m_elementName; }
@@ -121,23 +113,19 @@ protected:
     void HScroll1_Change() override;
     void ReleaseDevice() override;
     void AdvancedViewOpened() override;
+    bool VerifySerialSettings() override { return VerifyLink(); }
+    void ShowLinkLost() override { ShowCommFailure(); }
+    void SerialSettingsApplied() override;
 
 private:
     std::vector<WizardMenuItem> MenuItems();
-    void HoldSerialLink();
-    void ReleaseSerialLink();
     void ReleaseDocument();
-    void SetComCaption(bool disable);
-    int32_t ComID() const;
     void ShowLinkPicture();
     void SetDeviceDescription();
     bool SaveToFile(TindrelData& data);
     // An element the slider cannot show: said, and nothing of it is edited.
     void RefuseWideElement(const std::string& name, int32_t maximum);
 
-    ISerialLink* ehSerialKynet = nullptr;
-    std::unique_ptr<ISerialSettingsDialog> m_serialDlg;
-    bool m_serialSettingsCancelled = false;
     std::unique_ptr<TindrelData> m_dataFile;
     std::string m_dataFilePath;
     bool m_modified = false;
@@ -147,7 +135,6 @@ private:
     int32_t m_failureCount = 0;
     int32_t m_successCount = 0;
     std::string m_lastNodeText;
-    std::string deviceType_;
     bool undoingAfterLostLink_ = false;
     Document* document_ = nullptr;
     int32_t commLinkSubscription_ = 0;

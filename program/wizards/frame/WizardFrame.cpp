@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QJsonArray>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -545,5 +546,42 @@ void WizardFrame::HotKeys_Click() {
 void WizardFrame::Version_Click() { VersionDlg::ShowModal(this); }
 
 void WizardFrame::StatusBarRefreshTimer_Timer() { ShowStatusMessage(""); }
+
+// --- scripted dump ------------------------------------------------------
+
+QJsonObject WizardFrame::DumpFrameState(const std::vector<QAction*>& commands, const std::vector<QMenu*>& menus) const {
+    QJsonObject o;
+    o["form"] = objectName();
+    o["caption"] = windowTitle();
+    o["status"] = Q(StatusMessageText());
+    o["valueText"] = StatusText->text();
+    o["valueWarning"] = StatusText->styleSheet().contains(kWarningColour);
+    o["description"] = Description->text();
+    o["connectedPicture"] = Q(ConnectedPicture());
+    o["helpTip"] = Q(HelpTipFile());
+    o["helpTipText"] = HelpTipPanel->toPlainText();
+    o["selectedElement"] = Q(SelectedElementText());
+    QJsonObject slider;
+    slider["min"] = HScroll1->minimum();
+    slider["max"] = HScroll1->maximum();
+    slider["value"] = HScroll1->value();
+    slider["largeChange"] = HScroll1->pageStep();
+    o["slider"] = slider;
+    QJsonArray elements;
+    for (int i = 0; i < ListView1->count(); ++i) elements.append(ListView1->item(i)->text());
+    o["elements"] = elements;
+    QJsonObject state;
+    for (QAction* a : commands) {
+        QJsonObject c;
+        c["caption"] = a->text();
+        c["enabled"] = a->isEnabled();
+        if (a->isCheckable()) c["checked"] = a->isChecked();
+        state[a->objectName()] = c;
+    }
+    for (QMenu* m : menus) state[m->objectName() + "Menu"] = m->isEnabled();
+    o["commands"] = state;
+    o["progressVisible"] = ProgressBar1->isVisible();
+    return o;
+}
 
 } // namespace tdl

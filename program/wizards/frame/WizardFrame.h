@@ -154,6 +154,10 @@ public:
 
     // The window's visible state for scripted runs (@dump).
     virtual QJsonObject DumpState() { return {}; }
+    // What every wizard's dump holds: caption, status and value lines,
+    // pictures and help tip, slider, elements, progress bar, and the state of
+    // the given commands and menus.
+    QJsonObject DumpFrameState(const std::vector<QAction*>& commands, const std::vector<QMenu*>& menus) const;
 
     // For scripted runs and tests: the element list's selected text ("" when none).
     std::string SelectedElementText() const;

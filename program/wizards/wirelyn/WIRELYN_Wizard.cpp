@@ -1,7 +1,7 @@
 #include "WIRELYN_Wizard.h"
 
 #include "frame/DocumentWizardHost.h"
-#include "frame/ElementBits.h"
+#include "frame/ElementRegisters.h"
 #include "frame/ElementValueText.h"
 #include "frame/SerialDialogs.h"
 
@@ -103,18 +103,18 @@ std::vector<WizardMenuItem> WIRELYN_Wizard::MenuItems() {
     };
 }
 
-WIRELYN_Wizard::WIRELYN_Wizard(QWidget* parent) : WizardFrame(kFormName, kCaption, parent) {
+WIRELYN_Wizard::WIRELYN_Wizard(QWidget* parent) : SerialWizardFrame(kFormName, kCaption, parent) {
     BuildMenus(kMenus, MenuItems());
     Selected = Menu("Selected");
     SelectMultiChannels = Item("SelectMultiChannels");
     LoadAllConfigElements = Item("LoadAllConfigElements");
     SyncToFlash = Item("SyncToFlash");
     RestoreFlash = Item("RestoreFlash");
-    SerialPortSettings = Item("SerialPortSettings");
-    Enable_DisableCOM = Item("Enable_DisableCOM");
+    BindSerialItems();
+    // A cancelled serial-settings dialog keeps its dialog and changes nothing.
+    keepSettingsDialogOnCancel_ = true;
     DecreaseHSyncPulseWidth = Item("DecreaseHSyncPulseWidth");
     IncreaseHSyncPulseWidth = Item("IncreaseHSyncPulseWidth");
-    StartLogging = Item("StartLogging");
     AddPingTimer();
     connect(TreeView1, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* node, int) { NodeClick(node); });
@@ -278,25 +278,6 @@ void WIRELYN_Wizard::DataFileOpened(const std::string& path, const std::string& 
 }
 
 // --- serial link ------------------------------------------------------------
-
-void WIRELYN_Wizard::HoldSerialLink() {
-    auto* link = dynamic_cast<ISerialLink*>(m_device.get());
-    if (link == ehSerialKynet) return;
-    ReleaseSerialLink();
-    ehSerialKynet = link;
-    if (ehSerialKynet) ehSerialKynet->SubscribeSerial(this);
-}
-
-void WIRELYN_Wizard::ReleaseSerialLink() {
-    if (ehSerialKynet) ehSerialKynet->UnsubscribeSerial(this);
-    ehSerialKynet = nullptr;
-}
-
-int32_t WIRELYN_Wizard::ComID() const { return AppState::Instance().serialSettings.comID; }
-
-void WIRELYN_Wizard::SetComCaption(bool disable) {
-    Enable_DisableCOM->setText(Q((disable ? "&Disable COM" : "&Enable COM") + std::to_string(ComID())));
-}
 
 void WIRELYN_Wizard::Connected() {
     ShowStatusMessage("Serial port connected on COM " + std::to_string(ComID()));
@@ -756,22 +737,10 @@ int32_t WIRELYN_Wizard::ReadElement(const std::string& name) {
     plat::BusyCursor busy;
     try {
         if (!EnsureConnected()) throw ElementError(11, "ReadElement");
-        auto property = m_controller->GetPropertyByName(name);
-        if (!property) throw RuntimeError(kErrObjectNotSet);
-        const int16_t n = property->BitsetCount();
-        int64_t result = 0;
-        for (int16_t i = static_cast<int16_t>(std::max<int16_t>(n, 1) - 1); i >= 0; --i) {
-            auto bitset = property->GetBitset(i);
-            auto reg = m_controller->GetI2CRegisterByName(bitset->ParentRegister());
-            if (!reg) throw RuntimeError(kErrObjectNotSet);
-            int16_t address = Address(*reg, m_connector);
-            reg->ReadValue(*m_device, address);
-            // Only the element's own bits: the register may hold other bits too.
-            result += static_cast<int64_t>(ElementBits::Extract(*bitset, reg->value())) << (8 * i);
-        }
+        const int32_t result = ElementRegisters::Read(
+            *m_controller, name, *m_device, [this](const RegisterObject& reg) { return Address(reg, m_connector); });
         if (m_failureCount != 0) throw ElementError(11, "ReadElement");
-        if (result > INT32_MAX) throw RuntimeError(plat::kErrOverflow);
-        return static_cast<int32_t>(result);
+        return result;
     } catch (const plat::ProgramError& e) {
         if (e.Number() == 11) throw;
         throw ElementError(11, "ReadElement");
@@ -789,32 +758,8 @@ void WIRELYN_Wizard::WriteElement(const std::string& name, int32_t value) {
     }
     try {
         ShowElementHelp(name);
-        auto property = m_controller->GetPropertyByName(name);
-        if (!property) throw RuntimeError(kErrObjectNotSet);
-        const int16_t n = property->BitsetCount();
-        // Each register gets the element's bits; its other bits stay as read.
-        if (n < 2) {
-            auto bitset = property->GetBitset(0);
-            auto reg = m_controller->GetI2CRegisterByName(bitset->ParentRegister());
-            if (!reg) throw RuntimeError(kErrObjectNotSet);
-            reg->value(ElementBits::Deposit(*bitset, reg->value(), value));
-            int16_t address = Address(*reg, m_connector);
-            reg->WriteValue(*m_device, address);
-        } else {
-            int64_t rest = value;
-            for (int16_t i = static_cast<int16_t>(n - 1); i >= 0; --i) {
-                const int64_t weight = int64_t{1} << (8 * i);
-                const int64_t part = rest / weight;
-                if (part > INT16_MAX || part < INT16_MIN) throw RuntimeError(plat::kErrOverflow);
-                auto bitset = property->GetBitset(i);
-                auto reg = m_controller->GetI2CRegisterByName(bitset->ParentRegister());
-                if (!reg) throw RuntimeError(kErrObjectNotSet);
-                reg->value(ElementBits::Deposit(*bitset, reg->value(), static_cast<int32_t>(part)));
-                int16_t address = Address(*reg, m_connector);
-                reg->WriteValue(*m_device, address);
-                rest -= part * weight;
-            }
-        }
+        ElementRegisters::Write(*m_controller, name, value, *m_device,
+                                [this](const RegisterObject& reg) { return Address(reg, m_connector); });
         if (m_failureCount < 1) {
             host_->UpdateAllViews(*this, 2, name);
             m_modified = true;
@@ -829,15 +774,7 @@ int32_t WIRELYN_Wizard::ElementMaximum(const std::string& name) {
     auto property = m_controller->GetPropertyByName(name);
     if (!property) throw RuntimeError(kErrObjectNotSet);
     if (m_failureCount > 0) throw ElementError(plat::kObjectErrorBase + 1, "ElementMaximum");
-    int32_t bits = 0;
-    const int16_t n = property->BitsetCount();
-    if (n < 2) {
-        bits = property->GetBitset(0)->Count();
-    } else {
-        for (int16_t i = 0; i < n; ++i) bits += property->GetBitset(i)->Count();
-    }
-    if (bits >= 32) throw RuntimeError(plat::kErrOverflow);
-    return static_cast<int32_t>((int64_t{1} << bits) - 1);
+    return ElementRegisters::Maximum(*m_controller, name);
 }
 
 int32_t WIRELYN_Wizard::ElementMinimum(const std::string& name) {
@@ -909,65 +846,7 @@ int16_t WIRELYN_Wizard::ConnectorFromNodeText(const std::string& text) {
 
 // --- communication controls and edit commands -------------------------------
 
-void WIRELYN_Wizard::Enable_DisableCOM_Click() {
-    if (!m_device) return;
-    const std::string caption = Enable_DisableCOM->text().toStdString();
-    if (ContainsNoCase(caption, "&Disable COM")) {
-        if (m_device->IsConnected()) m_device->Disconnect();
-    } else if (ContainsNoCase(caption, "&Enable COM") && !m_device->IsConnected()) {
-        int32_t pid = m_controller->pid();
-        int32_t vid = m_controller->vid();
-        if (!m_device->connect(pid, vid)) {
-            plat::Ui().Message("Unable to connect to COM" + std::to_string(ComID()));
-            SetComCaption(false);
-        }
-    }
-}
-
-void WIRELYN_Wizard::SerialPortSettings_Click() {
-    if (!m_serialDlg) {
-        m_serialDlg = SerialDialogs::CreateSerialSettings();
-        if (!m_serialDlg) {
-            plat::Ui().Message(SerialDialogs::kNotAvailableText);
-            return;
-        }
-        m_serialDlg->CommSettingsChanged = [this](const corvane::CVCommMethod& settings) {
-            AppState::Instance().serialSettings = settings;
-            if (ehSerialKynet) ehSerialKynet->SetCommParameters(AppState::Instance().serialSettings);
-            m_controller->InitDevice(m_productName);
-        };
-        m_serialDlg->UserCancelled = [this] { m_serialSettingsCancelled = true; };
-    }
-    m_serialSettingsCancelled = false;
-    m_serialDlg->SetCommSettings(AppState::Instance().serialSettings);
-    for (;;) {
-        m_serialDlg->ShowModal(this);
-        if (m_serialSettingsCancelled) return;
-        if (ReconnectEnclosure()) break;
-        ShowCommunicationLost();
-        if (plat::Ui().Message("Unable to communicate to hardware. Do you want to continue to change the "
-                               "communication settings?",
-                               plat::MsgButtons::YesNo) != plat::MsgAnswer::Yes)
-            break;
-    }
-    m_serialDlg->Unload();
-    m_serialDlg.reset();
-    UpdateUI(0, "");
-}
-
-void WIRELYN_Wizard::StartLogging_Click() {
-    if (!ehSerialKynet) {
-        if (deviceType_ == "Demo device") plat::Ui().Message("Logging not supported in demo mode.");
-        else plat::Ui().Message("Logging not supported for unintialized ehSerialKynet");
-        return;
-    }
-    if (ehSerialKynet->StartLogging(ProgramFolder())) {
-        StartLogging->setCheckable(true);
-        StartLogging->setChecked(true);
-    } else {
-        plat::Ui().Message("Tried but failed to start logging on " + ProgramFolder());
-    }
-}
+void WIRELYN_Wizard::SerialSettingsApplied() { m_controller->InitDevice(m_productName); }
 
 void WIRELYN_Wizard::ChangeHSyncWidth(bool increase) {
     if (m_connector < 1) {
@@ -1309,34 +1188,18 @@ void WIRELYN_Wizard::RestoreFlash_Click() {
 // --- scripted dump ----------------------------------------------------------
 
 QJsonObject WIRELYN_Wizard::DumpState() {
-    QJsonObject o;
-    o["form"] = objectName();
-    o["caption"] = windowTitle();
-    o["status"] = Q(StatusMessageText());
-    o["valueText"] = StatusText->text();
-    o["valueWarning"] = StatusText->styleSheet().contains(kWarningColour);
-    o["description"] = Description->text();
-    o["connectedPicture"] = Q(ConnectedPicture());
-    o["helpTip"] = Q(HelpTipFile());
-    o["helpTipText"] = HelpTipPanel->toPlainText();
+    QJsonObject o = DumpFrameState({Open, Save, SaveAs, Quit, Undo, SelectMultiChannels, LoadAllConfigElements,
+                                    SyncToFlash, RestoreFlash, SerialPortSettings, Enable_DisableCOM, StartLogging,
+                                    AdvancedView},
+                                   {File, Edit, Selected});
     o["product"] = Q(m_productName);
     o["connector"] = m_connector;
     o["element"] = Q(m_elementName);
-    o["selectedElement"] = Q(SelectedElementText());
     o["undoValue"] = m_undoValue;
     o["modified"] = m_modified;
     o["dataFile"] = Q(m_dataFilePath);
     o["enclosure"] = Q(m_enclosure ? m_enclosure->Name() : std::string());
     o["enclosureType"] = m_enclosure ? m_enclosure->EnclosureType() : 0;
-    QJsonObject slider;
-    slider["min"] = HScroll1->minimum();
-    slider["max"] = HScroll1->maximum();
-    slider["value"] = HScroll1->value();
-    slider["largeChange"] = HScroll1->pageStep();
-    o["slider"] = slider;
-    QJsonArray elements;
-    for (int i = 0; i < ListView1->count(); ++i) elements.append(ListView1->item(i)->text());
-    o["elements"] = elements;
     QJsonArray nodes;
     for (QTreeWidgetItem* node : NodesInOrder()) {
         QJsonObject n;
@@ -1347,18 +1210,6 @@ QJsonObject WIRELYN_Wizard::DumpState() {
         nodes.append(n);
     }
     o["tree"] = nodes;
-    QJsonObject commands;
-    for (QAction* a : {Open, Save, SaveAs, Quit, Undo, SelectMultiChannels, LoadAllConfigElements, SyncToFlash,
-                       RestoreFlash, SerialPortSettings, Enable_DisableCOM, StartLogging, AdvancedView}) {
-        QJsonObject c;
-        c["caption"] = a->text();
-        c["enabled"] = a->isEnabled();
-        if (a->isCheckable()) c["checked"] = a->isChecked();
-        commands[a->objectName()] = c;
-    }
-    for (QMenu* m : {File, Edit, Selected}) commands[m->objectName() + "Menu"] = m->isEnabled();
-    o["commands"] = commands;
-    o["progressVisible"] = ProgressBar1->isVisible();
     return o;
 }
 

@@ -7,8 +7,7 @@
 // settings of every connector as a data file, copies a connector's profile
 // to others, and, over the serial link, keeps settings in the boards' flash.
 // GUI thread only.
-#include "frame/ISerialLink.h"
-#include "frame/WizardFrame.h"
+#include "frame/SerialWizardFrame.h"
 
 #include "model/ControllerEventSink.h"
 #include "model/Enclosure.h"
@@ -28,9 +27,8 @@ class QTreeWidgetItem;
 namespace tdl {
 
 class INoCommHelpDialog;
-class ISerialSettingsDialog;
 
-class WIRELYN_Wizard : public WizardFrame, public SerialLinkEventSink, public ControllerEventSink {
+class WIRELYN_Wizard : public SerialWizardFrame, public ControllerEventSink {
     Q_OBJECT
 public:
     static constexpr const char* kFormName = "WIRELYN_Wizard";
@@ -95,11 +93,8 @@ public:
     void LoadAllConfigElements_Click();
     void SyncToFlash_Click();
     void RestoreFlash_Click();
-    void SerialPortSettings_Click();
-    void Enable_DisableCOM_Click();
     void DecreaseHSyncPulseWidth_Click();
     void IncreaseHSyncPulseWidth_Click();
-    void StartLogging_Click();
 
     // The items of this wizard's menus beyond the ones every wizard has.
     QMenu* Selected = nullptr;
@@ -107,11 +102,8 @@ public:
     QAction* LoadAllConfigElements = nullptr;
     QAction* SyncToFlash = nullptr;
     QAction* RestoreFlash = nullptr;
-    QAction* SerialPortSettings = nullptr;
-    QAction* Enable_DisableCOM = nullptr;
     QAction* DecreaseHSyncPulseWidth = nullptr;
     QAction* IncreaseHSyncPulseWidth = nullptr;
-    QAction* StartLogging = nullptr;
 
     // State, for the scripted dump and tests.
     int16_t Connector() const { return m_connector; }
@@ -143,29 +135,26 @@ protected:
     void QueryUnload() override;
     void ReleaseDevice() override;
     void AdvancedViewOpened() override;
+    bool VerifySerialSettings() override { return ReconnectEnclosure(); }
+    void ShowLinkLost() override { ShowCommunicationLost(); }
+    void SerialSettingsApplied() override;
 
 private:
     std::vector<WizardMenuItem> MenuItems();
-    void HoldSerialLink();
-    void ReleaseSerialLink();
     std::string BrowseForEnclosure();
     void ShowNoCommHelp();
     int16_t Address(const RegisterObject& reg, int16_t connector);
     int16_t ConnectorOfNode(QTreeWidgetItem* node) const;
     std::vector<QTreeWidgetItem*> NodesInOrder() const;
     void SetSubtreeCheck(QTreeWidgetItem* node, bool checked);
-    void SetComCaption(bool disable);
     // reason (empty when already logged) goes to the error log; changed:
     // the wizard's enclosure or registers took something from the file.
     void OpenFailed(const std::string& path, const std::string& reason, bool changed);
     void SaveAsCommand();
     void ChangeHSyncWidth(bool increase);
-    int32_t ComID() const;
 
     std::shared_ptr<IProduct> m_product;
-    ISerialLink* ehSerialKynet = nullptr;
     std::unique_ptr<INoCommHelpDialog> m_commHelpDlg;
-    std::unique_ptr<ISerialSettingsDialog> m_serialDlg;
     std::string m_productName;
     std::unique_ptr<Enclosure> m_enclosure;
     std::unique_ptr<TindrelData> m_dataFile;
@@ -180,11 +169,9 @@ private:
     QTreeWidgetItem* m_selectedNode = nullptr;
     std::vector<bool> m_savedChecks;
     bool m_commHelpCancelled = false;
-    bool m_serialSettingsCancelled = false;
     bool multiSelect_ = false;  // multiple selection is on
     bool checking_ = false;     // inside the node-check handling
     bool undoingAfterLostLink_ = false;
-    std::string deviceType_;
     std::string saveDialogName_;
     HIDBrowseDialog demoBrowse_;
     IConfigController* subscribedController_ = nullptr;

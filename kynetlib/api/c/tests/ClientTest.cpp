@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -115,6 +114,17 @@ size_t Count(const std::vector<std::string>& lines, const std::string& part)
     return n;
 }
 
+// "Mmm dd yyyy": three-letter month, day padded with a blank, year.
+bool IsBuildDate(const char* text)
+{
+    static const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const std::string t(text);
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return t.size() == 11 && months.find(t.substr(0, 3)) % 3 == 0 && months.find(t.substr(0, 3)) != std::string::npos &&
+           t[3] == ' ' && (t[4] == ' ' || (t[4] >= '1' && t[4] <= '3')) && digit(t[5]) && t[6] == ' ' &&
+           digit(t[7]) && digit(t[8]) && digit(t[9]) && digit(t[10]);
+}
+
 long FileSize(const fs::path& p)
 {
     std::error_code e;
@@ -193,7 +203,7 @@ TEST(ClientExports, BuildDateNeedsTwelveBytes)
         SCOPED_TRACE(size);
         GuardedBuffer b(size);
         EXPECT_EQ(Lib().CVGetDLLBuildDate(b.text(), size), kSuccess);
-        EXPECT_TRUE(std::regex_match(b.text(), std::regex("[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}"))) << b.text();
+        EXPECT_TRUE(IsBuildDate(b.text())) << b.text();
         EXPECT_TRUE(b.UntouchedFrom(12));
         EXPECT_TRUE(b.GuardsIntact());
     }

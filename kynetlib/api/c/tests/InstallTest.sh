@@ -37,3 +37,20 @@ cc -std=c99 -Wall -Wextra -Werror client.c $flags -o client || fail "client does
 out=$(LD_LIBRARY_PATH="$root/$libdir" ./client) || fail "client failed"
 [ "$out" = "1.5.19" ] || fail "client printed '$out'"
 echo "installed C interface works from $root"
+
+# The Java classes beside the library; a Java client built against the jar
+# loads the installed library.
+[ -f "$root/$libdir/kynetlib.jar" ] || fail "kynetlib.jar not installed beside the library"
+mkdir -p java
+cat > java/Client.java <<'JAVA'
+public final class Client {
+    public static void main(String[] args) {
+        System.out.println(com.corvane.network.kynetlib.CVInitJPI.CVJGetLibraryVersion());
+    }
+}
+JAVA
+javac -d java -cp "$root/$libdir/kynetlib.jar" java/Client.java || fail "Java client does not build"
+out=$(java -Xcheck:jni -Djava.library.path="$root/$libdir" -cp "java:$root/$libdir/kynetlib.jar" Client) ||
+    fail "Java client failed"
+[ "$out" = "1.5.19" ] || fail "Java client printed '$out'"
+echo "installed Java interface works from $root"

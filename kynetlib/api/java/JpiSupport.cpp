@@ -1,0 +1,132 @@
+#include "JpiSupport.h"
+
+#include <cstring>
+
+namespace jpi {
+
+bool Pending(JNIEnv* env) { return env->ExceptionCheck() == JNI_TRUE; }
+
+jobject NewReturnType(JNIEnv* env, uint32_t code)
+{
+    jclass type = env->FindClass(kReturnTypeClass);
+    if (type == nullptr) return nullptr;
+    jmethodID constructor = env->GetMethodID(type, "<init>", "(I)V");
+    jobject result = constructor != nullptr ? env->NewObject(type, constructor, static_cast<jint>(code)) : nullptr;
+    env->DeleteLocalRef(type);
+    return result;
+}
+
+namespace {
+jmethodID Method(JNIEnv* env, jobject object, const char* name, const char* signature)
+{
+    jclass type = env->GetObjectClass(object);
+    if (type == nullptr) return nullptr;
+    jmethodID method = env->GetMethodID(type, name, signature);
+    env->DeleteLocalRef(type);
+    return method;
+}
+} // namespace
+
+std::optional<jint> CallInt(JNIEnv* env, jobject object, const char* name)
+{
+    jmethodID method = Method(env, object, name, "()I");
+    if (method == nullptr) return std::nullopt;
+    const jint value = env->CallIntMethod(object, method);
+    if (Pending(env)) return std::nullopt;
+    return value;
+}
+
+std::optional<bool> CallBoolean(JNIEnv* env, jobject object, const char* name)
+{
+    jmethodID method = Method(env, object, name, "()Z");
+    if (method == nullptr) return std::nullopt;
+    const jboolean value = env->CallBooleanMethod(object, method);
+    if (Pending(env)) return std::nullopt;
+    return value == 1;
+}
+
+std::optional<jobject> CallObject(JNIEnv* env, jobject object, const char* name, const char* signature)
+{
+    jmethodID method = Method(env, object, name, signature);
+    if (method == nullptr) return std::nullopt;
+    jobject value = env->CallObjectMethod(object, method);
+    if (Pending(env)) return std::nullopt;
+    return value;
+}
+
+bool CallVoidInt(JNIEnv* env, jobject object, const char* name, jint value)
+{
+    jmethodID method = Method(env, object, name, "(I)V");
+    if (method == nullptr) return false;
+    env->CallVoidMethod(object, method, value);
+    return !Pending(env);
+}
+
+bool CallVoidString(JNIEnv* env, jobject object, const char* name, jstring value)
+{
+    jmethodID method = Method(env, object, name, "(Ljava/lang/String;)V");
+    if (method == nullptr) return false;
+    env->CallVoidMethod(object, method, value);
+    return !Pending(env);
+}
+
+std::optional<uint32_t> ZoneHandle(JNIEnv* env, jobject zone)
+{
+    const auto id = CallInt(env, zone, "GetZoneID");
+    if (!id) return std::nullopt;
+    return static_cast<uint32_t>(*id);
+}
+
+std::optional<JavaText> ReadText(JNIEnv* env, jstring text)
+{
+    JavaText result;
+    if (text == nullptr) return result;
+    const char* chars = env->GetStringUTFChars(text, nullptr);
+    if (chars == nullptr) return std::nullopt;
+    result.bytes.assign(chars, static_cast<size_t>(env->GetStringUTFLength(text)));
+    env->ReleaseStringUTFChars(text, chars);
+    result.isNull = false;
+    return result;
+}
+
+jstring NewLatin1String(JNIEnv* env, const char* text, size_t max)
+{
+    const size_t length = text != nullptr ? strnlen(text, max) : 0;
+    std::vector<jchar> units(length);
+    for (size_t i = 0; i < length; ++i) units[i] = static_cast<unsigned char>(text[i]);
+    return env->NewString(units.data(), static_cast<jsize>(length));
+}
+
+jsize Length(JNIEnv* env, jarray array) { return array != nullptr ? env->GetArrayLength(array) : 0; }
+
+std::optional<std::vector<jint>> ReadInts(JNIEnv* env, jintArray array)
+{
+    std::vector<jint> values(static_cast<size_t>(Length(env, array)));
+    if (!values.empty()) {
+        env->GetIntArrayRegion(array, 0, static_cast<jsize>(values.size()), values.data());
+        if (Pending(env)) return std::nullopt;
+    }
+    return values;
+}
+
+bool WriteInts(JNIEnv* env, jintArray array, const jint* values, size_t count)
+{
+    const size_t room = static_cast<size_t>(Length(env, array));
+    const size_t n = count < room ? count : room;
+    if (n == 0) return true;
+    env->SetIntArrayRegion(array, 0, static_cast<jsize>(n), values);
+    return !Pending(env);
+}
+
+bool WriteFirst(JNIEnv* env, jintArray array, jint value) { return WriteInts(env, array, &value, 1); }
+
+bool SetText(JNIEnv* env, jobjectArray array, jsize index, const char* text, size_t max)
+{
+    jstring value = NewLatin1String(env, text, max);
+    if (value == nullptr) return false;
+    env->SetObjectArrayElement(array, index, value);
+    env->DeleteLocalRef(value);
+    return !Pending(env);
+}
+
+} // namespace jpi

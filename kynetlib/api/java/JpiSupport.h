@@ -1,0 +1,106 @@
+#pragma once
+// What every native method of the Java interface shares: the zone handle of a
+// CVJZone, results as CVJReturnType, checked array and string conversions.
+//
+// Threads: native methods run on the calling Java thread with its JNIEnv;
+// nothing here keeps state between calls. Every JNI call that can fail is
+// checked; when one fails with a Java exception pending, the helper returns
+// false (or null) at once and the wrapper returns null to Java, leaving the
+// exception for the caller. No C++ exception leaves a native method.
+#include <jni.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace jpi {
+
+constexpr uint32_t kSuccess = 0xFF000000;
+constexpr uint32_t kBadValue = 0xFF020002;
+constexpr uint32_t kSystemError = 0xFF020003;
+constexpr uint32_t kCommunicationFailure = 0xFD0D0001;
+
+// The Java-side classes by their JNI names.
+inline constexpr const char* kReturnTypeClass = "com/corvane/network/CVJReturnType";
+inline constexpr const char* kZoneClass = "com/corvane/network/kynetlib/CVJZone";
+inline constexpr const char* kCommMethodClass = "com/corvane/network/kynetlib/CVJCommMethod";
+inline constexpr const char* kLsmDescriptorClass = "com/corvane/network/kynetlib/LSMDescriptor";
+inline constexpr const char* kLogDescriptorClass = "com/corvane/network/kynetlib/LogDescriptor";
+inline constexpr const char* kMonitorClass = "com/corvane/network/monitors/CVMonitor";
+inline constexpr const char* kStatusUpdateClass = "com/corvane/network/monitors/AsyncStatusUpdate";
+inline constexpr const char* kVMUpdateClass = "com/corvane/network/monitors/AsyncVMUpdate";
+inline constexpr const char* kHardwareUpdateClass = "com/corvane/network/monitors/AsyncHardwareUpdate";
+inline constexpr const char* kErrorUpdateClass = "com/corvane/network/monitors/AsyncErrorUpdate";
+inline constexpr const char* kPublishUpdateClass = "com/corvane/network/monitors/AsyncPublishUpdate";
+inline constexpr const char* kVirtualMatrixClass = "com/corvane/model/simple/CVJVirtualMatrix";
+inline constexpr const char* kLocalPresetClass = "com/corvane/model/simple/CVJLocalPreset";
+inline constexpr const char* kChannelClass = "com/corvane/model/simple/CVJChannel";
+inline constexpr const char* kNodeClass = "com/corvane/model/simple/CVJNode";
+
+// True (and the exception left pending) when a Java exception is pending.
+bool Pending(JNIEnv* env);
+
+// The C zone argument: the handle's address, or null for handle 0 (the
+// default zone).
+inline uint32_t* ZonePointer(uint32_t& handle) { return handle != 0 ? &handle : nullptr; }
+
+// A new CVJReturnType of code, or null with an exception pending.
+jobject NewReturnType(JNIEnv* env, uint32_t code);
+
+// Runs body (returns std::optional<uint32_t>: the code, or nothing when a Java
+// exception is pending) and makes its CVJReturnType. A C++ exception gives
+// CommunicationFailure.
+template <typename Body>
+jobject Wrap(JNIEnv* env, Body&& body)
+{
+    std::optional<uint32_t> code;
+    try {
+        code = body();
+    } catch (...) {
+        code = kCommunicationFailure;
+    }
+    if (!code || Pending(env)) return nullptr;
+    return NewReturnType(env, *code);
+}
+
+// Object method calls by name on the object's own class; each returns false
+// (or nothing) with the exception pending when a lookup or the call fails.
+std::optional<jint> CallInt(JNIEnv* env, jobject object, const char* name);
+std::optional<bool> CallBoolean(JNIEnv* env, jobject object, const char* name);
+// The object result (may be null), as a local reference.
+std::optional<jobject> CallObject(JNIEnv* env, jobject object, const char* name, const char* signature);
+bool CallVoidInt(JNIEnv* env, jobject object, const char* name, jint value);
+bool CallVoidString(JNIEnv* env, jobject object, const char* name, jstring value);
+
+// The zone's handle (GetZoneID) of a zone object that is not null (wrappers
+// refuse a null zone object with BadValue first).
+std::optional<uint32_t> ZoneHandle(JNIEnv* env, jobject zone);
+
+// A Java string as the bytes of its modified UTF-8 (a null string gives
+// isNull, passed on as a null pointer); nothing on failure (exception).
+struct JavaText {
+    bool isNull = true;
+    std::string bytes;
+    const char* CStr() const { return isNull ? nullptr : bytes.c_str(); }
+};
+std::optional<JavaText> ReadText(JNIEnv* env, jstring text);
+
+// A Java string of at most max bytes of text (cut at the first NUL), each
+// byte one character (Latin-1): bytes from the C side are never handed to
+// NewStringUTF, which expects valid modified UTF-8.
+jstring NewLatin1String(JNIEnv* env, const char* text, size_t max);
+
+// Int arrays: the length (0 for null), the elements, a write-back of at most
+// the array's length.
+jsize Length(JNIEnv* env, jarray array);
+std::optional<std::vector<jint>> ReadInts(JNIEnv* env, jintArray array);
+bool WriteInts(JNIEnv* env, jintArray array, const jint* values, size_t count);
+// Element 0 of a non-empty array.
+bool WriteFirst(JNIEnv* env, jintArray array, jint value);
+
+// Stores a new string of the row at index of a string array.
+bool SetText(JNIEnv* env, jobjectArray array, jsize index, const char* text, size_t max);
+
+} // namespace jpi

@@ -1,0 +1,27 @@
+package com.corvane.network.kynetlib;
+
+import com.corvane.network.CVJReturnType;
+
+/** Zone set-up, capture logs and library information. A zone id of 0 means the default zone. */
+public final class CVInitJPI {
+    static { System.loadLibrary("KynetLib_Tdl"); }
+
+    private CVInitJPI() {}
+
+    public static native CVJReturnType CVZoneInit(CVJZone zone);
+    public static native CVJReturnType CVCommDestroy(CVJZone zone);
+    public static native CVJReturnType CVStartZoneLog(CVJZone zone, String path, int logType, int interceptionPoint);
+    public static native CVJReturnType CVPauseZoneLog(CVJZone zone, String path);
+    public static native CVJReturnType CVResumeZoneLog(CVJZone zone, String path);
+    public static native CVJReturnType CVStopZoneLog(CVJZone zone, String path);
+    public static native String CVJGetLibraryVersion();
+    public static native String CVGetDLLBuildDate();
+    public static native CVJReturnType SetLibraryAddress(int address);
+    public static native CVJReturnType CVGetAvailableNICNames(String[] names);
+    public static native CVJReturnType CVGetAvailableNICs(String[] names);
+    public static native CVJReturnType CVCommInit(CVJCommMethod commMethod, CVJZone zone);
+    public static native CVJReturnType CVStartPacketLog(String directory);
+    public static native CVJReturnType CVPausePacketLog();
+    public static native CVJReturnType CVResumePacketLog();
+    public static native CVJReturnType CVStopPacketLog();
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Starts the simulated node on a pseudo-terminal, maps it as COM7 and runs the
+# Java test program under -Xcheck:jni. Fails when the program fails, when it
+# does not print its summary, or when the JVM printed any JNI check warning.
+# Usage: RunJavaTest.sh <java> <classpath> <library dir> <simnode> <testdata dir>
+set -uo pipefail
+java=$1; classpath=$2; libdir=$3; simnode=$4; testdata=$5
+work=$(mktemp -d)
+trap 'exec 3>&-; kill "$node_pid" 2>/dev/null; wait "$node_pid" 2>/dev/null; rm -rf "$work"' EXIT
+
+# The node runs until its standard input ends: a pipe kept open here.
+mkfifo "$work/control"
+exec 3<>"$work/control"
+"$simnode" --serial --address 123456 --log "$work/node.jsonl" < "$work/control" > "$work/node.out" 2>&1 &
+node_pid=$!
+for _ in $(seq 100); do grep -q '^serial ' "$work/node.out" && break; sleep 0.05; done
+pty=$(sed -n 's/^serial //p' "$work/node.out" | head -1)
+[ -n "$pty" ] || { echo "the simulated node printed no pseudo-terminal"; cat "$work/node.out"; exit 1; }
+export CORVANE_COM7=$pty
+
+timeout 240 "$java" -Xcheck:jni -Djava.library.path="$libdir" -cp "$classpath" KynetLibJavaTest \
+    "$testdata" "$work/node.jsonl" > "$work/java.out" 2>&1
+rc=$?
+cat "$work/java.out"
+[ $rc -eq 0 ] || { echo "java exited with $rc"; exit 1; }
+grep -q '^[0-9]* passed, 0 failed$' "$work/java.out" || { echo "no clean summary"; exit 1; }
+if grep -qi 'WARNING' "$work/java.out"; then echo "JNI check warnings above"; exit 1; fi
+exit 0

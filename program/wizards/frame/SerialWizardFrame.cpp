@@ -1,0 +1,102 @@
+#include "SerialWizardFrame.h"
+
+#include "shell/AppState.h"
+#include "ui/Ui.h"
+
+#include <QAction>
+
+namespace tdl {
+
+SerialWizardFrame::~SerialWizardFrame() { ReleaseSerialLink(); }
+
+void SerialWizardFrame::BindSerialItems() {
+    SerialPortSettings = Item("SerialPortSettings");
+    Enable_DisableCOM = Item("Enable_DisableCOM");
+    StartLogging = Item("StartLogging");
+}
+
+void SerialWizardFrame::HoldSerialLink() {
+    auto* link = dynamic_cast<ISerialLink*>(m_device.get());
+    if (link == ehSerialKynet) return;
+    ReleaseSerialLink();
+    ehSerialKynet = link;
+    if (ehSerialKynet) ehSerialKynet->SubscribeSerial(this);
+}
+
+void SerialWizardFrame::ReleaseSerialLink() {
+    if (ehSerialKynet) ehSerialKynet->UnsubscribeSerial(this);
+    ehSerialKynet = nullptr;
+}
+
+int32_t SerialWizardFrame::ComID() const { return AppState::Instance().serialSettings.comID; }
+
+void SerialWizardFrame::SetComCaption(bool disable) {
+    Enable_DisableCOM->setText(
+        QString::fromStdString((disable ? "&Disable COM" : "&Enable COM") + std::to_string(ComID())));
+}
+
+void SerialWizardFrame::Enable_DisableCOM_Click() {
+    if (!m_device) return;
+    const std::string caption = Enable_DisableCOM->text().toStdString();
+    if (caption.find("&Disable COM") != std::string::npos) {
+        if (m_device->IsConnected()) m_device->Disconnect();
+    } else if (caption.find("&Enable COM") != std::string::npos && !m_device->IsConnected()) {
+        int32_t pid = m_controller->pid();
+        int32_t vid = m_controller->vid();
+        m_device->connect(pid, vid);
+        if (!m_device->IsConnected()) {
+            plat::Ui().Message("Unable to connect to COM" + std::to_string(ComID()));
+            SetComCaption(false);
+        }
+    }
+}
+
+void SerialWizardFrame::StartLogging_Click() {
+    if (!ehSerialKynet) {
+        if (deviceType_ == "Demo device") plat::Ui().Message("Logging not supported in demo mode.");
+        else plat::Ui().Message("Logging not supported for unintialized ehSerialKynet");
+        return;
+    }
+    if (ehSerialKynet->StartLogging(ProgramFolder())) {
+        StartLogging->setCheckable(true);
+        StartLogging->setChecked(true);
+    } else {
+        plat::Ui().Message("Tried but failed to start logging on " + ProgramFolder());
+    }
+}
+
+void SerialWizardFrame::SerialPortSettings_Click() {
+    if (!m_serialDlg) {
+        m_serialDlg = SerialDialogs::CreateSerialSettings();
+        if (!m_serialDlg) {
+            plat::Ui().Message(SerialDialogs::kNotAvailableText);
+            return;
+        }
+        m_serialDlg->CommSettingsChanged = [this](const corvane::CVCommMethod& settings) {
+            AppState::Instance().serialSettings = settings;
+            if (ehSerialKynet) ehSerialKynet->SetCommParameters(AppState::Instance().serialSettings);
+            SerialSettingsApplied();
+        };
+        m_serialDlg->UserCancelled = [this] { m_serialSettingsCancelled = true; };
+    }
+    m_serialSettingsCancelled = false;
+    m_serialDlg->SetCommSettings(AppState::Instance().serialSettings);
+    for (;;) {
+        m_serialDlg->ShowModal(this);
+        if (m_serialSettingsCancelled) {
+            if (keepSettingsDialogOnCancel_) return;
+            break;
+        }
+        if (VerifySerialSettings()) break;
+        ShowLinkLost();
+        if (plat::Ui().Message("Unable to communicate to hardware. Do you want to continue to change the "
+                               "communication settings?",
+                               plat::MsgButtons::YesNo) != plat::MsgAnswer::Yes)
+            break;
+    }
+    m_serialDlg->Unload();
+    m_serialDlg.reset();
+    UpdateUI(0, "");
+}
+
+} // namespace tdl

@@ -1,0 +1,58 @@
+#pragma once
+// The frame of the wizards whose boards the serial network link reaches (or
+// the demo device stands in for): it holds the serial link and its events,
+// and has the link commands those wizards share: the COM item, logging and
+// the serial-settings dialog with its retry loop. The wizard names the items
+// in its menu table ("SerialPortSettings", "Enable_DisableCOM",
+// "StartLogging") and calls BindSerialItems after BuildMenus. GUI thread only.
+#include "ISerialLink.h"
+#include "SerialDialogs.h"
+#include "WizardFrame.h"
+
+#include <memory>
+#include <string>
+
+namespace tdl {
+
+class SerialWizardFrame : public WizardFrame, public SerialLinkEventSink {
+    Q_OBJECT
+public:
+    using WizardFrame::WizardFrame;
+    ~SerialWizardFrame() override;
+
+    void SerialPortSettings_Click();
+    void Enable_DisableCOM_Click();
+    void StartLogging_Click();
+
+    QAction* SerialPortSettings = nullptr;
+    QAction* Enable_DisableCOM = nullptr;
+    QAction* StartLogging = nullptr;
+
+protected:
+    void BindSerialItems();
+    // Takes the device as the serial link when it is one, and its events.
+    void HoldSerialLink();
+    void ReleaseSerialLink();
+    int32_t ComID() const;
+    // "&Disable COM<n>" or "&Enable COM<n>".
+    void SetComCaption(bool disable);
+
+    // What the serial-settings loop asks of the wizard: the board answers
+    // with the new settings; the link's loss shown; the product set up again.
+    virtual bool VerifySerialSettings() = 0;
+    virtual void ShowLinkLost() = 0;
+    virtual void SerialSettingsApplied() = 0;
+
+    ISerialLink* ehSerialKynet = nullptr;
+    std::string deviceType_;
+    // A cancelled serial-settings dialog ends the command at once, the
+    // dialog kept for the next time (else it is dropped and the window
+    // refreshed, as after any settings change).
+    bool keepSettingsDialogOnCancel_ = false;
+
+private:
+    std::unique_ptr<ISerialSettingsDialog> m_serialDlg;
+    bool m_serialSettingsCancelled = false;
+};
+
+} // namespace tdl

@@ -105,6 +105,11 @@ Document::Document(std::string programFolder, std::string commandLine)
 }
 
 Document::~Document() {
+    // The wizards go first: letting one go may unsubscribe it from this
+    // object's events, which must still be there.
+    pelderWizard_.reset();
+    wirelynWizard_.reset();
+    fendraWizard_.reset();
     PacketLogging::SetPacketLog(nullptr);
     if (!targetSaveFileName_.empty()) tempCopies_.Remove(targetSaveFileName_);
     // The working copy of the init file is ours as well; nothing reads it now.

@@ -19,4 +19,43 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVConfigJPI_CVReboot
     });
 }
 
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVConfigJPI_CVSetMessageText(JNIEnv* env, jclass,
+                                                                                        jobject zone, jint address,
+                                                                                        jstring text, jint iterations,
+                                                                                        jint scrollRate)
+{
+    return Wrap(env, [&]() -> std::optional<uint32_t> {
+        if (zone == nullptr) return kBadValue;
+        auto handle = ZoneHandle(env, zone);
+        if (!handle) return std::nullopt;
+        const auto message = ReadText(env, text);
+        if (!message) return std::nullopt;
+        return CVSetMessageText(ZonePointer(*handle), static_cast<uint32_t>(address), message->CStr(),
+                                static_cast<uint16_t>(iterations), static_cast<uint16_t>(scrollRate));
+    });
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVConfigJPI_CVEnableFragmentation(JNIEnv* env, jclass,
+                                                                                             jobject zone, jint address,
+                                                                                             jboolean enable)
+{
+    return Wrap(env, [&]() -> std::optional<uint32_t> {
+        if (zone == nullptr) return kBadValue;
+        auto handle = ZoneHandle(env, zone);
+        if (!handle) return std::nullopt;
+        return CVEnableFragmentation(ZonePointer(*handle), static_cast<uint32_t>(address), enable == 1 ? 1 : 0);
+    });
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVConfigJPI_CVDefineGlobalPreset(JNIEnv* env, jclass,
+                                                                                            jobject zone, jint preset)
+{
+    return Wrap(env, [&]() -> std::optional<uint32_t> {
+        if (zone == nullptr) return kBadValue;
+        auto handle = ZoneHandle(env, zone);
+        if (!handle) return std::nullopt;
+        return CVDefineGlobalPreset(ZonePointer(*handle), static_cast<uint16_t>(preset));
+    });
+}
+
 } // extern "C"

@@ -288,43 +288,8 @@ void Fendra_Wizard::SetLinkMenus() {
     else if (Contains(caption, "&Enable COM")) SetComCaption(false);
 }
 
-void Fendra_Wizard::ShowLinkPicture() {
-    if (deviceType_ == "Demo device") SetConnectedPicture("demo_on_grey.jpg");
-    else if (deviceType_ == "SerialKynet") SetConnectedPicture("connected_on_grey.jpg");
-}
-
 void Fendra_Wizard::SetDeviceDescription() {
     AppState::Instance().firmwareVersionText = m_controller->deviceName() + " " + m_device->FirmwareVersion();
-}
-
-bool Fendra_Wizard::EnsureConnected() {
-    if (!m_device) return false;
-    if (!m_device->IsConnected()) {
-        bool verified = false;
-        try {
-            int32_t pid = m_controller->pid();
-            int32_t vid = m_controller->vid();
-            m_device->connect(pid, vid);
-            verified = CheckConnection();
-        } catch (...) {
-        }
-        if (!verified) {
-            ShowStatusMessage("Communication failure");
-            // The undo writes through this same check: one undo per failure.
-            if (!undoingAfterLostLink_) {
-                undoingAfterLostLink_ = true;
-                try {
-                    Undo_Click();
-                } catch (...) {
-                }
-                undoingAfterLostLink_ = false;
-            }
-            return false;
-        }
-    }
-    SetMenusEnabled(true);
-    ShowLinkPicture();
-    return true;
 }
 
 bool Fendra_Wizard::CheckConnection() {

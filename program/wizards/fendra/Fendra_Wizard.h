@@ -60,7 +60,6 @@ public:
     void WriteElementValue(const std::string& name, int32_t value);
     int32_t ReadElementValue(const std::string& name);
     int16_t ConnectorForDevice(IDevice* device) const;
-    bool EnsureConnected();
     bool CheckConnection();
     bool VerifyLink() { return CheckConnection(); }
 
@@ -116,11 +115,13 @@ protected:
     bool VerifySerialSettings() override { return VerifyLink(); }
     void ShowLinkLost() override { ShowCommFailure(); }
     void SerialSettingsApplied() override;
+    bool CheckLink() override { return CheckConnection(); }
+    void EnableLinkCommands(bool enabled) override { SetMenusEnabled(enabled); }
+    void UndoLastChange() override { Undo_Click(); }
 
 private:
     std::vector<WizardMenuItem> MenuItems();
     void ReleaseDocument();
-    void ShowLinkPicture();
     void SetDeviceDescription();
     bool SaveToFile(TindrelData& data);
     // An element the slider cannot show: said, and nothing of it is edited.
@@ -135,7 +136,6 @@ private:
     int32_t m_failureCount = 0;
     int32_t m_successCount = 0;
     std::string m_lastNodeText;
-    bool undoingAfterLostLink_ = false;
     Document* document_ = nullptr;
     int32_t commLinkSubscription_ = 0;
     IConfigController* subscribedController_ = nullptr;

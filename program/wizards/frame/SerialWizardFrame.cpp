@@ -35,6 +35,40 @@ void SerialWizardFrame::SetComCaption(bool disable) {
         QString::fromStdString((disable ? "&Disable COM" : "&Enable COM") + std::to_string(ComID())));
 }
 
+bool SerialWizardFrame::EnsureConnected() {
+    if (!m_device) return false;
+    if (!m_device->IsConnected()) {
+        bool verified = false;
+        try {
+            int32_t pid = m_controller->pid();
+            int32_t vid = m_controller->vid();
+            m_device->connect(pid, vid);
+            verified = CheckLink();
+        } catch (...) {
+        }
+        if (!verified) {
+            ShowStatusMessage("Communication failure");
+            if (!undoingAfterLostLink_) {
+                undoingAfterLostLink_ = true;
+                try {
+                    UndoLastChange();
+                } catch (...) {
+                }
+                undoingAfterLostLink_ = false;
+            }
+            return false;
+        }
+    }
+    EnableLinkCommands(true);
+    ShowLinkPicture();
+    return true;
+}
+
+void SerialWizardFrame::ShowLinkPicture() {
+    if (deviceType_ == "Demo device") SetConnectedPicture("demo_on_grey.jpg");
+    else if (deviceType_ == "SerialKynet") SetConnectedPicture("connected_on_grey.jpg");
+}
+
 void SerialWizardFrame::Enable_DisableCOM_Click() {
     if (!m_device) return;
     const std::string caption = Enable_DisableCOM->text().toStdString();

@@ -24,6 +24,14 @@ public:
     void Enable_DisableCOM_Click();
     void StartLogging_Click();
 
+    // The quick check before a transfer: a link that is down is connected
+    // and checked again; when that fails the last change is undone (once
+    // per failure: the undo's own write comes back here) and the result is
+    // false. A link that is up enables the link commands and shows its picture.
+    bool EnsureConnected();
+    // The picture of a link that answers: the demo device's or the serial link's.
+    void ShowLinkPicture();
+
     QAction* SerialPortSettings = nullptr;
     QAction* Enable_DisableCOM = nullptr;
     QAction* StartLogging = nullptr;
@@ -42,6 +50,11 @@ protected:
     virtual bool VerifySerialSettings() = 0;
     virtual void ShowLinkLost() = 0;
     virtual void SerialSettingsApplied() = 0;
+    // What the quick check asks of the wizard: the full check with the
+    // operator's retry dialog, the link commands on or off, the undo.
+    virtual bool CheckLink() = 0;
+    virtual void EnableLinkCommands(bool enabled) = 0;
+    virtual void UndoLastChange() = 0;
 
     ISerialLink* ehSerialKynet = nullptr;
     std::string deviceType_;
@@ -52,6 +65,7 @@ protected:
 
 private:
     std::unique_ptr<ISerialSettingsDialog> m_serialDlg;
+    bool undoingAfterLostLink_ = false;
     bool m_serialSettingsCancelled = false;
 };
 

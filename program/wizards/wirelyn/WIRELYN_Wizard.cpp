@@ -415,8 +415,7 @@ bool WIRELYN_Wizard::VerifyConnection() {
             plat::Ui().Message(std::string("Unexpected error: ") + e.what());
         }
         if (answers) {
-            if (deviceType_ == "Demo device") SetConnectedPicture("demo_on_grey.jpg");
-            else if (deviceType_ == "SerialKynet") SetConnectedPicture("connected_on_grey.jpg");
+            ShowLinkPicture();
             AppState::Instance().firmwareVersionText = m_controller->deviceName() + " " + m_device->FirmwareVersion();
             EnableCommands(true);
             return true;
@@ -782,38 +781,6 @@ int32_t WIRELYN_Wizard::ElementMinimum(const std::string& name) {
     if (!property) throw RuntimeError(kErrObjectNotSet);
     if (m_failureCount > 0) throw ElementError(plat::kObjectErrorBase + 1, "ElementMinimum");
     return 0;
-}
-
-bool WIRELYN_Wizard::EnsureConnected() {
-    if (!m_device) return false;
-    if (!m_device->IsConnected()) {
-        int32_t pid = m_controller->pid();
-        int32_t vid = m_controller->vid();
-        bool verified = false;
-        try {
-            m_device->connect(pid, vid);
-            verified = VerifyConnection();
-        } catch (...) {
-        }
-        if (!verified) {
-            ShowStatusMessage("Communication failure");
-            // The undo writes through the same link and so comes back here:
-            // one undo per lost link is enough.
-            if (!undoingAfterLostLink_) {
-                undoingAfterLostLink_ = true;
-                try {
-                    Undo_Click();
-                } catch (...) {
-                }
-                undoingAfterLostLink_ = false;
-            }
-            return false;
-        }
-    }
-    EnableCommands(true);
-    if (deviceType_ == "Demo device") SetConnectedPicture("demo_on_grey.jpg");
-    else if (deviceType_ == "SerialKynet") SetConnectedPicture("connected_on_grey.jpg");
-    return true;
 }
 
 int16_t WIRELYN_Wizard::ConnectorFromNodeText(const std::string& text) {

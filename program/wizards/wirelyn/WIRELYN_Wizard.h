@@ -71,7 +71,6 @@ public:
     void WriteElement(const std::string& name, int32_t value);
     int32_t ElementMaximum(const std::string& name);
     int32_t ElementMinimum(const std::string& name);
-    bool EnsureConnected();
     static int16_t ConnectorFromNodeText(const std::string& text);
     void SetScrollRange(int32_t value, int32_t maximum, int32_t minimum);
     static int32_t LargeChangeFor(int32_t span);
@@ -138,6 +137,9 @@ protected:
     bool VerifySerialSettings() override { return ReconnectEnclosure(); }
     void ShowLinkLost() override { ShowCommunicationLost(); }
     void SerialSettingsApplied() override;
+    bool CheckLink() override { return VerifyConnection(); }
+    void EnableLinkCommands(bool enabled) override { EnableCommands(enabled); }
+    void UndoLastChange() override { Undo_Click(); }
 
 private:
     std::vector<WizardMenuItem> MenuItems();
@@ -171,7 +173,6 @@ private:
     bool m_commHelpCancelled = false;
     bool multiSelect_ = false;  // multiple selection is on
     bool checking_ = false;     // inside the node-check handling
-    bool undoingAfterLostLink_ = false;
     std::string saveDialogName_;
     HIDBrowseDialog demoBrowse_;
     IConfigController* subscribedController_ = nullptr;

@@ -2,9 +2,9 @@
 # Installs the build into a staging root and builds a C99 client against the
 # installed library through its pkg-config file alone: header, library with
 # its SONAME, and the .pc file in their usual folders.
-# Usage: InstallTest.sh <build dir> <prefix> <libdir> <includedir>
+# Usage: InstallTest.sh <build dir> <prefix> <libdir> <includedir> [client compiler flags]
 set -euo pipefail
-build=$1 prefix=$2 libdir=$3 includedir=$4
+build=$1 prefix=$2 libdir=$3 includedir=$4 client_flags=${5:-}
 stage=$PWD/stage
 rm -rf "$stage" && mkdir -p "$stage"
 DESTDIR="$stage" cmake --install "$build" >/dev/null
@@ -33,7 +33,8 @@ int main(void)
     return 0;
 }
 C
-cc -std=c99 -Wall -Wextra -Werror client.c $flags -o client || fail "client does not build"
+# shellcheck disable=SC2086 # both are lists of flags
+cc -std=c99 -Wall -Wextra -Werror $client_flags client.c $flags -o client || fail "client does not build"
 out=$(LD_LIBRARY_PATH="$root/$libdir" ./client) || fail "client failed"
 [ "$out" = "1.5.19" ] || fail "client printed '$out'"
 echo "installed C interface works from $root"

@@ -1,5 +1,6 @@
 import com.corvane.model.simple.CVJNode;
 import com.corvane.network.CVJReturnType;
+import com.corvane.network.kynetlib.CVConfigJPI;
 import com.corvane.network.kynetlib.CVControlJPI;
 import com.corvane.network.kynetlib.CVDiscoverJPI;
 import com.corvane.network.kynetlib.CVInitJPI;
@@ -115,6 +116,18 @@ public final class KynetLibJavaTest {
         check("node names: four names, unfilled rows empty (got " + Arrays.toString(nodeNames) + ")",
               "core".equals(nodeNames[0]) && "keypad".equals(nodeNames[3]) && "".equals(nodeNames[4]));
 
+        // Bytes above 0x7F reach Java as Latin-1 characters.
+        CVJZone latin1 = fileZone("java/latin1_node.vorm");
+        CVJNode[] stage = {new CVJNode()};
+        int[] stageCount = {0};
+        CVDiscoverJPI.CVGetNodes(latin1, EVERY_NODE, stage, stageCount);
+        check("a Latin-1 description (got " + stage[0].GetDescription() + ")",
+              stageCount[0] == 1 && "B\u00fchne".equals(stage[0].GetDescription()));
+        String[] descriptions = new String[1];
+        CVDiscoverJPI.CVGetNodeDescriptions(latin1, EVERY_NODE, descriptions);
+        check("a Latin-1 description row", "B\u00fchne".equals(descriptions[0]));
+        checkCode("Latin-1 zone closes", SUCCESS, CVInitJPI.CVCommDestroy(latin1));
+
         checkCode("a null zone object is refused", BAD_VALUE, CVDiscoverJPI.CVPingNode(null, NODE));
         checkCode("a file zone refuses a signal-processing set", UNSUPPORTED,
                   CVControlJPI.CVSetSignalProcessingParameterRequest(four, NODE, 0, 1, 2, 3, 1, 2, new int[] {1, 2}));
@@ -158,6 +171,26 @@ public final class KynetLibJavaTest {
         checkCode("a value array shorter than width x count is refused", BAD_VALUE,
                   CVControlJPI.CVGetSignalProcessingParameterRequest(zone, NODE, 1, 1, 2, 3, 2, 2, new int[3]));
         checkCode("ping", SUCCESS, CVDiscoverJPI.CVPingNode(zone, NODE));
+
+        // Switching on matrix 2, read back; result arrays are never written past their length.
+        checkCode("switch 3 -> 5 on matrix 2", SUCCESS, CVControlJPI.CVExecuteSwitch(zone, 2, 3, 5));
+        check("the node logged the switch",
+              journalCount("\"name\":\"switch\",\"data\":\"0001000100030005\",\"sources\":[3],\"destinations\":[5]") == 1);
+        int[] status = {-1};
+        checkCode("status of output 5", SUCCESS, CVControlJPI.CVRequestStatus(zone, 2, 5, status));
+        check("output 5 carries source 3 (got " + status[0] + ")", status[0] == 3);
+        checkCode("status into an empty array still asks", SUCCESS, CVControlJPI.CVRequestStatus(zone, 2, 5, new int[0]));
+        int[] one = {-1};
+        checkCode("two statuses into one element", SUCCESS,
+                  CVControlJPI.CVRequestMultiStatus(zone, 2, new int[] {5, 9}, one));
+        check("the first status written (got " + one[0] + ")", one[0] == 3);
+        int[] many = new int[300];
+        long gainsBefore = journalCount("gain");
+        checkCode("gain for 300 channels is refused", BAD_VALUE, CVControlJPI.CVExecuteSetGain(zone, 1, many, 0, 10));
+        check("nothing about gain reached the node", journalCount("gain") == gainsBefore);
+        checkCode("switch pairs of different lengths are refused", BAD_VALUE,
+                  CVControlJPI.CVExecuteOneToOne(zone, 2, new int[] {1, 2}, new int[] {3}));
+        checkCode("fragmentation on", SUCCESS, CVConfigJPI.CVEnableFragmentation(zone, NODE, true));
         CVJNode node = new CVJNode();
         CVJReturnType single = CVDiscoverJPI.CVGetSingleNode(zone, NODE, node);
         check("single node filled (" + single + ")", single != null && node.GetKynetID() == NODE

@@ -1,6 +1,7 @@
 // Arbitrary bytes as the input report answering a read request: the first
 // byte picks the count asked for, the rest is the report. The parser must
-// never read past the report, and what it accepts must hold its data.
+// never read past the report, and what it accepts must hold its data (at
+// most the count asked for).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tdl::HidReply::AddressMatches(request, report, received);
         tdl::I2CPacket packet;
         if (tdl::HidReply::Parse(report, received, wanted, packet)) {
-            if (packet.dataSize() != wanted) std::abort();
-            if (wanted > 0 && packet.data().size() != static_cast<size_t>(wanted)) std::abort();
+            // A reply may carry fewer bytes than asked, never more.
+            if (packet.dataSize() > wanted) std::abort();
+            if (packet.dataSize() > 0 && packet.data().size() != static_cast<size_t>(packet.dataSize())) std::abort();
         }
     }
     return 0;

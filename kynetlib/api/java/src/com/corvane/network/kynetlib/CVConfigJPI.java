@@ -8,5 +8,9 @@ public final class CVConfigJPI {
 
     private CVConfigJPI() {}
 
+    public static native CVJReturnType CVSetMessageText(CVJZone zone, int address, String text, int iterations,
+                                                        int scrollRate);
     public static native CVJReturnType CVRebootDevice(CVJZone zone, int address);
+    public static native CVJReturnType CVEnableFragmentation(CVJZone zone, int address, boolean enable);
+    public static native CVJReturnType CVDefineGlobalPreset(CVJZone zone, int preset);
 }

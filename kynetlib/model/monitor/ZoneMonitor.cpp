@@ -105,9 +105,38 @@ void ZoneMonitor::AddHandler(IAsyncUpdateHandler* handler)
     delivery_.push_back(handler);
 }
 
+class ZoneMonitor::RemovalTurn {
+public:
+    explicit RemovalTurn(ZoneMonitor& monitor) : monitor_(monitor)
+    {
+        std::lock_guard<std::mutex> hold(monitor_.turnLock_);
+        ++monitor_.removers_;
+    }
+    ~RemovalTurn()
+    {
+        {
+            std::lock_guard<std::mutex> hold(monitor_.turnLock_);
+            --monitor_.removers_;
+        }
+        monitor_.removalsDone_.notify_all();
+    }
+    RemovalTurn(const RemovalTurn&) = delete;
+    RemovalTurn& operator=(const RemovalTurn&) = delete;
+
+private:
+    ZoneMonitor& monitor_;
+};
+
+void ZoneMonitor::WaitForRemovals()
+{
+    std::unique_lock<std::mutex> hold(turnLock_);
+    removalsDone_.wait(hold, [this] { return removers_ == 0; });
+}
+
 template <typename Match>
 void ZoneMonitor::RemoveWrapper(Match match)
 {
+    RemovalTurn turn(*this);
     std::lock_guard<std::recursive_mutex> hold(deliveryLock_);
     auto it = std::find_if(wrappers_.begin(), wrappers_.end(), match);
     if (it == wrappers_.end()) return;
@@ -138,6 +167,7 @@ void ZoneMonitor::RemoveStatusCallback(CVStatusCallback callback)
 void ZoneMonitor::RemoveHandler(IAsyncUpdateHandler* handler)
 {
     if (!handler) return;
+    RemovalTurn turn(*this);
     std::lock_guard<std::recursive_mutex> hold(deliveryLock_);
     auto entry = std::find(delivery_.begin(), delivery_.end(), handler);
     if (entry == delivery_.end()) return;
@@ -177,6 +207,7 @@ bool ZoneMonitor::IsActive() const
 
 void ZoneMonitor::HandleAsyncData(const CVAsyncData* data)
 {
+    WaitForRemovals();
     std::lock_guard<std::recursive_mutex> hold(deliveryLock_);
     if (delivering_) return;  // never re-entered by a callback
     delivering_ = true;

@@ -12,6 +12,8 @@
 // TxWorker. Lock: deliveryLock_ is held during each delivery and during
 // every registration and removal, so a removal waits for the delivery in
 // progress and a removed callback is never called after the removal returns.
+// A removal that is waiting goes before the next record: once a removal has
+// begun, only the delivery already in progress may still call the callback.
 // A callback may add or remove registrations of its own monitor (the change
 // takes effect from the next record; a removed callback is not called again
 // for the current one). A callback must not wait for a thread that is
@@ -24,6 +26,7 @@
 #include "model/monitor/NetworkTrafficTranslator.h"
 #include "stack/core/PktInterceptor.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -92,6 +95,9 @@ private:
     KynetSocketManager& Manager() const;
     template <typename Match>
     void RemoveWrapper(Match match);
+    // Keeps the next delivery waiting while a removal is under way.
+    class RemovalTurn;
+    void WaitForRemovals();
     void Compact();  // deliveryLock_ held
 
     const uint32_t address_;
@@ -102,6 +108,10 @@ private:
     Wrappers retired_;                           // removed during a delivery, freed after it
     std::vector<IAsyncUpdateHandler*> delivery_; // null: removed during the current delivery
     bool delivering_ = false;
+
+    std::mutex turnLock_;
+    std::condition_variable removalsDone_;
+    int removers_ = 0;
 
     mutable std::mutex stateLock_;
     PktInterceptor interceptor_;

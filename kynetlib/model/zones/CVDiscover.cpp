@@ -228,12 +228,14 @@ uint32_t CVDiscover::GetLPNumbers(uint16_t vm, uint16_t* numbers, uint16_t& coun
     uint16_t got = room;
     const uint32_t r = Sessions().GetAvailablePresets(vm, 300, numbers, got);
     if (r == rc::UnexpectedValue) return rc::UnknownError;
-    if (r != rc::Success && r != rc::PacketOverflow) return rc::InvalidVMNumber;
+    // More presets than the room is a full room, not an unknown matrix.
+    const bool full = r == rc::PacketOverflow || r == rc::BufferOverflow;
+    if (r != rc::Success && !full) return rc::InvalidVMNumber;
     const uint16_t delivered = got <= room ? got : room;
     if (!zeroBased_)
         for (uint16_t i = 0; i < delivered; ++i) ++numbers[i];
     count = delivered;
-    return r == rc::PacketOverflow ? rc::BufferOverflow : rc::Success;
+    return full ? rc::BufferOverflow : rc::Success;
 }
 
 uint32_t CVDiscover::GetSingleLPContents(uint16_t vm, uint16_t lp, uint16_t& count, uint16_t* pairs)

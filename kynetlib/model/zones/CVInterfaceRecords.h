@@ -18,30 +18,10 @@ using CVStatusCallback = bool (*)(const CVAsyncUpdate*);
 using ::CVAuthSettings;
 using ::CVCommMethod;
 using ::CVDiagnostics;
+using ::CVLocalPreset;
 using ::CVNode;
-
-struct CVVirtualMatrix {
-    uint16_t number = 0;
-    uint16_t sources = 0;
-    uint16_t destinations = 0;
-    uint16_t localPresets = 0;
-    char description[64] = {};
-    char name[24] = {};
-};
-
-struct CVVirtualChannel {
-    uint32_t number = 0;     // 16 bits used
-    uint32_t direction = 0;  // 0 source, 1 destination, 2 any other definition
-    char description[64] = {};
-    char name[24] = {};
-};
-
-struct CVLocalPreset {
-    uint16_t number = 0;
-    uint16_t switchCount = 0;
-    char description[64] = {};
-    char name[24] = {};
-};
+using ::CVVirtualChannel;
+using ::CVVirtualMatrix;
 
 static_assert(sizeof(CVVirtualMatrix) == 96);
 static_assert(sizeof(CVVirtualChannel) == 96);

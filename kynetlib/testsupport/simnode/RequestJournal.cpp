@@ -31,6 +31,13 @@ const char* Name(uint8_t protocolClass, bool extended, uint8_t command) {
         case 0: return "device-info";
         case 4: return "ping";
         case 8: return "reboot";
+        case 15: return "publish-info";
+        case 18: return "get-rid";
+        case 19: return "refresh-rid";
+        case 20: return "release-rid";
+        case 21: return "register-publish-id";
+        case 22: return "unregister-publish-id";
+        case 23: return "publish-diagnostic";
         default: return "core";
         }
     }
@@ -88,7 +95,8 @@ std::string RequestJournal::Line(uint64_t seq, const Bytes& packet) {
     line += ",\"class\":" + std::to_string(p.protocolClass) + ",\"service\":" + std::to_string(p.service);
     line += std::string(",\"extended\":") + (extended ? "true" : "false");
     line += ",\"command\":" + std::to_string(p.command);
-    line += std::string(",\"name\":\"") + Name(p.protocolClass, extended, p.command) + "\"";
+    const char* name = p.kind == KynetPacket::Reply ? "event" : Name(p.protocolClass, extended, p.command);
+    line += std::string(",\"name\":\"") + name + "\"";
     line += ",\"data\":\"" + Hex(p.data, p.dataLength) + "\"";
     if (p.protocolClass == 1 && extended && (p.command == 40 || p.command == 41) && p.dataLength >= 8) {
         const uint8_t* d = p.data;

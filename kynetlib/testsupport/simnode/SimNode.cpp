@@ -34,6 +34,9 @@ constexpr uint8_t kSlotIDs = 9;
 constexpr uint8_t kNodeList = 15;
 constexpr uint8_t kNodeState = 16;
 constexpr uint8_t kMetrics = 17;
+constexpr uint8_t kNodeNamespace = 21;
+constexpr uint8_t kHeartbeat = 22;
+constexpr uint8_t kNodeMatrixInfo = 23;
 // Entries that fit one reply.
 constexpr size_t kMaxEntries = 30;
 
@@ -126,6 +129,47 @@ void SimNode::FailGainReads(uint16_t channel, uint8_t severity, uint16_t code, b
     gainFailures_[channel] = {severity, code, silent};
 }
 
+void SimNode::AddMatrix(uint16_t vm, uint16_t sources, uint16_t destinations, uint16_t presets,
+                        const std::string& name) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    matrices_[vm] = {sources, destinations, presets, name};
+}
+
+Bytes SimNode::MatrixInfo(uint16_t vm) const {
+    // BE16 number, sources at 2, destinations at 4, two reserved values, a
+    // reserved value at 14, flags at 16, the owner at 17, the name from 21.
+    const Matrix& m = matrices_.at(vm);
+    Bytes b;
+    Put16(b, vm);
+    Put16(b, m.sources);
+    Put16(b, m.destinations);
+    Put16(b, 0);
+    Put16(b, 0);
+    b.resize(14, 0);
+    Put16(b, 0);
+    b.push_back(0);
+    Put32(b, address_);
+    b.insert(b.end(), m.name.begin(), m.name.end());
+    b.push_back(0);
+    return b;
+}
+
+Bytes SimNode::NamespaceText(const uint8_t* request) const {
+    const uint8_t kind = request[0];
+    const uint16_t a = KynetPacket::ReadU16(request + 1), b = KynetPacket::ReadU16(request + 3);
+    std::string text = "ns " + std::to_string(kind) + " " + std::to_string(a) + " " + std::to_string(b);
+    if (kind == 6 && matrices_.count(a)) text = "About " + matrices_.at(a).name;
+    Bytes reply(request, request + 5);
+    for (char c : text) reply.push_back(static_cast<uint8_t>(c));
+    reply.push_back(0);
+    return reply;
+}
+
+void SimNode::SetCoreAnswer(uint8_t command, uint8_t severity, uint16_t code, const Bytes& data) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    coreAnswers_[command] = {severity, code, data};
+}
+
 uint16_t SimNode::SourceOf(uint32_t group, uint16_t output) const {
     std::lock_guard<std::mutex> guard(mutex_);
     auto it = crosspoints_.find({group, output});
@@ -172,6 +216,24 @@ bool SimNode::SendEvent(uint32_t target, uint8_t severity, uint16_t code, const 
     return SendPacket(b);
 }
 
+bool SimNode::SendStatusChange(uint16_t vm, uint16_t source, uint16_t destination, bool asShortMessage) {
+    constexpr uint16_t kStatusCode = 4;
+    Bytes data{1};
+    Put16(data, source);
+    Put16(data, destination);
+    Bytes b = Header(address_, 0x80000000u | vm, kProductClass, kProductStatus,
+                     asShortMessage ? KynetPacket::ShortMessage : KynetPacket::Reply, 0);
+    b.push_back(0);
+    Put16(b, kStatusCode);
+    b.push_back(static_cast<uint8_t>(data.size()));
+    b.insert(b.end(), data.begin(), data.end());
+    return SendPacket(b);
+}
+
+bool SimNode::SendErrorReport(uint16_t vm, uint8_t severity, uint16_t code) {
+    return SendPacket(Reply(address_, 0x80000000u | vm, kProductClass, kProductStatus, 0, severity, code, {}));
+}
+
 bool SimNode::SendPacket(const Bytes& packet) { return transport_.SendPacket(packet); }
 bool SimNode::SendRaw(const Bytes& bytes) { return transport_.SendRaw(bytes); }
 
@@ -210,6 +272,18 @@ uint32_t SimNode::LibraryAddress() const {
 void SimNode::OnPacket(const Bytes& packet) {
     KynetPacket p;
     if (!p.Parse(packet.data(), packet.size())) return;
+    const bool diagnostic = p.kind == KynetPacket::Reply && p.protocolClass == kCoreClass && p.code == 11;
+    if (diagnostic && p.destination == address_) {
+        Observer observer;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            requests_.push_back(packet);
+            observer = observer_;
+        }
+        changed_.notify_all();
+        if (observer) observer(packet);
+        return;
+    }
     if (p.kind != KynetPacket::Request) return;
     const bool group = KynetPacket::IsGroupAddress(p.destination);
     if (!group && p.destination != address_) return;
@@ -274,7 +348,7 @@ std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, 
             const auto info = CoreReplyCoder::DeviceInfo(first, address_, second, name.c_str());
             return {Reply(me, library, kCoreClass, kCoreRequest + 1, target, 0, 1, Bytes(info.begin(), info.end()))};
         }
-        return {Header(me, library, kCoreClass, kCoreRequest, KynetPacket::ShortMessage, target)};
+        return AnswerPublishService(library, me, target, command, data, length);
     }
     if (protocolClass != kProductClass) return {};
     const Bytes ack = Header(me, library, kProductClass, kProductRequest, KynetPacket::ShortMessage, target);
@@ -305,7 +379,8 @@ std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, 
         const Bytes reply{data[0], data[1], data[2], static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
         return {Reply(me, library, kProductClass, kProductStatus, target, 0, 18, reply)};
     }
-    if (extended && (command == kSlotIDs || command == kNodeList || command == kNodeState || command == kMetrics))
+    if (extended && (command == kSlotIDs || command == kNodeList || command == kNodeState || command == kMetrics ||
+                     command == kHeartbeat || command == kNodeNamespace || command == kNodeMatrixInfo))
         return AnswerNodeRequest(library, me, target, command, data, length);
     if (!extended || length < 8 || (command != 40 && command != 41)) return {ack};
     const uint8_t direction = data[0];
@@ -324,6 +399,39 @@ std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, 
     value.resize(valueBytes, 0);
     reply.insert(reply.end(), value.begin(), value.end());
     return {Reply(me, library, kProductClass, kProductStatus, target, 0, 36, reply)};
+}
+
+std::vector<Bytes> SimNode::AnswerPublishService(uint32_t library, uint32_t me, uint32_t target, uint8_t command,
+                                                 const uint8_t* data, size_t length) {
+    constexpr uint8_t kPublishInfo = 15, kGetRID = 18, kRefreshRID = 19, kRegister = 21, kDiagnostic = 23;
+    const auto info = [&](uint16_t code, const Bytes& body) {
+        return Reply(me, library, kCoreClass, kCoreRequest + 1, target, 0, code, body);
+    };
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (auto it = coreAnswers_.find(command); it != coreAnswers_.end())
+            return {Reply(me, library, kCoreClass, kCoreRequest + 1, target, it->second.severity, it->second.code,
+                          it->second.data)};
+    }
+    if (command == kPublishInfo) {
+        const std::string text = "SimNode publish";
+        Bytes part(text.begin(), text.end());
+        part.push_back(0);
+        return {info(7, part), info(8, {})};
+    }
+    if (command == kGetRID && length >= 2) {
+        Bytes body;
+        Put32(body, 0x00A1B2C3);
+        body.insert(body.end(), data, data + 2);
+        return {info(9, body)};
+    }
+    if (command == kRefreshRID && length >= 6) return {info(9, Bytes(data, data + 6))};
+    if (command == kRegister && length >= 11) return {info(10, Bytes(data, data + 11))};
+    if (command == kDiagnostic && length >= 3) {
+        Bytes part{data[0], data[1], data[2], 1, 1, 'd', 'i', 'a', 'g', 0};
+        return {info(11, part)};
+    }
+    return {Header(me, library, kCoreClass, kCoreRequest, KynetPacket::ShortMessage, target)};
 }
 
 std::vector<Bytes> SimNode::AnswerVmRequest(uint32_t library, uint32_t me, uint32_t target, uint8_t command,
@@ -370,6 +478,21 @@ std::vector<Bytes> SimNode::AnswerVmRequest(uint32_t library, uint32_t me, uint3
         PutEntries(reply, statuses, 31);
         return {Reply(me, library, kProductClass, kProductStatus, target, 0, 32, reply)};
     }
+    constexpr uint8_t kMatrixInfo = 6, kNamespace = 15, kAvailablePresets = 16;
+    const uint16_t vm = static_cast<uint16_t>(me & 0xFFFF);
+    if (command == kMatrixInfo && matrices_.count(vm))
+        return {Reply(me, library, kProductClass, kProductStatus, target, 0, 6, MatrixInfo(vm))};
+    if (command == kNamespace && length >= 5)
+        return {Reply(me, library, kProductClass, kProductStatus, target, 0, 17, NamespaceText(data))};
+    if (command == kAvailablePresets && length >= 3 && matrices_.count(vm)) {
+        const uint16_t from = KynetPacket::ReadU16(data + 1);
+        std::vector<uint16_t> numbers;
+        for (uint32_t p = from; p < matrices_.at(vm).presets && numbers.size() < 30; ++p)
+            numbers.push_back(static_cast<uint16_t>(p));
+        Bytes reply{data[0], data[1], data[2]};
+        PutEntries(reply, numbers, 30);
+        return {Reply(me, library, kProductClass, kProductStatus, target, 0, 22, reply)};
+    }
     handled = false;
     return {};
 }
@@ -399,6 +522,20 @@ std::vector<Bytes> SimNode::AnswerNodeRequest(uint32_t library, uint32_t me, uin
         std::vector<uint16_t> entries;
         for (uint16_t i = 0; i < nodeStateEntries_; ++i) entries.push_back(static_cast<uint16_t>(0x0100 + i));
         PutEntries(reply, entries, kMaxEntries);
+    } else if (command == kHeartbeat) {
+        // One entry per matrix: a reserved byte, BE16 number, state.
+        code = 2;
+        for (const auto& [vm, m] : matrices_) {
+            reply.push_back(0);
+            Put16(reply, vm);
+            reply.push_back(1);
+        }
+    } else if (command == kNodeNamespace && length >= 5) {
+        code = 17;
+        reply = NamespaceText(data);
+    } else if (command == kNodeMatrixInfo && length >= 2 && matrices_.count(KynetPacket::ReadU16(data))) {
+        code = 6;
+        reply = MatrixInfo(KynetPacket::ReadU16(data));
     } else if (command == kMetrics && length >= 1) {
         code = 16;
         reply.push_back(data[0]);

@@ -86,16 +86,37 @@ public:
     // Gain reads of this channel are refused with (severity, code), or not
     // answered at all when `silent`.
     void FailGainReads(uint16_t channel, uint8_t severity, uint16_t code, bool silent);
+    // The core publish service: publish information (core command 15,
+    // information 7 then 8), resource IDs (18 get: id 0x00A1B2C3 with the
+    // lease asked; 19 refresh: the id and lease echoed; information 9),
+    // publish IDs (21: the registration echoed as information 10) and
+    // diagnostics (23: one information-11 part "diag"). This replaces the
+    // answer to a core command with a reply of (severity, code, data).
+    void SetCoreAnswer(uint8_t command, uint8_t severity, uint16_t code, const Bytes& data);
+    // A virtual matrix the node owns: announced by its heartbeat (node
+    // command 22, reply 2), described by the matrix information (basic 6 or
+    // node 23, reply 6), its presets 0 to presets - 1 listed by the
+    // available-presets request (basic 16, reply 22). Name-space texts (basic
+    // 15 or node 21, reply 17) read "ns KIND A B", the matrix description
+    // (kind 6) "About NAME".
+    void AddMatrix(uint16_t vm, uint16_t sources, uint16_t destinations, uint16_t presets, const std::string& name);
     // The source of an output of the matrix at `group` (0xFFFF when none).
     uint16_t SourceOf(uint32_t group, uint16_t output) const;
     // Called on the receive thread with every request the node takes, before
-    // it answers (the executable journals them).
+    // it answers (the executable journals them); publish-diagnostic events
+    // (core information 11) sent to the node are recorded and observed too.
     using Observer = std::function<void(const Bytes& request)>;
     void SetObserver(Observer observer);
 
     // A product status to the library: kind 2 (reply) or, when
     // `asShortMessage`, kind 1 with service 0x21.
     bool SendEvent(uint32_t target, uint8_t severity, uint16_t code, const Bytes& data, bool asShortMessage = false);
+    // A switch of the matrix `vm` as its members announce it: a status event
+    // (code 4, one source/destination pair) to the group 0x80000000 | vm,
+    // kind 2 or, when `asShortMessage`, kind 1.
+    bool SendStatusChange(uint16_t vm, uint16_t source, uint16_t destination, bool asShortMessage = false);
+    // An error report (target 0) to the group of `vm`.
+    bool SendErrorReport(uint16_t vm, uint8_t severity, uint16_t code);
     bool SendPacket(const Bytes& packet);
     bool SendRaw(const Bytes& bytes);
 
@@ -122,6 +143,8 @@ private:
                               uint32_t target, uint8_t command, const uint8_t* data, size_t length, bool extended);
     std::vector<Bytes> AnswerNodeRequest(uint32_t library, uint32_t me, uint32_t target, uint8_t command,
                                          const uint8_t* data, size_t length);
+    std::vector<Bytes> AnswerPublishService(uint32_t library, uint32_t me, uint32_t target, uint8_t command,
+                                            const uint8_t* data, size_t length);
     std::vector<Bytes> AnswerVmRequest(uint32_t library, uint32_t me, uint32_t target, uint8_t command,
                                        const uint8_t* data, size_t length, bool& handled);
     void TimerLoop();
@@ -155,6 +178,21 @@ private:
     };
     std::map<uint16_t, Failure> switchFailures_;
     std::map<uint16_t, Failure> gainFailures_;
+    struct CoreAnswer {
+        uint8_t severity;
+        uint16_t code;
+        Bytes data;
+    };
+    std::map<uint8_t, CoreAnswer> coreAnswers_;
+    struct Matrix {
+        uint16_t sources;
+        uint16_t destinations;
+        uint16_t presets;
+        std::string name;
+    };
+    std::map<uint16_t, Matrix> matrices_;
+    Bytes MatrixInfo(uint16_t vm) const;   // mutex_ held
+    Bytes NamespaceText(const uint8_t* request) const;  // mutex_ held
     Observer observer_;
 
     struct Pending {

@@ -16,8 +16,14 @@
 //   slots ID...          (slot IDs)
 //   identity LETTER NAME (the enclosure's model letter, e.g. E, and its name)
 //   outputs COUNT        (outputs of every virtual matrix)
+//   matrix VM SOURCES DESTINATIONS PRESETS NAME (a matrix the node owns)
 //   failswitch DESTINATION SEVERITY CODE   (switches naming it are refused)
 //   failgain CHANNEL SEVERITY CODE | failgain CHANNEL silent
+//   emit VM COUNT [short] (COUNT status events of matrix VM, as fast as the
+//                          line takes them: event i switches source i mod
+//                          65536 to destination 1)
+//   emiterror VM SEVERITY CODE (an error report to the matrix's group)
+//   coreanswer COMMAND SEVERITY CODE [HEX] (the answer to a core command)
 //   quit                 (or end of input)
 #include "PtySerialTransport.h"
 #include "RequestJournal.h"
@@ -90,6 +96,42 @@ bool Control(SimNode& node, const std::string& line) {
         std::vector<uint16_t> ids;
         for (unsigned id = 0; in >> id;) ids.push_back(static_cast<uint16_t>(id));
         node.SetSlotIDs(ids);
+        return true;
+    }
+    if (word == "coreanswer") {
+        unsigned command = 0, severity = 0, code = 0;
+        std::string hex;
+        if (!(in >> command >> severity >> code) || command > 0xFF) return false;
+        in >> hex;
+        Bytes data;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            data.push_back(static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+        node.SetCoreAnswer(static_cast<uint8_t>(command), static_cast<uint8_t>(severity),
+                           static_cast<uint16_t>(code), data);
+        return true;
+    }
+    if (word == "emit") {
+        unsigned vm = 0, count = 0;
+        std::string kind;
+        if (!(in >> vm >> count) || vm > 0xFFFF) return false;
+        in >> kind;
+        for (unsigned i = 0; i < count; ++i)
+            if (!node.SendStatusChange(static_cast<uint16_t>(vm), static_cast<uint16_t>(i), 1, kind == "short"))
+                return false;
+        return true;
+    }
+    if (word == "emiterror") {
+        unsigned vm = 0, severity = 0, code = 0;
+        if (!(in >> vm >> severity >> code) || vm > 0xFFFF) return false;
+        return node.SendErrorReport(static_cast<uint16_t>(vm), static_cast<uint8_t>(severity),
+                                    static_cast<uint16_t>(code));
+    }
+    if (word == "matrix") {
+        unsigned vm = 0, sources = 0, destinations = 0, presets = 0;
+        std::string name;
+        if (!(in >> vm >> sources >> destinations >> presets >> name) || vm > 0xFFFF) return false;
+        node.AddMatrix(static_cast<uint16_t>(vm), static_cast<uint16_t>(sources), static_cast<uint16_t>(destinations),
+                       static_cast<uint16_t>(presets), name);
         return true;
     }
     if (word == "outputs") {

@@ -148,6 +148,93 @@ typedef struct CVNode {
 typedef char CVNameRow24[24];
 typedef char CVTextRow64[64];
 
+/* A virtual matrix: its number, its numbers of sources (inputs),
+ * destinations (outputs) and local presets, and its texts (terminated
+ * unless they fill their field). */
+typedef struct CVVirtualMatrix {
+    uint16_t number KYNET_ZERO;
+    uint16_t sources KYNET_ZERO;
+    uint16_t destinations KYNET_ZERO;
+    uint16_t localPresets KYNET_ZERO;
+    char description[64] KYNET_ZERO;
+    char name[24] KYNET_ZERO;
+} CVVirtualMatrix;
+
+/* A virtual channel: number (16 bits used, counted from 0), direction (0
+ * source, 1 destination), texts as above. */
+typedef struct CVVirtualChannel {
+    uint32_t number KYNET_ZERO;
+    uint32_t direction KYNET_ZERO;
+    char description[64] KYNET_ZERO;
+    char name[24] KYNET_ZERO;
+} CVVirtualChannel;
+
+/* A local preset: number (counted from 0), number of switches, texts. */
+typedef struct CVLocalPreset {
+    uint16_t number KYNET_ZERO;
+    uint16_t switchCount KYNET_ZERO;
+    char description[64] KYNET_ZERO;
+    char name[24] KYNET_ZERO;
+} CVLocalPreset;
+
+#ifndef KYNET_LIBRARY_RECORDS /* the library builds with its own definitions, same layout */
+/* Notification records handed to callbacks. The header of a record: */
+struct CVAsyncHeader {
+    uint32_t to;       /* destination address (node or group 0x80000000 | vm) */
+    uint32_t from;     /* source address */
+    uint8_t msgClass;  /* protocol class */
+    uint8_t version;   /* protocol version */
+};
+/* A status update. updateType (0 Change, 1 Status, ... as the library's
+ * update types), vm (0xFFFF: none), gain type and setting, and three lists
+ * of at most 128 entries with their counts: sources and destinations of
+ * switches, presets. */
+struct CVAsyncUpdate {
+    uint32_t to;
+    uint32_t from;
+    uint8_t msgClass;
+    uint8_t version;
+    uint32_t updateType;
+    uint32_t vm;
+    uint32_t gainType;
+    int16_t gainSetting;
+    uint16_t inputs[128];
+    uint16_t inputCount;
+    uint16_t outputs[128];
+    uint16_t outputCount;
+    uint16_t presets[128];
+    uint16_t presetCount;
+};
+/* The envelope of a data callback: dataType 0 -> data is a CVAsyncUpdate,
+ * 1 -> an error record. Valid only during the call. */
+struct CVAsyncData {
+    struct CVAsyncHeader* header;
+    void* data;
+    uint32_t dataType;
+};
+#endif
+
+#ifdef __cplusplus
+struct CVAsyncData;
+namespace ky {
+/* The one interface through which notification records reach their
+ * consumers: the library's own (zone monitors, the model) and in-process C++
+ * callers (JPI functions). HandleAsyncData runs on the delivering thread;
+ * the record stays the caller's (a handler that keeps it keeps a clone). */
+class IAsyncUpdateHandler {
+public:
+    virtual ~IAsyncUpdateHandler() = default;
+    virtual void HandleAsyncData(const ::CVAsyncData* data) = 0;
+};
+} // namespace ky
+#endif
+
+/* Callbacks: return true to go on receiving; false (or a C++ exception)
+ * disables the registration for good (registering the same callback again
+ * enables it). */
+typedef bool (*CVAsyncStatusCallback)(const struct CVAsyncUpdate* update);
+typedef bool (*CVAsyncDataCallback)(const struct CVAsyncData* data);
+
 /* ---- Zone functions (library lock) ------------------------------------ */
 
 /* Opens a zone: method (null -> 0xFD0D0008), lsm (may be null), logs (may be
@@ -409,6 +496,139 @@ KYNET_C_API uint32_t VBIClearAllNamespaceRequest(uint32_t* zone, uint32_t addres
 /* text: at most 64 characters are sent (longer texts are cut). */
 KYNET_C_API uint32_t VBISetNamespaceElement(uint32_t* zone, uint32_t address, uint8_t namespaceID,
                                             uint16_t primaryKey, uint16_t secondaryKey, char* text);
+
+/* ---- Model queries: matrices, presets, channels (library lock) -------- */
+/* From a live system (its cache and requests; each lookup waits up to the
+ * time-out given) or from a configuration file. List rule: a null list ->
+ * 0xFF020002 before the zone is touched; command-language links ->
+ * 0xFD0D0005; an unknown matrix -> 0xFD070001; the room (size) against the
+ * n entries found: size < n -> 0xFF020006, size > n -> 0xFF020007, else
+ * 0xFF000000; min(size, n) entries are copied and nothing beyond. Rows are
+ * 24 bytes (names) and 64 bytes (descriptions); a text that fills its row
+ * has no terminator. Preset and channel numbers count from 0. */
+/* *count = the matrices found (0 first). */
+KYNET_C_API uint32_t CVGetVMCount(uint32_t* zone, uint16_t* count);
+KYNET_C_API uint32_t CVGetVMNumbers(uint32_t* zone, uint16_t* vmNums, uint16_t size);
+/* Each matrix is looked up with a 2000 ms time-out; the slot of a matrix
+ * that is not found stays untouched. */
+KYNET_C_API uint32_t CVGetVMs(uint32_t* zone, CVVirtualMatrix* vms, uint16_t size);
+KYNET_C_API uint32_t CVGetVMNames(uint32_t* zone, CVNameRow24* names, uint16_t size);
+KYNET_C_API uint32_t CVGetVMDescriptions(uint32_t* zone, CVTextRow64* descriptions, uint16_t size);
+/* A matrix without presets answers 0xFF000000 whatever the size. */
+KYNET_C_API uint32_t CVGetLPNumbers(uint32_t* zone, uint16_t vm, uint16_t* presetNums, uint16_t size);
+/* The code of the preset list; each preset is then looked up (300 ms): a
+ * record slot of a preset not found stays untouched; a name or description
+ * row reads "<unavailable>" (always terminated; the description also when
+ * only the description could not be read). */
+KYNET_C_API uint32_t CVGetLPs(uint32_t* zone, uint16_t vm, CVLocalPreset* lps, uint16_t size);
+KYNET_C_API uint32_t CVGetLPNames(uint32_t* zone, uint16_t vm, CVNameRow24* names, uint16_t size);
+KYNET_C_API uint32_t CVGetLPDescriptions(uint32_t* zone, uint16_t vm, CVTextRow64* descriptions, uint16_t size);
+/* Channels of direction 0 (sources), 1 (destinations) or 2 (sources, then
+ * destinations; other values 0xFF020002); 500 ms per text. A channel that
+ * cannot be read leaves its code as the result while the others are read. */
+KYNET_C_API uint32_t CVGetVCs(uint32_t* zone, uint16_t vm, uint32_t direction, CVVirtualChannel* vcs, uint16_t size);
+KYNET_C_API uint32_t CVGetVCNames(uint32_t* zone, uint16_t vm, uint32_t direction, CVNameRow24* names,
+                                  uint16_t size);
+KYNET_C_API uint32_t CVGetVCDescriptions(uint32_t* zone, uint16_t vm, uint32_t direction,
+                                         CVTextRow64* descriptions, uint16_t size);
+/* Single lookups (no link-kind gate). 0xFD0D0003: found, but the
+ * description could not be read (the record is written). */
+KYNET_C_API uint32_t CVGetSingleVM(uint32_t* zone, uint16_t vm, CVVirtualMatrix* record);
+KYNET_C_API uint32_t VBIGetSingleVM(uint32_t* zone, uint16_t vm, uint16_t* numInputs, uint16_t* numOutputs,
+                                    uint16_t* numPresets);
+/* Returns the full length of the text (or a code, as int, when the matrix
+ * is not found); at most size bytes are written, no terminator when the
+ * text fills them. */
+KYNET_C_API int VBIGetSingleVMName(uint32_t* zone, uint16_t vm, char* buffer, uint16_t size);
+KYNET_C_API int VBIGetSingleVMDescription(uint32_t* zone, uint16_t vm, char* buffer, uint16_t size);
+/* Unknown matrix 0xFD070001, unknown preset 0xFD07000D. */
+KYNET_C_API uint32_t CVGetLPSwitchSize(uint32_t* zone, uint16_t vm, uint16_t lp, uint16_t* count);
+KYNET_C_API uint32_t CVGetSingleLP(uint32_t* zone, uint16_t vm, uint16_t lp, CVLocalPreset* record);
+/* *size in: the room; out: the full length of the text (0 on failure). */
+KYNET_C_API uint32_t VBIGetSingleLPName(uint32_t* zone, uint16_t vm, uint16_t lp, char* buffer, uint16_t* size);
+KYNET_C_API uint32_t VBIGetSingleLPDescription(uint32_t* zone, uint16_t vm, uint16_t lp, char* buffer,
+                                               uint16_t* size);
+/* The preset's switches as source/destination pairs (0xFFFF: none);
+ * *count in: the room of both lists; out: the pairs written; more pairs
+ * than the room -> 0xFF020006. */
+KYNET_C_API uint32_t CVGetSingleLPContents(uint32_t* zone, uint16_t vm, uint16_t lp, uint16_t* inputs,
+                                           uint16_t* outputs, uint16_t* count);
+/* Channels count from 0: a channel at or above the matrix's number of
+ * sources (direction 0) or destinations (1) -> 0xFD070003. */
+KYNET_C_API uint32_t CVGetSingleVC(uint32_t* zone, uint16_t vm, uint16_t channel, CVVirtualChannel* vc,
+                                   uint32_t direction);
+/* vc in: number and direction; out on success: name and description. */
+KYNET_C_API uint32_t VBIGetSingleVC(uint32_t* zone, uint16_t vm, CVVirtualChannel* vc);
+/* A name-space text of a node (or of matrix vm at 0x80000000 | vm): text
+ * must hold 64 bytes; at most 64 bytes are written, terminator included. */
+KYNET_C_API uint32_t CVGetNamespaceElement(uint32_t* zone, uint32_t address, uint8_t namespaceID,
+                                           uint16_t primaryKey, uint16_t secondaryKey, char* text);
+KYNET_C_API uint32_t VBIGetVMNamespaceElement(uint32_t* zone, uint32_t vm, uint8_t namespaceID,
+                                              uint16_t primaryKey, uint16_t secondaryKey, char* text);
+
+/* ---- Callbacks (library lock while registering) ------------------------ */
+/* A registration is (monitor address, callback) on the zone: the monitor
+ * watches the library's traffic of that address (a node, a matrix group
+ * 0x80000000 | vm, or 0xFFFFFF for all traffic) and calls its callbacks in
+ * registration order on its own delivery thread (never the caller's, never
+ * under the library lock), one record after the other, in the order the
+ * packets arrived. A status callback gets only status updates (never error
+ * records); a data callback gets every record. A callback that returns
+ * false or throws is disabled for good. Removing a registration waits for a
+ * delivery in progress; no call follows the removal. A callback must not
+ * destroy its own zone. Callback null or monitor address 0 -> 0xFD0D000B;
+ * configuration-file zones -> 0xFD0D0005; a monitor that cannot be made ->
+ * 0xFD0D000C. Removing what is not registered -> 0xFF000000. */
+KYNET_C_API uint32_t CVRegisterAsyncStatusCallback(uint32_t* zone, uint32_t monitorAddress,
+                                                   CVAsyncStatusCallback callback);
+KYNET_C_API uint32_t CVRegisterAsyncCallback(uint32_t* zone, uint32_t monitorAddress, CVAsyncDataCallback callback);
+/* The VB forms: monitor address 0x80000000 | vm (vm 0 included). */
+KYNET_C_API uint32_t VBIRegisterAsyncStatusCallback(uint32_t* zone, uint16_t vm, CVAsyncStatusCallback callback);
+KYNET_C_API uint32_t VBIRegisterAsyncCallback(uint32_t* zone, uint16_t vm, CVAsyncDataCallback callback);
+KYNET_C_API uint32_t CVRemoveAsyncStatusCallback(uint32_t* zone, uint32_t monitorAddress,
+                                                 CVAsyncStatusCallback callback);
+KYNET_C_API uint32_t CVRemoveAsyncCallback(uint32_t* zone, uint32_t monitorAddress, CVAsyncDataCallback callback);
+#ifdef __cplusplus
+/* In-process C++ handlers (the Java bridge): every record; a handler that
+ * throws stays registered. handler null -> 0xFD0D000B. */
+KYNET_C_API uint32_t JPIRegisterAsyncStatusCallback(uint32_t* zone, uint32_t monitorAddress,
+                                                    ky::IAsyncUpdateHandler* handler);
+KYNET_C_API uint32_t JPIRemoveAsyncStatusCallback(uint32_t* zone, uint32_t monitorAddress,
+                                                  ky::IAsyncUpdateHandler* handler);
+#endif
+
+/* ---- Publish service and resource IDs (library lock) ------------------- */
+/* Core requests to the node at address, refused on configuration-file
+ * zones (0xFD0D0005); each waits for the node's answer up to the request
+ * time-out (7000 ms; 0xFF028002). The service's own codes come back as they
+ * are: 0x0002000B InsufficientRIDLease, 0x0002000C ResourceIDUnavailable,
+ * 0x0002000D InvalidResourceID, 0x0002000E ConflictingPublishVerbosity,
+ * 0x0002000F InsufficientPublishInterval, 0x00020012
+ * PublishIDAlreadyRegistered, 0x00020013 UnrecognizedPublishID. In/out
+ * values change only for the codes named at each function. */
+/* The published text of id into buffer; *length in: the room, out: the
+ * bytes received (on 0xFF000000, on 0xFF020006 when the text was cut to the
+ * room and on 0xFF020007 when it was shorter). */
+KYNET_C_API uint32_t CVPublishInfo(uint32_t* zone, uint32_t address, uint16_t id, char* buffer, uint16_t* length);
+KYNET_C_API uint32_t CVPublishDiagnostic(uint32_t* zone, uint32_t address, uint16_t id, uint8_t level, char* buffer,
+                                         uint16_t* length);
+/* *lease in: the lease asked; on 0xFF000000 *resourceID and *lease are the
+ * grant; on 0x0002000B only *lease (the lease the node offers). */
+KYNET_C_API uint32_t CVGetResourceID(uint32_t* zone, uint32_t address, uint32_t* resourceID, uint16_t* lease,
+                                     uint8_t option);
+/* *lease written on 0xFF000000 and 0x0002000B. */
+KYNET_C_API uint32_t CVRefreshResourceID(uint32_t* zone, uint32_t address, uint32_t resourceID, uint16_t* lease);
+KYNET_C_API uint32_t CVReleaseResourceID(uint32_t* zone, uint32_t address, uint32_t resourceID);
+/* On 0xFF000000 both *verbosity and *interval; on 0x0002000E only
+ * *verbosity; on 0x0002000F only *interval. */
+KYNET_C_API uint32_t CVRegisterPublishID(uint32_t* zone, uint32_t address, uint32_t publishID, uint16_t value,
+                                         uint8_t* verbosity, uint32_t* interval);
+KYNET_C_API uint32_t CVUnRegisterPublishID(uint32_t* zone, uint32_t address, uint32_t publishID, uint16_t value);
+/* Sends a diagnostic text (length characters, in parts of 63) to the node
+ * without waiting; 0xFF000000 once handed to the link (send failures are
+ * not reported). */
+KYNET_C_API uint32_t SendPublishDiagnostic(uint32_t* zone, uint32_t address, uint16_t id, uint8_t level,
+                                           const char* text, uint16_t length);
 
 /* ---- Diagnostic text (no lock) ---------------------------------------- */
 /* One formatted line to the verbose log; the overloads get distinct names by

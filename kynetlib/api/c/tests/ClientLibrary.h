@@ -32,7 +32,16 @@ struct ClientLibrary {
     X(CVExecuteUnmuteGain) X(CVRequestAvailableLocalPresets) X(CVRequestDumpGain) X(CVRequestDumpStatus)            \
     X(CVRequestGainSetting) X(CVRequestGetBalance) X(CVRequestGetEQValues) X(CVRequestGetToneValues)                \
     X(CVRequestMultiStatus) X(CVRequestStatus) X(CVSetMessageText) X(VBIClearAllNamespaceRequest)                   \
-    X(VBIRequestStatus) X(VBISetNamespaceElement)
+    X(VBIRequestStatus) X(VBISetNamespaceElement) X(CVGetLPDescriptions) X(CVGetLPNames) X(CVGetLPNumbers)          \
+    X(CVGetLPSwitchSize) X(CVGetLPs) X(CVGetNamespaceElement) X(CVGetSingleLP) X(CVGetSingleLPContents)             \
+    X(CVGetSingleVC) X(CVGetSingleVM) X(CVGetVCDescriptions) X(CVGetVCNames) X(CVGetVCs) X(CVGetVMCount)            \
+    X(CVGetVMDescriptions) X(CVGetVMNames) X(CVGetVMNumbers) X(CVGetVMs) X(CVRegisterAsyncCallback)                 \
+    X(CVRegisterAsyncStatusCallback) X(CVRemoveAsyncCallback) X(CVRemoveAsyncStatusCallback)                        \
+    X(JPIRegisterAsyncStatusCallback) X(JPIRemoveAsyncStatusCallback) X(VBIGetSingleLPDescription)                  \
+    X(VBIGetSingleLPName) X(VBIGetSingleVC) X(VBIGetSingleVM) X(VBIGetSingleVMDescription) X(VBIGetSingleVMName)    \
+    X(VBIGetVMNamespaceElement) X(VBIRegisterAsyncCallback) X(VBIRegisterAsyncStatusCallback) X(CVGetResourceID)    \
+    X(CVPublishDiagnostic) X(CVPublishInfo) X(CVRefreshResourceID) X(CVRegisterPublishID) X(CVReleaseResourceID)    \
+    X(CVUnRegisterPublishID) X(SendPublishDiagnostic)
 
 #define KYNET_CLIENT_MEMBER(name) decltype(&::name) name = nullptr;
     KYNET_CLIENT_FUNCTIONS(KYNET_CLIENT_MEMBER)

@@ -15,13 +15,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -31,6 +36,11 @@
 using client::ClientLibrary;
 using client::GuardedBuffer;
 using ky::simnode::SimNodeProcess;
+
+// The notification records as the public header lays them out.
+static_assert(offsetof(CVAsyncUpdate, updateType) == 12 && offsetof(CVAsyncUpdate, inputs) == 26);
+static_assert(offsetof(CVAsyncUpdate, presetCount) == 798 && sizeof(CVAsyncUpdate) == 800);
+static_assert(offsetof(CVAsyncData, dataType) == 16 && sizeof(CVAsyncData) == 24);
 namespace fs = std::filesystem;
 
 namespace {
@@ -982,5 +992,544 @@ TEST(ClientSwitching, NodeConfigurationCommandsReachTheNode)
     const auto lines = node.Lines();
     EXPECT_EQ(Count(lines, "\"destination\":\"0x00123456\""), 2u);
     EXPECT_EQ(Count(lines, "53747564696f2041"), 1u);  // "Studio A" on the line
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+// ---------------------------------------------------------------- model queries
+
+namespace {
+
+const std::string kThreeMatrices = std::string(TINDREL_TESTDATA_DIR) + "/zones/three_matrices.vorm";
+
+uint32_t OpenThreeMatrices()
+{
+    CVCommMethod m{};
+    m.utilityString = kThreeMatrices.c_str();
+    return OpenZone(m);
+}
+
+std::string Row(const char* row, size_t width) { return std::string(row, strnlen(row, width)); }
+
+} // namespace
+
+TEST(ClientModel, MatrixListsFollowTheListRule)
+{
+    uint32_t zone = OpenThreeMatrices();
+    uint16_t count = 9;
+    EXPECT_EQ(Lib().CVGetVMCount(&zone, &count), kSuccess);
+    EXPECT_EQ(count, 3);
+
+    const struct {
+        uint16_t size;
+        uint32_t code;
+        size_t copied;
+    } cases[] = {{2, kOverflow, 2}, {3, kSuccess, 3}, {5, kUnderflow, 3}, {0, kOverflow, 0}};
+    const char* names[] = {"house", "auditorium", "spare"};
+    const char* descriptions[] = {"House matrix", "Main hall", "No presets"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        GuardedBuffer numbers(c.size * sizeof(uint16_t));
+        EXPECT_EQ(Lib().CVGetVMNumbers(&zone, numbers.as<uint16_t>(), c.size), c.code);
+        for (size_t i = 0; i < c.copied; ++i) EXPECT_EQ(numbers.as<uint16_t>()[i], i + 1);
+        EXPECT_TRUE(numbers.UntouchedFrom(c.copied * sizeof(uint16_t)));
+        EXPECT_TRUE(numbers.GuardsIntact());
+
+        GuardedBuffer nameRows(c.size * 24), descriptionRows(c.size * 64), records(c.size * sizeof(CVVirtualMatrix));
+        EXPECT_EQ(Lib().CVGetVMNames(&zone, nameRows.as<CVNameRow24>(), c.size), c.code);
+        EXPECT_EQ(Lib().CVGetVMDescriptions(&zone, descriptionRows.as<CVTextRow64>(), c.size), c.code);
+        EXPECT_EQ(Lib().CVGetVMs(&zone, records.as<CVVirtualMatrix>(), c.size), c.code);
+        for (size_t i = 0; i < c.copied; ++i) {
+            EXPECT_EQ(Row(nameRows.as<CVNameRow24>()[i], 24), names[i]);
+            EXPECT_EQ(Row(descriptionRows.as<CVTextRow64>()[i], 64), descriptions[i]);
+            EXPECT_EQ(records.as<CVVirtualMatrix>()[i].number, i + 1);
+        }
+        EXPECT_TRUE(nameRows.UntouchedFrom(c.copied * 24) && descriptionRows.UntouchedFrom(c.copied * 64));
+        EXPECT_TRUE(records.UntouchedFrom(c.copied * sizeof(CVVirtualMatrix)));
+        EXPECT_TRUE(nameRows.GuardsIntact() && descriptionRows.GuardsIntact() && records.GuardsIntact());
+    }
+    EXPECT_EQ(Lib().CVGetVMNumbers(&zone, nullptr, 3), kBadValue);
+    EXPECT_EQ(Lib().CVGetVMNames(&zone, nullptr, 0), kBadValue);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientModel, PresetListsOfAFileZone)
+{
+    uint32_t zone = OpenThreeMatrices();
+    const struct {
+        uint16_t vm;
+        uint16_t size;
+        uint32_t code;
+        size_t copied;
+    } cases[] = {
+        {3, 0, kSuccess, 0}, {3, 1, kSuccess, 0}, {3, 5, kSuccess, 0},  // no presets: success whatever the size
+        {2, 1, kOverflow, 1}, {2, 2, kSuccess, 2}, {2, 3, kUnderflow, 2},
+        {9, 2, 0xFD070001, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.vm) + "/" + std::to_string(c.size));
+        GuardedBuffer numbers(c.size * sizeof(uint16_t));
+        EXPECT_EQ(Lib().CVGetLPNumbers(&zone, c.vm, numbers.as<uint16_t>(), c.size), c.code);
+        for (size_t i = 0; i < c.copied; ++i) EXPECT_EQ(numbers.as<uint16_t>()[i], i);
+        EXPECT_TRUE(numbers.UntouchedFrom(c.copied * sizeof(uint16_t)));
+        EXPECT_TRUE(numbers.GuardsIntact());
+    }
+    // Names and descriptions of the presets of matrix 2, rows never overrun.
+    GuardedBuffer names(1 * 24), descriptions(3 * 64);
+    EXPECT_EQ(Lib().CVGetLPNames(&zone, 2, names.as<CVNameRow24>(), 1), kOverflow);
+    EXPECT_EQ(Row(names.as<CVNameRow24>()[0], 24), "show");
+    EXPECT_TRUE(names.GuardsIntact());
+    EXPECT_EQ(Lib().CVGetLPDescriptions(&zone, 2, descriptions.as<CVTextRow64>(), 3), kSuccess);
+    EXPECT_EQ(Row(descriptions.as<CVTextRow64>()[0], 64), "Show");
+    EXPECT_EQ(Row(descriptions.as<CVTextRow64>()[1], 64), "Dark");
+    EXPECT_TRUE(descriptions.UntouchedFrom(2 * 64));
+    EXPECT_TRUE(descriptions.GuardsIntact());
+
+    CVLocalPreset preset{};
+    EXPECT_EQ(Lib().CVGetSingleLP(&zone, 2, 0, &preset), kSuccess);
+    EXPECT_EQ(preset.switchCount, 2);
+    uint16_t switches = 0;
+    EXPECT_EQ(Lib().CVGetLPSwitchSize(&zone, 2, 1, &switches), kSuccess);
+    EXPECT_EQ(switches, 1);
+    EXPECT_EQ(Lib().CVGetLPSwitchSize(&zone, 2, 7, &switches), 0xFD07000D);
+    EXPECT_EQ(Lib().CVGetSingleLP(&zone, 9, 0, &preset), 0xFD070001);
+
+    // Contents: one pair of room for two switches.
+    GuardedBuffer inputs(sizeof(uint16_t)), outputs(sizeof(uint16_t));
+    uint16_t pairs = 1;
+    EXPECT_EQ(Lib().CVGetSingleLPContents(&zone, 2, 0, inputs.as<uint16_t>(), outputs.as<uint16_t>(), &pairs),
+              kOverflow);
+    EXPECT_EQ(inputs.as<uint16_t>()[0], 0);
+    EXPECT_EQ(outputs.as<uint16_t>()[0], 0);
+    EXPECT_TRUE(inputs.GuardsIntact() && outputs.GuardsIntact());
+
+    GuardedBuffer name(8);
+    uint16_t nameSize = 8;
+    EXPECT_EQ(Lib().VBIGetSingleLPName(&zone, 2, 1, name.text(), &nameSize), kSuccess);
+    EXPECT_EQ(nameSize, 4);
+    EXPECT_STREQ(name.text(), "dark");
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientModel, SingleMatrixTextsAndChannels)
+{
+    uint32_t zone = OpenThreeMatrices();
+    // A ten-letter name into 4, 10 and 11 bytes: the full length comes back.
+    const struct {
+        uint16_t size;
+        size_t written;
+        bool terminated;
+    } sizes[] = {{4, 4, false}, {10, 10, false}, {11, 10, true}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.size);
+        GuardedBuffer buffer(c.size);
+        EXPECT_EQ(Lib().VBIGetSingleVMName(&zone, 2, buffer.text(), c.size), 10);
+        EXPECT_EQ(std::string(buffer.text(), c.written), std::string("auditorium", c.written));
+        if (c.terminated) {
+            EXPECT_EQ(buffer.text()[c.written], '\0');
+        }
+        EXPECT_TRUE(buffer.UntouchedFrom(c.written + (c.terminated ? 1 : 0)));
+        EXPECT_TRUE(buffer.GuardsIntact());
+    }
+    char scratch[4];
+    EXPECT_EQ(uint32_t(Lib().VBIGetSingleVMName(&zone, 9, scratch, 4)), 0xFD070001);
+
+    uint16_t ins = 0, outs = 0, presets = 9;
+    EXPECT_EQ(Lib().VBIGetSingleVM(&zone, 3, &ins, &outs, &presets), kSuccess);
+    EXPECT_EQ(ins, 1);
+    EXPECT_EQ(outs, 1);
+    EXPECT_EQ(presets, 0);
+
+    // Channels count from 0: matrix 2 has sources 0 to 2.
+    CVVirtualChannel channel{};
+    EXPECT_EQ(Lib().CVGetSingleVC(&zone, 2, 2, &channel, 0), kSuccess);
+    EXPECT_EQ(Lib().CVGetSingleVC(&zone, 2, 3, &channel, 0), 0xFD070003);
+    EXPECT_EQ(Lib().CVGetSingleVC(&zone, 2, 1, &channel, 1), 0xFD070003);
+    CVVirtualChannel vb{};
+    vb.number = 0;
+    vb.direction = 1;
+    EXPECT_EQ(Lib().VBIGetSingleVC(&zone, 2, &vb), kSuccess);
+    EXPECT_EQ(Row(vb.name, 24), "hall");
+
+    // Both directions: three sources, then the destination.
+    GuardedBuffer rows(4 * 24);
+    EXPECT_EQ(Lib().CVGetVCNames(&zone, 2, 2, rows.as<CVNameRow24>(), 4), kSuccess);
+    EXPECT_EQ(Row(rows.as<CVNameRow24>()[3], 24), "hall");
+    EXPECT_TRUE(rows.GuardsIntact());
+    GuardedBuffer short2(2 * sizeof(CVVirtualChannel));
+    EXPECT_EQ(Lib().CVGetVCs(&zone, 2, 2, short2.as<CVVirtualChannel>(), 2), kOverflow);
+    EXPECT_TRUE(short2.GuardsIntact());
+    EXPECT_EQ(Lib().CVGetVCs(&zone, 2, 3, short2.as<CVVirtualChannel>(), 2), kBadValue);
+
+    // The name-space text never passes 64 bytes.
+    GuardedBuffer text(64);
+    EXPECT_EQ(Lib().CVGetNamespaceElement(&zone, 0, 1, 2, 0, text.text()), kSuccess);
+    EXPECT_STREQ(text.text(), "hall");
+    EXPECT_TRUE(text.GuardsIntact());
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientModel, NullListsAreRefusedBeforeTheZone)
+{
+    // Checked before the zone: a null list.
+    EXPECT_EQ(Lib().CVGetLPNames(nullptr, 1, nullptr, 2), kBadValue);
+    EXPECT_EQ(Lib().CVGetVCs(nullptr, 1, 0, nullptr, 2), kBadValue);
+}
+
+// ---------------------------------------------------------------- callbacks
+
+namespace {
+
+// What one callback saw, filled on the library's delivery thread.
+struct Seen {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<uint16_t> sources;
+    std::vector<uint32_t> dataTypes;
+    std::thread::id thread;
+    size_t calls = 0;
+
+    void Add(uint16_t source, uint32_t dataType)
+    {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            sources.push_back(source);
+            dataTypes.push_back(dataType);
+            thread = std::this_thread::get_id();
+            ++calls;
+        }
+        changed.notify_all();
+    }
+    bool WaitFor(size_t n, std::chrono::milliseconds within = std::chrono::seconds(10))
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        return changed.wait_for(hold, within, [&] { return calls >= n; });
+    }
+    size_t Calls()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        return calls;
+    }
+    void Reset()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        sources.clear();
+        dataTypes.clear();
+        calls = 0;
+    }
+};
+
+Seen gStatus, gData, gRefusing, gThrowing, gSlow;
+std::atomic<bool> gSlowInside{false}, gSlowDone{false};
+
+bool OnStatus(const CVAsyncUpdate* u)
+{
+    gStatus.Add(u->inputCount > 0 ? u->inputs[0] : 0xFFFF, 0);
+    return true;
+}
+bool OnData(const CVAsyncData* d)
+{
+    const auto* u = static_cast<const CVAsyncUpdate*>(d->data);
+    gData.Add(d->dataType == 0 && u->inputCount > 0 ? u->inputs[0] : 0xFFFF, d->dataType);
+    return true;
+}
+bool Refusing(const CVAsyncUpdate* u)
+{
+    gRefusing.Add(u->inputs[0], 0);
+    return false;
+}
+bool Throwing(const CVAsyncUpdate* u)
+{
+    gThrowing.Add(u->inputs[0], 0);
+    throw std::runtime_error("client failure");
+}
+bool Slow(const CVAsyncUpdate* u)
+{
+    gSlowInside = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    gSlow.Add(u->inputs[0], 0);
+    gSlowDone = true;
+    return true;
+}
+
+long ResidentKilobytes()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    long kb = -1;
+    char line[256];
+    while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
+        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) break;
+    if (f != nullptr) std::fclose(f);
+    return kb;
+}
+
+} // namespace
+
+TEST(ClientCallbacks, RegistrationChecksAndGates)
+{
+    uint32_t unknown = 0x9999;
+    EXPECT_EQ(Lib().CVRegisterAsyncStatusCallback(&unknown, 0, OnStatus), 0xFD0D000B);  // before the zone
+    EXPECT_EQ(Lib().CVRegisterAsyncCallback(&unknown, 0x80000001, nullptr), 0xFD0D000B);
+    EXPECT_EQ(Lib().CVRemoveAsyncStatusCallback(&unknown, 0, OnStatus), 0xFD0D000B);
+    EXPECT_EQ(Lib().CVRegisterAsyncStatusCallback(&unknown, 0x80000001, OnStatus), kCommFailure);
+    uint32_t file = OpenFileZone();
+    EXPECT_EQ(Lib().VBIRegisterAsyncStatusCallback(&file, 1, OnStatus), kUnsupported);
+    EXPECT_EQ(Lib().CVRemoveAsyncCallback(&file, 0x80000001, OnData), kUnsupported);
+    EXPECT_EQ(Lib().CVCommDestroy(&file), kSuccess);
+
+    SerialNode node;
+    uint32_t zone = OpenZone(node.Method());
+    // vm 0 is a matrix like any other: 0x80000000 is registered, not refused.
+    EXPECT_EQ(Lib().VBIRegisterAsyncStatusCallback(&zone, 0, OnStatus), kSuccess);
+    EXPECT_EQ(Lib().CVRemoveAsyncStatusCallback(&zone, 0x80000000, OnStatus), kSuccess);
+    EXPECT_EQ(Lib().CVRemoveAsyncStatusCallback(&zone, 0x80000000, OnStatus), kSuccess);  // not there: fine
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientCallbacks, NodeEventsReachTheCallbacksOnTheDeliveryThread)
+{
+    SerialNode node;
+    uint32_t zone = OpenZone(node.Method());
+    gStatus.Reset();
+    gData.Reset();
+    ASSERT_EQ(Lib().VBIRegisterAsyncStatusCallback(&zone, 1, OnStatus), kSuccess);
+    ASSERT_EQ(Lib().VBIRegisterAsyncCallback(&zone, 1, OnData), kSuccess);
+
+    // An error report between two switches: the data callback sees all three,
+    // the status callback only the switches, and stays enabled.
+    ASSERT_TRUE(node.process.Command("emit 1 1"));
+    ASSERT_TRUE(node.process.Command("emiterror 1 2 9"));
+    ASSERT_TRUE(node.process.Command("emit 1 1 short"));
+    ASSERT_TRUE(gData.WaitFor(3));
+    ASSERT_TRUE(gStatus.WaitFor(2));
+    EXPECT_EQ(gData.dataTypes, (std::vector<uint32_t>{0, 1, 0}));
+    EXPECT_EQ(gStatus.sources, (std::vector<uint16_t>{0, 0}));
+    EXPECT_NE(gStatus.thread, std::this_thread::get_id());
+    EXPECT_NE(gData.thread, std::this_thread::get_id());
+
+    // After removal: no further call, while the other registration goes on.
+    EXPECT_EQ(Lib().CVRemoveAsyncStatusCallback(&zone, 0x80000001, OnStatus), kSuccess);
+    ASSERT_TRUE(node.process.Command("emit 1 2"));
+    ASSERT_TRUE(gData.WaitFor(5));
+    EXPECT_EQ(gStatus.Calls(), 2u);
+    EXPECT_EQ(Lib().CVRemoveAsyncCallback(&zone, 0x80000001, OnData), kSuccess);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientCallbacks, ACallbackThatRefusesOrThrowsSeesOnlyTheFirstEvent)
+{
+    SerialNode node;
+    uint32_t zone = OpenZone(node.Method());
+    gStatus.Reset();
+    gRefusing.Reset();
+    gThrowing.Reset();
+    ASSERT_EQ(Lib().VBIRegisterAsyncStatusCallback(&zone, 1, Refusing), kSuccess);
+    ASSERT_EQ(Lib().VBIRegisterAsyncStatusCallback(&zone, 1, Throwing), kSuccess);
+    ASSERT_EQ(Lib().VBIRegisterAsyncStatusCallback(&zone, 1, OnStatus), kSuccess);  // the witness, called last
+    ASSERT_TRUE(node.process.Command("emit 1 3"));
+    ASSERT_TRUE(gStatus.WaitFor(3));
+    EXPECT_EQ(gRefusing.Calls(), 1u);
+    EXPECT_EQ(gThrowing.Calls(), 1u);
+    // Registering the same callback again enables it.
+    ASSERT_EQ(Lib().VBIRegisterAsyncStatusCallback(&zone, 1, Refusing), kSuccess);
+    ASSERT_TRUE(node.process.Command("emit 1 1"));
+    ASSERT_TRUE(gStatus.WaitFor(4));
+    EXPECT_EQ(gRefusing.Calls(), 2u);
+    EXPECT_EQ(gThrowing.Calls(), 1u);
+    for (auto cb : {Refusing, Throwing, OnStatus}) Lib().CVRemoveAsyncStatusCallback(&zone, 0x80000001, cb);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientCallbacks, RemovalWaitsForTheDeliveryInProgress)
+{
+    SerialNode node;
+    uint32_t zone = OpenZone(node.Method());
+    gSlow.Reset();
+    gSlowInside = false;
+    gSlowDone = false;
+    ASSERT_EQ(Lib().VBIRegisterAsyncStatusCallback(&zone, 1, Slow), kSuccess);
+    ASSERT_TRUE(node.process.Command("emit 1 2"));
+    for (int i = 0; i < 1000 && !gSlowInside; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(gSlowInside);
+    EXPECT_EQ(Lib().CVRemoveAsyncStatusCallback(&zone, 0x80000001, Slow), kSuccess);
+    // The removal returned only after the call in progress ended, and the
+    // second event (already on its way) is never delivered.
+    EXPECT_TRUE(gSlowDone);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(gSlow.Calls(), 1u);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientCallbacks, AThousandEventsArriveInOrderWithFlatMemory)
+{
+    SerialNode node;
+    uint32_t zone = OpenZone(node.Method());
+    ASSERT_EQ(Lib().VBIRegisterAsyncStatusCallback(&zone, 1, OnStatus), kSuccess);
+    long afterFirst = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        gStatus.Reset();
+        ASSERT_TRUE(node.process.Command("emit 1 1000"));
+        ASSERT_TRUE(gStatus.WaitFor(1000, std::chrono::seconds(60)));
+        std::vector<uint16_t> expected(1000);
+        for (uint16_t i = 0; i < 1000; ++i) expected[i] = i;
+        EXPECT_EQ(gStatus.sources, expected);
+        if (round == 0) afterFirst = ResidentKilobytes();
+    }
+    // Two more rounds of 1000 add no memory that stays (queues drain, records are freed).
+    EXPECT_LT(ResidentKilobytes() - afterFirst, 1024);
+    EXPECT_EQ(Lib().CVRemoveAsyncStatusCallback(&zone, 0x80000001, OnStatus), kSuccess);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+// ---------------------------------------------------------------- publish service and resource IDs
+
+TEST(ClientPublish, AnswersChangeOnlyTheFieldsTheirCodesCarry)
+{
+    SerialNode node;
+    uint32_t zone = OpenZone(node.Method());
+    const uint32_t kLease = 0x0002000B, kVerbosity = 0x0002000E, kInterval = 0x0002000F,
+                   kUnavailable = 0x0002000C;
+
+    // Granted: both fields.
+    uint32_t rid = 0x11111111;
+    uint16_t lease = 30;
+    EXPECT_EQ(Lib().CVGetResourceID(&zone, kNode, &rid, &lease, 1), kSuccess);
+    EXPECT_EQ(rid, 0x00A1B2C3u);
+    EXPECT_EQ(lease, 30);
+    EXPECT_EQ(Count(node.Lines(), "\"name\":\"get-rid\",\"data\":\"001e01\""), 1u);
+
+    const struct {
+        const char* answer;
+        uint32_t code;
+        uint32_t rid;
+        uint16_t lease;
+    } rids[] = {
+        {"coreanswer 18 2 11 0005", kLease, 0x11111111, 5},     // only the lease the node offers
+        {"coreanswer 18 2 12", kUnavailable, 0x11111111, 30},    // nothing
+    };
+    for (const auto& c : rids) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(node.process.Command(c.answer));
+        uint32_t id = 0x11111111;
+        uint16_t asked = 30;
+        EXPECT_EQ(Lib().CVGetResourceID(&zone, kNode, &id, &asked, 0), c.code);
+        EXPECT_EQ(id, c.rid);
+        EXPECT_EQ(asked, c.lease);
+    }
+    uint16_t refreshed = 60;
+    EXPECT_EQ(Lib().CVRefreshResourceID(&zone, kNode, 0x00A1B2C3, &refreshed), kSuccess);
+    EXPECT_EQ(refreshed, 60);
+    EXPECT_EQ(Lib().CVReleaseResourceID(&zone, kNode, 0x00A1B2C3), kSuccess);
+    EXPECT_EQ(Count(node.Lines(), "\"name\":\"release-rid\",\"data\":\"00a1b2c3\""), 1u);
+
+    const struct {
+        const char* answer;
+        uint32_t code;
+        uint8_t verbosity;
+        uint32_t interval;
+    } publish[] = {
+        {nullptr, kSuccess, 3, 1000},                               // echoed: both
+        {"coreanswer 21 2 14 07", kVerbosity, 7, 1000},             // only the verbosity
+        {"coreanswer 21 2 15 000007d0", kInterval, 3, 2000},        // only the interval
+        {"coreanswer 21 2 18", 0x00020012, 3, 1000},                // neither
+    };
+    for (const auto& c : publish) {
+        SCOPED_TRACE(c.answer != nullptr ? c.answer : "echo");
+        if (c.answer != nullptr) {
+            ASSERT_TRUE(node.process.Command(c.answer));
+        }
+        uint8_t verbosity = 3;
+        uint32_t interval = 1000;
+        EXPECT_EQ(Lib().CVRegisterPublishID(&zone, kNode, 0x42, 9, &verbosity, &interval), c.code);
+        EXPECT_EQ(verbosity, c.verbosity);
+        EXPECT_EQ(interval, c.interval);
+    }
+    EXPECT_EQ(Lib().CVUnRegisterPublishID(&zone, kNode, 0x42, 9), kSuccess);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+TEST(ClientPublish, PublishedTextsAndDiagnostics)
+{
+    SerialNode node;
+    uint32_t zone = OpenZone(node.Method());
+    // "SimNode publish": 15 characters.
+    const struct {
+        uint16_t room;
+        uint32_t code;
+        uint16_t length;
+    } rooms[] = {{8, kOverflow, 8}, {64, kUnderflow, 15}};
+    for (const auto& c : rooms) {
+        SCOPED_TRACE(c.room);
+        GuardedBuffer text(c.room);
+        uint16_t length = c.room;
+        EXPECT_EQ(Lib().CVPublishInfo(&zone, kNode, 5, text.text(), &length), c.code);
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(std::string(text.text(), 7), "SimNode");
+        EXPECT_TRUE(text.GuardsIntact());
+    }
+    GuardedBuffer diagnostic(16);
+    uint16_t length = 16;
+    const uint32_t r = Lib().CVPublishDiagnostic(&zone, kNode, 5, 2, diagnostic.text(), &length);
+    EXPECT_TRUE(r == kSuccess || r == kUnderflow) << std::hex << r;
+    EXPECT_EQ(std::string(diagnostic.text(), 4), "diag");
+    EXPECT_TRUE(diagnostic.GuardsIntact());
+
+    // A diagnostic sent to the node: one part (index 1 of 1) with id 7, level 2, "hello" and a zero.
+    EXPECT_EQ(Lib().SendPublishDiagnostic(&zone, kNode, 7, 2, "hello", 5), kSuccess);
+    EXPECT_TRUE(WaitForLines(node, "\"name\":\"event\"", 1));
+    EXPECT_EQ(Count(node.Lines(), "000b0b0007020101" "68656c6c6f00"), 1u);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+
+    uint32_t file = OpenFileZone();
+    uint32_t rid = 0;
+    uint16_t lease = 1;
+    EXPECT_EQ(Lib().CVGetResourceID(&file, kNode, &rid, &lease, 0), kUnsupported);
+    EXPECT_EQ(Lib().SendPublishDiagnostic(&file, kNode, 7, 2, "hello", 5), kUnsupported);
+    EXPECT_EQ(Lib().CVGetResourceID(&file, kNode, nullptr, &lease, 0), kBadValue);
+    EXPECT_EQ(Lib().CVCommDestroy(&file), kSuccess);
+}
+
+TEST(ClientModel, LiveMatricesFromTheNode)
+{
+    SerialNode node;
+    ASSERT_TRUE(node.process.Command("matrix 1 8 4 3 studio"));
+    ASSERT_TRUE(node.process.Command("matrix 3 2 2 0 auditorium"));
+    uint32_t zone = OpenZone(node.Method());
+
+    GuardedBuffer numbers(3 * sizeof(uint16_t));
+    EXPECT_EQ(Lib().CVGetVMNumbers(&zone, numbers.as<uint16_t>(), 3), kUnderflow);
+    EXPECT_EQ(numbers.as<uint16_t>()[0], 1);
+    EXPECT_EQ(numbers.as<uint16_t>()[1], 3);
+    EXPECT_TRUE(numbers.UntouchedFrom(2 * sizeof(uint16_t)) && numbers.GuardsIntact());
+
+    uint16_t ins = 0, outs = 0, presets = 0;
+    EXPECT_EQ(Lib().VBIGetSingleVM(&zone, 1, &ins, &outs, &presets), kSuccess);
+    EXPECT_EQ(ins, 8);
+    EXPECT_EQ(outs, 4);
+    EXPECT_EQ(presets, 3);
+    GuardedBuffer name(4);
+    EXPECT_EQ(Lib().VBIGetSingleVMName(&zone, 3, name.text(), 4), 10);
+    EXPECT_EQ(std::string(name.text(), 4), "audi");
+    EXPECT_TRUE(name.GuardsIntact());
+    GuardedBuffer description(64);
+    EXPECT_EQ(Lib().VBIGetSingleVMDescription(&zone, 1, description.text(), 64), 12);
+    EXPECT_STREQ(description.text(), "About studio");
+
+    GuardedBuffer lps(2 * sizeof(uint16_t));
+    EXPECT_EQ(Lib().CVGetLPNumbers(&zone, 1, lps.as<uint16_t>(), 2), kOverflow);
+    EXPECT_EQ(lps.as<uint16_t>()[1], 1);
+    EXPECT_TRUE(lps.GuardsIntact());
+    uint16_t none[1];
+    EXPECT_EQ(Lib().CVGetLPNumbers(&zone, 3, none, 1), kSuccess);  // no presets
+    EXPECT_EQ(Lib().CVGetLPNumbers(&zone, 9, none, 1), 0xFD070001);
+
+    // A matrix's name space is asked at its group address.
+    GuardedBuffer text(64);
+    EXPECT_EQ(Lib().VBIGetVMNamespaceElement(&zone, 3, 0, 3, 1, text.text()), kSuccess);
+    EXPECT_STREQ(text.text(), "ns 0 3 1");
+    EXPECT_TRUE(text.GuardsIntact());
+    EXPECT_EQ(Count(node.Lines(), "\"destination\":\"0x80000003\",\"class\":1,\"service\":32,\"extended\":false,"
+                                  "\"command\":15"),
+              1u);
     EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
 }

@@ -116,6 +116,18 @@ public final class KynetLibJavaTest {
         check("node names: four names, unfilled rows empty (got " + Arrays.toString(nodeNames) + ")",
               "core".equals(nodeNames[0]) && "keypad".equals(nodeNames[3]) && "".equals(nodeNames[4]));
 
+        // Bytes above 0x7F reach Java as Latin-1 characters.
+        CVJZone latin1 = fileZone("java/latin1_node.vorm");
+        CVJNode[] stage = {new CVJNode()};
+        int[] stageCount = {0};
+        CVDiscoverJPI.CVGetNodes(latin1, EVERY_NODE, stage, stageCount);
+        check("a Latin-1 description (got " + stage[0].GetDescription() + ")",
+              stageCount[0] == 1 && "B\u00fchne".equals(stage[0].GetDescription()));
+        String[] descriptions = new String[1];
+        CVDiscoverJPI.CVGetNodeDescriptions(latin1, EVERY_NODE, descriptions);
+        check("a Latin-1 description row", "B\u00fchne".equals(descriptions[0]));
+        checkCode("Latin-1 zone closes", SUCCESS, CVInitJPI.CVCommDestroy(latin1));
+
         checkCode("a null zone object is refused", BAD_VALUE, CVDiscoverJPI.CVPingNode(null, NODE));
         checkCode("a file zone refuses a signal-processing set", UNSUPPORTED,
                   CVControlJPI.CVSetSignalProcessingParameterRequest(four, NODE, 0, 1, 2, 3, 1, 2, new int[] {1, 2}));

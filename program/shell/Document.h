@@ -69,6 +69,9 @@ public:
     // window that goes away unsubscribes so that it is never called again.
     int32_t OnCommLinkChanged(CommLinkChangedHandler handler);
     void RemoveCommLinkChanged(int32_t id);
+    // Expires when this object ends: a window that outlives it (its deletion
+    // waits for its own close handling) can tell before it unsubscribes.
+    std::weak_ptr<const void> Lifetime() const { return lifetime_; }
 
     // The value that stands for the program's instance handle in file names.
     static std::string InstanceHandleText();
@@ -81,6 +84,7 @@ public:
     struct ProductRow;
 
 private:
+    std::shared_ptr<const void> lifetime_ = std::make_shared<int>(0);
     void LocateInitFile();
     void OpenPacketLog(const std::string& prefix);
     void ParseCommandLine();

@@ -95,6 +95,7 @@ bool Fendra_Wizard::Init(std::shared_ptr<IConfigController> controller, std::sha
                          Document& document, const std::string& /*productClass*/) {
     const bool result = Init(std::move(controller), std::move(device), std::make_shared<DocumentWizardHost>(document));
     document_ = &document;
+    documentLifetime_ = document.Lifetime();
     commLinkSubscription_ = document.OnCommLinkChanged([this](std::shared_ptr<IDevice>) {
         Guarded([this] { Connected(); });
     });
@@ -173,7 +174,9 @@ void Fendra_Wizard::Dispose() {
 
 void Fendra_Wizard::ReleaseDocument() {
     // A closed window must not hear of link changes any more.
-    if (document_ && commLinkSubscription_ != 0) document_->RemoveCommLinkChanged(commLinkSubscription_);
+    // The application object may have ended before this window is let go.
+    if (document_ && commLinkSubscription_ != 0 && !documentLifetime_.expired())
+        document_->RemoveCommLinkChanged(commLinkSubscription_);
     document_ = nullptr;
     commLinkSubscription_ = 0;
 }

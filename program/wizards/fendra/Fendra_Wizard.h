@@ -137,6 +137,7 @@ private:
     int32_t m_successCount = 0;
     std::string m_lastNodeText;
     Document* document_ = nullptr;
+    std::weak_ptr<const void> documentLifetime_;
     int32_t commLinkSubscription_ = 0;
     IConfigController* subscribedController_ = nullptr;
 };

@@ -45,7 +45,11 @@ struct TarnexModel : WirelynModel {
 class FlashRecordingDevice : public RecordingDevice {
 public:
     bool restoreOk = true;
-    int resets = 0, restores = 0;
+    int resets = 0, restores = 0, verifications = 0;
+    bool VerifyCommunications(int32_t a, int32_t b) override {
+        ++verifications;
+        return RecordingDevice::VerifyCommunications(a, b);
+    }
     bool ResetCache() override {
         ++resets;
         return resetOk;
@@ -174,6 +178,18 @@ TEST_F(FendraWizardTest, DemoStartShowsOneNodeTenElementsAndTheDemoLink) {
     EXPECT_FALSE(wizard->SerialPortSettings->isEnabled());
     EXPECT_FALSE(wizard->File->isEnabled());
     EXPECT_EQ(Message(), "Communication to device lost");
+}
+
+TEST_F(FendraWizardTest, AClickOnTheBoardNodeChecksTheLinkOnceUntilAnotherNodeIsClicked) {
+    auto rec = StartRecording();
+    ShowActive();
+    QTreeWidgetItem* node = wizard->TreeView1->topLevelItem(0);
+    const QPoint at = wizard->TreeView1->visualItemRect(node).center();
+    QTest::mouseClick(wizard->TreeView1->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(rec->verifications, 1);
+    EXPECT_EQ(AppState::Instance().firmwareVersionText, "Tarnex-HD15 v9.9");
+    QTest::mouseClick(wizard->TreeView1->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(rec->verifications, 1) << "the same node again does nothing";
 }
 
 TEST_F(FendraWizardTest, EveryElementShowsItsHelpTipAndPicture) {

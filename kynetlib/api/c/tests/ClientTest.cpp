@@ -1251,6 +1251,12 @@ bool Slow(const CVAsyncUpdate* u)
     return true;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 long ResidentKilobytes()
 {
     std::FILE* f = std::fopen("/proc/self/status", "r");
@@ -1375,8 +1381,12 @@ TEST(ClientCallbacks, AThousandEventsArriveInOrderWithFlatMemory)
         EXPECT_EQ(gStatus.sources, expected);
         if (round == 0) afterFirst = ResidentKilobytes();
     }
-    // Two more rounds of 1000 add no memory that stays (queues drain, records are freed).
-    EXPECT_LT(ResidentKilobytes() - afterFirst, 1024);
+    // Two more rounds of 1000 add no memory that stays (queues drain, records
+    // are freed). Under a sanitizer freed memory is held back on purpose;
+    // its leak check stands in for this one there.
+    if (!kSanitized) {
+        EXPECT_LT(ResidentKilobytes() - afterFirst, 1024);
+    }
     EXPECT_EQ(Lib().CVRemoveAsyncStatusCallback(&zone, 0x80000001, OnStatus), kSuccess);
     EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
 }

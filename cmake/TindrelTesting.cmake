@@ -33,6 +33,24 @@ function(tindrel_isolate_test name)
     "CORVANE_DRIVE_C=${root}/c;XDG_CONFIG_HOME=${root}/config;XDG_STATE_HOME=${root}/state;XDG_DATA_HOME=${root}/home/.local/share;XDG_CACHE_HOME=${root}/home/.cache;HOME=${root}/home;TMPDIR=${root}/tmp;${sanitizer_env}${ARGN}")
 endfunction()
 
+# tindrel_isolate_jvm_test(<name>)
+# As tindrel_isolate_test for a test that runs a JVM on the built library. In
+# an ASan build the JVM gets the sanitizer's run time first (it must come
+# before every other library) and keeps its own use of SIGSEGV; the JVM's own
+# allocations are not ours to report. A TSan build cannot host the JVM, so
+# the test is not run there.
+function(tindrel_isolate_jvm_test name)
+  set(jvm_env "")
+  if(TINDREL_ASAN)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                    OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(jvm_env "LD_PRELOAD=${asan_runtime};ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0")
+  elseif(TINDREL_TSAN)
+    set_tests_properties(${name} PROPERTIES DISABLED TRUE)
+  endif()
+  tindrel_isolate_test(${name} ${jvm_env})
+endfunction()
+
 # tindrel_add_gtest(<name> LABELS unit|e2e|gui... SOURCES ... LIBS ... [TIMEOUT s] [ENV VAR=value ...])
 # One GoogleTest executable, registered with CTest as one test.
 function(tindrel_add_gtest name)

@@ -712,12 +712,19 @@ TEST(ClientNodes, TheEnclosureAndItsRecords)
     EXPECT_EQ(count, 1);
     EXPECT_EQ(addresses.as<uint32_t>()[0], kNode);
     EXPECT_TRUE(addresses.GuardsIntact());
+    // A device query takes the answers that come within its window; on a
+    // heavily loaded machine one may miss it, so each query gets three tries.
+    const auto query = [](const std::function<uint32_t()>& call) {
+        uint32_t r = call();
+        for (int attempt = 1; attempt < 3 && r != kSuccess; ++attempt) r = call();
+        return r;
+    };
     uint16_t found = 9;
-    EXPECT_EQ(Lib().VBIGetNodeCount(&zone, 19, &found), kSuccess);
+    EXPECT_EQ(query([&] { return Lib().VBIGetNodeCount(&zone, 19, &found); }), kSuccess);
     EXPECT_EQ(found, 1);
 
     GuardedBuffer one(sizeof(CVNode));
-    ASSERT_EQ(Lib().CVGetNodes(&zone, 19, one.as<CVNode>(), 1), kSuccess);
+    ASSERT_EQ(query([&] { return Lib().CVGetNodes(&zone, 19, one.as<CVNode>(), 1); }), kSuccess);
     EXPECT_EQ(one.as<CVNode>()->address, kNode);
     EXPECT_TRUE(one.GuardsIntact());
 

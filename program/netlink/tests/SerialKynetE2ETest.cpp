@@ -46,11 +46,6 @@ struct Enclosure {
     }
 };
 
-void CopyResources(const TindrelRun& run) {
-    for (const char* folder : {"Images", "HelpTips"})
-        fs::copy(fs::path(TINDREL_BIN_DIR) / folder, run.ProgramDir() / folder, fs::copy_options::recursive);
-}
-
 QJsonObject ReadJson(const fs::path& path) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(TindrelRun::ReadFile(path))).object();
 }
@@ -66,7 +61,7 @@ const std::string kDiscovered = "Discovered a single enclosure: Gristan videoCag
 
 TEST(SerialKynetE2E, WizardDiscoversTheEnclosureAndWritesOneSetPerSliderMove) {
     TindrelRun run;
-    CopyResources(run);
+    run.CopyWizardResources();
     Enclosure enclosure(run.Root(), "com1");
     run.SetEnv("CORVANE_COM1=" + enclosure.node->Where());
     const fs::path dump = run.Root() / "after.json";
@@ -94,7 +89,7 @@ TEST(SerialKynetE2E, WizardDiscoversTheEnclosureAndWritesOneSetPerSliderMove) {
 
 TEST(SerialKynetE2E, SaveToSystemResetsTheCacheRebootsAndPings) {
     TindrelRun run;
-    CopyResources(run);
+    run.CopyWizardResources();
     Enclosure enclosure(run.Root(), "com1");
     run.SetEnv("CORVANE_COM1=" + enclosure.node->Where());
     const int code = run.Run({"-wWirelyn"},
@@ -118,7 +113,7 @@ TEST(SerialKynetE2E, SaveToSystemResetsTheCacheRebootsAndPings) {
 
 TEST(SerialKynetE2E, SilentNodeThenOtherSettingsThatReachAnEnclosure) {
     TindrelRun run;
-    CopyResources(run);
+    run.CopyWizardResources();
     Enclosure silent(run.Root(), "com1");
     ASSERT_TRUE(silent.node->Command("mode silent"));
     Enclosure answering(run.Root(), "com2");
@@ -143,7 +138,7 @@ TEST(SerialKynetE2E, SilentNodeThenOtherSettingsThatReachAnEnclosure) {
 
 TEST(SerialKynetE2E, NodeThatStopsAnsweringMidEditIsReportedAndNothingHangs) {
     TindrelRun run;
-    CopyResources(run);
+    run.CopyWizardResources();
     Enclosure enclosure(run.Root(), "com1");
     run.SetEnv("CORVANE_COM1=" + enclosure.node->Where());
     // Once the wizard has read its first element, the node falls silent.
@@ -165,7 +160,7 @@ TEST(SerialKynetE2E, NodeThatStopsAnsweringMidEditIsReportedAndNothingHangs) {
 
 TEST(SerialKynetE2E, AdvancedViewReadsTheBoardOverTheLink) {
     TindrelRun run;
-    CopyResources(run);
+    run.CopyWizardResources();
     Enclosure enclosure(run.Root(), "com1");
     run.SetEnv("CORVANE_COM1=" + enclosure.node->Where());
     // Connector 6 of the Gristan enclosure. The registers that the enclosure
@@ -191,7 +186,7 @@ TEST(SerialKynetE2E, AdvancedViewReadsTheBoardOverTheLink) {
 
 TEST(SerialKynetE2E, AdvancedViewSerialSettingsReopenTheLinkAndAreKept) {
     TindrelRun run;
-    CopyResources(run);
+    run.CopyWizardResources();
     Enclosure enclosure(run.Root(), "com2");
     run.SetEnv("CORVANE_COM2=" + enclosure.node->Where());
     run.SetEnv("CORVANE_COM1=" + (run.Root() / "no-such-port").string());

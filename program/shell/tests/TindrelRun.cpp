@@ -167,4 +167,9 @@ const TranscriptLine* TindrelRun::Find(const std::string& kind, const std::strin
     return nullptr;
 }
 
+void TindrelRun::CopyWizardResources() const {
+    for (const char* folder : {"Images", "HelpTips"})
+        fs::copy(kBinDir / folder, ProgramDir() / folder, fs::copy_options::recursive);
+}
+
 } // namespace tdl::test

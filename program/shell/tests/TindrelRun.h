@@ -28,6 +28,9 @@ public:
     std::filesystem::path ConfigDir() const { return root_ / "config"; }
     std::filesystem::path Root() const { return root_; }
 
+    // Copies the pictures and help tips that the wizards show next to the program.
+    void CopyWizardResources() const;
+
     // Extra environment entries ("NAME=value") for the next Run.
     void SetEnv(const std::string& entry) { extraEnv_.push_back(entry); }
     // Leaves NAME out of the next Run's environment, also the run's own

@@ -19,11 +19,6 @@ QJsonObject ReadJson(const fs::path& path) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(TindrelRun::ReadFile(path))).object();
 }
 
-void CopyResources(const TindrelRun& run) {
-    for (const char* folder : {"Images", "HelpTips"})
-        fs::copy(fs::path(TINDREL_BIN_DIR) / folder, run.ProgramDir() / folder, fs::copy_options::recursive);
-}
-
 // The advanced view's row of a register ("" when it shows none).
 std::string RowValue(const QJsonObject& advanced, const std::string& registerName) {
     for (const auto& row : advanced["rows"].toArray())
@@ -41,7 +36,7 @@ int Count(const TindrelRun& run, const std::string& kind, const std::string& tex
 
 TEST(FendraE2E, DemoRunEditsUndoesSavesAndQuits) {
     TindrelRun run;
-    CopyResources(run);
+    run.CopyWizardResources();
     const fs::path start = run.Root() / "start.json";
     const fs::path edited = run.Root() / "edited.json";
     const fs::path advanced = run.Root() / "advanced.json";
@@ -129,7 +124,7 @@ TEST(FendraE2E, DemoRunEditsUndoesSavesAndQuits) {
 
     // A second run opens the file saved on quit.
     TindrelRun second;
-    CopyResources(second);
+    second.CopyWizardResources();
     const fs::path opened = second.Root() / "opened.json";
     const int code2 = second.Run({"-demo", "-wTarnex-HD15"},
                                  {"@item Fendra_Wizard Open", quitSaved.string(), "@element Fendra_Wizard Red Skew",

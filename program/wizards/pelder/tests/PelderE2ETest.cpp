@@ -19,11 +19,6 @@ QJsonObject ReadJson(const fs::path& path) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(TindrelRun::ReadFile(path))).object();
 }
 
-void CopyResources(const TindrelRun& run) {
-    for (const char* folder : {"Images", "HelpTips"})
-        fs::copy(fs::path(TINDREL_BIN_DIR) / folder, run.ProgramDir() / folder, fs::copy_options::recursive);
-}
-
 // A register row of the advanced view's dump: its hexadecimal text.
 std::string Row(const QJsonObject& advanced, const std::string& name) {
     for (const auto& row : advanced["rows"].toArray())
@@ -124,7 +119,7 @@ TEST(PelderE2E, AWideModeRefusesARefreshRateAndItsResolutionIsUndone) {
 
 TEST(PelderE2E, ContrastAsksAboutTheGainDifferentialAndAnAdvancedValueSurvivesReselection) {
     TindrelRun run;
-    CopyResources(run);
+    run.CopyWizardResources();
     const fs::path contrast = run.Root() / "contrast.json";
     const fs::path fine = run.Root() / "fine.json";
     const int code = run.Run(

@@ -19,14 +19,9 @@ QJsonObject ReadJson(const fs::path& path) {
 }
 
 // The pictures and help tips the build puts next to the program.
-void CopyResources(const TindrelRun& run) {
-    for (const char* folder : {"Images", "HelpTips"})
-        fs::copy(fs::path(TINDREL_BIN_DIR) / folder, run.ProgramDir() / folder, fs::copy_options::recursive);
-}
-
 TEST(WirelynE2E, DemoRunEditsAnElementAndQuits) {
     TindrelRun run;
-    CopyResources(run);
+    run.CopyWizardResources();
     const fs::path first = run.Root() / "first.json";
     const fs::path second = run.Root() / "second.json";
     const int code = run.Run({"-demo", "-wWirelyn"},

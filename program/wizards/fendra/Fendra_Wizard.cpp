@@ -303,14 +303,7 @@ bool Fendra_Wizard::CheckConnection() {
         m_device->connect(pid, vid);
     }
     for (;;) {
-        bool answers = false;
-        try {
-            answers = m_device->VerifyCommunications(0, 0);
-        } catch (const plat::ProgramError& e) {
-            plat::Ui().Message("Unexpected error: " + e.Description());
-        } catch (const std::exception& e) {
-            plat::Ui().Message(std::string("Unexpected error: ") + e.what());
-        }
+        const bool answers = DeviceAnswers();
         if (answers) {
             ShowLinkPicture();
             SetDeviceDescription();

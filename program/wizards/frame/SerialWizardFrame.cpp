@@ -1,5 +1,6 @@
 #include "SerialWizardFrame.h"
 
+#include "error/ProgramError.h"
 #include "shell/AppState.h"
 #include "ui/Ui.h"
 
@@ -131,6 +132,17 @@ void SerialWizardFrame::SerialPortSettings_Click() {
     m_serialDlg->Unload();
     m_serialDlg.reset();
     UpdateUI(0, "");
+}
+
+bool SerialWizardFrame::DeviceAnswers() {
+    try {
+        return m_device->VerifyCommunications(0, 0);
+    } catch (const plat::ProgramError& e) {
+        plat::Ui().Message("Unexpected error: " + e.Description());
+    } catch (const std::exception& e) {
+        plat::Ui().Message(std::string("Unexpected error: ") + e.what());
+    }
+    return false;
 }
 
 } // namespace tdl

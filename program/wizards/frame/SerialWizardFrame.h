@@ -44,6 +44,9 @@ protected:
     int32_t ComID() const;
     // "&Disable COM<n>" or "&Enable COM<n>".
     void SetComCaption(bool disable);
+    // The device's link check; an error raised inside it is shown to the
+    // operator and counts as no answer.
+    bool DeviceAnswers();
 
     // What the serial-settings loop asks of the wizard: the board answers
     // with the new settings; the link's loss shown; the product set up again.

@@ -406,14 +406,7 @@ bool WIRELYN_Wizard::VerifyConnection() {
         m_device->connect(id, vid);
     }
     for (;;) {
-        bool answers = false;
-        try {
-            answers = m_device->VerifyCommunications(0, 0);
-        } catch (const plat::ProgramError& e) {
-            plat::Ui().Message("Unexpected error: " + e.Description());
-        } catch (const std::exception& e) {
-            plat::Ui().Message(std::string("Unexpected error: ") + e.what());
-        }
+        const bool answers = DeviceAnswers();
         if (answers) {
             ShowLinkPicture();
             AppState::Instance().firmwareVersionText = m_controller->deviceName() + " " + m_device->FirmwareVersion();

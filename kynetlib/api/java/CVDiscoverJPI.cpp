@@ -63,13 +63,12 @@ std::optional<uint32_t> TextRows(JNIEnv* env, jobjectArray texts, Export&& call)
     return code;
 }
 
-template <size_t N, typename Export>
-jobject NodeTextRows(JNIEnv* env, jobject zone, jint productType, jobjectArray texts, Export&& call)
+// The text-row query of an export called as export(zone, args..., rows, count).
+template <size_t N, typename Query, typename... Args>
+jobject ExportTextRows(JNIEnv* env, jobject zone, jobjectArray texts, Query query, Args... args)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) {
-        return TextRows<N>(env, texts, [&](char(*rows)[N], uint16_t count) {
-            return call(z, static_cast<uint32_t>(productType), rows, count);
-        });
+        return TextRows<N>(env, texts, [&](char(*rows)[N], uint16_t count) { return query(z, args..., rows, count); });
     });
 }
 
@@ -276,7 +275,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetN
                                                                                         jobject zone, jint productType,
                                                                                         jobjectArray names)
 {
-    return NodeTextRows<24>(env, zone, productType, names, CVGetNodeNames);
+    return ExportTextRows<24>(env, zone, names, CVGetNodeNames, static_cast<uint32_t>(productType));
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetNodeDescriptions(JNIEnv* env, jclass,
@@ -284,7 +283,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetN
                                                                                                jint productType,
                                                                                                jobjectArray texts)
 {
-    return NodeTextRows<64>(env, zone, productType, texts, CVGetNodeDescriptions);
+    return ExportTextRows<64>(env, zone, texts, CVGetNodeDescriptions, static_cast<uint32_t>(productType));
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetSingleNode(JNIEnv* env, jclass,
@@ -358,18 +357,14 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetV
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetVMNames(JNIEnv* env, jclass, jobject zone,
                                                                                       jobjectArray names)
 {
-    return ZoneCall(env, zone, [&](uint32_t* z) {
-        return TextRows<24>(env, names, [&](CVNameRow24* rows, uint16_t n) { return CVGetVMNames(z, rows, n); });
-    });
+    return ExportTextRows<24>(env, zone, names, CVGetVMNames);
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetVMDescriptions(JNIEnv* env, jclass,
                                                                                              jobject zone,
                                                                                              jobjectArray texts)
 {
-    return ZoneCall(env, zone, [&](uint32_t* z) {
-        return TextRows<64>(env, texts, [&](CVTextRow64* rows, uint16_t n) { return CVGetVMDescriptions(z, rows, n); });
-    });
+    return ExportTextRows<64>(env, zone, texts, CVGetVMDescriptions);
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetSingleVM(JNIEnv* env, jclass,
@@ -407,22 +402,14 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetL
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetLPNames(JNIEnv* env, jclass, jobject zone,
                                                                                       jint vm, jobjectArray names)
 {
-    return ZoneCall(env, zone, [&](uint32_t* z) {
-        return TextRows<24>(env, names, [&](CVNameRow24* rows, uint16_t n) {
-            return CVGetLPNames(z, static_cast<uint16_t>(vm), rows, n);
-        });
-    });
+    return ExportTextRows<24>(env, zone, names, CVGetLPNames, static_cast<uint16_t>(vm));
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetLPDescriptions(JNIEnv* env, jclass,
                                                                                              jobject zone, jint vm,
                                                                                              jobjectArray texts)
 {
-    return ZoneCall(env, zone, [&](uint32_t* z) {
-        return TextRows<64>(env, texts, [&](CVTextRow64* rows, uint16_t n) {
-            return CVGetLPDescriptions(z, static_cast<uint16_t>(vm), rows, n);
-        });
-    });
+    return ExportTextRows<64>(env, zone, texts, CVGetLPDescriptions, static_cast<uint16_t>(vm));
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetLPSwitchSize(JNIEnv* env, jclass,
@@ -488,11 +475,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetV
                                                                                       jint vm, jint direction,
                                                                                       jobjectArray names)
 {
-    return ZoneCall(env, zone, [&](uint32_t* z) {
-        return TextRows<24>(env, names, [&](CVNameRow24* rows, uint16_t n) {
-            return CVGetVCNames(z, static_cast<uint16_t>(vm), static_cast<uint32_t>(direction), rows, n);
-        });
-    });
+    return ExportTextRows<24>(env, zone, names, CVGetVCNames, static_cast<uint16_t>(vm), static_cast<uint32_t>(direction));
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetVCDescriptions(JNIEnv* env, jclass,
@@ -500,11 +483,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetV
                                                                                              jint direction,
                                                                                              jobjectArray texts)
 {
-    return ZoneCall(env, zone, [&](uint32_t* z) {
-        return TextRows<64>(env, texts, [&](CVTextRow64* rows, uint16_t n) {
-            return CVGetVCDescriptions(z, static_cast<uint16_t>(vm), static_cast<uint32_t>(direction), rows, n);
-        });
-    });
+    return ExportTextRows<64>(env, zone, texts, CVGetVCDescriptions, static_cast<uint16_t>(vm), static_cast<uint32_t>(direction));
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetSingleVC(JNIEnv* env, jclass,

@@ -40,6 +40,12 @@ public final class KynetLibJavaTest {
     private static Path testdata;
     private static Path journal;
 
+    /** A matrix object that refuses its number of sources. */
+    private static final class RefusingMatrix extends CVJVirtualMatrix {
+        @Override
+        public void SetNumSources(int numSources) { throw new IllegalStateException("refused"); }
+    }
+
     private static void check(String what, boolean ok) {
         if (ok) {
             ++passed;
@@ -217,6 +223,17 @@ public final class KynetLibJavaTest {
         check("matrix 3 filled: 1 source, 1 destination, no presets", vms[2].GetNumber() == 3
               && vms[2].GetNumSources() == 1 && vms[2].GetNumDestinations() == 1 && vms[2].GetNumPresets() == 0);
         check("the object past the matrices is untouched", "untouched".equals(vms[3].GetName()) && vms[3].GetNumber() == 0);
+        // A setter that throws: its exception reaches the caller at once, no later element is filled, and the
+        // next call works (the JVM's JNI checks report any call made while the exception was pending).
+        CVJVirtualMatrix[] refusing = {new RefusingMatrix(), new CVJVirtualMatrix()};
+        String thrown = null;
+        try {
+            CVDiscoverJPI.CVGetVMs(zone, refusing);
+        } catch (IllegalStateException e) {
+            thrown = e.getMessage();
+        }
+        check("a setter's exception reaches the caller (got " + thrown + ")", "refused".equals(thrown));
+        check("filling stops at that setter", refusing[0].GetNumber() == 1 && refusing[1].GetName() == null);
         CVJVirtualMatrix hall = new CVJVirtualMatrix();
         checkCode("single matrix 2", SUCCESS, CVDiscoverJPI.CVGetSingleVM(zone, 2, hall));
         check("matrix 2: 3 sources, 1 destination, 2 presets", "auditorium".equals(hall.GetName())

@@ -97,6 +97,13 @@ int ExpectDependentsRightAfterTheirParents(const std::vector<QJsonObject>& trans
     return parents;
 }
 
+// The program showed a message box with this text and title.
+void ExpectMessageBox(const TindrelRun& run, const std::string& text, const std::string& title) {
+    const TranscriptLine* box = run.Find("msgbox", text);
+    ASSERT_NE(box, nullptr) << text << "\n" << run.TranscriptText();
+    EXPECT_EQ(box->title, title) << text;
+}
+
 std::string Command(const QJsonObject& dump, const char* name, const char* field = "caption") {
     return dump["commands"].toObject()[name].toObject()[field].toVariant().toString().toStdString();
 }
@@ -211,12 +218,8 @@ TEST(FendraSerialE2E, OptionsMenuOverTheLinkCacheRestoreLoggingAndTheComPort) {
                              60000);
     ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
 
-    const TranscriptLine* saved = run.Find("msgbox", "Success saving settings.");
-    ASSERT_NE(saved, nullptr) << run.TranscriptText();
-    EXPECT_EQ(saved->title, "Fendra Save To System");
-    const TranscriptLine* back = run.Find("msgbox", "Success restoring settings.");
-    ASSERT_NE(back, nullptr) << run.TranscriptText();
-    EXPECT_EQ(back->title, " Fendra Restore Settings");
+    ExpectMessageBox(run, "Success saving settings.", "Fendra Save To System");
+    ExpectMessageBox(run, "Success restoring settings.", " Fendra Restore Settings");
     EXPECT_EQ(run.Find("msgbox", "Tried but failed to start logging"), nullptr) << run.TranscriptText();
     EXPECT_EQ(run.Find("msgbox", "Logging not supported"), nullptr) << run.TranscriptText();
 
@@ -279,12 +282,8 @@ TEST(FendraSerialE2E, FlashCommandsThatTheBoardRefusesAreReported) {
     done = true;
     refuser.join();
     ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
-    const TranscriptLine* sync = run.Find("msgbox", "Failed to sync to flash");
-    ASSERT_NE(sync, nullptr) << run.TranscriptText();
-    EXPECT_EQ(sync->title, "Fendra Save to System");
-    const TranscriptLine* restore = run.Find("msgbox", "Failed to restore from flash.");
-    ASSERT_NE(restore, nullptr) << run.TranscriptText();
-    EXPECT_EQ(restore->title, " Fendra Restore Settings");
+    ExpectMessageBox(run, "Failed to sync to flash", "Fendra Save to System");
+    ExpectMessageBox(run, "Failed to restore from flash.", " Fendra Restore Settings");
     EXPECT_EQ(run.Find("msgbox", "Success"), nullptr) << run.TranscriptText();
     EXPECT_EQ(run.Find("status", "Settings restored."), nullptr) << run.TranscriptText();
     // Both requests did reach the node.

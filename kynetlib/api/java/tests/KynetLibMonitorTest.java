@@ -34,6 +34,7 @@ public final class KynetLibMonitorTest {
     private static final int SUCCESS = 0xFF000000;
     private static final int COMMUNICATION_FAILURE = 0xFD0D0001;
     private static final int MONITOR_FAILURE = 0xFD0D000C;
+    private static final int UNSUPPORTED = 0xFD0D0005;
     private static final int NODE = 0x00123456;
     private static final int VM = 2;
     private static final int GROUP = 0x80000000 | VM;
@@ -200,6 +201,17 @@ public final class KynetLibMonitorTest {
         checkCode("removing a monitor never registered", MONITOR_FAILURE,
                   CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, new Recorder(42)));
         checkCode("serial zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
+
+        // A registration the zone refuses keeps no bridge: no thread, nothing to remove later.
+        CVJZone file = new CVJZone(new CVJCommMethod(0, 0, 0, false,
+                testdata.resolve("zones/small_system.vorm").toString(), 0, "", ""), null, null);
+        checkCode("file zone opens", SUCCESS, CVInitJPI.CVZoneInit(file));
+        Recorder refused = new Recorder(3);
+        checkCode("a file zone refuses a monitor", UNSUPPORTED, CVMonitorJPI.CVRegisterCVMonitor(file, GROUP, refused));
+        check("the refused monitor left no bridge thread", userThreadsBecome(0));
+        checkCode("the refused monitor has no bridge to remove", MONITOR_FAILURE,
+                  CVMonitorJPI.CVRemoveCVMonitor(file, GROUP, refused));
+        checkCode("file zone closes", SUCCESS, CVInitJPI.CVCommDestroy(file));
     }
 
     // ------------------------------------------------------------ the monitor of a zone's switching model

@@ -88,6 +88,9 @@ public final class KynetLibMonitorTest {
             return null;
         }
 
+        /** The next update, or null when none arrives in time. */
+        Object await() throws InterruptedException { return updates.poll(WAIT_MS, TimeUnit.MILLISECONDS); }
+
         /** True when nothing more arrives for a while. */
         boolean quiet() throws InterruptedException {
             Object update = updates.poll(QUIET_MS, TimeUnit.MILLISECONDS);
@@ -234,6 +237,8 @@ public final class KynetLibMonitorTest {
               status != null && status.virtualMatrix == VM && Arrays.equals(status.outputs, new int[] {1}));
         check("the model's monitor ran on the thread user (got " + monitor.threads + ")",
               monitor.threads.equals(Set.of("user")));
+        checkCode("the model's monitor id is taken", MONITOR_FAILURE,
+                  CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, new Recorder(7)));
         checkCode("the zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
         check("closing the zone ended the model's bridge thread", userThreadsBecome(0));
         checkCode("the model's monitor has no bridge left", MONITOR_FAILURE,

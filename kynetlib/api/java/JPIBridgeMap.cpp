@@ -48,14 +48,20 @@ JPIAsyncUpdateBridge* JPIGetBridge(int32_t monitorID)
     return it != map.entries.end() ? it->second.bridge.get() : nullptr;
 }
 
-std::optional<JPIBridgeEntry> JPIRemoveBridge(int32_t monitorID)
+namespace {
+std::optional<JPIBridgeEntry> Remove(int32_t monitorID, const uint32_t* zone)
 {
     Ky_Debug(2, "removing bridge from map for monitorID %d\n", monitorID);
     BridgeMap& map = Map();
     std::lock_guard<std::mutex> guard(map.lock);
     auto it = map.entries.find(monitorID);
-    if (it == map.entries.end()) return std::nullopt;
+    if (it == map.entries.end() || (zone != nullptr && it->second.zone != *zone)) return std::nullopt;
     JPIBridgeEntry entry = std::move(it->second);
     map.entries.erase(it);
     return entry;
 }
+} // namespace
+
+std::optional<JPIBridgeEntry> JPIRemoveBridge(int32_t monitorID) { return Remove(monitorID, nullptr); }
+
+std::optional<JPIBridgeEntry> JPIRemoveBridgeOfZone(int32_t monitorID, uint32_t zone) { return Remove(monitorID, &zone); }

@@ -30,3 +30,5 @@ bool JPIHasBridge(int32_t monitorID);
 JPIAsyncUpdateBridge* JPIGetBridge(int32_t monitorID);
 // Takes the entry of the id out of the map; nothing when there is none.
 std::optional<JPIBridgeEntry> JPIRemoveBridge(int32_t monitorID);
+// The same, only when the id's bridge is registered on the zone of that handle.
+std::optional<JPIBridgeEntry> JPIRemoveBridgeOfZone(int32_t monitorID, uint32_t zone);

@@ -230,8 +230,18 @@ bool SimNode::SendStatusChange(uint16_t vm, uint16_t source, uint16_t destinatio
     return SendPacket(b);
 }
 
-bool SimNode::SendErrorReport(uint16_t vm, uint8_t severity, uint16_t code) {
-    return SendPacket(Reply(address_, 0x80000000u | vm, kProductClass, kProductStatus, 0, severity, code, {}));
+bool SimNode::SendErrorReport(uint16_t vm, uint8_t severity, uint16_t code, const std::string& text) {
+    Bytes data(text.begin(), text.end());
+    if (!text.empty()) data.push_back(0);
+    return SendPacket(Reply(address_, 0x80000000u | vm, kProductClass, kProductStatus, 0, severity, code, data));
+}
+
+bool SimNode::SendHeartbeat(uint16_t vm) {
+    constexpr uint16_t kHeartbeatInformation = 2;
+    Bytes data{0};
+    Put16(data, vm);
+    data.push_back(1);
+    return SendPacket(Reply(address_, 0x80000000u | vm, kProductClass, kProductStatus, 0, 0, kHeartbeatInformation, data));
 }
 
 bool SimNode::SendPacket(const Bytes& packet) { return transport_.SendPacket(packet); }

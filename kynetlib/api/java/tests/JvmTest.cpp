@@ -114,3 +114,46 @@ jobject JvmTest::CallObject(jobject object, const char* method, const char* sign
     EXPECT_EQ(jvm_->TakeException(), "") << method;
     return result;
 }
+
+std::u16string JvmTest::Units(jobject text)
+{
+    if (text == nullptr) return u"<null>";
+    auto string = static_cast<jstring>(text);
+    std::u16string units(static_cast<size_t>(env_->GetStringLength(string)), u'\0');
+    env_->GetStringRegion(string, 0, static_cast<jsize>(units.size()), reinterpret_cast<jchar*>(units.data()));
+    return units;
+}
+
+namespace {
+jfieldID Field(JNIEnv* env, jobject object, const char* name, const char* signature)
+{
+    jclass type = env->GetObjectClass(object);
+    jfieldID id = env->GetFieldID(type, name, signature);
+    env->DeleteLocalRef(type);
+    return id;
+}
+} // namespace
+
+jint JvmTest::IntField(jobject object, const char* name)
+{
+    jfieldID id = Field(env_, object, name, "I");
+    EXPECT_EQ(jvm_->TakeException(), "") << name;
+    return id != nullptr ? env_->GetIntField(object, id) : 0;
+}
+
+std::vector<jint> JvmTest::IntArrayField(jobject object, const char* name)
+{
+    auto array = static_cast<jintArray>(ObjectField(object, name, "[I"));
+    if (array == nullptr) return {};
+    std::vector<jint> values(static_cast<size_t>(env_->GetArrayLength(array)));
+    env_->GetIntArrayRegion(array, 0, static_cast<jsize>(values.size()), values.data());
+    env_->DeleteLocalRef(array);
+    return values;
+}
+
+jobject JvmTest::ObjectField(jobject object, const char* name, const char* signature)
+{
+    jfieldID id = Field(env_, object, name, signature);
+    EXPECT_EQ(jvm_->TakeException(), "") << name;
+    return id != nullptr ? env_->GetObjectField(object, id) : nullptr;
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 class JvmTest : public ::testing::Test {
 protected:
@@ -22,6 +23,8 @@ protected:
 
     // A Java string's text (modified UTF-8); "<null>" for null.
     std::string Text(jobject text);
+    // A Java string's UTF-16 units.
+    std::u16string Units(jobject text);
 
     // A new Java object of a class with a constructor of that signature.
     jobject New(const char* className, const char* signature, ...);
@@ -29,6 +32,11 @@ protected:
     // Calls of instance methods by name.
     jint CallInt(jobject object, const char* method, const char* signature = "()I");
     jobject CallObject(jobject object, const char* method, const char* signature, ...);
+
+    // Fields of an object by name: an int, an int array's elements, an object.
+    jint IntField(jobject object, const char* name);
+    std::vector<jint> IntArrayField(jobject object, const char* name);
+    jobject ObjectField(jobject object, const char* name, const char* signature);
 
     InProcessJvm* jvm_ = nullptr;
     JNIEnv* env_ = nullptr;

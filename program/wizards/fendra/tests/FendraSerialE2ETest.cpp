@@ -5,6 +5,7 @@
 // it receives to its journal, which the tests read.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -116,11 +117,13 @@ TEST(FendraSerialE2E, WithoutDemoTheLinkOpensReadsTheBoardAndOneChangeIsOneSet) 
     const fs::path start = run.Root() / "start.json";
     const fs::path edited = run.Root() / "edited.json";
     const fs::path reread = run.Root() / "reread.json";
+    const fs::path advanced = run.Root() / "advanced.json";
     const int code = run.Run({"-wTarnex-HD15"},
                              {"@dump Fendra_Wizard " + start.string(), "@element Fendra_Wizard Brightness",
                               "@value Fendra_Wizard 90", "@dump Fendra_Wizard " + edited.string(),
                               "@element Fendra_Wizard Contrast", "@element Fendra_Wizard Brightness",
-                              "@dump Fendra_Wizard " + reread.string(), "@item Fendra_Wizard Quit", "No"},
+                              "@dump Fendra_Wizard " + reread.string(), "@item Fendra_Wizard AdvancedView",
+                              "@dump AdvancedForm " + advanced.string(), "@item Fendra_Wizard Quit", "No"},
                              60000);
     ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
 
@@ -161,6 +164,15 @@ TEST(FendraSerialE2E, WithoutDemoTheLinkOpensReadsTheBoardAndOneChangeIsOneSet) 
     EXPECT_EQ(c["element"].toString().toStdString(), "Brightness");
     EXPECT_EQ(c["slider"].toObject()["value"].toInt(), 90);
     EXPECT_EQ(node.Requests("sigproc-get").back()["paramID"].toInt(), 4);
+
+    // The advanced view opened from the wizard addresses the node the wizard
+    // reached and shows the value written.
+    const QJsonObject view = ReadJson(advanced);
+    EXPECT_EQ(view["controls"].toObject()["TXT_KynetID"].toObject()["text"].toString().toStdString(), "0x301");
+    std::string bright;
+    for (const auto& row : view["rows"].toArray())
+        if (row.toObject()["name"].toString() == "Bright_Level") bright = row.toObject()["value"].toString().toStdString();
+    EXPECT_EQ(bright, "5A");
 }
 
 TEST(FendraSerialE2E, OpeningADataFileWritesEveryRegisterWithItsDependentsToTheBoard) {
@@ -240,7 +252,9 @@ TEST(FendraSerialE2E, OptionsMenuOverTheLinkCacheRestoreLoggingAndTheComPort) {
     EXPECT_EQ(after[0], "node 010000");
     EXPECT_EQ(after[1], "node 070000");
     EXPECT_EQ(after[2], "sigproc-get 4");
-    EXPECT_EQ(ReadJson(restored)["status"].toString().toStdString(), "Settings restored.");
+    const QJsonObject r = ReadJson(restored);
+    EXPECT_EQ(r["status"].toString().toStdString(), "Settings restored.");
+    EXPECT_EQ(Command(r, "StartLogging", "checked"), "true");
 
     // Disable COM closes the link and shows the failure state; Enable COM
     // connects to the board again and reads the element.

@@ -88,9 +88,6 @@ public final class KynetLibMonitorTest {
             return null;
         }
 
-        /** The next update, or null when none arrives in time. */
-        Object await() throws InterruptedException { return updates.poll(WAIT_MS, TimeUnit.MILLISECONDS); }
-
         /** True when nothing more arrives for a while. */
         boolean quiet() throws InterruptedException {
             Object update = updates.poll(QUIET_MS, TimeUnit.MILLISECONDS);

@@ -200,6 +200,15 @@ public final class KynetLibMonitorTest {
         checkCode("a second removal", MONITOR_FAILURE, CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, monitor));
         checkCode("removing a monitor never registered", MONITOR_FAILURE,
                   CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, new Recorder(42)));
+        // A removal that names another address still takes the bridge off where it was registered.
+        Recorder moved = new Recorder(5);
+        checkCode("monitor 5 registers on the group of matrix 2", SUCCESS,
+                  CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, moved));
+        checkCode("monitor 5 is removed naming matrix 9", SUCCESS,
+                  CVMonitorJPI.CVRemoveCVMonitor(zone, 0x80000009, moved));
+        node("emit 2 1");
+        check("monitor 5 receives nothing after its removal", moved.quiet());
+        check("no thread user left after that removal", userThreadsBecome(0));
         checkCode("serial zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
 
         // A registration the zone refuses keeps no bridge: no thread, nothing to remove later.

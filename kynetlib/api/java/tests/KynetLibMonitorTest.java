@@ -30,7 +30,7 @@ import java.util.concurrent.TimeUnit;
  * registered on an open zone: the JVM must end by itself (the runner bounds the time), which it can only do when
  * the bridge's thread is a daemon.
  */
-public final class KynetLibMonitorTest {
+public final class KynetLibMonitorTest extends Checks {
     private static final int SUCCESS = 0xFF000000;
     private static final int COMMUNICATION_FAILURE = 0xFD0D0001;
     private static final int MONITOR_FAILURE = 0xFD0D000C;
@@ -38,12 +38,9 @@ public final class KynetLibMonitorTest {
     private static final int NODE = 0x00123456;
     private static final int VM = 2;
     private static final int GROUP = 0x80000000 | VM;
-    private static final int COM_PORT = 7;
     private static final long WAIT_MS = 10000;
     private static final long QUIET_MS = 1000;
 
-    private static int passed;
-    private static int failed;
     private static OutputStream control;
     private static Path testdata;
 
@@ -96,21 +93,8 @@ public final class KynetLibMonitorTest {
         }
     }
 
-    private static void check(String what, boolean ok) {
-        if (ok) {
-            ++passed;
-        } else {
-            ++failed;
-            System.out.println("FAILED: " + what);
-        }
-    }
 
-    private static void checkCode(String what, int expected, CVJReturnType result) {
-        final int code = result == null ? 0 : result.GetReturnCode();
-        check(what + String.format(" (expected 0x%08X, got 0x%08X)", expected, code), result != null && code == expected);
-    }
 
-    private static CVJCommMethod serial() { return new CVJCommMethod(1, 115200, COM_PORT, true, "", 0, "user", "secret"); }
 
     /** One control line to the simulated node, as Latin-1 bytes. */
     private static void node(String line) throws Exception {
@@ -284,13 +268,9 @@ public final class KynetLibMonitorTest {
             modelMonitor();
             leaveRegistered();
         } catch (Throwable t) {
-            ++failed;
-            System.out.println("FAILED: unexpected " + t);
-            t.printStackTrace(System.out);
+            unexpected(t);
         }
-        System.out.println(passed + " passed, " + failed + " failed");
-        System.out.flush();
-        if (failed != 0) System.exit(1);
+        if (!summary()) System.exit(1);
         // Returns without System.exit: the JVM waits for every non-daemon thread.
     }
 }

@@ -157,3 +157,32 @@ jobject JvmTest::ObjectField(jobject object, const char* name, const char* signa
     EXPECT_EQ(jvm_->TakeException(), "") << name;
     return id != nullptr ? env_->GetObjectField(object, id) : nullptr;
 }
+
+void JvmTest::CallVoid(jobject object, const char* method, const char* signature, ...)
+{
+    jclass type = env_->GetObjectClass(object);
+    jmethodID id = env_->GetMethodID(type, method, signature);
+    env_->DeleteLocalRef(type);
+    EXPECT_EQ(jvm_->TakeException(), "") << method;
+    if (id == nullptr) return;
+    va_list arguments;
+    va_start(arguments, signature);
+    env_->CallVoidMethodV(object, id, arguments);
+    va_end(arguments);
+    EXPECT_EQ(jvm_->TakeException(), "") << method;
+}
+
+bool JvmTest::CallBoolean(jobject object, const char* method, const char* signature, ...)
+{
+    jclass type = env_->GetObjectClass(object);
+    jmethodID id = env_->GetMethodID(type, method, signature);
+    env_->DeleteLocalRef(type);
+    EXPECT_EQ(jvm_->TakeException(), "") << method;
+    if (id == nullptr) return false;
+    va_list arguments;
+    va_start(arguments, signature);
+    const bool result = env_->CallBooleanMethodV(object, id, arguments) == JNI_TRUE;
+    va_end(arguments);
+    EXPECT_EQ(jvm_->TakeException(), "") << method;
+    return result;
+}

@@ -32,6 +32,8 @@ protected:
     // Calls of instance methods by name.
     jint CallInt(jobject object, const char* method, const char* signature = "()I");
     jobject CallObject(jobject object, const char* method, const char* signature, ...);
+    void CallVoid(jobject object, const char* method, const char* signature, ...);
+    bool CallBoolean(jobject object, const char* method, const char* signature, ...);
 
     // Fields of an object by name: an int, an int array's elements, an object.
     jint IntField(jobject object, const char* name);

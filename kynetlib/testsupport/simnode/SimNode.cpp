@@ -424,10 +424,11 @@ std::vector<Bytes> SimNode::AnswerPublishService(uint32_t library, uint32_t me, 
                           it->second.data)};
     }
     if (command == kPublishInfo) {
-        const std::string text = "SimNode publish";
-        Bytes part(text.begin(), text.end());
-        part.push_back(0);
-        return {info(7, part), info(8, {})};
+        // As a real node sends it: the text with its own zero, in zero-terminated parts.
+        std::vector<Bytes> out;
+        for (const auto& part : CoreReplyCoder::PublishInfoParts("SimNode publish")) out.push_back(info(7, part));
+        out.push_back(info(8, {}));
+        return out;
     }
     if (command == kGetRID && length >= 2) {
         Bytes body;

@@ -395,7 +395,7 @@ public final class KynetLibJavaTest {
         CVJReturnType published = CVPublishJPI.CVPublishInfo(zone, NODE, 1, info);
         check("published information (" + published + ", " + text(info) + ")",
               published != null && published.GetReturnCode() == BUFFER_UNDERFLOW
-                  && text(info).startsWith("SimNode publis"));
+                  && "SimNode publish".equals(text(info)));
         char[] diagnostic = new char[16];
         checkCode("published diagnostic, shorter than its room", BUFFER_UNDERFLOW, CVPublishJPI.CVPublishDiagnostic(zone, NODE, 7, 2, diagnostic));
         check("diagnostic text diag (got " + text(diagnostic) + ")", "diag".equals(text(diagnostic)));

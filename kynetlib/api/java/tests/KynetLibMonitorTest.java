@@ -34,6 +34,7 @@ public final class KynetLibMonitorTest {
     private static final int SUCCESS = 0xFF000000;
     private static final int COMMUNICATION_FAILURE = 0xFD0D0001;
     private static final int MONITOR_FAILURE = 0xFD0D000C;
+    private static final int UNSUPPORTED = 0xFD0D0005;
     private static final int NODE = 0x00123456;
     private static final int VM = 2;
     private static final int GROUP = 0x80000000 | VM;
@@ -199,7 +200,27 @@ public final class KynetLibMonitorTest {
         checkCode("a second removal", MONITOR_FAILURE, CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, monitor));
         checkCode("removing a monitor never registered", MONITOR_FAILURE,
                   CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, new Recorder(42)));
+        // A removal that names another address still takes the bridge off where it was registered.
+        Recorder moved = new Recorder(5);
+        checkCode("monitor 5 registers on the group of matrix 2", SUCCESS,
+                  CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, moved));
+        checkCode("monitor 5 is removed naming matrix 9", SUCCESS,
+                  CVMonitorJPI.CVRemoveCVMonitor(zone, 0x80000009, moved));
+        node("emit 2 1");
+        check("monitor 5 receives nothing after its removal", moved.quiet());
+        check("no thread user left after that removal", userThreadsBecome(0));
         checkCode("serial zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
+
+        // A registration the zone refuses keeps no bridge: no thread, nothing to remove later.
+        CVJZone file = new CVJZone(new CVJCommMethod(0, 0, 0, false,
+                testdata.resolve("zones/small_system.vorm").toString(), 0, "", ""), null, null);
+        checkCode("file zone opens", SUCCESS, CVInitJPI.CVZoneInit(file));
+        Recorder refused = new Recorder(3);
+        checkCode("a file zone refuses a monitor", UNSUPPORTED, CVMonitorJPI.CVRegisterCVMonitor(file, GROUP, refused));
+        check("the refused monitor left no bridge thread", userThreadsBecome(0));
+        checkCode("the refused monitor has no bridge to remove", MONITOR_FAILURE,
+                  CVMonitorJPI.CVRemoveCVMonitor(file, GROUP, refused));
+        checkCode("file zone closes", SUCCESS, CVInitJPI.CVCommDestroy(file));
     }
 
     // ------------------------------------------------------------ the monitor of a zone's switching model
@@ -222,6 +243,8 @@ public final class KynetLibMonitorTest {
               status != null && status.virtualMatrix == VM && Arrays.equals(status.outputs, new int[] {1}));
         check("the model's monitor ran on the thread user (got " + monitor.threads + ")",
               monitor.threads.equals(Set.of("user")));
+        checkCode("the model's monitor id is taken", MONITOR_FAILURE,
+                  CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, new Recorder(7)));
         checkCode("the zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
         check("closing the zone ended the model's bridge thread", userThreadsBecome(0));
         checkCode("the model's monitor has no bridge left", MONITOR_FAILURE,

@@ -29,6 +29,8 @@ protected:
     // A new Java object of a class with a constructor of that signature.
     jobject New(const char* className, const char* signature, ...);
 
+    // An instance method of the object's class (test fails when missing).
+    jmethodID Method(jobject object, const char* method, const char* signature);
     // Calls of instance methods by name.
     jint CallInt(jobject object, const char* method, const char* signature = "()I");
     jobject CallObject(jobject object, const char* method, const char* signature, ...);

@@ -95,15 +95,7 @@ protected:
     void Send(const Record& record) { bridge_->HandleAsyncData(&record.data); }
 
     // Waits for n deliveries; true when they came.
-    bool Await(int n)
-    {
-        jclass type = env_->GetObjectClass(monitor_);
-        jmethodID await = env_->GetMethodID(type, "awaitCount", "(IJ)Z");
-        env_->DeleteLocalRef(type);
-        const bool arrived = env_->CallBooleanMethod(monitor_, await, static_cast<jint>(n), kWaitMs) == JNI_TRUE;
-        EXPECT_EQ(jvm_->TakeException(), "");
-        return arrived;
-    }
+    bool Await(int n) { return CallBoolean(monitor_, "awaitCount", "(IJ)Z", static_cast<jint>(n), kWaitMs); }
 
     int Received() { return CallInt(monitor_, "count"); }
 
@@ -271,10 +263,7 @@ TEST_F(AsyncUpdateBridgeJniTest, ANullRecordIsIgnored)
 
 TEST_F(AsyncUpdateBridgeJniTest, AThrowingHandlerDoesNotStopTheNextDeliveries)
 {
-    jclass type = env_->GetObjectClass(monitor_);
-    env_->CallVoidMethod(monitor_, env_->GetMethodID(type, "throwNext", "(I)V"), 2);
-    env_->DeleteLocalRef(type);
-    ASSERT_EQ(jvm_->TakeException(), "");
+    CallVoid(monitor_, "throwNext", "(I)V", static_cast<jint>(2));
 
     constexpr int kRecords = 50;
     std::vector<std::unique_ptr<Record>> records;
@@ -291,6 +280,22 @@ TEST_F(AsyncUpdateBridgeJniTest, AThrowingHandlerDoesNotStopTheNextDeliveries)
         EXPECT_EQ(IntField(update, "source"), 1000 + i);
         env_->DeleteLocalRef(update);
     }
+}
+
+TEST_F(AsyncUpdateBridgeJniTest, DestroyingDuringALongHandlerReturnsAndDeliversNothingMore)
+{
+    // The first handler call lasts longer than the destructor waits for the
+    // worker; the worker is left to finish that call by itself.
+    CallVoid(monitor_, "holdNext", "(J)V", static_cast<jlong>(3 * JPIAsyncUpdateBridge::kStopTimeoutMs));
+    Send(*Status(1, {1}, {2}));
+    Send(*Status(1, {3}, {4}));
+    ASSERT_TRUE(Await(1));
+    bridge_.reset();
+    ASSERT_TRUE(CallBoolean(monitor_, "awaitFinished", "(IJ)Z", static_cast<jint>(1), kWaitMs));
+    // The second record was queued before the stop: freed, never delivered
+    // (half a second given to a delivery that must not come).
+    EXPECT_FALSE(CallBoolean(monitor_, "awaitCount", "(IJ)Z", static_cast<jint>(2), static_cast<jlong>(500)));
+    EXPECT_EQ(Received(), 1);
 }
 
 } // namespace

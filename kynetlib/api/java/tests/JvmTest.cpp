@@ -88,12 +88,18 @@ jobject JvmTest::New(const char* className, const char* signature, ...)
     return result;
 }
 
-jint JvmTest::CallInt(jobject object, const char* method, const char* signature)
+jmethodID JvmTest::Method(jobject object, const char* method, const char* signature)
 {
     jclass type = env_->GetObjectClass(object);
     jmethodID id = env_->GetMethodID(type, method, signature);
     env_->DeleteLocalRef(type);
-    EXPECT_EQ(jvm_->TakeException(), "") << method;
+    EXPECT_EQ(jvm_->TakeException(), "") << method << signature;
+    return id;
+}
+
+jint JvmTest::CallInt(jobject object, const char* method, const char* signature)
+{
+    jmethodID id = Method(object, method, signature);
     if (id == nullptr) return 0;
     const jint value = env_->CallIntMethod(object, id);
     EXPECT_EQ(jvm_->TakeException(), "") << method;
@@ -102,10 +108,7 @@ jint JvmTest::CallInt(jobject object, const char* method, const char* signature)
 
 jobject JvmTest::CallObject(jobject object, const char* method, const char* signature, ...)
 {
-    jclass type = env_->GetObjectClass(object);
-    jmethodID id = env_->GetMethodID(type, method, signature);
-    env_->DeleteLocalRef(type);
-    EXPECT_EQ(jvm_->TakeException(), "") << method;
+    jmethodID id = Method(object, method, signature);
     if (id == nullptr) return nullptr;
     va_list arguments;
     va_start(arguments, signature);
@@ -156,4 +159,27 @@ jobject JvmTest::ObjectField(jobject object, const char* name, const char* signa
     jfieldID id = Field(env_, object, name, signature);
     EXPECT_EQ(jvm_->TakeException(), "") << name;
     return id != nullptr ? env_->GetObjectField(object, id) : nullptr;
+}
+
+void JvmTest::CallVoid(jobject object, const char* method, const char* signature, ...)
+{
+    jmethodID id = Method(object, method, signature);
+    if (id == nullptr) return;
+    va_list arguments;
+    va_start(arguments, signature);
+    env_->CallVoidMethodV(object, id, arguments);
+    va_end(arguments);
+    EXPECT_EQ(jvm_->TakeException(), "") << method;
+}
+
+bool JvmTest::CallBoolean(jobject object, const char* method, const char* signature, ...)
+{
+    jmethodID id = Method(object, method, signature);
+    if (id == nullptr) return false;
+    va_list arguments;
+    va_start(arguments, signature);
+    const bool result = env_->CallBooleanMethodV(object, id, arguments) == JNI_TRUE;
+    va_end(arguments);
+    EXPECT_EQ(jvm_->TakeException(), "") << method;
+    return result;
 }

@@ -29,9 +29,13 @@ protected:
     // A new Java object of a class with a constructor of that signature.
     jobject New(const char* className, const char* signature, ...);
 
+    // An instance method of the object's class (test fails when missing).
+    jmethodID Method(jobject object, const char* method, const char* signature);
     // Calls of instance methods by name.
     jint CallInt(jobject object, const char* method, const char* signature = "()I");
     jobject CallObject(jobject object, const char* method, const char* signature, ...);
+    void CallVoid(jobject object, const char* method, const char* signature, ...);
+    bool CallBoolean(jobject object, const char* method, const char* signature, ...);
 
     // Fields of an object by name: an int, an int array's elements, an object.
     jint IntField(jobject object, const char* name);

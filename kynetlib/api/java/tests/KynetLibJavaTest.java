@@ -22,7 +22,7 @@ import java.util.List;
  * The Java interface of KynetLib from outside. Arguments: the test data folder and the journal of the simulated
  * node that answers on COM7. Prints one line per failed check and "N passed, N failed"; exits 1 on any failure.
  */
-public final class KynetLibJavaTest {
+public final class KynetLibJavaTest extends Checks {
     private static final int SUCCESS = 0xFF000000;
     private static final int BAD_VALUE = 0xFF020002;
     private static final int BUFFER_OVERFLOW = 0xFF020006;
@@ -31,12 +31,9 @@ public final class KynetLibJavaTest {
     private static final int UNSUPPORTED = 0xFD0D0005;
     private static final int UNKNOWN_ZONE = 0xFD0D0009;
     private static final int NODE = 0x00123456;
-    private static final int COM_PORT = 7;
     private static final int EVERY_NODE = 20;
     private static final int INVALID_DESCRIPTION = 0xFD0D0003;
 
-    private static int passed;
-    private static int failed;
     private static Path testdata;
     private static Path journal;
 
@@ -46,19 +43,7 @@ public final class KynetLibJavaTest {
         public void SetNumSources(int numSources) { throw new IllegalStateException("refused"); }
     }
 
-    private static void check(String what, boolean ok) {
-        if (ok) {
-            ++passed;
-        } else {
-            ++failed;
-            System.out.println("FAILED: " + what);
-        }
-    }
 
-    private static void checkCode(String what, int expected, CVJReturnType result) {
-        final int code = result == null ? 0 : result.GetReturnCode();
-        check(what + String.format(" (expected 0x%08X, got 0x%08X)", expected, code), result != null && code == expected);
-    }
 
     private static CVJZone fileZone(String name) {
         CVJCommMethod file = new CVJCommMethod(0, 0, 0, false, testdata.resolve(name).toString(), 0, "", "");
@@ -67,7 +52,6 @@ public final class KynetLibJavaTest {
         return zone;
     }
 
-    private static CVJCommMethod serial() { return new CVJCommMethod(1, 115200, COM_PORT, true, "", 0, "user", "secret"); }
 
     private static long journalCount(String text) throws Exception {
         return Files.readAllLines(journal).stream().filter(line -> line.contains(text)).count();
@@ -454,11 +438,8 @@ public final class KynetLibJavaTest {
             modelQueries();
             serialNode();
         } catch (Throwable t) {
-            ++failed;
-            System.out.println("FAILED: unexpected " + t);
-            t.printStackTrace(System.out);
+            unexpected(t);
         }
-        System.out.println(passed + " passed, " + failed + " failed");
-        System.exit(failed == 0 ? 0 : 1);
+        System.exit(summary() ? 0 : 1);
     }
 }

@@ -30,7 +30,7 @@ import java.util.concurrent.TimeUnit;
  * registered on an open zone: the JVM must end by itself (the runner bounds the time), which it can only do when
  * the bridge's thread is a daemon.
  */
-public final class KynetLibMonitorTest {
+public final class KynetLibMonitorTest extends Checks {
     private static final int SUCCESS = 0xFF000000;
     private static final int COMMUNICATION_FAILURE = 0xFD0D0001;
     private static final int MONITOR_FAILURE = 0xFD0D000C;
@@ -38,12 +38,9 @@ public final class KynetLibMonitorTest {
     private static final int NODE = 0x00123456;
     private static final int VM = 2;
     private static final int GROUP = 0x80000000 | VM;
-    private static final int COM_PORT = 7;
     private static final long WAIT_MS = 10000;
     private static final long QUIET_MS = 1000;
 
-    private static int passed;
-    private static int failed;
     private static OutputStream control;
     private static Path testdata;
 
@@ -88,9 +85,6 @@ public final class KynetLibMonitorTest {
             return null;
         }
 
-        /** The next update, or null when none arrives in time. */
-        Object await() throws InterruptedException { return updates.poll(WAIT_MS, TimeUnit.MILLISECONDS); }
-
         /** True when nothing more arrives for a while. */
         boolean quiet() throws InterruptedException {
             Object update = updates.poll(QUIET_MS, TimeUnit.MILLISECONDS);
@@ -99,21 +93,8 @@ public final class KynetLibMonitorTest {
         }
     }
 
-    private static void check(String what, boolean ok) {
-        if (ok) {
-            ++passed;
-        } else {
-            ++failed;
-            System.out.println("FAILED: " + what);
-        }
-    }
 
-    private static void checkCode(String what, int expected, CVJReturnType result) {
-        final int code = result == null ? 0 : result.GetReturnCode();
-        check(what + String.format(" (expected 0x%08X, got 0x%08X)", expected, code), result != null && code == expected);
-    }
 
-    private static CVJCommMethod serial() { return new CVJCommMethod(1, 115200, COM_PORT, true, "", 0, "user", "secret"); }
 
     /** One control line to the simulated node, as Latin-1 bytes. */
     private static void node(String line) throws Exception {
@@ -203,6 +184,15 @@ public final class KynetLibMonitorTest {
         checkCode("a second removal", MONITOR_FAILURE, CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, monitor));
         checkCode("removing a monitor never registered", MONITOR_FAILURE,
                   CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, new Recorder(42)));
+        // A removal that names another address still takes the bridge off where it was registered.
+        Recorder moved = new Recorder(5);
+        checkCode("monitor 5 registers on the group of matrix 2", SUCCESS,
+                  CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, moved));
+        checkCode("monitor 5 is removed naming matrix 9", SUCCESS,
+                  CVMonitorJPI.CVRemoveCVMonitor(zone, 0x80000009, moved));
+        node("emit 2 1");
+        check("monitor 5 receives nothing after its removal", moved.quiet());
+        check("no thread user left after that removal", userThreadsBecome(0));
         checkCode("serial zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
 
         // A registration the zone refuses keeps no bridge: no thread, nothing to remove later.
@@ -278,13 +268,9 @@ public final class KynetLibMonitorTest {
             modelMonitor();
             leaveRegistered();
         } catch (Throwable t) {
-            ++failed;
-            System.out.println("FAILED: unexpected " + t);
-            t.printStackTrace(System.out);
+            unexpected(t);
         }
-        System.out.println(passed + " passed, " + failed + " failed");
-        System.out.flush();
-        if (failed != 0) System.exit(1);
+        if (!summary()) System.exit(1);
         // Returns without System.exit: the JVM waits for every non-daemon thread.
     }
 }

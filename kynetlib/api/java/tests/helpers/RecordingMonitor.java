@@ -16,13 +16,18 @@ public final class RecordingMonitor extends CVMonitor {
     private final List<Object> updates = new ArrayList<>();
     private final List<String> threads = new ArrayList<>();
     private int throwsLeft;
+    private long holdMillis;
+    private int finished;
 
     public RecordingMonitor(int id) { super(id); }
 
     /** The next n handler calls throw, after keeping their update. */
     public synchronized void throwNext(int n) { throwsLeft = n; }
 
-    private synchronized void record(Object update) {
+    /** The next handler call keeps its update, then takes millis before it returns. */
+    public synchronized void holdNext(long millis) { holdMillis = millis; }
+
+    private synchronized long keep(Object update) {
         updates.add(update);
         Thread thread = Thread.currentThread();
         threads.add(thread.getName() + (thread.isDaemon() ? " daemon" : ""));
@@ -31,6 +36,26 @@ public final class RecordingMonitor extends CVMonitor {
             --throwsLeft;
             throw new IllegalStateException("a handler that fails");
         }
+        final long hold = holdMillis;
+        holdMillis = 0;
+        return hold;
+    }
+
+    private synchronized void done() {
+        ++finished;
+        notifyAll();
+    }
+
+    private void record(Object update) {
+        final long hold = keep(update);
+        if (hold > 0) {
+            try {
+                Thread.sleep(hold);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+        }
+        done();
     }
 
     @Override public void HandleAsyncStatusUpdate(AsyncStatusUpdate update) { record(update); }
@@ -38,6 +63,18 @@ public final class RecordingMonitor extends CVMonitor {
     @Override public void HandleAsyncHardwareUpdate(AsyncHardwareUpdate update) { record(update); }
     @Override public void HandleAsyncErrorUpdate(AsyncErrorUpdate update) { record(update); }
     @Override public void HandleAsyncPublishUpdate(AsyncPublishUpdate update) { record(update); }
+
+    /** Waits until at least n handler calls have returned or millis passed; true when they have. */
+    public synchronized boolean awaitFinished(int n, long millis) {
+        final long end = System.currentTimeMillis() + millis;
+        try {
+            for (long left = millis; finished < n && left > 0; left = end - System.currentTimeMillis())
+                wait(left);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+        return finished >= n;
+    }
 
     /** Waits until at least n updates arrived or millis passed; true when they arrived. */
     public synchronized boolean awaitCount(int n, long millis) {

@@ -66,6 +66,7 @@ void RegisterObject::value(int32_t newValue)
 
 int32_t RegisterObject::ReadValue(IDevice& device, int16_t& connector)
 {
+    const int16_t named = connector;  // the device may change the caller's copy
     dirty_ = false;
     int32_t processor = baseAddress_;
     int32_t parameter = address_;
@@ -77,15 +78,18 @@ int32_t RegisterObject::ReadValue(IDevice& device, int16_t& connector)
     for (size_t k = 0; k < returned; ++k)
         for (size_t b = 0; b < 8 && 8 * k + b < bits_.size(); ++b)
             bits_[8 * k + b] = (data[k] >> b) & 1;  // least significant bit first, as ByteToBits
+    // Dependents sit on the same connector as this register: a link that
+    // addresses connectors could not reach them without it.
     for (const auto& dependent : dependencies_) {
-        int16_t none = -1;
-        dependent->ReadValue(device, none);
+        int16_t same = named;
+        dependent->ReadValue(device, same);
     }
     return value();
 }
 
 void RegisterObject::WriteValue(IDevice& device, int16_t& connector)
 {
+    const int16_t named = connector;  // the device may change the caller's copy
     std::vector<uint8_t> data(static_cast<size_t>(byteCount_));
     std::vector<bool> padded = bits_;
     padded.resize(static_cast<size_t>(byteCount_) * 8, false);
@@ -94,9 +98,10 @@ void RegisterObject::WriteValue(IDevice& device, int16_t& connector)
     int32_t processor = baseAddress_;
     int32_t parameter = address_;
     device.WriteTo(processor, parameter, data, byteCount_, connector);
+    // Dependents sit on the same connector as this register.
     for (const auto& dependent : dependencies_) {
-        int16_t none = -1;
-        dependent->WriteValue(device, none);
+        int16_t same = named;
+        dependent->WriteValue(device, same);
     }
     dirty_ = false;
 }

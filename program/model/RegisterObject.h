@@ -50,9 +50,9 @@ public:
     // a value outside MinValue..MaxValue raises error 10.
     void value(int32_t newValue);
 
-    // Reads the register, then its dependents (connector -1); clean afterwards.
+    // Reads the register, then its dependents on the same connector; clean afterwards.
     int32_t ReadValue(IDevice& device, int16_t& connector);
-    // Writes the register, then its dependents (connector -1); clean afterwards.
+    // Writes the register, then its dependents on the same connector; clean afterwards.
     void WriteValue(IDevice& device, int16_t& connector);
 
     void ChangeBitFlags(int16_t bit, int16_t bitsToSet, int16_t bitsToClear);

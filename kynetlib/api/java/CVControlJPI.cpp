@@ -51,17 +51,6 @@ jobject ListCommand(JNIEnv* env, jobject zone, jintArray list, size_t maxCount, 
     });
 }
 
-template <typename Call>
-jobject ZoneCommand(JNIEnv* env, jobject zone, Call&& call)
-{
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
-        return call(ZonePointer(*handle));
-    });
-}
-
 uint16_t U16(jint v) { return static_cast<uint16_t>(v); }
 uint8_t U8(jint v) { return static_cast<uint8_t>(v); }
 
@@ -130,7 +119,7 @@ extern "C" {
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVExecuteSwitch(JNIEnv* env, jclass, jobject zone, jint vm, jint input, jint output)
 {
-    return ZoneCommand(env, zone, [&](uint32_t* z) { return CVExecuteSwitch(z, U16(vm), U16(input), U16(output)); });
+    return ZoneCall(env, zone, [&](uint32_t* z) { return CVExecuteSwitch(z, U16(vm), U16(input), U16(output)); });
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVExecuteOneToOne(JNIEnv* env, jclass, jobject zone, jint vm, jintArray inputs,
@@ -159,7 +148,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVExecu
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVExecuteOneToAll(JNIEnv* env, jclass, jobject zone, jint vm, jint input)
 {
-    return ZoneCommand(env, zone, [&](uint32_t* z) { return CVExecuteOneToAll(z, U16(vm), U16(input)); });
+    return ZoneCall(env, zone, [&](uint32_t* z) { return CVExecuteOneToAll(z, U16(vm), U16(input)); });
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVExecuteSourceDisconnect(JNIEnv* env, jclass, jobject zone, jint vm, jintArray inputs)
@@ -179,7 +168,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVExecu
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVExecuteDisconnectAll(JNIEnv* env, jclass, jobject zone, jint vm)
 {
-    return ZoneCommand(env, zone, [&](uint32_t* z) { return CVExecuteDisconnectAll(z, U16(vm)); });
+    return ZoneCall(env, zone, [&](uint32_t* z) { return CVExecuteDisconnectAll(z, U16(vm)); });
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVExecuteLocalPresets(JNIEnv* env, jclass, jobject zone, jint vm, jintArray presets)
@@ -191,7 +180,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVExecu
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVExecuteGlobalPreset(JNIEnv* env, jclass, jobject zone, jint preset)
 {
-    return ZoneCommand(env, zone, [&](uint32_t* z) { return CVExecuteGlobalPreset(z, U16(preset)); });
+    return ZoneCall(env, zone, [&](uint32_t* z) { return CVExecuteGlobalPreset(z, U16(preset)); });
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVExecuteSetGain(JNIEnv* env, jclass, jobject zone, jint vm, jintArray channels,
@@ -233,7 +222,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVExecu
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVRequestGainSetting(JNIEnv* env, jclass, jobject zone, jint vm, jint channel, jint type,
                                                    jintArray gain)
 {
-    return ZoneCommand(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         uint16_t value = 0;
         const uint32_t code = CVRequestGainSetting(z, U16(vm), U16(channel), U8(type), &value);
         if (!WriteFirst(env, gain, static_cast<int16_t>(value))) return std::nullopt;
@@ -243,7 +232,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVRequestStatus(JNIEnv* env, jclass, jobject zone, jint vm, jint output, jintArray status)
 {
-    return ZoneCommand(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         uint16_t value = 0;
         const uint32_t code = CVRequestStatus(z, U16(vm), U16(output), &value);
         if (!WriteFirst(env, status, value)) return std::nullopt;
@@ -253,7 +242,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVRequestDumpStatus(JNIEnv* env, jclass, jobject zone, jint vm, jintArray statuses)
 {
-    return ZoneCommand(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         std::vector<uint16_t> values(std::min<size_t>(static_cast<size_t>(Length(env, statuses)), UINT16_MAX));
         const uint32_t code = CVRequestDumpStatus(z, U16(vm), Data(values), static_cast<uint16_t>(values.size()));
         if (!WriteList(env, statuses, Data(values), values.size())) return std::nullopt;
@@ -263,7 +252,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVRequestDumpGain(JNIEnv* env, jclass, jobject zone, jint vm, jint type, jintArray gains)
 {
-    return ZoneCommand(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         std::vector<uint16_t> values(std::min<size_t>(static_cast<size_t>(Length(env, gains)), UINT16_MAX));
         const uint32_t code = CVRequestDumpGain(z, U16(vm), U8(type), Data(values), static_cast<uint16_t>(values.size()));
         std::vector<int16_t> signedValues(values.begin(), values.end());

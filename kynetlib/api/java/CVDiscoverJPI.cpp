@@ -1,6 +1,7 @@
-// Native methods of CVDiscoverJPI: node queries. Records and rows are cleared
-// before each call, so that what the export leaves unwritten reads as empty,
-// and nothing is written past the caller's arrays.
+// Native methods of CVDiscoverJPI: queries of matrices, presets, channels and
+// nodes. Text rows are cleared before each call, so that a row the export
+// leaves unwritten reads as empty; model objects are filled only from records
+// the export wrote; nothing is written past the caller's arrays.
 #include "JpiSupport.h"
 
 #include "KynetLib.h"
@@ -17,6 +18,7 @@ using ky::Ky_Debug;
 namespace {
 
 constexpr uint32_t kInvalidDescription = 0xFD0D0003;
+constexpr uint32_t kBufferOverflow = 0xFF020006;
 
 bool IsEmpty(const CVNode& node)
 {
@@ -46,22 +48,139 @@ bool FillNode(JNIEnv* env, jobject object, const CVNode& node)
 
 size_t Room16(JNIEnv* env, jarray array) { return std::min<size_t>(static_cast<size_t>(Length(env, array)), UINT16_MAX); }
 
+// Text rows of N bytes, one per element of texts (at most 65535): the rows
+// start cleared, every row becomes a string cut at its first NUL or its end.
+// call(rows, count) runs the export. An empty array asks nothing.
 template <size_t N, typename Export>
-jobject TextRows(JNIEnv* env, jobject zone, jint productType, jobjectArray texts, Export&& call)
+std::optional<uint32_t> TextRows(JNIEnv* env, jobjectArray texts, Export&& call)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
-        const size_t room = Room16(env, texts);
-        if (room == 0) return kBadValue;
-        std::vector<char> rows(room * N, '\0');
-        const uint32_t code = call(ZonePointer(*handle), static_cast<uint32_t>(productType),
-                                   reinterpret_cast<char(*)[N]>(rows.data()), static_cast<uint16_t>(room));
-        for (size_t i = 0; i < room; ++i)
-            if (!SetText(env, texts, static_cast<jsize>(i), &rows[i * N], N)) return std::nullopt;
+    const size_t room = Room16(env, texts);
+    if (room == 0) return kBadValue;
+    std::vector<char> rows(room * N, '\0');
+    const uint32_t code = call(reinterpret_cast<char(*)[N]>(rows.data()), static_cast<uint16_t>(room));
+    for (size_t i = 0; i < room; ++i)
+        if (!SetText(env, texts, static_cast<jsize>(i), &rows[i * N], N)) return std::nullopt;
+    return code;
+}
+
+// The text-row query of an export called as export(zone, args..., rows, count).
+template <size_t N, typename Query, typename... Args>
+jobject ExportTextRows(JNIEnv* env, jobject zone, jobjectArray texts, Query query, Args... args)
+{
+    return ZoneCall(env, zone, [&](uint32_t* z) {
+        return TextRows<N>(env, texts, [&](char(*rows)[N], uint16_t count) { return query(z, args..., rows, count); });
+    });
+}
+
+// Records start as all-ones bytes, a pattern that no record the export
+// writes has (a direction of 0 or 1, small counts, terminated texts): only
+// records the export wrote reach the Java objects, the others stay as they
+// were.
+template <typename Record>
+void MarkUnwritten(Record* records, size_t count)
+{
+    std::memset(static_cast<void*>(records), 0xFF, count * sizeof(Record));
+}
+
+template <typename Record>
+bool Written(const Record& record)
+{
+    Record unwritten;
+    MarkUnwritten(&unwritten, 1);
+    return std::memcmp(&record, &unwritten, sizeof record) != 0;
+}
+
+jint U16(uint32_t value) { return static_cast<jint>(static_cast<uint16_t>(value)); }
+
+bool FillMatrix(JNIEnv* env, jobject object, const CVVirtualMatrix& vm)
+{
+    return CallVoidInt(env, object, "SetNumber", U16(vm.number)) &&
+           CallVoidInt(env, object, "SetNumSources", U16(vm.sources)) &&
+           CallVoidInt(env, object, "SetNumDestinations", U16(vm.destinations)) &&
+           CallVoidInt(env, object, "SetNumPresets", U16(vm.localPresets)) &&
+           SetStringMember(env, object, "SetName", vm.name, sizeof vm.name) &&
+           SetStringMember(env, object, "SetDescription", vm.description, sizeof vm.description);
+}
+
+bool FillPreset(JNIEnv* env, jobject object, const CVLocalPreset& lp)
+{
+    return CallVoidInt(env, object, "SetNumber", U16(lp.number)) &&
+           CallVoidInt(env, object, "SetNumberSwitches", U16(lp.switchCount)) &&
+           SetStringMember(env, object, "SetName", lp.name, sizeof lp.name) &&
+           SetStringMember(env, object, "SetDescription", lp.description, sizeof lp.description);
+}
+
+bool FillChannel(JNIEnv* env, jobject object, const CVVirtualChannel& vc)
+{
+    // Channel numbers are 16 bits wide; the record's upper bits are not part of it.
+    return CallVoidInt(env, object, "SetChannelNumber", U16(vc.number)) &&
+           CallVoidInt(env, object, "SetChannelType", static_cast<jint>(vc.direction)) &&
+           SetStringMember(env, object, "SetName", vc.name, sizeof vc.name) &&
+           SetStringMember(env, object, "SetDescription", vc.description, sizeof vc.description);
+}
+
+// One record per element of objects (at most 65535); call(records, count)
+// runs the export; each element that is not null is filled from its record
+// when the export wrote it.
+template <typename Record, typename Fill, typename Export>
+std::optional<uint32_t> ObjectRows(JNIEnv* env, jobjectArray objects, Fill fill, Export&& call)
+{
+    const size_t room = Room16(env, objects);
+    if (room == 0) return kBadValue;
+    std::vector<Record> records(room);
+    MarkUnwritten(records.data(), room);
+    const uint32_t code = call(records.data(), static_cast<uint16_t>(room));
+    for (size_t i = 0; i < room; ++i) {
+        if (!Written(records[i])) continue;
+        jobject element = env->GetObjectArrayElement(objects, static_cast<jsize>(i));
+        if (Pending(env)) return std::nullopt;
+        if (element == nullptr) continue; // no object to fill at this index
+        const bool ok = fill(env, element, records[i]);
+        env->DeleteLocalRef(element);
+        if (!ok) return std::nullopt;
+    }
+    return code;
+}
+
+// One record for a single object: filled when the export wrote it.
+template <typename Record, typename Fill, typename Export>
+jobject SingleRecord(JNIEnv* env, jobject zone, jobject object, Fill fill, Export&& call)
+{
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
+        if (object == nullptr) return kBadValue;
+        Record record;
+        MarkUnwritten(&record, 1);
+        const uint32_t code = call(z, &record);
+        if (Written(record) && !fill(env, object, record)) return std::nullopt;
         return code;
     });
+}
+
+// Unsigned 16-bit entries back into an int array, at most count of them and
+// never past its length.
+bool WriteUnsigned(JNIEnv* env, jintArray array, const uint16_t* values, size_t count)
+{
+    std::vector<jint> out(values, values + count);
+    return WriteInts(env, array, out.data(), out.size());
+}
+
+// A 16-bit list of the array's length (at most 65535), holding the low bits
+// of the Java elements when fromJava, else zeros; call(entries, count) runs
+// the export, then every entry goes back unsigned.
+template <typename Export>
+std::optional<uint32_t> NumberList(JNIEnv* env, jintArray numbers, bool fromJava, Export&& call)
+{
+    const size_t room = Room16(env, numbers);
+    if (room == 0) return kBadValue;
+    std::vector<uint16_t> entries(room, 0);
+    if (fromJava) {
+        auto values = ReadInts(env, numbers);
+        if (!values) return std::nullopt;
+        for (size_t i = 0; i < room; ++i) entries[i] = static_cast<uint16_t>((*values)[i]);
+    }
+    const uint32_t code = call(entries.data(), static_cast<uint16_t>(room));
+    if (!WriteUnsigned(env, numbers, entries.data(), room)) return std::nullopt;
+    return code;
 }
 
 } // namespace
@@ -156,7 +275,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetN
                                                                                         jobject zone, jint productType,
                                                                                         jobjectArray names)
 {
-    return TextRows<24>(env, zone, productType, names, CVGetNodeNames);
+    return ExportTextRows<24>(env, zone, names, CVGetNodeNames, static_cast<uint32_t>(productType));
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetNodeDescriptions(JNIEnv* env, jclass,
@@ -164,7 +283,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetN
                                                                                                jint productType,
                                                                                                jobjectArray texts)
 {
-    return TextRows<64>(env, zone, productType, texts, CVGetNodeDescriptions);
+    return ExportTextRows<64>(env, zone, texts, CVGetNodeDescriptions, static_cast<uint32_t>(productType));
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetSingleNode(JNIEnv* env, jclass,
@@ -199,6 +318,198 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetS
                                            static_cast<uint8_t>(slotKind), room > 0 ? found.data() : nullptr, &count);
         std::vector<jint> out(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(count, room)));
         if (!WriteInts(env, ids, out.data(), out.size())) return std::nullopt;
+        return code;
+    });
+}
+
+// ---- virtual matrices
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetVMCount(JNIEnv* env, jclass, jobject zone,
+                                                                                      jintArray count)
+{
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
+        if (Length(env, count) == 0) return kBadValue;
+        uint16_t found = 0;
+        const uint32_t code = CVGetVMCount(z, &found);
+        if (!WriteFirst(env, count, found)) return std::nullopt;
+        return code;
+    });
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetVMNumbers(JNIEnv* env, jclass,
+                                                                                        jobject zone,
+                                                                                        jintArray numbers)
+{
+    return ZoneCall(env, zone, [&](uint32_t* z) {
+        return NumberList(env, numbers, true, [&](uint16_t* entries, uint16_t n) { return CVGetVMNumbers(z, entries, n); });
+    });
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetVMs(JNIEnv* env, jclass, jobject zone,
+                                                                                  jobjectArray matrices)
+{
+    return ZoneCall(env, zone, [&](uint32_t* z) {
+        return ObjectRows<CVVirtualMatrix>(env, matrices, FillMatrix,
+                                           [&](CVVirtualMatrix* records, uint16_t n) { return CVGetVMs(z, records, n); });
+    });
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetVMNames(JNIEnv* env, jclass, jobject zone,
+                                                                                      jobjectArray names)
+{
+    return ExportTextRows<24>(env, zone, names, CVGetVMNames);
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetVMDescriptions(JNIEnv* env, jclass,
+                                                                                             jobject zone,
+                                                                                             jobjectArray texts)
+{
+    return ExportTextRows<64>(env, zone, texts, CVGetVMDescriptions);
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetSingleVM(JNIEnv* env, jclass,
+                                                                                       jobject zone, jint vm,
+                                                                                       jobject matrix)
+{
+    return SingleRecord<CVVirtualMatrix>(env, zone, matrix, FillMatrix, [&](uint32_t* z, CVVirtualMatrix* record) {
+        return CVGetSingleVM(z, static_cast<uint16_t>(vm), record);
+    });
+}
+
+// ---- local presets
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetLPNumbers(JNIEnv* env, jclass,
+                                                                                        jobject zone, jint vm,
+                                                                                        jintArray numbers)
+{
+    return ZoneCall(env, zone, [&](uint32_t* z) {
+        return NumberList(env, numbers, false, [&](uint16_t* entries, uint16_t n) {
+            return CVGetLPNumbers(z, static_cast<uint16_t>(vm), entries, n);
+        });
+    });
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetLPs(JNIEnv* env, jclass, jobject zone,
+                                                                                  jint vm, jobjectArray presets)
+{
+    return ZoneCall(env, zone, [&](uint32_t* z) {
+        return ObjectRows<CVLocalPreset>(env, presets, FillPreset, [&](CVLocalPreset* records, uint16_t n) {
+            return CVGetLPs(z, static_cast<uint16_t>(vm), records, n);
+        });
+    });
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetLPNames(JNIEnv* env, jclass, jobject zone,
+                                                                                      jint vm, jobjectArray names)
+{
+    return ExportTextRows<24>(env, zone, names, CVGetLPNames, static_cast<uint16_t>(vm));
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetLPDescriptions(JNIEnv* env, jclass,
+                                                                                             jobject zone, jint vm,
+                                                                                             jobjectArray texts)
+{
+    return ExportTextRows<64>(env, zone, texts, CVGetLPDescriptions, static_cast<uint16_t>(vm));
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetLPSwitchSize(JNIEnv* env, jclass,
+                                                                                           jobject zone, jint vm,
+                                                                                           jint preset, jintArray size)
+{
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
+        if (Length(env, size) == 0) return kBadValue;
+        uint16_t switches = 0;
+        const uint32_t code = CVGetLPSwitchSize(z, static_cast<uint16_t>(vm), static_cast<uint16_t>(preset), &switches);
+        if (!WriteFirst(env, size, switches)) return std::nullopt;
+        return code;
+    });
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetSingleLP(JNIEnv* env, jclass,
+                                                                                       jobject zone, jint vm,
+                                                                                       jint preset, jobject object)
+{
+    return SingleRecord<CVLocalPreset>(env, zone, object, FillPreset, [&](uint32_t* z, CVLocalPreset* record) {
+        return CVGetSingleLP(z, static_cast<uint16_t>(vm), static_cast<uint16_t>(preset), record);
+    });
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetSingleLPContents(JNIEnv* env, jclass,
+                                                                                               jobject zone, jint vm,
+                                                                                               jint preset,
+                                                                                               jintArray inputs,
+                                                                                               jintArray outputs)
+{
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
+        // Each switch needs a place in both arrays: the shorter one is the room.
+        const size_t room = std::min(Room16(env, inputs), Room16(env, outputs));
+        if (room == 0) return kBadValue;
+        std::vector<uint16_t> sources(room, 0), destinations(room, 0);
+        uint16_t pairs = static_cast<uint16_t>(room);
+        const uint32_t code = CVGetSingleLPContents(z, static_cast<uint16_t>(vm), static_cast<uint16_t>(preset),
+                                                    sources.data(), destinations.data(), &pairs);
+        // The pairs written come back; on other codes the export wrote none.
+        if (code == kSuccess || code == kBufferOverflow) {
+            const size_t n = std::min<size_t>(pairs, room);
+            if (!WriteUnsigned(env, inputs, sources.data(), n) || !WriteUnsigned(env, outputs, destinations.data(), n))
+                return std::nullopt;
+        }
+        return code;
+    });
+}
+
+// ---- virtual channels
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetVCs(JNIEnv* env, jclass, jobject zone,
+                                                                                  jint vm, jint direction,
+                                                                                  jobjectArray channels)
+{
+    return ZoneCall(env, zone, [&](uint32_t* z) {
+        return ObjectRows<CVVirtualChannel>(env, channels, FillChannel, [&](CVVirtualChannel* records, uint16_t n) {
+            return CVGetVCs(z, static_cast<uint16_t>(vm), static_cast<uint32_t>(direction), records, n);
+        });
+    });
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetVCNames(JNIEnv* env, jclass, jobject zone,
+                                                                                      jint vm, jint direction,
+                                                                                      jobjectArray names)
+{
+    return ExportTextRows<24>(env, zone, names, CVGetVCNames, static_cast<uint16_t>(vm), static_cast<uint32_t>(direction));
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetVCDescriptions(JNIEnv* env, jclass,
+                                                                                             jobject zone, jint vm,
+                                                                                             jint direction,
+                                                                                             jobjectArray texts)
+{
+    return ExportTextRows<64>(env, zone, texts, CVGetVCDescriptions, static_cast<uint16_t>(vm), static_cast<uint32_t>(direction));
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetSingleVC(JNIEnv* env, jclass,
+                                                                                       jobject zone, jint vm,
+                                                                                       jint channel, jobject object,
+                                                                                       jint direction)
+{
+    return SingleRecord<CVVirtualChannel>(env, zone, object, FillChannel, [&](uint32_t* z, CVVirtualChannel* record) {
+        return CVGetSingleVC(z, static_cast<uint16_t>(vm), static_cast<uint16_t>(channel), record,
+                             static_cast<uint32_t>(direction));
+    });
+}
+
+// ---- name space
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetNamespaceElement(
+    JNIEnv* env, jclass, jobject zone, jint address, jint namespaceID, jint primaryKey, jint secondaryKey,
+    jobjectArray text)
+{
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
+        if (Length(env, text) == 0) return kBadValue;
+        char element[64] = {};
+        const uint32_t code =
+            CVGetNamespaceElement(z, static_cast<uint32_t>(address), static_cast<uint8_t>(namespaceID),
+                                  static_cast<uint16_t>(primaryKey), static_cast<uint16_t>(secondaryKey), element);
+        if (!SetText(env, text, 0, element, sizeof element)) return std::nullopt;
         return code;
     });
 }

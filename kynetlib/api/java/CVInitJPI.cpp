@@ -1,14 +1,18 @@
 // Native methods of CVInitJPI: zone set-up and destruction, capture logs,
 // library information.
+#include "JpiBridges.h"
 #include "JpiSupport.h"
 
 #include "KynetLib.h"
+#include "api/c/ExportFrame.h"
+#include "model/zones/ZoneRegistry.h"
 #include "com_corvane_network_kynetlib_CVInitJPI.h"
 #include "stack/diag/DiagnosticLogs.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace jpi;
@@ -157,6 +161,69 @@ std::optional<uint32_t> ReadLogs(JNIEnv* env, jobject object, LogRecord& record)
     return kSuccess;
 }
 
+constexpr const char* kMonitorSignature = "()Lcom/corvane/network/monitors/CVMonitor;";
+
+// Serves the model descriptor's monitor by a bridge registered with the new
+// zone's model. The code for SetRegistrationResult, or nothing when a Java
+// exception is pending. A bridge that is not kept is left in `bridge` for
+// the caller to delete after the registry lock is released.
+std::optional<uint32_t> RegisterModelBridge(JNIEnv* env, jobject descriptor, uint32_t handle,
+                                            std::unique_ptr<JPIAsyncUpdateBridge>& bridge)
+{
+    const auto monitor = CallObject(env, descriptor, "GetCallback", kMonitorSignature);
+    if (!monitor) return std::nullopt;
+    if (*monitor == nullptr) return kInvalidMonitorParameter;
+    const auto id = CallInt(env, *monitor, "GetID");
+    if (!id) return std::nullopt;
+    try {
+        ky::ZoneRegistry& registry = ky::ZoneRegistry::Instance();
+        std::lock_guard<std::recursive_mutex> guard(registry.Lock());
+        if (JPIHasBridge(*id)) return kMonitorFailure;
+        uint32_t code = kSuccess;
+        bridge = NewBridge(env, *monitor, code);
+        env->DeleteLocalRef(*monitor);
+        if (bridge == nullptr) return Pending(env) ? std::nullopt : std::optional<uint32_t>(code);
+        // Binding the new handle makes the zone the active one.
+        const uint32_t result =
+            ky::ExportFrame::Request(&handle, ky::LinkGate::None, [&](ky::CVDiscover&) -> uint32_t {
+                ky::CVZoneImp* zone = registry.GetActiveZone();
+                zone->RegisterAsyncHandler(bridge.get());
+                zone->ActivateZone();
+                return kSuccess;
+            });
+        if (result != kSuccess) {
+            if (ky::CVZoneImp* zone = registry.FindZone(&handle)) zone->RemoveAsyncHandler(bridge.get());
+            return kCommunicationFailure;
+        }
+        JPIBridgeEntry entry{std::move(bridge), handle, 0, true};
+        JPIAddBridge(*id, entry);
+        return kSuccess;
+    } catch (...) {
+        return kCommunicationFailure;
+    }
+}
+
+// After the zone of `handle` is destroyed: deletes the bridge of the model
+// descriptor's monitor when it served that zone (a bridge registered on
+// another zone, still alive, is left alone).
+bool RemoveModelBridge(JNIEnv* env, jobject descriptor, uint32_t handle)
+{
+    const auto monitor = CallObject(env, descriptor, "GetCallback", kMonitorSignature);
+    if (!monitor) return false;
+    if (*monitor == nullptr) return true;
+    const auto id = CallInt(env, *monitor, "GetID");
+    env->DeleteLocalRef(*monitor);
+    if (!id) return false;
+    std::optional<JPIBridgeEntry> entry;  // deleted after the lock is released
+    {
+        ky::ZoneRegistry& registry = ky::ZoneRegistry::Instance();
+        std::lock_guard<std::recursive_mutex> guard(registry.Lock());
+        if (handle == 0 || registry.FindZone(&handle) != nullptr) return true;
+        entry = JPIRemoveBridgeOfZone(*id, handle);
+    }
+    return true;
+}
+
 template <typename Export>
 jobject ZoneLog(JNIEnv* env, jobject zone, jstring path, const char* trace, Export&& call)
 {
@@ -238,6 +305,20 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVZoneInit
         }
         Ky_Debug(2, "CVInitZone returned %x", result);
 
+        if (*lsmObject != nullptr) {
+            // No bridge for a zone that was not made (nobody could remove it)
+            // nor for a model that was not built (it would never be called).
+            std::unique_ptr<JPIAsyncUpdateBridge> bridge;
+            std::optional<uint32_t> registration = kCommunicationFailure;
+            if (result == kSuccess)
+                registration = lsm.lsm.result == kSuccess ? RegisterModelBridge(env, *lsmObject, handle, bridge)
+                                                          : lsm.lsm.result;
+            bridge.reset();
+            if (!registration) return std::nullopt;
+            if (!CallVoidInt(env, *lsmObject, "SetRegistrationResult", static_cast<jint>(*registration)))
+                return std::nullopt;
+        }
+
         if (!CallVoidInt(env, zone, "SetZoneID", static_cast<jint>(handle))) return std::nullopt;
         Ky_Debug(2, "passing back the generated Zone handle of %d\n", static_cast<int>(handle));
         if (*logObject != nullptr) {
@@ -268,7 +349,13 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVCommDest
         if (zone == nullptr) return kBadValue;
         auto handle = ZoneHandle(env, zone);
         if (!handle) return std::nullopt;
-        return CVCommDestroy(ZonePointer(*handle));
+        const uint32_t resolved = ResolveZone(ZonePointer(*handle));
+        const uint32_t result = CVCommDestroy(ZonePointer(*handle));
+        const auto lsmObject = CallObject(env, zone, "GetLSMDescriptor", "()Lcom/corvane/network/kynetlib/LSMDescriptor;");
+        if (!lsmObject) return std::nullopt;
+        if (*lsmObject != nullptr && !RemoveModelBridge(env, *lsmObject, resolved != 0 ? resolved : *handle))
+            return std::nullopt;
+        return result;
     });
 }
 

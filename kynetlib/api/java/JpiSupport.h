@@ -65,6 +65,24 @@ jobject Wrap(JNIEnv* env, Body&& body)
     return NewReturnType(env, *code);
 }
 
+// The zone's handle (GetZoneID) of a zone object that is not null (wrappers
+// refuse a null zone object with BadValue first).
+std::optional<uint32_t> ZoneHandle(JNIEnv* env, jobject zone);
+
+// The frame of a zone method: a null zone object is refused with BadValue,
+// else body gets the C zone argument (ZonePointer of the zone's handle) and
+// returns the code, or nothing when a Java exception is pending.
+template <typename Body>
+jobject ZoneCall(JNIEnv* env, jobject zone, Body&& body)
+{
+    return Wrap(env, [&]() -> std::optional<uint32_t> {
+        if (zone == nullptr) return kBadValue;
+        auto handle = ZoneHandle(env, zone);
+        if (!handle) return std::nullopt;
+        return body(ZonePointer(*handle));
+    });
+}
+
 // Object method calls by name on the object's own class; each returns false
 // (or nothing) with the exception pending when a lookup or the call fails.
 std::optional<jint> CallInt(JNIEnv* env, jobject object, const char* name);
@@ -74,9 +92,6 @@ std::optional<jobject> CallObject(JNIEnv* env, jobject object, const char* name,
 bool CallVoidInt(JNIEnv* env, jobject object, const char* name, jint value);
 bool CallVoidString(JNIEnv* env, jobject object, const char* name, jstring value);
 
-// The zone's handle (GetZoneID) of a zone object that is not null (wrappers
-// refuse a null zone object with BadValue first).
-std::optional<uint32_t> ZoneHandle(JNIEnv* env, jobject zone);
 
 // A Java string as the bytes of its modified UTF-8 (a null string gives
 // isNull, passed on as a null pointer); nothing on failure (exception).

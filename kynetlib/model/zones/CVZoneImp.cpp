@@ -73,6 +73,11 @@ void CVZoneImp::RegisterAsyncHandler(IAsyncUpdateHandler* handler)
     if (model_) model_->AddAsyncHandler(handler);
 }
 
+void CVZoneImp::RemoveAsyncHandler(IAsyncUpdateHandler* handler)
+{
+    if (model_) model_->RemoveAsyncHandler(handler);
+}
+
 uint32_t CVZoneImp::AddLog(const std::string& path, uint32_t logType, uint32_t points, bool start)
 {
     if (linkKind_ == 0) return rc::UnsupportedOnCommLink;

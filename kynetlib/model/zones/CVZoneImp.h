@@ -48,6 +48,9 @@ public:
     IZoneModel* GetModel() const { return model_.get(); }
     void RegisterLSMStatusCallback(CVStatusCallback callback);
     void RegisterAsyncHandler(IAsyncUpdateHandler* handler);
+    // Takes a handler of RegisterAsyncHandler off the model; it receives
+    // nothing once this returns.
+    void RemoveAsyncHandler(IAsyncUpdateHandler* handler);
 
     // 0xFD0D0005 on a configuration-file zone, 0xFD0D000D when the path is
     // logged already, 0xFD0D000F for a log type other than 0; the logger's

@@ -25,6 +25,9 @@ public:
     virtual void Deactivate() = 0;
     virtual void AddStatusCallback(CVStatusCallback callback) = 0;
     virtual void AddAsyncHandler(IAsyncUpdateHandler* handler) = 0;
+    // The handler receives nothing once this returns (a delivery in progress
+    // is waited for).
+    virtual void RemoveAsyncHandler(IAsyncUpdateHandler* handler) = 0;
 };
 
 } // namespace ky

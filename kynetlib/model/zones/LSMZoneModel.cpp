@@ -105,6 +105,14 @@ void LSMZoneModel::AddAsyncHandler(IAsyncUpdateHandler* handler)
     if (attached_) LSMDispatchCenter::Instance()->RegisterHandler(handler);
 }
 
+void LSMZoneModel::RemoveAsyncHandler(IAsyncUpdateHandler* handler)
+{
+    auto it = std::find(handlers_.begin(), handlers_.end(), handler);
+    if (it == handlers_.end()) return;
+    handlers_.erase(it);
+    if (attached_) LSMDispatchCenter::Instance()->UnregisterHandler(handler);
+}
+
 ZoneModelRequest LSMZoneModel::Request(LSMDescriptor& descriptor)
 {
     ZoneModelRequest request;

@@ -32,6 +32,7 @@ public:
     void Deactivate() override;
     void AddStatusCallback(CVStatusCallback callback) override;
     void AddAsyncHandler(IAsyncUpdateHandler* handler) override;
+    void RemoveAsyncHandler(IAsyncUpdateHandler* handler) override;
 
     LSM& Model() { return *lsm_; }
     // The request a zone-creating entry point passes for a client's descriptor.

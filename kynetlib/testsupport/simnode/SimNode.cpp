@@ -230,8 +230,18 @@ bool SimNode::SendStatusChange(uint16_t vm, uint16_t source, uint16_t destinatio
     return SendPacket(b);
 }
 
-bool SimNode::SendErrorReport(uint16_t vm, uint8_t severity, uint16_t code) {
-    return SendPacket(Reply(address_, 0x80000000u | vm, kProductClass, kProductStatus, 0, severity, code, {}));
+bool SimNode::SendErrorReport(uint16_t vm, uint8_t severity, uint16_t code, const std::string& text) {
+    Bytes data(text.begin(), text.end());
+    if (!text.empty()) data.push_back(0);
+    return SendPacket(Reply(address_, 0x80000000u | vm, kProductClass, kProductStatus, 0, severity, code, data));
+}
+
+bool SimNode::SendHeartbeat(uint16_t vm) {
+    constexpr uint16_t kHeartbeatInformation = 2;
+    Bytes data{0};
+    Put16(data, vm);
+    data.push_back(1);
+    return SendPacket(Reply(address_, 0x80000000u | vm, kProductClass, kProductStatus, 0, 0, kHeartbeatInformation, data));
 }
 
 bool SimNode::SendPacket(const Bytes& packet) { return transport_.SendPacket(packet); }
@@ -414,10 +424,11 @@ std::vector<Bytes> SimNode::AnswerPublishService(uint32_t library, uint32_t me, 
                           it->second.data)};
     }
     if (command == kPublishInfo) {
-        const std::string text = "SimNode publish";
-        Bytes part(text.begin(), text.end());
-        part.push_back(0);
-        return {info(7, part), info(8, {})};
+        // As a real node sends it: the text with its own zero, in zero-terminated parts.
+        std::vector<Bytes> out;
+        for (const auto& part : CoreReplyCoder::PublishInfoParts("SimNode publish")) out.push_back(info(7, part));
+        out.push_back(info(8, {}));
+        return out;
     }
     if (command == kGetRID && length >= 2) {
         Bytes body;

@@ -115,8 +115,12 @@ public:
     // (code 4, one source/destination pair) to the group 0x80000000 | vm,
     // kind 2 or, when `asShortMessage`, kind 1.
     bool SendStatusChange(uint16_t vm, uint16_t source, uint16_t destination, bool asShortMessage = false);
-    // An error report (target 0) to the group of `vm`.
-    bool SendErrorReport(uint16_t vm, uint8_t severity, uint16_t code);
+    // An error report (target 0) to the group of `vm`; a message text goes
+    // out with its terminating zero byte.
+    bool SendErrorReport(uint16_t vm, uint8_t severity, uint16_t code, const std::string& text = {});
+    // The heartbeat of matrix `vm` to its group: one entry {reserved, BE16
+    // number, state 1}.
+    bool SendHeartbeat(uint16_t vm);
     bool SendPacket(const Bytes& packet);
     bool SendRaw(const Bytes& bytes);
 

@@ -22,7 +22,9 @@
 //   emit VM COUNT [short] (COUNT status events of matrix VM, as fast as the
 //                          line takes them: event i switches source i mod
 //                          65536 to destination 1)
-//   emiterror VM SEVERITY CODE (an error report to the matrix's group)
+//   emiterror VM SEVERITY CODE [TEXT] (an error report to the matrix's group;
+//                          TEXT, the rest of the line, goes out with its zero byte)
+//   heartbeat VM         (the matrix's heartbeat to its group)
 //   coreanswer COMMAND SEVERITY CODE [HEX] (the answer to a core command)
 //   quit                 (or end of input)
 #include "PtySerialTransport.h"
@@ -123,8 +125,15 @@ bool Control(SimNode& node, const std::string& line) {
     if (word == "emiterror") {
         unsigned vm = 0, severity = 0, code = 0;
         if (!(in >> vm >> severity >> code) || vm > 0xFFFF) return false;
+        std::string text;
+        std::getline(in >> std::ws, text);
         return node.SendErrorReport(static_cast<uint16_t>(vm), static_cast<uint8_t>(severity),
-                                    static_cast<uint16_t>(code));
+                                    static_cast<uint16_t>(code), text);
+    }
+    if (word == "heartbeat") {
+        unsigned vm = 0;
+        if (!(in >> vm) || vm > 0xFFFF) return false;
+        return node.SendHeartbeat(static_cast<uint16_t>(vm));
     }
     if (word == "matrix") {
         unsigned vm = 0, sources = 0, destinations = 0, presets = 0;

@@ -6,6 +6,7 @@
 using namespace tdl;
 using tdl::test::ErrorOf;
 using tdl::test::RecordingDevice;
+using tdl::test::Transfer;
 
 TEST(RegisterObjectTest, NewObjectAndValueRules)
 {
@@ -104,10 +105,11 @@ TEST(RegisterObjectTest, ReadsAndWritesThroughTheDeviceWithDependents)
     EXPECT_EQ(device.transfers[0].byteCount, 2);
     EXPECT_EQ(device.transfers[0].connector, 5);
     EXPECT_EQ(device.transfers[0].processor, 0x40);
+    // The dependents are on the parent's connector.
     EXPECT_EQ(device.transfers[1].parameter, 2);
-    EXPECT_EQ(device.transfers[1].connector, -1);
+    EXPECT_EQ(device.transfers[1].connector, 5);
     EXPECT_EQ(device.transfers[2].parameter, 3);
-    EXPECT_EQ(device.transfers[2].connector, -1);
+    EXPECT_EQ(device.transfers[2].connector, 5);
     EXPECT_FALSE(main->IsDirty());
     EXPECT_FALSE(first->IsDirty());  // written as a dependent, its own write cleared it
     device.transfers.clear();
@@ -122,5 +124,36 @@ TEST(RegisterObjectTest, ReadsAndWritesThroughTheDeviceWithDependents)
     EXPECT_EQ(first->value(), 0x11);
     ASSERT_EQ(device.transfers.size(), 3u);
     EXPECT_EQ(device.transfers[0].byteCount, 2);
-    EXPECT_EQ(device.transfers[2].connector, -1);
+    for (const Transfer& t : device.transfers)
+        EXPECT_EQ(t.connector, 5) << "parameter " << t.parameter;
+}
+
+// A chain of dependents, for a link without connectors (-1) and for two
+// connectors: every register of the chain is read and written on the
+// connector that the caller named for the first one.
+TEST(RegisterObjectTest, DependentsOfDependentsUseTheConnectorOfTheFirst)
+{
+    for (int16_t named : {int16_t{-1}, int16_t{1}, int16_t{40}}) {
+        RecordingDevice device;
+        auto top = std::make_shared<RegisterObject>();
+        auto middle = std::make_shared<RegisterObject>();
+        auto bottom = std::make_shared<RegisterObject>();
+        top->Init(0x0B00, 1, 0, 8, "Top", "");
+        middle->Init(0x0B00, 0, 1, 8, "Middle", "");
+        bottom->Init(0x0B00, 2, 2, 8, "Bottom", "");
+        top->AddDependency(middle);
+        middle->AddDependency(bottom);
+
+        int16_t connector = named;
+        top->WriteValue(device, connector);
+        top->ReadValue(device, connector);
+        ASSERT_EQ(device.transfers.size(), 6u) << named;
+        const int32_t order[] = {1, 0, 2, 1, 0, 2};
+        for (size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(device.transfers[i].write, i < 3) << named << " transfer " << i;
+            EXPECT_EQ(device.transfers[i].parameter, order[i]) << named << " transfer " << i;
+            EXPECT_EQ(device.transfers[i].connector, named) << named << " transfer " << i;
+        }
+        EXPECT_EQ(connector, named);
+    }
 }

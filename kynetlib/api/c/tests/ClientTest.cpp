@@ -1469,19 +1469,20 @@ TEST(ClientPublish, PublishedTextsAndDiagnostics)
 {
     SerialNode node;
     uint32_t zone = OpenZone(node.Method());
-    // "SimNode publish": 15 characters.
+    // "SimNode publish": 15 characters and the zero the node sends with them.
     const struct {
         uint16_t room;
         uint32_t code;
         uint16_t length;
-    } rooms[] = {{8, kOverflow, 8}, {64, kUnderflow, 15}};
+        const char* text;
+    } rooms[] = {{8, kOverflow, 8, "SimNode"}, {64, kUnderflow, 16, "SimNode publish"}};
     for (const auto& c : rooms) {
         SCOPED_TRACE(c.room);
         GuardedBuffer text(c.room);
         uint16_t length = c.room;
         EXPECT_EQ(Lib().CVPublishInfo(&zone, kNode, 5, text.text(), &length), c.code);
         EXPECT_EQ(length, c.length);
-        EXPECT_EQ(std::string(text.text(), 7), "SimNode");
+        EXPECT_EQ(std::string(text.text()), c.text);
         EXPECT_TRUE(text.GuardsIntact());
     }
     GuardedBuffer diagnostic(16);

@@ -1,4 +1,7 @@
+import com.corvane.model.simple.CVJChannel;
+import com.corvane.model.simple.CVJLocalPreset;
 import com.corvane.model.simple.CVJNode;
+import com.corvane.model.simple.CVJVirtualMatrix;
 import com.corvane.network.CVJReturnType;
 import com.corvane.network.kynetlib.CVConfigJPI;
 import com.corvane.network.kynetlib.CVControlJPI;
@@ -6,6 +9,7 @@ import com.corvane.network.kynetlib.CVDiscoverJPI;
 import com.corvane.network.kynetlib.CVInitJPI;
 import com.corvane.network.kynetlib.CVJCommMethod;
 import com.corvane.network.kynetlib.CVJZone;
+import com.corvane.network.kynetlib.CVPublishJPI;
 import com.corvane.network.kynetlib.CVTranslateJPI;
 import com.corvane.network.kynetlib.LogDescriptor;
 
@@ -18,35 +22,28 @@ import java.util.List;
  * The Java interface of KynetLib from outside. Arguments: the test data folder and the journal of the simulated
  * node that answers on COM7. Prints one line per failed check and "N passed, N failed"; exits 1 on any failure.
  */
-public final class KynetLibJavaTest {
+public final class KynetLibJavaTest extends Checks {
     private static final int SUCCESS = 0xFF000000;
     private static final int BAD_VALUE = 0xFF020002;
+    private static final int BUFFER_OVERFLOW = 0xFF020006;
     private static final int BUFFER_UNDERFLOW = 0xFF020007;
+    private static final int INVALID_VC = 0xFD070003;
     private static final int UNSUPPORTED = 0xFD0D0005;
     private static final int UNKNOWN_ZONE = 0xFD0D0009;
     private static final int NODE = 0x00123456;
-    private static final int COM_PORT = 7;
     private static final int EVERY_NODE = 20;
     private static final int INVALID_DESCRIPTION = 0xFD0D0003;
 
-    private static int passed;
-    private static int failed;
     private static Path testdata;
     private static Path journal;
 
-    private static void check(String what, boolean ok) {
-        if (ok) {
-            ++passed;
-        } else {
-            ++failed;
-            System.out.println("FAILED: " + what);
-        }
+    /** A matrix object that refuses its number of sources. */
+    private static final class RefusingMatrix extends CVJVirtualMatrix {
+        @Override
+        public void SetNumSources(int numSources) { throw new IllegalStateException("refused"); }
     }
 
-    private static void checkCode(String what, int expected, CVJReturnType result) {
-        final int code = result == null ? 0 : result.GetReturnCode();
-        check(what + String.format(" (expected 0x%08X, got 0x%08X)", expected, code), result != null && code == expected);
-    }
+
 
     private static CVJZone fileZone(String name) {
         CVJCommMethod file = new CVJCommMethod(0, 0, 0, false, testdata.resolve(name).toString(), 0, "", "");
@@ -55,10 +52,29 @@ public final class KynetLibJavaTest {
         return zone;
     }
 
-    private static CVJCommMethod serial() { return new CVJCommMethod(1, 115200, COM_PORT, true, "", 0, "user", "secret"); }
 
     private static long journalCount(String text) throws Exception {
         return Files.readAllLines(journal).stream().filter(line -> line.contains(text)).count();
+    }
+
+    private static long lineCount(Path file, String line) throws Exception {
+        return Files.readAllLines(file).stream().filter(line::equals).count();
+    }
+
+    /** A control line to the simulated node (the runner's pipe beside its journal), waiting for its "ok". */
+    private static void nodeControl(String line) throws Exception {
+        Path answers = journal.resolveSibling("node.out");
+        long before = lineCount(answers, "ok");
+        Files.writeString(journal.resolveSibling("control"), line + "\n");
+        for (int i = 0; i < 200 && lineCount(answers, "ok") == before; ++i) Thread.sleep(25);
+        check("the node took \"" + line + "\"", lineCount(answers, "ok") > before);
+    }
+
+    /** The characters of a text array up to its first NUL. */
+    private static String text(char[] chars) {
+        int end = 0;
+        while (end < chars.length && chars[end] != 0) ++end;
+        return new String(chars, 0, end);
     }
 
     // ------------------------------------------------------------ library information
@@ -153,6 +169,163 @@ public final class KynetLibJavaTest {
         checkCode("a closed zone is unknown", UNKNOWN_ZONE, CVInitJPI.CVCommDestroy(zone));
     }
 
+    // ------------------------------------------------------------ the model of a file zone
+
+    private static void modelQueries() {
+        CVJZone zone = fileZone("zones/three_matrices.vorm");
+        check("a zone's id is at least 0x1000 (got " + Integer.toHexString(zone.GetZoneID()) + ")",
+              Integer.compareUnsigned(zone.GetZoneID(), 0x1000) >= 0);
+        int[] vmCount = {-1};
+        checkCode("matrix count", SUCCESS, CVDiscoverJPI.CVGetVMCount(zone, vmCount));
+        check("three matrices (got " + vmCount[0] + ")", vmCount[0] == 3);
+        checkCode("matrix count into an empty array", BAD_VALUE, CVDiscoverJPI.CVGetVMCount(zone, new int[0]));
+
+        // Three names asked and three strings stored, whatever the number of matrices.
+        CVJZone two = fileZone("zones/small_system.vorm");
+        Object[][] nameCases = {{zone, SUCCESS, new String[] {"house", "auditorium", "spare"}},
+                                {two, BUFFER_UNDERFLOW, new String[] {"house", "stage", ""}}};
+        for (Object[] c : nameCases) {
+            String[] names = {"x", "x", "x"};
+            checkCode("matrix names into three", (Integer) c[1], CVDiscoverJPI.CVGetVMNames((CVJZone) c[0], names));
+            check("matrix names " + Arrays.toString(names), Arrays.equals(names, (String[]) c[2]));
+        }
+        checkCode("small system closes", SUCCESS, CVInitJPI.CVCommDestroy(two));
+        String[] descriptions = new String[1];
+        checkCode("one description of three", BUFFER_OVERFLOW, CVDiscoverJPI.CVGetVMDescriptions(zone, descriptions));
+        check("first description", "House matrix".equals(descriptions[0]));
+        int[] numbers = {-1, -1, -1, -1};
+        checkCode("matrix numbers into four", BUFFER_UNDERFLOW, CVDiscoverJPI.CVGetVMNumbers(zone, numbers));
+        check("numbers 1, 2, 3 (got " + Arrays.toString(numbers) + ")",
+              numbers[0] == 1 && numbers[1] == 2 && numbers[2] == 3);
+
+        // Matrix objects: a null element is skipped, an element past the matrices is left as it was.
+        CVJVirtualMatrix[] vms = {new CVJVirtualMatrix(), null, new CVJVirtualMatrix(), new CVJVirtualMatrix()};
+        vms[3].SetName("untouched");
+        checkCode("matrix objects", BUFFER_UNDERFLOW, CVDiscoverJPI.CVGetVMs(zone, vms));
+        check("matrix 1 filled", vms[0].GetNumber() == 1 && "house".equals(vms[0].GetName())
+              && "House matrix".equals(vms[0].GetDescription()));
+        check("matrix 3 filled: 1 source, 1 destination, no presets", vms[2].GetNumber() == 3
+              && vms[2].GetNumSources() == 1 && vms[2].GetNumDestinations() == 1 && vms[2].GetNumPresets() == 0);
+        check("the object past the matrices is untouched", "untouched".equals(vms[3].GetName()) && vms[3].GetNumber() == 0);
+        // A setter that throws: its exception reaches the caller at once, no later element is filled, and the
+        // next call works (the JVM's JNI checks report any call made while the exception was pending).
+        CVJVirtualMatrix[] refusing = {new RefusingMatrix(), new CVJVirtualMatrix()};
+        String thrown = null;
+        try {
+            CVDiscoverJPI.CVGetVMs(zone, refusing);
+        } catch (IllegalStateException e) {
+            thrown = e.getMessage();
+        }
+        check("a setter's exception reaches the caller (got " + thrown + ")", "refused".equals(thrown));
+        check("filling stops at that setter", refusing[0].GetNumber() == 1 && refusing[1].GetName() == null);
+        CVJVirtualMatrix hall = new CVJVirtualMatrix();
+        checkCode("single matrix 2", SUCCESS, CVDiscoverJPI.CVGetSingleVM(zone, 2, hall));
+        check("matrix 2: 3 sources, 1 destination, 2 presets", "auditorium".equals(hall.GetName())
+              && hall.GetNumSources() == 3 && hall.GetNumDestinations() == 1 && hall.GetNumPresets() == 2);
+        CVJVirtualMatrix none = new CVJVirtualMatrix();
+        checkCode("an unknown matrix", 0xFD070001, CVDiscoverJPI.CVGetSingleVM(zone, 9, none));
+        check("an unknown matrix fills nothing", none.GetName() == null);
+
+        // A matrix without presets: its preset count is 0 and its preset list is empty.
+        CVJVirtualMatrix spare = new CVJVirtualMatrix();
+        spare.SetNumPresets(-1);
+        checkCode("single matrix 3", SUCCESS, CVDiscoverJPI.CVGetSingleVM(zone, 3, spare));
+        check("matrix 3 has 0 presets (got " + spare.GetNumPresets() + ")", spare.GetNumPresets() == 0);
+        int[] noPresets = {-1, -1};
+        checkCode("preset numbers of matrix 3", SUCCESS, CVDiscoverJPI.CVGetLPNumbers(zone, 3, noPresets));
+        check("no preset number comes back (got " + Arrays.toString(noPresets) + ")",
+              noPresets[0] == 0 && noPresets[1] == 0);
+        CVJLocalPreset[] noObjects = {new CVJLocalPreset()};
+        noObjects[0].SetNumberSwitches(-1);
+        checkCode("preset objects of matrix 3", SUCCESS, CVDiscoverJPI.CVGetLPs(zone, 3, noObjects));
+        check("no preset object filled", noObjects[0].GetNumberSwitches() == -1 && noObjects[0].GetName() == null);
+
+        // Presets of matrix 2.
+        int[] lpNumbers = {-1, -1, -1};
+        checkCode("preset numbers", BUFFER_UNDERFLOW, CVDiscoverJPI.CVGetLPNumbers(zone, 2, lpNumbers));
+        check("preset numbers 0, 1 (got " + Arrays.toString(lpNumbers) + ")", lpNumbers[0] == 0 && lpNumbers[1] == 1);
+        CVJLocalPreset[] presets = {new CVJLocalPreset(), new CVJLocalPreset()};
+        checkCode("preset objects", SUCCESS, CVDiscoverJPI.CVGetLPs(zone, 2, presets));
+        check("show: 2 switches, dark: 1", "show".equals(presets[0].GetName()) && presets[0].GetNumberSwitches() == 2
+              && "Dark".equals(presets[1].GetDescription()) && presets[1].GetNumber() == 1
+              && presets[1].GetNumberSwitches() == 1);
+        String[] lpNames = new String[2];
+        checkCode("preset names", SUCCESS, CVDiscoverJPI.CVGetLPNames(zone, 2, lpNames));
+        String[] lpDescriptions = new String[2];
+        checkCode("preset descriptions", SUCCESS, CVDiscoverJPI.CVGetLPDescriptions(zone, 2, lpDescriptions));
+        check("preset texts " + Arrays.toString(lpNames) + Arrays.toString(lpDescriptions),
+              Arrays.equals(lpNames, new String[] {"show", "dark"})
+                  && Arrays.equals(lpDescriptions, new String[] {"Show", "Dark"}));
+        int[] size = {-1};
+        checkCode("switch size of dark", SUCCESS, CVDiscoverJPI.CVGetLPSwitchSize(zone, 2, 1, size));
+        check("dark has one switch (got " + size[0] + ")", size[0] == 1);
+        checkCode("switch size into an empty array", BAD_VALUE, CVDiscoverJPI.CVGetLPSwitchSize(zone, 2, 1, new int[0]));
+        CVJLocalPreset show = new CVJLocalPreset();
+        checkCode("single preset", SUCCESS, CVDiscoverJPI.CVGetSingleLP(zone, 2, 0, show));
+        check("single preset show", "show".equals(show.GetName()) && show.GetNumberSwitches() == 2);
+
+        // Contents of show (sources 1 and 2 to destination 1, counted from 0 here): the shorter array is the room.
+        int[] ins = {-7, -7, -7, -7};
+        int[] outs = {-7, -7, -7};
+        checkCode("contents of show", SUCCESS, CVDiscoverJPI.CVGetSingleLPContents(zone, 2, 0, ins, outs));
+        check("show: 0->0 and 1->0, the rest untouched (got " + Arrays.toString(ins) + Arrays.toString(outs) + ")",
+              Arrays.equals(ins, new int[] {0, 1, -7, -7}) && Arrays.equals(outs, new int[] {0, 0, -7}));
+        int[] wideIns = {-7, -7, -7};
+        int[] oneOut = {-7};
+        checkCode("two switches, room for one", BUFFER_OVERFLOW,
+                  CVDiscoverJPI.CVGetSingleLPContents(zone, 2, 0, wideIns, oneOut));
+        check("one pair written (got " + Arrays.toString(wideIns) + Arrays.toString(oneOut) + ")",
+              Arrays.equals(wideIns, new int[] {0, -7, -7}) && oneOut[0] == 0);
+        checkCode("contents into empty arrays", BAD_VALUE,
+                  CVDiscoverJPI.CVGetSingleLPContents(zone, 2, 0, new int[0], new int[2]));
+
+        // Channels: both directions of matrix 2 are three sources, then the destination.
+        CVJChannel[] channels = {new CVJChannel(), new CVJChannel(), new CVJChannel(), new CVJChannel()};
+        checkCode("channels of both directions", SUCCESS, CVDiscoverJPI.CVGetVCs(zone, 2, 2, channels));
+        check("source 2, then destination 0 named hall", channels[2].GetChannelNumber() == 2
+              && channels[2].GetChannelType() == 0 && channels[3].GetChannelNumber() == 0
+              && channels[3].GetChannelType() == 1 && "hall".equals(channels[3].GetName()));
+        String[] vcNames = new String[1];
+        checkCode("destination names", SUCCESS, CVDiscoverJPI.CVGetVCNames(zone, 2, 1, vcNames));
+        String[] vcDescriptions = new String[1];
+        checkCode("destination descriptions", SUCCESS, CVDiscoverJPI.CVGetVCDescriptions(zone, 2, 1, vcDescriptions));
+        check("destination texts", "hall".equals(vcNames[0]) && "Hall".equals(vcDescriptions[0]));
+        CVJChannel third = new CVJChannel();
+        checkCode("source 2 of matrix 2", SUCCESS, CVDiscoverJPI.CVGetSingleVC(zone, 2, 2, third, 0));
+        check("source 2 filled", third.GetChannelNumber() == 2 && third.GetName() != null);
+        CVJChannel beyond = new CVJChannel();
+        beyond.SetChannelNumber(-1);
+        checkCode("source 3 of three is past the count", INVALID_VC, CVDiscoverJPI.CVGetSingleVC(zone, 2, 3, beyond, 0));
+        checkCode("destination 1 of one is past the count", INVALID_VC,
+                  CVDiscoverJPI.CVGetSingleVC(zone, 2, 1, beyond, 1));
+        check("a channel past the count fills nothing", beyond.GetChannelNumber() == -1 && beyond.GetName() == null);
+        checkCode("a null channel object", BAD_VALUE, CVDiscoverJPI.CVGetSingleVC(zone, 2, 0, null, 0));
+
+        // Name space: the text of destination 2 (key 2) into element 0.
+        String[] element = {"x", "y"};
+        checkCode("name-space element", SUCCESS, CVDiscoverJPI.CVGetNamespaceElement(zone, 0, 1, 2, 0, element));
+        check("name-space text hall (got " + element[0] + ")", "hall".equals(element[0]) && "y".equals(element[1]));
+        checkCode("name-space element into an empty array", BAD_VALUE,
+                  CVDiscoverJPI.CVGetNamespaceElement(zone, 0, 1, 2, 0, new String[0]));
+        checkCode("file zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
+
+        // Bytes above 0x7F in matrix and preset texts reach Java as Latin-1 characters.
+        CVJZone latin1 = fileZone("java/latin1_matrix.vorm");
+        CVJVirtualMatrix[] stage = {new CVJVirtualMatrix()};
+        CVDiscoverJPI.CVGetVMs(latin1, stage);
+        String[] stageDescription = new String[1];
+        CVDiscoverJPI.CVGetVMDescriptions(latin1, stageDescription);
+        CVJLocalPreset preset = new CVJLocalPreset();
+        CVDiscoverJPI.CVGetSingleLP(latin1, 1, 0, preset);
+        check("Latin-1 matrix and preset texts (got " + stage[0].GetDescription() + ", " + stageDescription[0] + ", "
+              + preset.GetDescription() + ")",
+              "B\u00fchne".equals(stage[0].GetDescription()) && "B\u00fchne".equals(stageDescription[0])
+                  && "Pr\u00e9set".equals(preset.GetDescription()));
+        checkCode("a file zone refuses the publish service", UNSUPPORTED,
+                  CVPublishJPI.CVPublishInfo(latin1, NODE, 1, new char[8]));
+        checkCode("Latin-1 zone closes", SUCCESS, CVInitJPI.CVCommDestroy(latin1));
+    }
+
     // ------------------------------------------------------------ the simulated node on COM7
 
     private static void serialNode() throws Exception {
@@ -200,6 +373,51 @@ public final class KynetLibJavaTest {
         CVDiscoverJPI.CVGetSlotIDs(zone, NODE, 0, ids);
         check("slot IDs stay within the array", ids.length == 8);
 
+        // The publish service of the node.
+        char[] info = new char[32];
+        Arrays.fill(info, 'x');
+        CVJReturnType published = CVPublishJPI.CVPublishInfo(zone, NODE, 1, info);
+        check("published information (" + published + ", " + text(info) + ")",
+              published != null && published.GetReturnCode() == BUFFER_UNDERFLOW
+                  && "SimNode publish".equals(text(info)));
+        char[] diagnostic = new char[16];
+        checkCode("published diagnostic, shorter than its room", BUFFER_UNDERFLOW, CVPublishJPI.CVPublishDiagnostic(zone, NODE, 7, 2, diagnostic));
+        check("diagnostic text diag (got " + text(diagnostic) + ")", "diag".equals(text(diagnostic)));
+        checkCode("publish into an empty text", BAD_VALUE, CVPublishJPI.CVPublishInfo(zone, NODE, 1, new char[0]));
+
+        int[] resource = {-1};
+        int[] lease = {0x7FFF0064};
+        checkCode("resource ID", SUCCESS, CVPublishJPI.CVGetResourceID(zone, NODE, resource, lease, 0));
+        check("resource ID 0x00A1B2C3, lease 100 in the low bits (got " + Integer.toHexString(resource[0]) + ", "
+              + Integer.toHexString(lease[0]) + ")", resource[0] == 0x00A1B2C3 && lease[0] == 0x7FFF0064);
+        checkCode("lease refresh", SUCCESS, CVPublishJPI.CVRefreshResourceID(zone, NODE, 0x00A1B2C3, lease));
+        checkCode("release", SUCCESS, CVPublishJPI.CVReleaseResourceID(zone, NODE, 0x00A1B2C3));
+        int[] verbosity = {0x1200 | 3};
+        int[] interval = {1000};
+        checkCode("publish ID registered", SUCCESS,
+                  CVPublishJPI.CVRegisterPublishID(zone, NODE, 0x01020304, 5, verbosity, interval));
+        check("verbosity 3 in the low byte, interval 1000 (got " + Integer.toHexString(verbosity[0]) + ", "
+              + interval[0] + ")", verbosity[0] == (0x1200 | 3) && interval[0] == 1000);
+        check("the node received get, refresh, release and register once each",
+              journalCount("\"get-rid\"") == 1 && journalCount("\"refresh-rid\"") == 1
+                  && journalCount("\"release-rid\"") == 1 && journalCount("\"register-publish-id\"") == 1);
+        // Arrays that must carry a value: refused, and nothing reaches the node.
+        checkCode("resource ID into an empty id array", BAD_VALUE,
+                  CVPublishJPI.CVGetResourceID(zone, NODE, new int[0], new int[] {100}, 0));
+        checkCode("resource ID with an empty lease array", BAD_VALUE,
+                  CVPublishJPI.CVGetResourceID(zone, NODE, new int[1], null, 0));
+        checkCode("refresh with an empty lease array", BAD_VALUE,
+                  CVPublishJPI.CVRefreshResourceID(zone, NODE, 1, new int[0]));
+        checkCode("register with an empty verbosity array", BAD_VALUE,
+                  CVPublishJPI.CVRegisterPublishID(zone, NODE, 1, 5, new int[0], new int[1]));
+        check("no request for the refused calls", journalCount("\"get-rid\"") == 1
+              && journalCount("\"refresh-rid\"") == 1 && journalCount("\"register-publish-id\"") == 1);
+        // A diagnostic text with a byte above 0x7F: id 7, level 2, part 1 of 1, "B\u00fchne".
+        nodeControl("coreanswer 23 0 11 000702010142FC686E6500");
+        char[] latin1 = new char[12];
+        checkCode("Latin-1 diagnostic", BUFFER_UNDERFLOW, CVPublishJPI.CVPublishDiagnostic(zone, NODE, 7, 2, latin1));
+        check("Latin-1 diagnostic text (got " + text(latin1) + ")", "B\u00fchne".equals(text(latin1)));
+
         CVJZone other = new CVJZone(zone.GetZoneID());
         checkCode("CVCommInit with a zone id is refused", UNKNOWN_ZONE, CVInitJPI.CVCommInit(serial(), other));
         checkCode("serial zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
@@ -217,13 +435,11 @@ public final class KynetLibJavaTest {
         try {
             libraryInformation();
             fileZones();
+            modelQueries();
             serialNode();
         } catch (Throwable t) {
-            ++failed;
-            System.out.println("FAILED: unexpected " + t);
-            t.printStackTrace(System.out);
+            unexpected(t);
         }
-        System.out.println(passed + " passed, " + failed + " failed");
-        System.exit(failed == 0 ? 0 : 1);
+        System.exit(summary() ? 0 : 1);
     }
 }

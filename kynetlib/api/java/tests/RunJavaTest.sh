@@ -2,9 +2,11 @@
 # Starts the simulated node on a pseudo-terminal, maps it as COM7 and runs the
 # Java test program under -Xcheck:jni. Fails when the program fails, when it
 # does not print its summary, or when the JVM printed any JNI check warning.
-# Usage: RunJavaTest.sh <java> <classpath> <library dir> <simnode> <testdata dir>
+# The program gets the test data folder, the node's journal and the node's
+# control pipe (it may write control lines to it).
+# Usage: RunJavaTest.sh <java> <classpath> <library dir> <simnode> <testdata dir> [main class]
 set -uo pipefail
-java=$1; classpath=$2; libdir=$3; simnode=$4; testdata=$5
+java=$1; classpath=$2; libdir=$3; simnode=$4; testdata=$5; main=${6:-KynetLibJavaTest}
 work=$(mktemp -d)
 trap 'exec 3>&-; kill "$node_pid" 2>/dev/null; wait "$node_pid" 2>/dev/null; rm -rf "$work"' EXIT
 
@@ -18,8 +20,8 @@ pty=$(sed -n 's/^serial //p' "$work/node.out" | head -1)
 [ -n "$pty" ] || { echo "the simulated node printed no pseudo-terminal"; cat "$work/node.out"; exit 1; }
 export CORVANE_COM7=$pty
 
-timeout 240 "$java" -Xcheck:jni -Djava.library.path="$libdir" -cp "$classpath" KynetLibJavaTest \
-    "$testdata" "$work/node.jsonl" > "$work/java.out" 2>&1
+timeout 240 "$java" -Xcheck:jni -Djava.library.path="$libdir" -cp "$classpath" "$main" \
+    "$testdata" "$work/node.jsonl" "$work/control" > "$work/java.out" 2>&1
 rc=$?
 cat "$work/java.out"
 [ $rc -eq 0 ] || { echo "java exited with $rc"; exit 1; }

@@ -45,6 +45,7 @@ public:
     void Deactivate() override {}
     void AddStatusCallback(CVStatusCallback) override { ++callbacks; }
     void AddAsyncHandler(IAsyncUpdateHandler*) override {}
+    void RemoveAsyncHandler(IAsyncUpdateHandler*) override {}
     int callbacks = 0;
 
 private:
@@ -306,6 +307,49 @@ TEST(ZoneInitialisation, ModelStatusCallbackReceivesStatusWhileTheZoneIsActive)
     EXPECT_EQ(statusCalls, 1);
 
     EXPECT_EQ(ZoneRegistry::Instance().DestroyZone(&second), rc::Success);
+    EXPECT_EQ(ZoneRegistry::Instance().DestroyZone(&handle), rc::Success);
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+// Counts the records the dispatch centre hands it.
+class CountingHandler : public IAsyncUpdateHandler {
+public:
+    void HandleAsyncData(const CVAsyncData*) override { ++calls; }
+    std::atomic<int> calls{0};
+};
+} // namespace
+
+TEST(ZoneInitialisation, HandlerTakenOffTheModelReceivesNothingMore)
+{
+    FakeBackEnds fakes;
+    FillSmallSystem(fakes.system);
+    const auto dir = std::filesystem::temp_directory_path() / ("zones_handler_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "model.lsm").string();
+
+    CVCommMethod serial = Method(1, "", 1);
+    LSMDescriptor descriptor{};
+    descriptor.lsmFilepath = path.data();
+    descriptor.alwaysDiscover = 1;
+    ZoneModelRequest request = LSMZoneModel::Request(descriptor);
+    uint32_t handle = 0;
+    uint32_t* out = &handle;
+    ASSERT_EQ(InitCommunication(&serial, &request, nullptr, &out), rc::Success);
+    CVZoneImp* zone = ZoneRegistry::Instance().FindZone(&handle);
+    ASSERT_NE(zone, nullptr);
+
+    CountingHandler handler;
+    zone->RegisterAsyncHandler(&handler);
+    HandStatus(21);
+    for (int i = 0; i < 200 && handler.calls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(handler.calls, 1);
+
+    zone->RemoveAsyncHandler(&handler);
+    HandStatus(22);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the centre's worker wakes every 100 ms
+    EXPECT_EQ(handler.calls, 1);
+
     EXPECT_EQ(ZoneRegistry::Instance().DestroyZone(&handle), rc::Success);
     std::filesystem::remove_all(dir);
 }

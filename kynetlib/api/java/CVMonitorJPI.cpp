@@ -1,0 +1,77 @@
+// Native methods of CVMonitorJPI: Java monitors registered on a zone, each
+// served by its own bridge (JPIAsyncUpdateBridge) under the monitor's id.
+#include "JpiBridges.h"
+#include "JpiSupport.h"
+
+#include "KynetLib.h"
+#include "com_corvane_network_kynetlib_CVMonitorJPI.h"
+#include "model/zones/ZoneRegistry.h"
+
+#include <mutex>
+#include <optional>
+
+using namespace jpi;
+
+extern "C" {
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVMonitorJPI_CVRegisterCVMonitor(
+    JNIEnv* env, jclass, jobject zone, jint monitorAddress, jobject monitor)
+{
+    return Wrap(env, [&]() -> std::optional<uint32_t> {
+        if (zone == nullptr) return kBadValue;
+        if (monitor == nullptr) return kInvalidMonitorParameter;
+        auto handle = ZoneHandle(env, zone);
+        if (!handle) return std::nullopt;
+        const auto id = CallInt(env, monitor, "GetID");
+        if (!id) return std::nullopt;
+        // Declared before the lock: a bridge that is not kept is deleted
+        // after the lock is released.
+        std::unique_ptr<JPIAsyncUpdateBridge> bridge;
+        try {
+            std::lock_guard<std::recursive_mutex> registry(ky::ZoneRegistry::Instance().Lock());
+            // One bridge per monitor id: a second one would deliver every
+            // update twice and could never be removed.
+            if (JPIHasBridge(*id)) return kMonitorFailure;
+            uint32_t code = kSuccess;
+            bridge = NewBridge(env, monitor, code);
+            if (bridge == nullptr) return Pending(env) ? std::nullopt : std::optional<uint32_t>(code);
+            const auto address = static_cast<uint32_t>(monitorAddress);
+            const uint32_t result = JPIRegisterAsyncStatusCallback(ZonePointer(*handle), address, bridge.get());
+            if (result != kSuccess) {
+                // Nothing may keep a pointer to a bridge that is deleted.
+                JPIRemoveAsyncStatusCallback(ZonePointer(*handle), address, bridge.get());
+                return result;
+            }
+            JPIBridgeEntry entry{std::move(bridge), ResolveZone(ZonePointer(*handle)), address, false};
+            JPIAddBridge(*id, entry);
+            return result;
+        } catch (...) {
+            return kSystemError;
+        }
+    });
+}
+
+JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVMonitorJPI_CVRemoveCVMonitor(
+    JNIEnv* env, jclass, jobject zone, jint, jobject monitor)
+{
+    return Wrap(env, [&]() -> std::optional<uint32_t> {
+        if (zone == nullptr) return kBadValue;
+        if (monitor == nullptr) return kInvalidMonitorParameter;
+        if (!ZoneHandle(env, zone)) return std::nullopt;
+        const auto id = CallInt(env, monitor, "GetID");
+        if (!id) return std::nullopt;
+        std::optional<JPIBridgeEntry> entry;  // its bridge is deleted after the lock is released
+        try {
+            std::lock_guard<std::recursive_mutex> registry(ky::ZoneRegistry::Instance().Lock());
+            entry = JPIRemoveBridge(*id);
+            if (!entry) return kMonitorFailure;
+            // Taken off where it was registered, whatever zone and address
+            // the caller names now, so that nothing keeps the deleted bridge.
+            return Unregister(*entry);
+        } catch (...) {
+            return kSystemError;
+        }
+    });
+}
+
+} // extern "C"

@@ -1,0 +1,472 @@
+#include "JPIAsyncUpdateBridge.h"
+
+#include "JpiSupport.h"
+
+#include "AsyncRecordOps.h"
+#include "CVAsyncError.h"
+#include "CVAsyncUpdate.h"
+#include "model/lsm/LSMAsyncRecord.h"
+#include "stack/core/CriticalSection.h"
+#include "stack/core/KySemaphore.h"
+#include "stack/diag/DiagnosticLogs.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+
+using ky::Ky_Debug;
+
+struct JPIAsyncUpdateBridge::Core {
+    JavaVM* vm = nullptr;
+    jobject monitor = nullptr;  // global reference
+    std::deque<CVAsyncData*> queue;
+    ky::CriticalSection queueLock;
+    ky::KySemaphore wakeUp;
+    std::atomic<bool> stopping{false};
+    std::atomic<uint64_t> dropped{0};
+    // Who releases the monitor's reference: the worker once it attached,
+    // else the destructor.
+    std::mutex referenceLock;
+    bool attached = false;
+    bool released = false;
+
+    ~Core()
+    {
+        for (CVAsyncData* data : queue) ky::ReleaseAsyncData(data);
+    }
+};
+
+namespace {
+
+constexpr size_t kList = CVAsyncUpdate::kListSize;
+constexpr size_t kMessage = CVAsyncError::kMsgSize;
+constexpr jint kFrameCapacity = 16;
+
+enum : uint32_t { kGainSet = 4, kLocalPreset = 5, kVMHeartbeat = 7, kGainDump = 8, kPublishDiagnostic = 13 };
+
+// Classes and members the worker resolves once; the classes as global
+// references.
+struct JavaSide {
+    jclass monitor = nullptr;
+    jclass status = nullptr;
+    jclass vm = nullptr;
+    jclass hardware = nullptr;
+    jclass error = nullptr;
+    jclass publish = nullptr;
+    jmethodID handleStatus = nullptr;
+    jmethodID handleVM = nullptr;
+    jmethodID handleHardware = nullptr;
+    jmethodID handleError = nullptr;
+    jmethodID handlePublish = nullptr;
+    jmethodID statusInit = nullptr;
+    jmethodID vmInit = nullptr;
+    jmethodID hardwareInit = nullptr;
+    jmethodID errorInit = nullptr;
+    jmethodID publishInit = nullptr;
+    jmethodID setErrorCodes = nullptr;
+    jmethodID setErrorString = nullptr;
+};
+
+// True when the last JNI call left an exception; the exception is cleared
+// so that the worker's next JNI call is legal.
+bool Failed(JNIEnv* env)
+{
+    if (env->ExceptionCheck() != JNI_TRUE) return false;
+    env->ExceptionClear();
+    return true;
+}
+
+jclass GlobalClass(JNIEnv* env, const char* name)
+{
+    jclass local = env->FindClass(name);
+    if (local == nullptr || Failed(env)) return nullptr;
+    auto global = static_cast<jclass>(env->NewGlobalRef(local));
+    env->DeleteLocalRef(local);
+    return global;
+}
+
+jmethodID Method(JNIEnv* env, jclass type, const char* name, const char* signature)
+{
+    if (type == nullptr) return nullptr;
+    jmethodID method = env->GetMethodID(type, name, signature);
+    if (method == nullptr || Failed(env)) return nullptr;
+    return method;
+}
+
+void Release(JNIEnv* env, JavaSide& java)
+{
+    for (jclass type : {java.monitor, java.status, java.vm, java.hardware, java.error, java.publish})
+        if (type != nullptr) env->DeleteGlobalRef(type);
+    java = JavaSide{};
+}
+
+// In the documented order: the monitor's handlers, then each update class
+// with its constructor. False (nothing pending) when anything is missing.
+bool Resolve(JNIEnv* env, JavaSide& java)
+{
+    java.monitor = GlobalClass(env, jpi::kMonitorClass);
+    java.handleStatus = Method(env, java.monitor, "HandleAsyncStatusUpdate",
+                               "(Lcom/corvane/network/monitors/AsyncStatusUpdate;)V");
+    java.handleVM = Method(env, java.monitor, "HandleAsyncVMUpdate", "(Lcom/corvane/network/monitors/AsyncVMUpdate;)V");
+    java.handleHardware = Method(env, java.monitor, "HandleAsyncHardwareUpdate",
+                                 "(Lcom/corvane/network/monitors/AsyncHardwareUpdate;)V");
+    java.handleError = Method(env, java.monitor, "HandleAsyncErrorUpdate",
+                              "(Lcom/corvane/network/monitors/AsyncErrorUpdate;)V");
+    java.handlePublish = Method(env, java.monitor, "HandleAsyncPublishUpdate",
+                                "(Lcom/corvane/network/monitors/AsyncPublishUpdate;)V");
+    java.status = GlobalClass(env, jpi::kStatusUpdateClass);
+    java.statusInit = Method(env, java.status, "<init>", "(IIIIIIII[I[I[I)V");
+    java.vm = GlobalClass(env, jpi::kVMUpdateClass);
+    java.vmInit = Method(env, java.vm, "<init>", "(IIIII[I[I[I)V");
+    java.hardware = GlobalClass(env, jpi::kHardwareUpdateClass);
+    java.hardwareInit = Method(env, java.hardware, "<init>", "()V");
+    java.error = GlobalClass(env, jpi::kErrorUpdateClass);
+    java.errorInit = Method(env, java.error, "<init>", "(IIIII)V");
+    java.publish = GlobalClass(env, jpi::kPublishUpdateClass);
+    java.publishInit = Method(env, java.publish, "<init>", "(IIIIIIIIILjava/lang/String;)V");
+    java.setErrorCodes = Method(env, java.error, "setErrorCodes", "(III)V");
+    java.setErrorString = Method(env, java.error, "setErrorString", "(Ljava/lang/String;)V");
+    for (jmethodID m : {java.handleStatus, java.handleVM, java.handleHardware, java.handleError, java.handlePublish,
+                        java.statusInit, java.vmInit, java.hardwareInit, java.errorInit, java.publishInit,
+                        java.setErrorCodes, java.setErrorString})
+        if (m == nullptr) return false;
+    return true;
+}
+
+// A Java int array of at most one list's entries, widened with their sign
+// when isSigned, else with zeros. Null (nothing pending) on failure.
+jintArray IntArray(JNIEnv* env, const uint16_t* entries, size_t count, bool isSigned)
+{
+    const size_t n = std::min(count, kList);
+    std::array<jint, kList> values{};
+    for (size_t i = 0; i < n; ++i)
+        values[i] = isSigned ? static_cast<jint>(static_cast<int16_t>(entries[i])) : static_cast<jint>(entries[i]);
+    jintArray array = env->NewIntArray(static_cast<jsize>(n));
+    if (array == nullptr || Failed(env)) return nullptr;
+    if (n > 0) {
+        env->SetIntArrayRegion(array, 0, static_cast<jsize>(n), values.data());
+        if (Failed(env)) return nullptr;
+    }
+    return array;
+}
+
+// Bytes of the system's texts become one character each (Latin-1): a byte
+// above 0x7F is that code point, never a negative unit.
+jstring Latin1(JNIEnv* env, const uint8_t* bytes, size_t count)
+{
+    std::array<jchar, 2 * kList> units{};
+    const size_t n = std::min(count, units.size());
+    for (size_t i = 0; i < n; ++i) units[i] = bytes[i];
+    jstring text = env->NewString(units.data(), static_cast<jsize>(n));
+    if (text == nullptr || Failed(env)) return nullptr;
+    return text;
+}
+
+// Calls a handler of the monitor; an exception it throws is cleared here.
+bool CallHandler(JNIEnv* env, jobject monitor, jmethodID handler, jobject update, const char* label)
+{
+    env->CallVoidMethod(monitor, handler, update);
+    if (Failed(env)) {
+        Ky_Debug(2, "(P%u) ----- %s handler of the monitor threw ------\n", 0u, label);
+        return false;
+    }
+    return true;
+}
+
+jint Int(uint32_t value) { return static_cast<jint>(value); }
+
+bool PropagateStatusUpdate(JNIEnv* env, const JavaSide& java, jobject monitor, const CVAsyncHeader& header,
+                           const CVAsyncUpdate& u)
+{
+    const char* label = "Unknown";
+    switch (u.updateType) {
+    case 1: label = "Change "; break;
+    case 2: label = "Change To All "; break;
+    case 3: label = "Disconnect All "; break;
+    case 6: label = "Status Invalid "; break;
+    case 9: label = "Status "; break;
+    default: break;
+    }
+    jint value = 0;
+    jint gainType = 255;
+    if (u.updateType == kGainSet) {
+        value = u.gainSetting;
+        gainType = Int(u.gainType);
+    } else if (u.updateType == kLocalPreset) {
+        value = u.inputs[0];
+    }
+    // An empty input or output list reaches Java as the one entry 0xFFFF.
+    const uint16_t none = 0xFFFF;
+    jintArray a = u.inputCount == 0 ? IntArray(env, &none, 1, false) : IntArray(env, u.inputs, u.inputCount, false);
+    if (a == nullptr) {
+        Ky_Debug(3, "~~~~~~~~~~~  NULL src array!  ~~~~~~~~~~~~~\n");
+        return false;
+    }
+    jintArray b = u.outputCount == 0 ? IntArray(env, &none, 1, false) : IntArray(env, u.outputs, u.outputCount, false);
+    if (b == nullptr) {
+        Ky_Debug(3, "~~~~~~~~~~~  NULL dest array!  ~~~~~~~~~~~~~\n");
+        return false;
+    }
+    jintArray c = IntArray(env, u.presets, u.presetCount, u.updateType == kGainDump);
+    if (c == nullptr) {
+        Ky_Debug(3, "~~~~~~~~~~~  NULL UtilityC array!  ~~~~~~~~~~~~~\n");
+        return false;
+    }
+    jobject update = env->NewObject(java.status, java.statusInit, Int(u.updateType), Int(header.from), Int(header.to),
+                                    jint(header.msgClass), jint(header.version), jint(header.to & 0xFFFF), value,
+                                    gainType, a, b, c);
+    if (update == nullptr || Failed(env)) {
+        Ky_Debug(1, "~~~~~~~~ Unable to construct an AsyncStatusUpdate! ~~~~~~\n");
+        return false;
+    }
+    const bool called = CallHandler(env, monitor, java.handleStatus, update, label);
+    Ky_Debug(2, "(P%u) ----- %s notification was propagated ------\n", 0u, label);
+    Ky_Debug(3, "Type        --> %u\n", u.updateType);
+    Ky_Debug(3, "SrcAddr     --> %u\n", header.from);
+    Ky_Debug(3, "DestAddr    --> %u\n", header.to);
+    return called;
+}
+
+bool PropagateVMUpdate(JNIEnv* env, const JavaSide& java, jobject monitor, const CVAsyncHeader& header,
+                       const CVAsyncUpdate& u)
+{
+    const char* label = "Heartbeat ";
+    jintArray a = IntArray(env, u.inputs, u.inputCount, false);
+    jintArray b = a != nullptr ? IntArray(env, u.outputs, u.outputCount, false) : nullptr;
+    jintArray c = b != nullptr ? IntArray(env, u.presets, u.presetCount, false) : nullptr;
+    if (c == nullptr) return false;
+    jobject update = env->NewObject(java.vm, java.vmInit, jint(kVMHeartbeat), Int(header.from), Int(header.to),
+                                    jint(header.msgClass), jint(header.version), a, b, c);
+    if (update == nullptr || Failed(env)) {
+        Ky_Debug(1, "~~~~~~~~ Unable to construct an AsyncVMUpdate! ~~~~~~\n");
+        return false;
+    }
+    const bool called = CallHandler(env, monitor, java.handleVM, update, label);
+    Ky_Debug(2, "(P%u) ----- %s notification propagated ------\n", 0u, label);
+    return called;
+}
+
+bool PropagatePublishUpdate(JNIEnv* env, const JavaSide& java, jobject monitor, const CVAsyncHeader& header,
+                            const CVAsyncUpdate& u)
+{
+    const char* label = "Diagnostic ";
+    // The text lives in the bytes of the input list; its count is in bytes
+    // and never runs past the list's 256 bytes.
+    std::array<uint8_t, sizeof u.inputs> bytes{};
+    std::memcpy(bytes.data(), u.inputs, bytes.size());
+    jstring text = Latin1(env, bytes.data(), std::min<size_t>(u.inputCount, bytes.size()));
+    if (text == nullptr) {
+        Ky_Debug(1, "~~~~~~~~~~~  NULL diagnostics string!  ~~~~~~~~~~~~~\n");
+        return false;
+    }
+    const uint16_t id = u.outputs[0];
+    const jint resourceID = jint(static_cast<uint16_t>((id >> 8) | (id << 8)));
+    const jint verbosity = jint(u.outputs[2] & 0xFF);
+    jobject update = env->NewObject(java.publish, java.publishInit, Int(u.updateType), Int(header.from),
+                                    Int(header.to), jint(header.msgClass), jint(header.version), resourceID,
+                                    jint(u.outputs[1] & 0xFF), jint(u.outputs[1] >> 8), verbosity, text);
+    if (update == nullptr || Failed(env)) {
+        Ky_Debug(1, "~~~~~~~~ Unable to construct an AsyncPublishUpdate! ~~~~~~\n");
+        return false;
+    }
+    const bool called = CallHandler(env, monitor, java.handlePublish, update, label);
+    Ky_Debug(2, "(P%u) ----- %s notification propagated ------\n", static_cast<unsigned>(verbosity), label);
+    return called;
+}
+
+bool PropagateErrorUpdate(JNIEnv* env, const JavaSide& java, jobject monitor, const CVAsyncHeader& header,
+                          const CVAsyncError& e)
+{
+    const char* label = "Error ";
+    jobject update = env->NewObject(java.error, java.errorInit, Int(e.errorType), Int(header.from), Int(header.to),
+                                    jint(header.msgClass), jint(header.version));
+    if (update == nullptr || Failed(env)) {
+        Ky_Debug(1, "~~~~~~~~ Unable to construct an AsyncErrorUpdate! ~~~~~~\n");
+        return false;
+    }
+    // The PDU length counts the message's terminator; a length beyond the
+    // message field is taken as the whole field.
+    const size_t pdu = std::min<size_t>(e.pduLength, kMessage);
+    std::array<uint8_t, kMessage> bytes{};
+    std::memcpy(bytes.data(), e.errMsg, bytes.size());
+    jstring text = Latin1(env, bytes.data(), pdu > 0 ? pdu - 1 : 0);
+    if (text == nullptr) return false;
+    env->CallVoidMethod(update, java.setErrorCodes, Int(e.errRefinement), Int(e.errClass), Int(e.errCode));
+    if (Failed(env)) return false;
+    env->CallVoidMethod(update, java.setErrorString, text);
+    if (Failed(env)) return false;
+    const bool called = CallHandler(env, monitor, java.handleError, update, label);
+    Ky_Debug(2, "(P%u) ----- %s notification propagated ------\n", 0u, label);
+    return called;
+}
+
+void Dispatch(JNIEnv* env, const JavaSide& java, jobject monitor, const CVAsyncData& record)
+{
+    if (record.header == nullptr || record.data == nullptr) return;
+    if (record.dataType == 0) {
+        const auto& u = *static_cast<const CVAsyncUpdate*>(record.data);
+        if (u.updateType == kVMHeartbeat)
+            PropagateVMUpdate(env, java, monitor, *record.header, u);
+        else if (u.updateType == kPublishDiagnostic)
+            PropagatePublishUpdate(env, java, monitor, *record.header, u);
+        else
+            PropagateStatusUpdate(env, java, monitor, *record.header, u);
+    } else if (record.dataType == 1) {
+        PropagateErrorUpdate(env, java, monitor, *record.header, *static_cast<const CVAsyncError*>(record.data));
+    }
+}
+
+CVAsyncData* TakeFront(JPIAsyncUpdateBridge::Core& core)
+{
+    std::lock_guard<ky::CriticalSection> guard(core.queueLock);
+    if (core.queue.empty()) return nullptr;
+    CVAsyncData* data = core.queue.front();
+    core.queue.pop_front();
+    return data;
+}
+
+// Hands every record to Java until the stop flag is set.
+void Deliver(JNIEnv* env, JPIAsyncUpdateBridge::Core& core, const JavaSide* java)
+{
+    while (!core.stopping) {
+        core.wakeUp.wait();
+        while (!core.stopping) {
+            CVAsyncData* record = TakeFront(core);
+            if (record == nullptr) break;
+            if (!core.stopping && java != nullptr) {
+                if (env->PushLocalFrame(kFrameCapacity) == 0) {
+                    try {
+                        Dispatch(env, *java, core.monitor, *record);
+                    } catch (...) {
+                        Ky_Debug(1, "*** Caught unexpected exception in JPIAsyncUpdateBridge::TxWorker() { location 1 }!!\n");
+                    }
+                    Failed(env);
+                    env->PopLocalFrame(nullptr);
+                } else {
+                    Failed(env);
+                }
+            }
+            ky::ReleaseAsyncData(record);
+        }
+    }
+}
+
+uint32_t TxWorker(const std::shared_ptr<JPIAsyncUpdateBridge::Core>& core)
+{
+    JNIEnv* env = nullptr;
+    char name[] = "user";
+    JavaVMAttachArgs args{JNI_VERSION_1_4, name, nullptr};
+    // A daemon: a monitor that nobody removes never keeps the JVM from exiting.
+    if (core->vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), &args) != JNI_OK || env == nullptr) {
+        Ky_Debug(1, "JPIAsyncUpdateBridge::TxWorker() could not attach to the Java VM\n");
+        try {
+            Deliver(nullptr, *core, nullptr);  // frees what arrives until the stop
+        } catch (...) {
+        }
+        return 5;
+    }
+    {
+        std::lock_guard<std::mutex> guard(core->referenceLock);
+        core->attached = true;
+    }
+    uint32_t exitCode = 0;
+    JavaSide java;
+    const bool resolved = Resolve(env, java);
+    if (!resolved) Ky_Debug(1, "JPIAsyncUpdateBridge::TxWorker() could not resolve the monitor classes\n");
+    try {
+        Deliver(env, *core, resolved ? &java : nullptr);
+    } catch (...) {
+        Ky_Debug(1, "*** Caught unexpected exception in JPIAsyncUpdateBridge::TxWorker() { location 2 }!!\n");
+        exitCode = 5;
+    }
+    Release(env, java);
+    {
+        std::lock_guard<std::mutex> guard(core->referenceLock);
+        if (!core->released) env->DeleteGlobalRef(core->monitor);
+        core->monitor = nullptr;
+        core->released = true;
+    }
+    core->vm->DetachCurrentThread();
+    return exitCode;
+}
+
+// Releases the monitor's reference from the calling thread (attached for the
+// moment when it is not a Java thread).
+void ReleaseReference(JavaVM* vm, jobject reference)
+{
+    if (vm == nullptr || reference == nullptr) return;
+    JNIEnv* env = nullptr;
+    const jint state = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_4);
+    if (state == JNI_OK) {
+        env->DeleteGlobalRef(reference);
+    } else if (state == JNI_EDETACHED && vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), nullptr) == JNI_OK) {
+        env->DeleteGlobalRef(reference);
+        vm->DetachCurrentThread();
+    }
+}
+
+} // namespace
+
+JPIAsyncUpdateBridge::JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor) : core_(std::make_shared<Core>())
+{
+    core_->vm = vm;
+    core_->monitor = monitor;
+    std::shared_ptr<Core> core = core_;
+    thread_ = ky::WorkerThread::Instance().Start([core] { return TxWorker(core); }, 0, "JPIAsyncUpdateBridge::TxWorker");
+    if (thread_ == nullptr) {
+        ReleaseReference(vm, monitor);
+        throw std::runtime_error("Unable to start the monitor bridge's worker thread");
+    }
+}
+
+JPIAsyncUpdateBridge::~JPIAsyncUpdateBridge()
+{
+    core_->stopping = true;
+    try {
+        core_->wakeUp.signal();
+    } catch (...) {
+        // Nothing more can wake it; the join below waits its time and leaves it.
+    }
+    uint32_t exitCode = 0;
+    const bool ended = ky::WorkerThread::Instance().Stop(thread_, kStopTimeoutMs, exitCode);
+    std::lock_guard<std::mutex> guard(core_->referenceLock);
+    // A worker that attached releases the reference itself, also when it
+    // ends after this time-out.
+    if ((ended || !core_->attached) && !core_->released) {
+        ReleaseReference(core_->vm, core_->monitor);
+        core_->monitor = nullptr;
+        core_->released = true;
+    }
+}
+
+void JPIAsyncUpdateBridge::HandleAsyncData(const CVAsyncData* data)
+{
+    if (data == nullptr) return;
+    try {
+        CVAsyncData* copy = ky::CVAsyncDataClone(*data);
+        if (copy == nullptr) return;
+        {
+            std::lock_guard<ky::CriticalSection> guard(core_->queueLock);
+            if (core_->queue.size() >= kQueueLimit) {
+                ++core_->dropped;
+                ky::ReleaseAsyncData(copy);
+                return;
+            }
+            try {
+                core_->queue.push_back(copy);
+            } catch (...) {
+                ky::ReleaseAsyncData(copy);
+                return;
+            }
+        }
+        core_->wakeUp.signal();
+    } catch (...) {
+        // Nothing reaches the library's delivering thread.
+    }
+}
+
+uint64_t JPIAsyncUpdateBridge::Dropped() const { return core_->dropped; }

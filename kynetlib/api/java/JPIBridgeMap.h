@@ -1,0 +1,34 @@
+#pragma once
+// The library-wide map from a Java monitor id (CVMonitor.GetID) to the
+// bridge that serves that monitor, with where the bridge is registered, so
+// that whoever takes an entry out can unregister the bridge from exactly
+// that place before it deletes it.
+//
+// Threads and locks: any Java thread; one lock of the map's own guards every
+// operation and is never held while a bridge is created, registered or
+// destroyed. Callers that must check and add as one step (registration)
+// hold the zone registry lock around both.
+#include "JPIAsyncUpdateBridge.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+struct JPIBridgeEntry {
+    std::unique_ptr<JPIAsyncUpdateBridge> bridge;
+    uint32_t zone = 0;      // handle of the zone the bridge is registered on
+    uint32_t address = 0;   // the monitor address it watches (monitor registrations)
+    bool model = false;     // registered with the zone's model (zone set-up)
+};
+
+// Stores the entry under the id and returns true; an id that is in the map
+// already keeps its earlier bridge: false, and entry is left to the caller.
+bool JPIAddBridge(int32_t monitorID, JPIBridgeEntry& entry);
+// True when the id has a bridge.
+bool JPIHasBridge(int32_t monitorID);
+// The bridge of the id (still owned by the map), or null.
+JPIAsyncUpdateBridge* JPIGetBridge(int32_t monitorID);
+// Takes the entry of the id out of the map; nothing when there is none.
+std::optional<JPIBridgeEntry> JPIRemoveBridge(int32_t monitorID);
+// The same, only when the id's bridge is registered on the zone of that handle.
+std::optional<JPIBridgeEntry> JPIRemoveBridgeOfZone(int32_t monitorID, uint32_t zone);

@@ -1,0 +1,37 @@
+#pragma once
+// What the native methods that create and remove monitor bridges share:
+// making a bridge for a Java monitor, finding the zone a handle reaches, and
+// taking a bridge off the place where it is registered before it is deleted.
+//
+// Threads and locks: the calling Java thread. ResolveZone and Unregister
+// take the zone registry lock themselves (it is re-entrant: callers that
+// must check the map and register as one step hold it around both). A
+// bridge is never deleted with the registry lock held: its worker may be
+// inside a Java handler that calls the library.
+#include "JPIBridgeMap.h"
+
+#include <jni.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace jpi {
+
+constexpr uint32_t kInvalidMonitorParameter = 0xFD0D000B;
+constexpr uint32_t kMonitorFailure = 0xFD0D000C;
+
+// The handle of the zone that a zone pointer reaches (null: the default
+// zone), or 0 when there is none.
+uint32_t ResolveZone(const uint32_t* zone);
+
+// A bridge serving monitor (its own global reference to it, its worker
+// started). Null when it cannot be made: code is then SystemError (no VM,
+// no worker), or a Java exception is left pending (code untouched).
+std::unique_ptr<JPIAsyncUpdateBridge> NewBridge(JNIEnv* env, jobject monitor, uint32_t& code);
+
+// Takes the entry's bridge off the zone where it was registered (a zone
+// that is gone took its registrations with it); the bridge receives nothing
+// once this returns. The code of the removal.
+uint32_t Unregister(const JPIBridgeEntry& entry);
+
+} // namespace jpi

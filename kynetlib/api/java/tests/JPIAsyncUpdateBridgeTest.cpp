@@ -1,0 +1,107 @@
+// The bridge's queue and stop without a Java VM: a VM stand-in holds the
+// worker in its attach until the test opens a gate, so that nothing takes
+// records off the queue meanwhile.
+#include "JPIAsyncUpdateBridge.h"
+
+#include "CVAsyncUpdate.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int attaches = 0;
+};
+Gate gate;
+
+// Waits for the gate, then refuses: the worker never reaches Java.
+jint JNICALL AttachAfterGate(JavaVM*, void**, void*)
+{
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    ++gate.attaches;
+    gate.changed.notify_all();
+    gate.changed.wait(lock, [] { return gate.open; });
+    return JNI_ERR;
+}
+jint JNICALL NoEnv(JavaVM*, void**, jint) { return JNI_EDETACHED; }
+jint JNICALL Detach(JavaVM*) { return JNI_OK; }
+jint JNICALL Destroy(JavaVM*) { return JNI_OK; }
+
+const JNIInvokeInterface_ kFunctions{nullptr, nullptr, nullptr, Destroy, AttachAfterGate, Detach, NoEnv, AttachAfterGate};
+
+class BridgeQueue : public ::testing::Test {
+protected:
+    void SetUp() override { Close(); }
+    void TearDown() override { Open(); }
+
+    static void Close()
+    {
+        std::lock_guard<std::mutex> guard(gate.mutex);
+        gate.open = false;
+        gate.attaches = 0;
+    }
+    static void Open()
+    {
+        std::lock_guard<std::mutex> guard(gate.mutex);
+        gate.open = true;
+        gate.changed.notify_all();
+    }
+    // The worker is inside its attach (holding no record).
+    static bool WorkerHeld()
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        return gate.changed.wait_for(lock, std::chrono::seconds(10), [] { return gate.attaches > 0; });
+    }
+
+    static void Feed(JPIAsyncUpdateBridge& bridge, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            CVAsyncHeader header;
+            CVAsyncUpdate update;
+            update.updateType = 9;
+            update.inputCount = 1;
+            update.inputs[0] = static_cast<uint16_t>(i);
+            CVAsyncData data{&header, &update, 0};
+            bridge.HandleAsyncData(&data);
+        }
+    }
+
+    JavaVM vm_{&kFunctions};
+};
+
+TEST_F(BridgeQueue, AFullQueueDropsTheNewRecordsWithoutWaitingForTheWorker)
+{
+    JPIAsyncUpdateBridge bridge(&vm_, nullptr);
+    ASSERT_TRUE(WorkerHeld());
+    Feed(bridge, JPIAsyncUpdateBridge::kQueueLimit);
+    EXPECT_EQ(bridge.Dropped(), 0u);
+    Feed(bridge, 5);
+    EXPECT_EQ(bridge.Dropped(), 5u);
+    bridge.HandleAsyncData(nullptr);  // ignored, not counted
+    EXPECT_EQ(bridge.Dropped(), 5u);
+    Open();
+}
+
+TEST_F(BridgeQueue, StopDoesNotWaitForeverForAWorkerThatIsHeld)
+{
+    auto bridge = std::make_unique<JPIAsyncUpdateBridge>(&vm_, nullptr);
+    ASSERT_TRUE(WorkerHeld());
+    Feed(*bridge, 10);
+    const auto start = std::chrono::steady_clock::now();
+    bridge.reset();  // the worker is left to end by itself; the queued records go with the last owner
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    Open();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // lets the released worker end before exit
+}
+
+} // namespace

@@ -1,0 +1,360 @@
+// The program started on the Tarnex-HD15 board without -demo, driven by a UI
+// script: it reaches the board through the serial network link, against the
+// simulated node program on a pseudo-terminal mapped as COM1 (and COM2). The
+// node answers at the product's own KynetID 0x301 and writes every request
+// it receives to its journal, which the tests read.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SimNodeProcess.h"
+#include "TindrelRun.h"
+
+namespace tdl::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ky::simnode::SimNodeProcess;
+
+// The board's display processor; every register of the board is one byte of it.
+constexpr int kProcessor = 0x0B00;
+// The connector that the wizard names for this board over the serial link.
+constexpr int kAspi = 1;
+
+QJsonObject ReadJson(const fs::path& path) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(TindrelRun::ReadFile(path))).object();
+}
+
+// A node at the board's KynetID on a pseudo-terminal of its own.
+struct Node {
+    std::string journal;
+    std::unique_ptr<SimNodeProcess> process;
+
+    Node(const fs::path& folder, const std::string& name) {
+        journal = (folder / (name + ".jsonl")).string();
+        process = std::make_unique<SimNodeProcess>(
+            KYNET_SIMNODE_PROGRAM, std::vector<std::string>{"--serial", "--address", "301", "--log", journal});
+    }
+    std::vector<QJsonObject> Requests() const {
+        std::vector<QJsonObject> all;
+        for (const auto& line : SimNodeProcess::ReadLines(journal))
+            all.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
+        return all;
+    }
+    std::vector<QJsonObject> Requests(const QString& name) const {
+        std::vector<QJsonObject> found;
+        for (const auto& r : Requests())
+            if (r["name"].toString() == name) found.push_back(r);
+        return found;
+    }
+};
+
+std::vector<int> Params(const std::vector<QJsonObject>& requests) {
+    std::vector<int> params;
+    for (const auto& r : requests) params.push_back(r["paramID"].toInt());
+    return params;
+}
+
+// Every register access went to the board's node, its processor and its connector.
+void ExpectAllOnTheBoardsConnector(const std::vector<QJsonObject>& requests) {
+    for (const auto& r : requests) {
+        if (!r["name"].toString().startsWith("sigproc")) continue;
+        const QString text = QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact));
+        EXPECT_EQ(r["destination"].toString().toStdString(), "0x00000301") << text.toStdString();
+        EXPECT_EQ(r["aspi"].toInt(), kAspi) << text.toStdString();
+        EXPECT_EQ(r["sigProcID"].toInt(), kProcessor) << text.toStdString();
+        EXPECT_EQ(r["width"].toInt(), 1) << text.toStdString();
+        EXPECT_EQ(r["count"].toInt(), 1) << text.toStdString();
+    }
+}
+
+// H_Position_MSB (1) and V_Position_MSB (3) carry the low bytes (0 and 2) as
+// dependents: each transfer of a high byte is followed at once by the same
+// transfer of its low byte. Returns how many high-byte transfers were seen.
+int ExpectDependentsRightAfterTheirParents(const std::vector<QJsonObject>& transfers) {
+    int parents = 0;
+    for (size_t i = 0; i < transfers.size(); ++i) {
+        const int param = transfers[i]["paramID"].toInt();
+        if (param != 1 && param != 3) continue;
+        ++parents;
+        if (i + 1 == transfers.size()) {
+            ADD_FAILURE() << "nothing after parameter " << param;
+            break;
+        }
+        EXPECT_EQ(transfers[i + 1]["paramID"].toInt(), param - 1) << "after parameter " << param << " at " << i;
+        EXPECT_EQ(transfers[i + 1]["aspi"].toInt(), transfers[i]["aspi"].toInt());
+    }
+    return parents;
+}
+
+// The program showed a message box with this text and title.
+void ExpectMessageBox(const TindrelRun& run, const std::string& text, const std::string& title) {
+    const TranscriptLine* box = run.Find("msgbox", text);
+    ASSERT_NE(box, nullptr) << text << "\n" << run.TranscriptText();
+    EXPECT_EQ(box->title, title) << text;
+}
+
+std::string Command(const QJsonObject& dump, const char* name, const char* field = "caption") {
+    return dump["commands"].toObject()[name].toObject()[field].toVariant().toString().toStdString();
+}
+
+TEST(FendraSerialE2E, WithoutDemoTheLinkOpensReadsTheBoardAndOneChangeIsOneSet) {
+    TindrelRun run;
+    run.CopyWizardResources();
+    Node node(run.Root(), "com1");
+    run.SetEnv("CORVANE_COM1=" + node.process->Where());
+    const fs::path start = run.Root() / "start.json";
+    const fs::path edited = run.Root() / "edited.json";
+    const fs::path reread = run.Root() / "reread.json";
+    const fs::path advanced = run.Root() / "advanced.json";
+    const int code = run.Run({"-wTarnex-HD15"},
+                             {"@dump Fendra_Wizard " + start.string(), "@element Fendra_Wizard Brightness",
+                              "@value Fendra_Wizard 90", "@dump Fendra_Wizard " + edited.string(),
+                              "@element Fendra_Wizard Contrast", "@element Fendra_Wizard Brightness",
+                              "@dump Fendra_Wizard " + reread.string(), "@item Fendra_Wizard AdvancedView",
+                              "@dump AdvancedForm " + advanced.string(), "@item Fendra_Wizard Quit", "No"},
+                             60000);
+    ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+
+    // The first element (two registers, wider than the slider) was read from
+    // the board: the wizard says it cannot edit it, not that the link failed.
+    const QJsonObject a = ReadJson(start);
+    EXPECT_EQ(a["status"].toString().toStdString(),
+              "Horizontal Position has the range 0 to 65535, wider than the slider's 0 to 32767; it cannot be edited "
+              "here.");
+    EXPECT_EQ(a["connectedPicture"].toString().toStdString(), "connected_on_grey.jpg");
+    EXPECT_TRUE(a["commands"].toObject()["FileMenu"].toBool());
+    EXPECT_EQ(Command(a, "Enable_DisableCOM"), "&Disable COM1");
+    EXPECT_EQ(Command(a, "SerialPortSettings", "enabled"), "false");
+    EXPECT_EQ(run.Find("msgbox", "ASPI"), nullptr) << run.TranscriptText();
+
+    const auto all = node.Requests();
+    ASSERT_FALSE(all.empty());
+    ExpectAllOnTheBoardsConnector(all);
+    // The read of the first element: the high byte, its dependent, the low byte.
+    const auto gets = node.Requests("sigproc-get");
+    EXPECT_GE(ExpectDependentsRightAfterTheirParents(gets), 1);
+    const std::vector<int> params = Params(gets);
+    const std::vector<int> firstElement = {1, 0, 0};
+    EXPECT_NE(std::search(params.begin(), params.end(), firstElement.begin(), firstElement.end()), params.end());
+
+    // One move of the slider: one set of Bright_Level (parameter 4), 90 = 0x5A.
+    const auto sets = node.Requests("sigproc-set");
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0]["paramID"].toInt(), 4);
+    EXPECT_EQ(sets[0]["value"].toString().toStdString(), "5a");
+    EXPECT_EQ(sets[0]["direction"].toInt(), 0);
+
+    const QJsonObject b = ReadJson(edited);
+    EXPECT_EQ(b["slider"].toObject()["value"].toInt(), 90);
+    EXPECT_TRUE(b["modified"].toBool());
+    // Selected again, Brightness shows what the node now holds.
+    const QJsonObject c = ReadJson(reread);
+    EXPECT_EQ(c["element"].toString().toStdString(), "Brightness");
+    EXPECT_EQ(c["slider"].toObject()["value"].toInt(), 90);
+    EXPECT_EQ(node.Requests("sigproc-get").back()["paramID"].toInt(), 4);
+
+    // The advanced view opened from the wizard addresses the node the wizard
+    // reached and shows the value written.
+    const QJsonObject view = ReadJson(advanced);
+    EXPECT_EQ(view["controls"].toObject()["TXT_KynetID"].toObject()["text"].toString().toStdString(), "0x301");
+    std::string bright;
+    for (const auto& row : view["rows"].toArray())
+        if (row.toObject()["name"].toString() == "Bright_Level") bright = row.toObject()["value"].toString().toStdString();
+    EXPECT_EQ(bright, "5A");
+}
+
+TEST(FendraSerialE2E, OpeningADataFileWritesEveryRegisterWithItsDependentsToTheBoard) {
+    TindrelRun run;
+    run.CopyWizardResources();
+    Node node(run.Root(), "com1");
+    run.SetEnv("CORVANE_COM1=" + node.process->Where());
+    const fs::path file = run.Root() / "tarnex.xml";
+    const fs::path opened = run.Root() / "opened.json";
+    // Brightness 90 is saved, then moved to 20, then the file is opened.
+    const int code = run.Run({"-wTarnex-HD15"},
+                             {"@element Fendra_Wizard Brightness", "@value Fendra_Wizard 90", "@item Fendra_Wizard SaveAs",
+                              file.string(), "@value Fendra_Wizard 20", "@item Fendra_Wizard Open", file.string(),
+                              "@dump Fendra_Wizard " + opened.string(), "@item Fendra_Wizard Quit", "No"},
+                             60000);
+    ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+    EXPECT_EQ(run.Find("msgbox", "error writing register"), nullptr) << run.TranscriptText();
+    EXPECT_NE(run.Find("status", "Opened file: " + file.string()), nullptr) << run.TranscriptText();
+
+    ExpectAllOnTheBoardsConnector(node.Requests());
+    const auto sets = node.Requests("sigproc-set");
+    ASSERT_GE(sets.size(), 2u);
+    EXPECT_EQ(sets[0]["value"].toString().toStdString(), "5a");
+    EXPECT_EQ(sets[1]["value"].toString().toStdString(), "14");
+    // The file: all thirteen registers in the file's order, each high byte of
+    // a position followed by its low byte as its dependent.
+    const std::vector<QJsonObject> load(sets.begin() + 2, sets.end());
+    EXPECT_EQ(Params(load), (std::vector<int>{0, 1, 0, 2, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(ExpectDependentsRightAfterTheirParents(load), 2);
+    for (const auto& s : load)
+        if (s["paramID"].toInt() == 4) {
+            EXPECT_EQ(s["value"].toString().toStdString(), "5a");
+        }
+
+    // After the load the element is read again from the board.
+    const QJsonObject d = ReadJson(opened);
+    EXPECT_EQ(d["caption"].toString().toStdString(), "Tindrel-" + file.string());
+    EXPECT_EQ(d["slider"].toObject()["value"].toInt(), 90);
+}
+
+TEST(FendraSerialE2E, OptionsMenuOverTheLinkCacheRestoreLoggingAndTheComPort) {
+    TindrelRun run;
+    run.CopyWizardResources();
+    Node node(run.Root(), "com1");
+    run.SetEnv("CORVANE_COM1=" + node.process->Where());
+    const fs::path restored = run.Root() / "restored.json";
+    const fs::path disabled = run.Root() / "disabled.json";
+    const fs::path enabled = run.Root() / "enabled.json";
+    const int code = run.Run({"-wTarnex-HD15"},
+                             {"@element Fendra_Wizard Brightness", "@item Fendra_Wizard StartLogging",
+                              "@item Fendra_Wizard SyncToFlash", "OK", "@item Fendra_Wizard RestoreFlash", "OK",
+                              "@dump Fendra_Wizard " + restored.string(), "@item Fendra_Wizard Enable_DisableCOM",
+                              "@dump Fendra_Wizard " + disabled.string(), "@item Fendra_Wizard Enable_DisableCOM",
+                              "@dump Fendra_Wizard " + enabled.string(), "@item Fendra_Wizard Quit"},
+                             60000);
+    ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+
+    ExpectMessageBox(run, "Success saving settings.", "Fendra Save To System");
+    ExpectMessageBox(run, "Success restoring settings.", " Fendra Restore Settings");
+    EXPECT_EQ(run.Find("msgbox", "Tried but failed to start logging"), nullptr) << run.TranscriptText();
+    EXPECT_EQ(run.Find("msgbox", "Logging not supported"), nullptr) << run.TranscriptText();
+
+    // Save to System: cache operation 1 (keep the settings in flash); restore:
+    // operation 7, after which the selected element is read again.
+    const auto all = node.Requests();
+    ExpectAllOnTheBoardsConnector(all);
+    std::vector<std::string> after;
+    bool cacheSeen = false;
+    for (const auto& r : all) {
+        const std::string name = r["name"].toString().toStdString();
+        if (name == "node" && r["command"].toInt() == 3) cacheSeen = true;
+        if (!cacheSeen) continue;
+        after.push_back(name + " " + (name == "node" ? r["data"].toString().toStdString()
+                                                     : std::to_string(r["paramID"].toInt())));
+    }
+    ASSERT_GE(after.size(), 3u) << ::testing::PrintToString(after);
+    EXPECT_EQ(after[0], "node 010000");
+    EXPECT_EQ(after[1], "node 070000");
+    EXPECT_EQ(after[2], "sigproc-get 4");
+    const QJsonObject r = ReadJson(restored);
+    EXPECT_EQ(r["status"].toString().toStdString(), "Settings restored.");
+    EXPECT_EQ(Command(r, "StartLogging", "checked"), "true");
+
+    // Disable COM closes the link and shows the failure state; Enable COM
+    // connects to the board again and reads the element.
+    const QJsonObject off = ReadJson(disabled);
+    EXPECT_EQ(off["connectedPicture"].toString().toStdString(), "brokenlink_on_grey.jpg");
+    EXPECT_EQ(Command(off, "Enable_DisableCOM"), "&Enable COM1");
+    EXPECT_EQ(Command(off, "SerialPortSettings", "enabled"), "true");
+    EXPECT_FALSE(off["commands"].toObject()["FileMenu"].toBool());
+    const QJsonObject on = ReadJson(enabled);
+    EXPECT_EQ(Command(on, "Enable_DisableCOM"), "&Disable COM1");
+    EXPECT_EQ(on["connectedPicture"].toString().toStdString(), "connected_on_grey.jpg");
+    EXPECT_TRUE(on["commands"].toObject()["FileMenu"].toBool());
+    EXPECT_NE(run.Find("status", "Serial port connected on COM 1"), nullptr) << run.TranscriptText();
+}
+
+TEST(FendraSerialE2E, FlashCommandsThatTheBoardRefusesAreReported) {
+    TindrelRun run;
+    run.CopyWizardResources();
+    Node node(run.Root(), "com1");
+    run.SetEnv("CORVANE_COM1=" + node.process->Where());
+    // Once the wizard has read Brightness, the node answers every request with
+    // an error. The wizard reads the first element (1, 0, 0) before it; the
+    // advanced view's read of all registers at start comes earlier still.
+    std::atomic<bool> done{false};
+    std::thread refuser([&] {
+        auto brightnessRead = [&] {
+            const std::vector<int> params = Params(node.Requests("sigproc-get"));
+            const std::vector<int> firstElement = {1, 0, 0};
+            auto at = std::search(params.begin(), params.end(), firstElement.begin(), firstElement.end());
+            return at != params.end() && std::find(at, params.end(), 4) != params.end();
+        };
+        while (!done && !brightnessRead()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!done) node.process->Command("mode error 2 1");
+    });
+    const int code = run.Run({"-wTarnex-HD15"},
+                             {"@element Fendra_Wizard Brightness", "@wait 2000", "@item Fendra_Wizard SyncToFlash", "OK",
+                              "@item Fendra_Wizard RestoreFlash", "OK", "@item Fendra_Wizard Quit"},
+                             60000);
+    done = true;
+    refuser.join();
+    ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+    ExpectMessageBox(run, "Failed to sync to flash", "Fendra Save to System");
+    ExpectMessageBox(run, "Failed to restore from flash.", " Fendra Restore Settings");
+    EXPECT_EQ(run.Find("msgbox", "Success"), nullptr) << run.TranscriptText();
+    EXPECT_EQ(run.Find("status", "Settings restored."), nullptr) << run.TranscriptText();
+    // Both requests did reach the node.
+    std::vector<std::string> cache;
+    for (const auto& r : node.Requests("node"))
+        if (r["command"].toInt() == 3) cache.push_back(r["data"].toString().toStdString());
+    EXPECT_EQ(cache, (std::vector<std::string>{"010000", "070000"}));
+}
+
+TEST(FendraSerialE2E, SilentNodeThenSerialSettingsThatReachTheBoard) {
+    TindrelRun run;
+    run.CopyWizardResources();
+    Node silent(run.Root(), "com1");
+    ASSERT_TRUE(silent.process->Command("mode silent"));
+    Node answering(run.Root(), "com2");
+    run.SetEnv("CORVANE_COM1=" + silent.process->Where());
+    run.SetEnv("CORVANE_COM2=" + answering.process->Where());
+    const fs::path lost = run.Root() / "lost.json";
+    const fs::path found = run.Root() / "found.json";
+    // The advanced view's own read at start and after the settings change
+    // finds no board ("OK" twice); the wizard's check is retried once and
+    // cancelled.
+    const int code = run.Run({"-wTarnex-HD15"},
+                             {"OK", "Retry", "Cancel", "@dump Fendra_Wizard " + lost.string(),
+                              "@item Fendra_Wizard SerialPortSettings", "COM2 9600 keep", "OK",
+                              "@dump Fendra_Wizard " + found.string(), "@close Fendra_Wizard"},
+                             120000);
+    ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+
+    int retries = 0;
+    for (const auto& line : run.Transcript())
+        if (line.kind == "msgbox" && line.title == "Communication Failure" &&
+            line.text == "Unable to establish communication with Tarnex-HD15")
+            ++retries;
+    EXPECT_EQ(retries, 2) << run.TranscriptText();
+    const QJsonObject a = ReadJson(lost);
+    EXPECT_EQ(a["status"].toString().toStdString(), "Failed to get current status of Horizontal Position setting.");
+    EXPECT_EQ(a["connectedPicture"].toString().toStdString(), "brokenlink_on_grey.jpg");
+    EXPECT_EQ(a["valueText"].toString().toStdString(), "Communication Failure");
+    EXPECT_FALSE(a["commands"].toObject()["FileMenu"].toBool());
+    EXPECT_EQ(Command(a, "SerialPortSettings", "enabled"), "true");
+    EXPECT_EQ(Command(a, "SyncToFlash", "enabled"), "false");
+    EXPECT_TRUE(silent.Requests("sigproc-get").empty());
+
+    const TranscriptLine* settings = run.Find("serialsettings", "COM1");
+    ASSERT_NE(settings, nullptr) << run.TranscriptText();
+    EXPECT_EQ(settings->text, "COM1 9600 keep");
+    EXPECT_NE(run.Find("status", "Serial port connected on COM 2"), nullptr) << run.TranscriptText();
+    const QJsonObject b = ReadJson(found);
+    EXPECT_EQ(b["connectedPicture"].toString().toStdString(), "connected_on_grey.jpg");
+    EXPECT_TRUE(b["commands"].toObject()["FileMenu"].toBool());
+    EXPECT_EQ(Command(b, "Enable_DisableCOM"), "&Disable COM2");
+    const auto gets = answering.Requests("sigproc-get");
+    ASSERT_FALSE(gets.empty());
+    ExpectAllOnTheBoardsConnector(answering.Requests());
+    EXPECT_GE(ExpectDependentsRightAfterTheirParents(gets), 1);
+}
+
+} // namespace
+} // namespace tdl::test

@@ -47,7 +47,9 @@ uintptr_t KySerialFrame::OnDriverData(const uint8_t* bytes, uint32_t length, uin
 {
     if (kind != CommDriver::kBytesReceived)
         return reinterpret_cast<uintptr_t>(bytes); // a read failure: the frame reads on
-    const auto now = SerialFrameReceiver::Clock::now();
+    // The line's quiet clock, not the wall clock: bytes that waited in the
+    // line while this thread ran late came without a pause between them.
+    const auto now = GetDriver()->LineTime();
     for (uint32_t i = 0; i < length; ++i) {
         switch (receiver_.Feed(bytes[i], now)) {
         case SerialFrameReceiver::Result::kPacket: {

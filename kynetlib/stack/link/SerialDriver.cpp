@@ -87,9 +87,13 @@ uint32_t SerialDriver::RxLoop()
 {
     uint8_t buffer[kReadChunk];
     while (!stop_.load()) {
-        const plat::SerialPort::Wait wait = line_->WaitReadable(rxWake_->Fd(), -1);
+        const plat::SerialPort::Wait wait = line_->WaitReadable(rxWake_->Fd(), lineClock_.NextWaitMs());
         if (stop_.load())
             break;
+        if (wait == plat::SerialPort::Wait::TimedOut) {
+            lineClock_.WaitTimedOut();
+            continue;
+        }
         if (wait == plat::SerialPort::Wait::Woken) {
             rxWake_->Clear();
             continue;
@@ -112,6 +116,7 @@ uint32_t SerialDriver::RxLoop()
             ::poll(&wake, 1, kRetryPauseMs);
             continue;
         }
+        lineClock_.BytesRead();
         for (ptrdiff_t i = 0; i < n && !stop_.load(); ++i)
             client_->OnDriverData(buffer + i, 1, kBytesReceived);
     }

@@ -3,7 +3,8 @@
 // line (types 4 and 5, through IModemDialer). Opens "COM<commId>" (see
 // plat::ComPortName), sets the line up from the settings and runs the two
 // threads of CommDriver: the receive thread hands every received byte to the
-// client at once, one byte per OnDriverData call; each send is written with
+// client at once, one byte per OnDriverData call, and keeps the line's
+// quiet clock (QuietLineClock) that the client times gaps with; each send is written with
 // its time-out on the sender's thread, or on the transmit thread when sends
 // queue up (CommDriver), one at a time.
 //
@@ -19,6 +20,7 @@
 #include "serial/WakeEvent.h"
 #include "stack/link/CommDriver.h"
 #include "stack/link/ModemDialer.h"
+#include "stack/link/QuietLineClock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -42,6 +44,8 @@ public:
     const std::string& SetUpText() const { return setUpText_; }
     // True once the line hung up (any thread).
     bool IsLinkDown() const { return linkDown_.load(); }
+    // The line's quiet clock: receive thread only (inside OnDriverData).
+    QuietLineClock::Clock::time_point LineTime() const { return lineClock_.Now(); }
 
 protected:
     uint32_t RxLoop() override;
@@ -60,6 +64,7 @@ private:
     std::string setUpText_;
     CommDriverClient<SerialDriver>* client_;
     std::atomic<bool> linkDown_ {false};
+    QuietLineClock lineClock_; // receive thread only
 };
 
 } // namespace ky

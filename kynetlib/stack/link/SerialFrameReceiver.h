@@ -36,7 +36,8 @@ public:
 
     explicit SerialFrameReceiver(uint8_t frameMode) : frameMode_(frameMode) {}
 
-    // One received byte, with the time it was read.
+    // One received byte, with the time it came on the line's clock
+    // (QuietLineClock on a real line).
     Result Feed(uint8_t b, Clock::time_point when);
 
     State GetState() const { return state_; }

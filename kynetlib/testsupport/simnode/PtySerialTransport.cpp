@@ -1,5 +1,6 @@
 #include "PtySerialTransport.h"
 
+#include "stack/link/QuietLineClock.h"
 #include "stack/link/SerialFrameFormat.h"
 #include "stack/link/SerialFrameReceiver.h"
 
@@ -73,17 +74,24 @@ void PtySerialTransport::Stop() {
 
 void PtySerialTransport::Run() {
     SerialFrameReceiver receiver(0);
+    // Unpaced, gaps are timed as the library's driver times them: a node
+    // thread that runs late never takes bytes that waited for it for a pause.
+    QuietLineClock lineClock;
     uint8_t buffer[256];
     while (!stop_) {
         pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         // A paced line looks all the time, as a UART does: the node's own
         // wake-up delay is no part of the wire.
-        const int ready = ::poll(fds, 2, paceBaud_.load() != 0 ? 0 : -1);
+        const bool pacedWait = paceBaud_.load() != 0;
+        const int ready = ::poll(fds, 2, pacedWait ? 0 : lineClock.NextWaitMs());
         if (ready < 0) {
             if (errno == EINTR) continue;
             return;
         }
-        if (ready == 0) continue;
+        if (ready == 0) {
+            if (!pacedWait) lineClock.WaitTimedOut();
+            continue;
+        }
         if (fds[1].revents != 0) return;
         if ((fds[0].revents & POLLIN) == 0) {
             // The slave side is closed for a moment (the library reopens it).
@@ -100,6 +108,7 @@ void PtySerialTransport::Run() {
             std::lock_guard<std::mutex> guard(rawMutex_);
             raw_.insert(raw_.end(), buffer, buffer + n);
         }
+        lineClock.BytesRead();
         const auto readAt = Clock::now();
         const bool paced = paceBaud_.load() != 0;
         for (ssize_t i = 0; i < n; ++i) {
@@ -108,7 +117,7 @@ void PtySerialTransport::Run() {
                 rxWireFree_ = std::max(readAt, rxWireFree_) + ByteTime();
                 WaitUntil(rxWireFree_);
             }
-            switch (receiver.Feed(buffer[i], paced ? Clock::now() : readAt)) {
+            switch (receiver.Feed(buffer[i], paced ? Clock::now() : lineClock.Now())) {
             case SerialFrameReceiver::Result::kPacket:
                 if (sink_) sink_(Bytes(receiver.Payload(), receiver.Payload() + receiver.PayloadLength()));
                 break;

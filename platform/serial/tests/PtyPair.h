@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -92,6 +93,34 @@ public:
                 return out;
             out.insert(out.end(), more.begin(), more.end());
         }
+    }
+
+    // Bytes written on the master side that the slave side's reader has
+    // not taken yet (-1 when the slave cannot be looked at). Bytes just
+    // written may take a moment to reach that queue.
+    int SlaveQueued() const
+    {
+        const int fd = ::open(slave_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        int n = -1;
+        if (::ioctl(fd, FIONREAD, &n) != 0)
+            n = -1;
+        ::close(fd);
+        return n;
+    }
+
+    // Waits until the slave side's reader has taken every byte that reached
+    // its queue.
+    bool WaitSlaveTaken(int timeoutMs) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (SlaveQueued() != 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     void CloseMaster()

@@ -8,10 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <random>
+#include <string>
 #include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using ky::DriverSettings;
 using ky::KySerialFrame;
@@ -194,15 +200,123 @@ TEST_F(SerialFrameTest, ReceivesInAnySplit)
     }
 }
 
+// A whole frame (07) and the start of the next one (length 3, sum 06, first
+// byte 01), written at once: once 07 has been passed up and nothing waits
+// in the line, the receiver has taken the start too, however late its
+// thread runs.
+const Bytes kFrameAndAStart = {0xAA, 0x55, 0x01, 0x07, 0x07, 0xAA, 0x55, 0x03, 0x06, 0x01};
+
 TEST_F(SerialFrameTest, APauseInsideAFrameDropsIt)
 {
     auto frame = Open();
-    pty_.Write({0xAA, 0x55, 0x03, 0x06, 0x01});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pty_.Write(kFrameAndAStart);
+    ASSERT_TRUE(upper_.WaitPackets(1, 10000));
+    ASSERT_TRUE(pty_.WaitSlaveTaken(10000));
+    // Far beyond the 100 ms gap, so that the pause is seen even by a receive
+    // thread that a loaded machine wakes late.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     pty_.Write({0x02, 0x03, 0xAA, 0x55, 0x01, 0x09, 0x09});
-    ASSERT_TRUE(upper_.WaitPackets(1, 2000));
-    EXPECT_EQ(upper_.Packets(), (std::vector<Bytes> {{0x09}}));
+    ASSERT_TRUE(upper_.WaitPackets(2, 10000));
+    EXPECT_EQ(upper_.Packets(), (std::vector<Bytes> {{0x07}, {0x09}}));
     EXPECT_TRUE(pty_.Drain(50).empty()) << "a dropped frame is not refused";
+}
+
+namespace {
+
+// Another process stops this one, and once every thread here stands still
+// it puts `rest` on the line and lets this process go on `stillMs` later:
+// the line runs on without a pause while the frame's receive thread is
+// late. Returns the milliseconds from `since` until every thread stood
+// still, or -1 when that could not be arranged.
+long StopWhileWriting(int master, const Bytes& rest, int stillMs, std::chrono::steady_clock::time_point since)
+{
+    // Everything the other process needs is made here: after fork() it only
+    // makes system calls.
+    std::vector<std::string> stats;
+    if (DIR* dir = ::opendir("/proc/self/task")) {
+        while (dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.')
+                stats.push_back("/proc/" + std::to_string(::getpid()) + "/task/" + entry->d_name + "/stat");
+        ::closedir(dir);
+    }
+    int report[2];
+    if (stats.empty() || ::pipe(report) != 0)
+        return -1;
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::kill(parent, SIGSTOP);
+        for (const std::string& path : stats) {
+            for (int tries = 0;; ++tries) {
+                char text[512];
+                const int fd = ::open(path.c_str(), O_RDONLY);
+                const ssize_t n = fd >= 0 ? ::read(fd, text, sizeof text - 1) : -1;
+                if (fd >= 0)
+                    ::close(fd);
+                if (n <= 0)
+                    break; // the thread has ended
+                ssize_t close = n - 1;
+                while (close > 0 && text[close] != ')')
+                    --close;
+                if (close + 2 < n && (text[close + 2] == 'T' || text[close + 2] == 't'))
+                    break;
+                if (tries == 5000) {
+                    ::kill(parent, SIGCONT);
+                    ::_exit(1);
+                }
+                ::usleep(1000);
+            }
+        }
+        const auto stoppedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+        (void)!::write(master, rest.data(), rest.size());
+        (void)!::write(report[1], &stoppedAt, sizeof stoppedAt);
+        ::usleep(static_cast<useconds_t>(stillMs) * 1000);
+        ::kill(parent, SIGCONT);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    int status = 0;
+    if (child > 0)
+        ::waitpid(child, &status, 0);
+    std::chrono::steady_clock::rep stoppedAt = 0;
+    const bool reported = ::read(report[0], &stoppedAt, sizeof stoppedAt) == sizeof stoppedAt;
+    ::close(report[0]);
+    if (child <= 0 || !reported || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    const auto stopped = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(stoppedAt));
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(stopped - since).count());
+}
+
+} // namespace
+
+// Bytes that waited in the line while the receive thread ran late came
+// without a pause between them: the frame they end is kept.
+TEST_F(SerialFrameTest, AReceiveThreadThatRunsLateDropsNoFrame)
+{
+    // The scene holds only when this process stood still before the line
+    // had been quiet for the 100 ms gap; a machine too loaded for that gets
+    // another try with a fresh frame.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        RecordingLink upper;
+        DriverSettings settings(ky::kDriverSerial, kPort);
+        auto frame = std::make_unique<KySerialFrame>(settings);
+        frame->SetUpper(&upper);
+        ASSERT_EQ(pty_.Read(4, 10000).size(), 4u);
+        const auto start = std::chrono::steady_clock::now();
+        pty_.Write(kFrameAndAStart);
+        ASSERT_TRUE(upper.WaitPackets(1, 10000));
+        ASSERT_TRUE(pty_.WaitSlaveTaken(10000));
+        const long stoppedAfter = StopWhileWriting(pty_.Master(), {0x02, 0x03}, 300, start);
+        ASSERT_GE(stoppedAfter, 0);
+        if (stoppedAfter < 80) {
+            ASSERT_TRUE(upper.WaitPackets(2, 10000)) << "the frame that ended while this process stood still was dropped";
+            EXPECT_EQ(upper.Packets(), (std::vector<Bytes> {{0x07}, {0x01, 0x02, 0x03}}));
+            return;
+        }
+        frame.reset();
+        pty_.Drain(50);
+    }
+    GTEST_SKIP() << "this machine never let the test stop itself within 80 ms";
 }
 
 TEST_F(SerialFrameTest, OpenErrorsCarryTheirTexts)

@@ -2,6 +2,7 @@
 #include "KynetSession.h"
 #include "PeerPackets.h"
 #include "ProductTypes.h"
+#include "stack/core/tests/AnswerTimeout.h"
 #include "stack/diag/ResultCode.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ using DeviceQueryTest = SessionFixture;
 
 TEST_F(DeviceQueryTest, OneNodeAnswersItsDeviceInformation) {
     KynetSession session(kNode, 0, &manager);
-    session.SetReplyTimeout(200);
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     link.SetResponder([](const Bytes& r) {
         return std::vector<Bytes>{CoreReply(Target(r), 0, 1, DeviceInfo(2, 'H', 3, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"))};
     });

@@ -2,6 +2,7 @@
 #include "IKynetCoreEventHandler.h"
 #include "KynetSession.h"
 #include "PeerPackets.h"
+#include "stack/core/tests/AnswerTimeout.h"
 #include "stack/diag/ResultCode.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ TEST_F(SessionTest, PingSendsTheCoreRequestAndTakesTheAcknowledgement) {
     KynetSession session(kNode, 0, &manager);
     ASSERT_TRUE(session.IsActive());
     EXPECT_EQ(session.GetLocalAddress(), 0xFFDFFA00u);
-    session.SetReplyTimeout(200);
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     Answer([](const Bytes& request) { return std::vector<Bytes>{CoreAck(Target(request))}; });
     EXPECT_EQ(session.TxPingRequest(), rc::Success);
     const Bytes expected{0x40, 0x00, 0xFF, 0xDF, 0xFA, 0x00, 0x00, 0x01, 0x05,
@@ -38,7 +39,6 @@ TEST_F(SessionTest, PingSendsTheCoreRequestAndTakesTheAcknowledgement) {
 
 TEST_F(SessionTest, PingResultsByAnswer) {
     KynetSession session(kNode, 0, &manager);
-    session.SetReplyTimeout(100);
     struct Case {
         const char* what;
         std::function<std::vector<Bytes>(const Bytes&)> answer;
@@ -57,6 +57,7 @@ TEST_F(SessionTest, PingResultsByAnswer) {
     };
     for (auto& c : cases) {
         Answer(c.answer);
+        session.SetReplyTimeout(c.result == rc::Timeout ? 100 : kAnswerTimeoutMs);
         const auto start = Clock::now();
         EXPECT_EQ(session.TxPingRequest(), c.result) << c.what;
         if (c.result == rc::Timeout) {
@@ -65,7 +66,7 @@ TEST_F(SessionTest, PingResultsByAnswer) {
             EXPECT_GE(waited, std::chrono::milliseconds(100)) << c.what;
             EXPECT_LT(waited, std::chrono::milliseconds(3000)) << c.what;
         }
-        link.WaitIdle(500);
+        ASSERT_TRUE(link.WaitIdle(kAnswerTimeoutMs)) << c.what;
     }
 }
 
@@ -111,11 +112,12 @@ TEST_F(SessionTest, LateReplyNeverAnswersTheNextRequest) {
     const uint32_t target = Target(link.Transmitted().at(0));
     std::thread peer([&] { link.Inject(CoreAck(target)); });
     peer.join();
-    ASSERT_TRUE(link.WaitIdle(1000));
+    ASSERT_TRUE(link.WaitIdle(kAnswerTimeoutMs));
     EXPECT_EQ(session.TxPingRequest(), rc::Timeout);
 
     // A good answer that arrives in time is never lost, even when it comes
     // before the caller starts waiting.
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     Answer([](const Bytes& r) { return std::vector<Bytes>{CoreAck(Target(r))}; });
     for (int i = 0; i < 50; ++i) ASSERT_EQ(session.TxPingRequest(), rc::Success) << i;
 }
@@ -132,13 +134,13 @@ TEST_F(SessionTest, ListeningSessionPassesRepliesOnButTakesNone) {
     Answer([](const Bytes& r) { return std::vector<Bytes>{CoreAck(Target(r) + 7)}; });
     EXPECT_EQ(session.TxPingRequest(), rc::Timeout);
     // The answer is delivered on the link's thread, which a loaded machine may run late.
-    EXPECT_TRUE(link.WaitIdle(5000));
+    EXPECT_TRUE(link.WaitIdle(kAnswerTimeoutMs));
     EXPECT_EQ(counter.messages, 1);
 }
 
 TEST_F(SessionTest, RequestBodiesAndAnswers) {
     KynetSession session(kNode, 0, &manager);
-    session.SetReplyTimeout(200);
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     Bytes lastBody;
     std::vector<Bytes> answer;
     Answer([&](const Bytes& r) {
@@ -200,7 +202,7 @@ TEST_F(SessionTest, RequestBodiesAndAnswers) {
 // The node's text comes in parts; the caller's buffer bounds what is kept.
 TEST_F(SessionTest, PublishInformationInParts) {
     KynetSession session(kNode, 0, &manager);
-    session.SetReplyTimeout(200);
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     std::string text;
     Answer([&](const Bytes& r) {
         std::vector<Bytes> out;
@@ -226,7 +228,7 @@ TEST_F(SessionTest, PublishInformationInParts) {
         EXPECT_EQ(buffer[c.copied - 1], 0);
         EXPECT_EQ(std::string(buffer.data()), text.substr(0, c.copied - 1));
         EXPECT_EQ(buffer[c.capacity], 'x');  // never past the caller's size
-        link.WaitIdle(500);
+        ASSERT_TRUE(link.WaitIdle(kAnswerTimeoutMs));
     }
 }
 
@@ -234,7 +236,7 @@ TEST_F(SessionTest, PublishInformationInParts) {
 // every part up to the bound is kept, and an answer that never ends stops there.
 TEST_F(SessionTest, PartsArrivingBeforeTheCallerTakesThemAreKept) {
     KynetSession session(kNode, 0, &manager);
-    session.SetReplyTimeout(200);
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     struct Case {
         uint32_t parts;
         bool ended;
@@ -265,7 +267,7 @@ TEST_F(SessionTest, PartsArrivingBeforeTheCallerTakesThemAreKept) {
 
 TEST_F(SessionTest, DiagnosticTextInParts) {
     KynetSession session(kNode, 0, &manager);
-    session.SetReplyTimeout(200);
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     std::string text;
     uint16_t answeredId = 9;
     Answer([&](const Bytes& r) {
@@ -280,16 +282,16 @@ TEST_F(SessionTest, DiagnosticTextInParts) {
     EXPECT_EQ(session.TxPublishDiagnosticRequest(9, 2, buffer.data(), capacity), rc::Success);
     EXPECT_EQ(capacity, 130u);
     EXPECT_EQ(std::string(buffer.data()), text.substr(0, 129));
-    link.WaitIdle(500);
+    ASSERT_TRUE(link.WaitIdle(kAnswerTimeoutMs));
 
     capacity = 150;
     EXPECT_EQ(session.TxPublishDiagnosticRequest(9, 2, buffer.data(), capacity), rc::BufferUnderflow);
     EXPECT_EQ(std::string(buffer.data()), text);
-    link.WaitIdle(500);
+    ASSERT_TRUE(link.WaitIdle(kAnswerTimeoutMs));
 
     capacity = 150;
     EXPECT_EQ(session.TxPublishDiagnosticRequest(9, 3, buffer.data(), capacity), rc::UnexpectedValue);
-    link.WaitIdle(500);
+    ASSERT_TRUE(link.WaitIdle(kAnswerTimeoutMs));
     answeredId = 8;
     EXPECT_EQ(session.TxPublishDiagnosticRequest(9, 2, buffer.data(), capacity), rc::UnexpectedValue);
 }

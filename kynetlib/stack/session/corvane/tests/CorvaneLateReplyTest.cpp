@@ -5,6 +5,7 @@
 // more bytes ends a request within its time-out.
 #include "KynetCorvaneSession.h"
 #include "SerialTestRig.h"
+#include "stack/core/tests/AnswerTimeout.h"
 #include "stack/diag/ResultCode.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ struct Pair {
 TEST(CorvaneLateReplyTest, LateAnswerOfATimedOutRequestNeverEndsTheNextOne) {
     simnode::SerialTestRig rig{kNode};
     KynetCorvaneSession session(kNode, 0, &rig.manager);
-    session.SetReplyTimeout(1000);
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     ASSERT_EQ(Set(1, 0x0A)(session), rc::Success);
     ASSERT_EQ(Set(2, 0x0B)(session), rc::Success);
 
@@ -92,7 +93,7 @@ TEST(CorvaneLateReplyTest, LateAnswerOfATimedOutRequestNeverEndsTheNextOne) {
             std::this_thread::sleep_for(10ms);
         ASSERT_EQ(rig.node.LateAnswersSent(), sentBefore + 2);
         rig.node.SetMode(SimNode::Mode::Answer);
-        session.SetReplyTimeout(1000);
+        session.SetReplyTimeout(kAnswerTimeoutMs);
         EXPECT_EQ(session.TxPingRequest(), rc::Success);
     }
     // The values the late sets carried were kept by the node all along.
@@ -104,7 +105,7 @@ TEST(CorvaneLateReplyTest, LateAnswerOfATimedOutRequestNeverEndsTheNextOne) {
 TEST(CorvaneLateReplyTest, AWriteTheLineDoesNotTakeEndsWithinTheRequestTimeOut) {
     simnode::SerialTestRig rig{kNode};
     KynetCorvaneSession session(kNode, 0, &rig.manager);
-    session.SetReplyTimeout(1000);
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     ASSERT_EQ(session.TxPingRequest(), rc::Success);  // the line works
     // The node stops reading, and the line's buffer is filled up to the brim.
     rig.line.Stop();

@@ -7,6 +7,7 @@
 #include "RecordingEventHandler.h"
 #include "SerialTestRig.h"
 #include "stack/core/PktInterceptor.h"
+#include "stack/core/tests/AnswerTimeout.h"
 #include "stack/diag/ResultCode.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ using simnode::SimNode;
 using namespace std::chrono_literals;
 
 constexpr uint32_t kNode = 0x00000105;
+constexpr std::chrono::milliseconds kAnswerWithin{kAnswerTimeoutMs};
 
 uint32_t Target(const Bytes& p) {
     return static_cast<uint32_t>(p[12]) << 24 | static_cast<uint32_t>(p[13]) << 16 |
@@ -49,12 +51,23 @@ struct CorvaneSerialTest : ::testing::Test {
         rig.line.ClearRawReceived();
         return last;
     }
+
+    // Waits until the last byte the node received is `last`.
+    bool LineEndsWith(uint8_t last) {
+        const auto deadline = std::chrono::steady_clock::now() + kAnswerWithin;
+        for (;;) {
+            const Bytes now = rig.line.RawReceived();
+            if (!now.empty() && now.back() == last) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
 };
 
 TEST_F(CorvaneSerialTest, SignalProcessingSetAndGetOverTheSerialLine) {
     KynetCorvaneSession session(kNode, 0, &rig.manager);
     ASSERT_TRUE(session.IsActive());
-    session.SetReplyTimeout(1000);
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     // Opening the link puts the empty frame on the line.
     EXPECT_EQ(TakeLine(), (Bytes{0xAA, 0x55, 0x00, 0x00}));
 
@@ -110,7 +123,7 @@ TEST_F(CorvaneSerialTest, SignalProcessingSetAndGetOverTheSerialLine) {
 
 TEST_F(CorvaneSerialTest, NodeAnswersPingAndDeviceInformationAndCanStaySilent) {
     KynetCorvaneSession session(kNode, 0, &rig.manager);
-    session.SetReplyTimeout(1000);
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     EXPECT_EQ(session.TxPingRequest(), rc::Success);
     rig.node.SetDeviceName("Node 5");
     uint8_t first[3], second[3];
@@ -122,13 +135,15 @@ TEST_F(CorvaneSerialTest, NodeAnswersPingAndDeviceInformationAndCanStaySilent) {
     rig.node.SetMode(SimNode::Mode::Silent);
     session.SetReplyTimeout(100);
     EXPECT_EQ(session.TxPingRequest(), rc::Timeout);
+    // The request reached the node, perhaps only after the time-out.
+    ASSERT_TRUE(rig.node.WaitRequests(3, kAnswerWithin));
     EXPECT_EQ(rig.node.Requests().size(), 3u);
 }
 
 TEST_F(CorvaneSerialTest, LateReplyIsDroppedAndTheNextGetIsAnsweredRightly) {
     KynetCorvaneSession session(kNode, 0, &rig.manager);
     const uint8_t a[1] = {0x0A}, b[1] = {0x0B};
-    session.SetReplyTimeout(1000);
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     ASSERT_EQ(session.TxSetSignalProcessingParameterRequest(0, 0, 1, 1, 1, 1, a), rc::Success);
     ASSERT_EQ(session.TxSetSignalProcessingParameterRequest(0, 0, 1, 2, 1, 1, b), rc::Success);
     session.SetReplyTimeout(150);
@@ -138,14 +153,14 @@ TEST_F(CorvaneSerialTest, LateReplyIsDroppedAndTheNextGetIsAnsweredRightly) {
     EXPECT_EQ(session.TxGetSignalProcessingParameterRequest(0, 0, 1, 1, 1, 1, read), rc::Timeout);
     rig.node.SetMode(SimNode::Mode::Answer);
     // The late answer (parameter 1) arrives while this get (parameter 2) waits.
-    session.SetReplyTimeout(1000);
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     EXPECT_EQ(session.TxGetSignalProcessingParameterRequest(0, 0, 1, 2, 1, 1, read), rc::Success);
     EXPECT_EQ(read[0], 0x0B);
 }
 
 TEST_F(CorvaneSerialTest, AReplyCutTo89BytesWithItsLongerLengthByteIsTaken) {
     KynetCorvaneSession session(kNode, 0, &rig.manager);
-    session.SetReplyTimeout(1000);
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     // The node answers the get with 8 echoed request bytes, the value 5A A5
     // and 70 bytes more: 80 data bytes, a 100-byte packet that the node cuts
     // to 89 bytes while its length byte still says 80.
@@ -165,7 +180,7 @@ TEST_F(CorvaneSerialTest, AReplyCutTo89BytesWithItsLongerLengthByteIsTaken) {
 
 TEST_F(CorvaneSerialTest, DefineListsTakeTheNodesAcknowledgement) {
     KynetCorvaneSession session(kNode, 0, &rig.manager);
-    session.SetReplyTimeout(1000);
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     const uint16_t list[2] = {0x000A, 0x010B};
     // Command 1 and command 2, each acknowledged by the node.
     EXPECT_EQ(session.TxDefineList1Request(5, 6, 2, list, nullptr), rc::Success);
@@ -187,9 +202,10 @@ TEST_F(CorvaneSerialTest, DefineListsTakeTheNodesAcknowledgement) {
 
 TEST_F(CorvaneSerialTest, FrameWithBadSumIsRefusedAndTheRequestTimesOut) {
     KynetCorvaneSession session(kNode, 0, &rig.manager);
-    session.SetReplyTimeout(300);
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     ASSERT_EQ(session.TxPingRequest(), rc::Success);  // the line works
     TakeLine();
+    session.SetReplyTimeout(300);
     rig.node.SetScript([&](const Bytes& r) {
         Bytes frame = PtySerialTransport::Frame(SimNode::Header(kNode, 0x00FFDFFA, 1, 0x20, 1, Target(r)));
         frame[3] ^= 0x5A;  // wrong sum
@@ -200,14 +216,12 @@ TEST_F(CorvaneSerialTest, FrameWithBadSumIsRefusedAndTheRequestTimesOut) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(session.TxSetSignalProcessingParameterRequest(0, 0, 1, 1, 1, 1, value), rc::Timeout);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
-    const Bytes line = TakeLine();
-    ASSERT_FALSE(line.empty());
-    EXPECT_EQ(line.back(), 0x78) << "the library answers the bad frame with 'x'";
+    EXPECT_TRUE(LineEndsWith(0x78)) << "the library answers the bad frame with 'x'";
 }
 
 TEST_F(CorvaneSerialTest, EventsReachTheHandlerOnTheReceiveThread) {
     KynetCorvaneSession session(kNode, 0, &rig.manager);
-    session.SetReplyTimeout(1000);
+    session.SetReplyTimeout(kAnswerTimeoutMs);
     RecordingEventHandler handler;
     session.SetEventHandler(&handler);
     ASSERT_EQ(session.TxPingRequest(), rc::Success);  // the link is up, the node knows us
@@ -219,7 +233,7 @@ TEST_F(CorvaneSerialTest, EventsReachTheHandlerOnTheReceiveThread) {
     // Hostile counts: the lists hold only what arrived.
     ASSERT_TRUE(rig.node.SendEvent(me, 0, 8, {0, 3, 255, 0, 1}));
     ASSERT_TRUE(rig.node.SendEvent(me, 0, 23, {0, 1, 0, 2, 9, 9, 200, 9, 9, 0, 3, 0, 4}));
-    ASSERT_TRUE(handler.WaitFor(7, 2000));
+    ASSERT_TRUE(handler.WaitFor(7, kAnswerTimeoutMs));
     EXPECT_EQ(handler.Events(), (std::vector<std::string>{
                                     "VMHeartbeat 2 3:1 4:0",
                                     "MasterStatus 65535 5",
@@ -235,19 +249,19 @@ TEST_F(CorvaneSerialTest, EventsReachTheHandlerOnTheReceiveThread) {
 
 TEST_F(CorvaneSerialTest, DevelopmentRequests) {
     KynetDevelopmentSession group(0x80000002, 0, &rig.manager);
-    group.SetReplyTimeout(1000);
+    group.SetReplyTimeout(kAnswerTimeoutMs);
     const uint16_t list[2] = {3, 4};
     EXPECT_EQ(group.TxDevCommand19Request1(2, list), rc::Success);
     const uint32_t values[1] = {0xCAFEF00D};
     EXPECT_EQ(group.TxDevValueListRequest(7, 1, values), rc::Success);
     EXPECT_EQ(group.TxDevCommand20Request0(0, nullptr), rc::Success);
     KynetDevelopmentSession node(kNode, 0, &rig.manager);
-    node.SetReplyTimeout(1000);
+    node.SetReplyTimeout(kAnswerTimeoutMs);
     EXPECT_EQ(node.TxDevCoreCommand17Request(0x0102), rc::Success);
     EXPECT_EQ(node.TxDevCoreCommand17Request(0x0102), rc::Success);
     EXPECT_EQ(group.TxDevCoreCommand17Request(1), rc::SocketMismatch);
 
-    ASSERT_TRUE(rig.node.WaitRequests(5, 1000ms));
+    ASSERT_TRUE(rig.node.WaitRequests(5, kAnswerWithin));
     const auto requests = rig.node.Requests();
     ASSERT_EQ(requests.size(), 5u);
     auto body = [&](size_t i) { return Bytes(requests[i].begin() + 16, requests[i].end()); };
@@ -272,7 +286,7 @@ TEST_F(CorvaneSerialTest, TrafficIsCapturedAndTsharkReadsIt) {
         rig.manager.AddInterceptor(&interceptor);
         {
             KynetCorvaneSession session(kNode, 0, &rig.manager);
-            session.SetReplyTimeout(1000);
+            session.SetReplyTimeout(kAnswerTimeoutMs);
             const uint8_t value[2] = {0x12, 0x34};
             uint8_t read[2] = {};
             EXPECT_EQ(session.TxSetSignalProcessingParameterRequest(1, 2, 0x10, 0x20, 1, 2, value), rc::Success);

@@ -2,6 +2,7 @@
 // simulated node: switch, presets, gain set and get, a silent node.
 #include "KynetCorvaneSession.h"
 #include "SerialTestRig.h"
+#include "stack/core/tests/AnswerTimeout.h"
 #include "stack/diag/ResultCode.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ TEST(CorvaneVmSerialTest, SwitchPresetsAndGainOverTheSerialLine) {
     simnode::SerialTestRig rig{kNode};
     KynetCorvaneSession vm(kVm, 0, &rig.manager);
     ASSERT_TRUE(vm.IsActive());
-    vm.SetReplyTimeout(1000);
+    vm.SetReplyTimeout(kAnswerTimeoutMs);
     const uint32_t local = vm.GetLocalAddress();
 
     const uint16_t outputs[2] = {4, 5};
@@ -44,7 +45,7 @@ TEST(CorvaneVmSerialTest, SwitchPresetsAndGainOverTheSerialLine) {
     EXPECT_EQ(static_cast<int16_t>(gain), -12);
     EXPECT_EQ(rig.node.Gain(1, 9), 0xFFF4);
 
-    ASSERT_TRUE(rig.node.WaitRequests(5, 1s));
+    ASSERT_TRUE(rig.node.WaitRequests(5, std::chrono::milliseconds(kAnswerTimeoutMs)));
     const std::vector<Bytes> expected = {
         Request(local, {0, 0, 1, 0, 2, 0, 2, 0, 4, 0, 5}),
         Request(local, {3, 0, 7}),
@@ -59,6 +60,8 @@ TEST(CorvaneVmSerialTest, SwitchPresetsAndGainOverTheSerialLine) {
     rig.node.SetMode(SimNode::Mode::Silent);
     vm.SetReplyTimeout(100);
     EXPECT_EQ(vm.TxGetGainRequest(9, 1, gain), rc::Timeout);
+    // The request reached the node, perhaps only after the time-out.
+    ASSERT_TRUE(rig.node.WaitRequests(6, std::chrono::milliseconds(kAnswerTimeoutMs)));
     EXPECT_EQ(rig.node.Requests().size(), 6u);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "error/ProgramError.h"
+#include "process/ProgramEndHandlers.h"
 
 namespace corvane {
 namespace {
@@ -19,9 +20,20 @@ KynetExports::~KynetExports() {
 }
 
 std::shared_ptr<KynetExports> KynetExports::Default() {
-    static const auto exports =
-        std::make_shared<KynetExports>((std::filesystem::path(FolderOfThisModule()) / kLibraryFileName).string());
+    static const auto exports = [] {
+        auto table =
+            std::make_shared<KynetExports>((std::filesystem::path(FolderOfThisModule()) / kLibraryFileName).string());
+        plat::ProgramEndHandlers::Add([weak = std::weak_ptr<KynetExports>(table)] {
+            if (const auto alive = weak.lock()) alive->DetachLibrary();
+        });
+        return table;
+    }();
     return exports;
+}
+
+void KynetExports::DetachLibrary() {
+    std::lock_guard lock(mutex_);
+    plat::ProgramEndHandlers::DetachLibrary(handle_);
 }
 
 std::string KynetExports::FolderOfThisModule() {

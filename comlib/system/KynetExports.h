@@ -20,7 +20,9 @@ public:
     KynetExports& operator=(const KynetExports&) = delete;
 
     // The table shared by every System of the process: the protocol library
-    // in the folder of the library (or program) that holds this code.
+    // in the folder of the library (or program) that holds this code. It
+    // stays until the process ends, and then (ProgramEndHandlers of this
+    // module) lets the protocol library, when loaded, run its clean-up.
     static std::shared_ptr<KynetExports> Default();
     static std::string FolderOfThisModule();
 
@@ -33,6 +35,11 @@ public:
     }
 
     const std::string& LibraryFile() const noexcept { return file_; }
+
+    // Calls the loaded library's detach entry, as its unload at the end of
+    // the process would (it closes the library's capture log); nothing when
+    // the library was never loaded.
+    void DetachLibrary();
 
 private:
     void* Resolve(const std::string& name);

@@ -95,7 +95,7 @@ TEST_F(CorvaneClasses, CreationFailures) {
     plat::ClassRegistry::Instance().Unregister("Corvane.Nothing");
 }
 
-TEST(CorvaneSystemLibrary, ExportsOnlyItsCreateEntry) {
+TEST(CorvaneSystemLibrary, ExportsOnlyItsCreateAndDetachEntries) {
     const std::string command =
         "nm -D --defined-only '" + (fs::path(TINDREL_BIN_DIR) / corvane::kLibraryFileName).string() + "'";
     std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
@@ -110,5 +110,5 @@ TEST(CorvaneSystemLibrary, ExportsOnlyItsCreateEntry) {
             names.insert(name);
         }
     }
-    EXPECT_EQ(names, std::set<std::string>{corvane::kCreateEntryName});
+    EXPECT_EQ(names, (std::set<std::string>{corvane::kCreateEntryName, "DllMain"}));
 }

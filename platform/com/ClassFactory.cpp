@@ -10,6 +10,7 @@
 #include "com/ClassRegistry.h"
 #include "com/ComEntry.h"
 #include "error/ProgramError.h"
+#include "process/ProgramEndHandlers.h"
 
 namespace plat {
 namespace {
@@ -34,6 +35,8 @@ void* OpenLibrary(const std::string& path) {
                            std::string("Error in loading DLL: ") + (why != nullptr ? why : path));
     }
     loaded.emplace(path, handle);
+    // It stays loaded, so at program end it runs its own clean-up.
+    ProgramEndHandlers::AddLibraryDetach(handle);
     return handle;
 }
 

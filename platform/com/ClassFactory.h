@@ -1,7 +1,9 @@
 #pragma once
 // Creates objects by class name from the class registration table, loading
 // a registered shared library on first use (it stays loaded for the life of
-// the process, so objects from it never outlive their code).
+// the process, so objects from it never outlive their code). A library that
+// exports a detach entry has it called when the program ends
+// (ProgramEndHandlers).
 //
 // Failures are raised as plat::ProgramError with source
 // "ClassFactory::CreateObject":

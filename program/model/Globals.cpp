@@ -2,6 +2,7 @@
 
 #include "error/ProgramError.h"
 #include "model/RuntimeError.h"
+#include "process/ProgramEndHandlers.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -108,14 +109,17 @@ void EndProgram(int32_t exitCode, FormHandle keep)
     static int32_t endingWith = -1;
     static bool ending = false;
     if (ending) {
+        plat::ProgramEndHandlers::RunAll();
         std::fflush(nullptr);
         std::_Exit(endingWith);
     }
     ending = true;
     endingWith = exitCode;
     UnloadAllForms(keep);
-    // The process ends at once: no destructors of the program run, only the
-    // buffered output is written out.
+    // The process ends at once: no destructors of the program run. The
+    // libraries loaded still run their own clean-up (a capture log is put in
+    // place), then the buffered output is written out.
+    plat::ProgramEndHandlers::RunAll();
     std::fflush(nullptr);
     std::_Exit(exitCode);
 }

@@ -21,8 +21,9 @@ bool InDevelopmentEnvironment();
 
 // Closes every open window of the program except `keep` (all when null).
 void UnloadAllForms(FormHandle keep = nullptr);
-// Closes the windows (UnloadAllForms) and ends the process with the code;
-// nothing after it runs.
+// Closes the windows (UnloadAllForms), lets the libraries loaded run their
+// clean-up (ProgramEndHandlers) and ends the process with the code; nothing
+// after it runs.
 [[noreturn]] void EndProgram(int32_t exitCode, FormHandle keep = nullptr);
 
 // "v" + major.minor.revision of the program.

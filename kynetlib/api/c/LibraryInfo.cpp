@@ -1,6 +1,7 @@
 // Library information of the C interface: version, build date, interface
 // and port lists, the library's own address, message names and code names.
 #include "ExportFrame.h"
+#include "ProcessCaptureLog.h"
 #include "model/zones/ZoneRegistry.h"
 #include "stack/core/KynetSocketManager.h"
 #include "stack/diag/MessageNameTable.h"
@@ -8,9 +9,11 @@
 #include "stack/link/EDriver.h"
 #include "stack/link/PlatformCommMediator.h"
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 using ky::ExportFrame;
 namespace rc = ky::rc;
@@ -50,7 +53,26 @@ KYNET_C_API uint32_t CVGetDLLBuildDate(char* buffer, uint16_t size)
     return rc::Success;
 }
 
-KYNET_C_API int32_t DllMain(void*, uint32_t, void*) { return 1; }
+KYNET_C_API int32_t DllMain(void*, uint32_t reason, void*)
+{
+    constexpr uint32_t kProcessDetach = 0;
+    if (reason != kProcessDetach) return 1;
+    // The library is being unloaded: its capture log of all traffic is
+    // written only as a whole when closed, so it is closed now or lost. A
+    // call that still holds the library lock (a request waiting for its
+    // time-out) is given a while; the process must end all the same.
+    try {
+        std::unique_lock<std::recursive_mutex> lock(ky::ZoneRegistry::Instance().Lock(), std::defer_lock);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!lock.try_lock()) {
+            if (std::chrono::steady_clock::now() >= giveUp) return 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ky::ProcessCaptureLog::Instance().Close();
+    } catch (...) {
+    }
+    return 1;
+}
 
 KYNET_C_API uint32_t CVGetAvailableNICs(CVNameRow* rows, uint16_t count)
 {

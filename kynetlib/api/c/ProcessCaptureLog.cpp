@@ -24,6 +24,16 @@ ProcessCaptureLog::~ProcessCaptureLog()
     }
 }
 
+bool ProcessCaptureLog::Close()
+{
+    if (!logger_) return false;
+    if (interceptor_) Manager().RemoveInterceptor(interceptor_.get());
+    interceptor_.reset();
+    const bool saved = logger_->Close();
+    logger_.reset();
+    return saved;
+}
+
 void ProcessCaptureLog::Replace(const std::string& path)
 {
     auto logger = std::make_unique<ACPLogger>(path.c_str());

@@ -4,7 +4,8 @@
 // manager. Setting a new path replaces the earlier logger (its file closed,
 // its writer stopped), so there is one file and one writer at a time.
 //
-// Threads: Replace runs on a client thread with the library lock held.
+// Threads: Replace and Close run on a client thread with the library lock
+// held.
 #include <memory>
 #include <string>
 
@@ -20,6 +21,11 @@ public:
     // Throws what the logger throws when the file cannot be created; the
     // earlier logger then stays in place.
     void Replace(const std::string& path);
+
+    // Ends the log (the library is unloaded): no more packets are taken and
+    // the file is put in place. True when a log was put in place; false when
+    // none was open or it could not be saved (the reason is in the trace).
+    bool Close();
 
 private:
     ProcessCaptureLog() = default;

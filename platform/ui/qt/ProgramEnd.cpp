@@ -1,5 +1,7 @@
 #include "ui/qt/ProgramEnd.h"
 
+#include "process/ProgramEndHandlers.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -68,7 +70,9 @@ void EndProgram(int32_t code, QWidget* keep) {
     // Windows that delete themselves on close go now, so their destructors run.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The process ends here, as the operating system's exit would end it: no
-    // static destructors or exit handlers run behind the windows' own clean-up.
+    // static destructors or exit handlers run behind the windows' own
+    // clean-up; the libraries loaded run theirs (a capture log is put in place).
+    ProgramEndHandlers::RunAll();
     std::fflush(nullptr);
     std::_Exit(code);
 }

@@ -18,7 +18,8 @@ void UnloadAllForms(QWidget* keep);
 // inside a nested modal dialog's event loop. The windows' close handlers run
 // (and those that delete themselves on close are deleted); after that C stdio
 // is flushed and the process ends at once, without static destructors or exit
-// handlers, so files must be closed by the forms that own them. Never returns, except when called
+// handlers, so files must be closed by the forms that own them; only the
+// libraries' own clean-ups run first (ProgramEndHandlers). Never returns, except when called
 // again by a form's close handler while an EndProgram is closing the windows:
 // then the first call's exit code stands and the nested call returns.
 void EndProgram(int32_t code, QWidget* keep);

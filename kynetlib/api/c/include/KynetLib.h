@@ -22,18 +22,18 @@
  * CVCommInit, CVOpenSerialPortCommunication or VBI_CVCommInit with a null
  * handle pointer created last). Handles start at 0x1000.
  *
- * Threads and the library lock: every function may be called from any
- * client thread. Functions that touch zones, links or logs (all but the
- * version, build date, DllMain, the interface lists, CVTranslateReturnType,
- * VBI_TranslateReturnType, OutputFormattedString* and the record
- * comparisons) take the one library lock for the whole call, so such calls
- * run one after the other; a call on one zone makes that zone the active
- * one (the process has one link at a time). The lock is never held while a
- * client callback runs: callbacks are called on the library's own worker
- * threads, and a callback may call these functions (which then wait for the
- * lock like any other caller). CVCommDestroy waits for a running callback
- * of its zone without holding the lock; so a callback must not destroy its
- * own zone, nor wait for a thread that does.
+ * Threads and the library lock: every function may be called from any client
+ * thread. Functions that touch zones, links or logs (all but the version,
+ * build date, DllMain but for reason 0, the interface lists,
+ * CVTranslateReturnType, VBI_TranslateReturnType, OutputFormattedString* and
+ * the record comparisons) take the one library lock for the whole call, so
+ * such calls run one after the other; a call on one zone makes that zone the
+ * active one (the process has one link at a time). The lock is never held
+ * while a client callback runs: callbacks are called on the library's own
+ * worker threads, and a callback may call these functions (which then wait
+ * for the lock like any other caller). CVCommDestroy waits for a running
+ * callback of its zone without holding the lock; so a callback must not
+ * destroy its own zone, nor wait for a thread that does.
  *
  * Time-outs: a request waits on the caller's thread for its reply. A node
  * request times out after 7000 ms; slot IDs after 300 ms; opening a link
@@ -269,7 +269,12 @@ KYNET_C_API uint32_t CVGetLibraryVersion(char* buffer, uint16_t size);
 /* The build date ("Mmm dd yyyy" and a 0: 12 bytes). buffer null ->
  * 0xFF020002; size < 12 -> 0xFF020006 (buffer untouched). */
 KYNET_C_API uint32_t CVGetDLLBuildDate(char* buffer, uint16_t size);
-/* Returns 1 for every reason; does nothing else. */
+/* Returns 1 for every reason. Reason 0 (the process is ending, the library
+ * unloaded; the loader calls it so, since the process ends without running
+ * the library's destructors): first closes the capture log of all traffic
+ * (CVSetLogFilePath) so that its file is put in place. That takes the
+ * library lock, waiting for it at most 5 s (else the log is left as it is),
+ * and waits at most 1 s for the log's writer. Other reasons do nothing. */
 KYNET_C_API int32_t DllMain(void* module, uint32_t reason, void* reserved);
 /* The raw-Ethernet adapters' names into count rows (each row's first byte
  * cleared first). rows null with count > 0 -> 0xFF020002; else 0xFF000000. */

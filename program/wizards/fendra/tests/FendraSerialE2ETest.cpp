@@ -270,6 +270,75 @@ TEST(FendraSerialE2E, OptionsMenuOverTheLinkCacheRestoreLoggingAndTheComPort) {
     EXPECT_NE(run.Find("status", "Serial port connected on COM 1"), nullptr) << run.TranscriptText();
 }
 
+// A capture file read by the file format alone: the 24-byte file header
+// (magic A1B2C3D4 written in this machine's byte order, version 2.4) and
+// then records of a 16-byte header (seconds, microseconds, bytes kept,
+// length on the wire) followed by the bytes kept, up to the end of the file.
+struct CaptureFile {
+    bool headerValid = false;
+    bool wholeRecords = false;
+    std::vector<std::string> records;
+
+    static uint32_t U32(const std::string& b, size_t at) {
+        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+               uint32_t(uint8_t(b[at + 3])) << 24;
+    }
+    static uint16_t U16(const std::string& b, size_t at) {
+        return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
+    }
+    explicit CaptureFile(const std::string& bytes) {
+        if (bytes.size() < 24) return;
+        headerValid = U32(bytes, 0) == 0xA1B2C3D4u && U16(bytes, 4) == 2 && U16(bytes, 6) == 4;
+        size_t at = 24;
+        while (at + 16 <= bytes.size()) {
+            const uint32_t kept = U32(bytes, at + 8);
+            const uint32_t wire = U32(bytes, at + 12);
+            if (kept > wire || kept > bytes.size() - at - 16) return;
+            records.push_back(bytes.substr(at + 16, kept));
+            at += 16 + kept;
+        }
+        wholeRecords = at == bytes.size();
+    }
+    // Records whose link header names the node's address 0x301 as the
+    // destination (first six bytes) or as the source (next six bytes).
+    size_t Count(size_t macOffset) const {
+        const std::string node("\0\0\0\0\x03\x01", 6);
+        size_t n = 0;
+        for (const auto& r : records)
+            if (r.size() >= 12 && r.compare(macOffset, 6, node) == 0) ++n;
+        return n;
+    }
+};
+
+TEST(FendraSerialE2E, TheCaptureLogStartedFromTheOptionsMenuIsInPlaceWhenTheProgramEnds) {
+    TindrelRun run;
+    run.CopyWizardResources();
+    Node node(run.Root(), "com1");
+    run.SetEnv("CORVANE_COM1=" + node.process->Where());
+    // Logging starts before Brightness is read and set, so those requests
+    // and their replies go into the log; Quit ends the program.
+    const int code = run.Run({"-wTarnex-HD15"},
+                             {"@item Fendra_Wizard StartLogging", "@element Fendra_Wizard Brightness",
+                              "@value Fendra_Wizard 90", "@item Fendra_Wizard Quit", "No"},
+                             60000);
+    ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+    EXPECT_EQ(run.Find("msgbox", "Tried but failed to start logging"), nullptr) << run.TranscriptText();
+    ASSERT_EQ(node.Requests("sigproc-set").size(), 1u);
+
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(run.ProgramDir()))
+        if (entry.path().filename().string().rfind(".KynetLib.acp", 0) == 0) left.push_back(entry.path().string());
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+
+    const fs::path log = run.ProgramDir() / "KynetLib.acp";
+    ASSERT_TRUE(fs::is_regular_file(log));
+    const CaptureFile capture(TindrelRun::ReadFile(log));
+    EXPECT_TRUE(capture.headerValid);
+    EXPECT_TRUE(capture.wholeRecords);
+    EXPECT_GE(capture.Count(0), 2u) << capture.records.size() << " records";
+    EXPECT_GE(capture.Count(6), 2u) << capture.records.size() << " records";
+}
+
 TEST(FendraSerialE2E, FlashCommandsThatTheBoardRefusesAreReported) {
     TindrelRun run;
     run.CopyWizardResources();

@@ -1,0 +1,64 @@
+#include "process/ProgramEndHandlers.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace plat {
+namespace {
+
+std::mutex& ListLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::function<void()>>& List() {
+    static std::vector<std::function<void()>> handlers;
+    return handlers;
+}
+
+} // namespace
+
+void ProgramEndHandlers::Add(std::function<void()> handler) {
+    if (!handler) return;
+    std::lock_guard guard(ListLock());
+    List().push_back(std::move(handler));
+}
+
+void ProgramEndHandlers::DetachLibrary(void* libraryHandle) {
+    if (libraryHandle == nullptr) return;
+    dlerror();
+    auto entry = reinterpret_cast<DetachEntry>(dlsym(libraryHandle, kDetachEntryName));
+    if (entry == nullptr) return;
+    // A non-null reserved value tells the library that the whole process
+    // ends, not that it alone is being unloaded.
+    static int ending = 1;
+    entry(libraryHandle, kProcessDetach, &ending);
+}
+
+void ProgramEndHandlers::AddLibraryDetach(void* libraryHandle) {
+    if (libraryHandle == nullptr) return;
+    Add([libraryHandle] { DetachLibrary(libraryHandle); });
+}
+
+void ProgramEndHandlers::RunAll() noexcept {
+    for (;;) {
+        std::function<void()> handler;
+        {
+            std::lock_guard guard(ListLock());
+            if (List().empty()) return;
+            handler = std::move(List().back());
+            List().pop_back();
+        }
+        try {
+            handler();
+        } catch (...) {
+            // The process is ending: one failed clean-up must not keep the
+            // others from running.
+        }
+    }
+}
+
+} // namespace plat

@@ -1,0 +1,46 @@
+#pragma once
+// What runs when the program ends. The program ends with _Exit (no static
+// destructors, no exit handlers: their order across the libraries is not
+// safe), so a library's own clean-up at unload would never run and, for
+// example, a capture log still open would never be put in place. This list
+// stands in for that unload: clean-ups registered here run once, newest
+// first, just before the process ends.
+//
+// Each module (the program, each shared library) holds its own list, since
+// every module links its own copy of this code. A loader that loads a
+// library adds the library's detach entry to its own list
+// (AddLibraryDetach); the library's detach entry runs the library's list in
+// turn. So ending the program reaches every library loaded, newest first.
+//
+// Threads: Add and AddLibraryDetach from any thread; RunAll from the thread
+// that ends the program. No lock is held while a handler runs.
+#include <cstdint>
+#include <functional>
+
+namespace plat {
+
+class ProgramEndHandlers {
+public:
+    // The detach entry a library may export under kDetachEntryName:
+    // (its handle, kProcessDetach, a non-null marker: the process is ending).
+    using DetachEntry = int32_t (*)(void* module, uint32_t reason, void* reserved);
+    static constexpr const char* kDetachEntryName = "DllMain";
+    static constexpr uint32_t kProcessDetach = 0;
+
+    // Adds a clean-up to this module's list.
+    static void Add(std::function<void()> handler);
+
+    // Calls the detach entry of a library loaded with dlopen(), when it
+    // exports one; nothing else.
+    static void DetachLibrary(void* libraryHandle);
+    // For a loader that keeps the library loaded until the process ends:
+    // adds a clean-up that calls DetachLibrary for it.
+    static void AddLibraryDetach(void* libraryHandle);
+
+    // Runs and removes every handler of this module's list, newest first. An
+    // exception from a handler is swallowed and the others still run; a
+    // handler added while they run is run too.
+    static void RunAll() noexcept;
+};
+
+} // namespace plat

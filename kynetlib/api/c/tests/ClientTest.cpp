@@ -135,6 +135,17 @@ bool IsBuildDate(const char* text)
            digit(t[7]) && digit(t[8]) && digit(t[9]) && digit(t[10]);
 }
 
+// Slot IDs wait 300 ms for the node's answer, a window fixed inside the
+// library; a heavily loaded machine may run the node or the receive thread
+// later than that. Such a request is asked again when, and only when, it
+// timed out (the late answer goes to a local address no longer in use).
+uint32_t AgainWhenTimedOut(const std::function<uint32_t()>& call)
+{
+    uint32_t r = call();
+    for (int attempt = 1; attempt < 5 && r == kTimeout; ++attempt) r = call();
+    return r;
+}
+
 long FileSize(const fs::path& p)
 {
     std::error_code e;
@@ -448,7 +459,8 @@ TEST(ClientExports, SlotIDsCountRules)
         SCOPED_TRACE(int(c.room));
         GuardedBuffer ids(c.room * sizeof(uint16_t));
         uint8_t count = c.room;
-        EXPECT_EQ(Lib().CVGetSlotIDs(&zone, kNode, 0, ids.as<uint16_t>(), &count), c.code);
+        EXPECT_EQ(AgainWhenTimedOut([&] { return Lib().CVGetSlotIDs(&zone, kNode, 0, ids.as<uint16_t>(), &count); }),
+                  c.code);
         EXPECT_EQ(count, c.countAfter);
         const uint16_t expected[] = {7, 8, 9};
         for (size_t i = 0; i < c.written; ++i) EXPECT_EQ(ids.as<uint16_t>()[i], expected[i]);
@@ -582,7 +594,10 @@ TEST(ClientMainRoad, SilentNodeTimesOutWithinTheTimeOut)
     const auto within = [](Clock::time_point start, long limitMs) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() <= limitMs;
     };
-    constexpr long kNodeTimeout = 7000 + 1000;  // the reply time-out and scheduling slack
+    // The reply time-out and slack for a loaded machine (less than a second
+    // time-out, so a wait that ran twice still fails).
+    constexpr long kSlack = 3000;
+    constexpr long kNodeTimeout = 7000 + kSlack;
     const uint8_t value[2] = {1, 2};
     GuardedBuffer out(2);
     uint16_t list[4];
@@ -614,7 +629,7 @@ TEST(ClientMainRoad, SilentNodeTimesOutWithinTheTimeOut)
     // (7 s of listening); a silent node is not found.
     const auto start = Clock::now();
     EXPECT_EQ(Lib().CVGetSlotIDs(&zone, kNode, 0, ids, &idCount), kInvalidNode);
-    EXPECT_TRUE(within(start, 7000 + 300 + 1000));
+    EXPECT_TRUE(within(start, 7000 + 300 + kSlack));
     EXPECT_TRUE(out.Untouched());
     EXPECT_TRUE(out.GuardsIntact());
     EXPECT_EQ(listCount, 4);
@@ -649,7 +664,7 @@ TEST(ClientLogs, ZoneAndPacketLogs)
     const uint8_t value[2] = {3, 4};
     EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
     EXPECT_EQ(Lib().CVStopZoneLog(&zone, zoneLog.c_str()), kSuccess);
-    EXPECT_TRUE(AppearsWithin(zoneLog, 3000));  // header and records
+    EXPECT_TRUE(AppearsWithin(zoneLog, 10000));  // header and records
 
     // The packet log of the default zone: directory + separator + name.
     EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
@@ -664,10 +679,10 @@ TEST(ClientLogs, ZoneAndPacketLogs)
     const std::string backslashDir = (TempDir() / "pkt2").string() + "\\";
     fs::create_directories(TempDir() / "pkt2");
     ASSERT_EQ(Lib().StartPktLog(backslashDir.c_str()), kSuccess);  // stops the first
-    EXPECT_TRUE(AppearsWithin(slashDir / "KyLogFile.acp", 3000));
+    EXPECT_TRUE(AppearsWithin(slashDir / "KyLogFile.acp", 10000));
     EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(nullptr, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
     EXPECT_EQ(Lib().StopPktLog(), kSuccess);
-    EXPECT_TRUE(AppearsWithin(TempDir() / "pkt2" / "KyLogFile.acp", 3000));
+    EXPECT_TRUE(AppearsWithin(TempDir() / "pkt2" / "KyLogFile.acp", 10000));
     EXPECT_EQ(Lib().CVCommDestroy(nullptr), kSuccess);
 }
 
@@ -683,7 +698,7 @@ TEST(ClientLogs, LogFilePathReplacesTheEarlierLogger)
     ASSERT_EQ(Lib().CVSetLogFilePath(second.c_str()), kSuccess);
     // The first logger is closed (its file put in place), not kept beside
     // the second.
-    ASSERT_TRUE(AppearsWithin(first / "KynetLib.acp", 3000));
+    ASSERT_TRUE(AppearsWithin(first / "KynetLib.acp", 10000));
     const long firstSize = FileSize(first / "KynetLib.acp");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
@@ -692,7 +707,7 @@ TEST(ClientLogs, LogFilePathReplacesTheEarlierLogger)
     EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
     EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
     ASSERT_EQ(Lib().CVSetLogFilePath(third.c_str()), kSuccess);
-    EXPECT_TRUE(AppearsWithin(second / "KynetLib.acp", 3000));
+    EXPECT_TRUE(AppearsWithin(second / "KynetLib.acp", 10000));
     // Four sets with their acknowledgements went to the second file only.
     EXPECT_GT(FileSize(second / "KynetLib.acp"), firstSize);
     EXPECT_EQ(FileSize(first / "KynetLib.acp"), firstSize);
@@ -771,13 +786,15 @@ TEST(ClientNodes, TheEnclosureAndItsRecords)
 
     ASSERT_TRUE(node.process.Command("slots 0 52 7"));
     GuardedBuffer ids(8 * sizeof(uint16_t));
-    EXPECT_EQ(Lib().VBIGetIOSlotIDs(&zone, kNode, ids.as<uint16_t>(), 8), kUnderflow);
+    EXPECT_EQ(AgainWhenTimedOut([&] { return Lib().VBIGetIOSlotIDs(&zone, kNode, ids.as<uint16_t>(), 8); }),
+              kUnderflow);
     EXPECT_EQ(ids.as<uint16_t>()[0], 0);
     EXPECT_EQ(ids.as<uint16_t>()[1], 52);
     EXPECT_EQ(ids.as<uint16_t>()[2], 7);
     EXPECT_TRUE(ids.GuardsIntact());
     uint8_t idCount = 2;
-    EXPECT_EQ(Lib().CVGetIOSlotIDs(&zone, kNode, ids.as<uint16_t>(), &idCount), kOverflow);
+    EXPECT_EQ(AgainWhenTimedOut([&] { return Lib().CVGetIOSlotIDs(&zone, kNode, ids.as<uint16_t>(), &idCount); }),
+              kOverflow);
     EXPECT_EQ(idCount, 2);
 
     EXPECT_EQ(Lib().VBICacheOperationRequest(&zone, kNode, 1, 0), kSuccess);

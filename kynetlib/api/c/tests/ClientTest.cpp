@@ -1425,7 +1425,7 @@ TEST(ClientCallbacks, AThousandEventsArriveInOrderWithFlatMemory)
         SCOPED_TRACE(round);
         gStatus.Reset();
         ASSERT_TRUE(node.process.Command("emit 1 1000"));
-        ASSERT_TRUE(gStatus.WaitFor(1000, std::chrono::seconds(60)));
+        ASSERT_TRUE(gStatus.WaitFor(1000, std::chrono::seconds(60))) << gStatus.Calls() << " arrived";
         std::vector<uint16_t> expected(1000);
         for (uint16_t i = 0; i < 1000; ++i) expected[i] = i;
         EXPECT_EQ(gStatus.sources, expected);

@@ -319,17 +319,16 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVSetSi
     jint width, jint count, jintArray value)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
-        const auto values = ReadInts(env, value);
-        if (!values) return std::nullopt;
+        auto bytes = ReadList<uint8_t>(env, value);
+        if (!bytes) return std::nullopt;
         // The request sends width x count bytes: the array must hold them all.
         const size_t needed = static_cast<size_t>(static_cast<uint8_t>(width)) * static_cast<uint8_t>(count);
-        if (values->size() < needed) return kBadValue;
-        std::vector<uint8_t> bytes(needed);
-        for (size_t i = 0; i < needed; ++i) bytes[i] = static_cast<uint8_t>((*values)[i]);
+        if (bytes->size() < needed) return kBadValue;
+        bytes->resize(needed);
         return CVSetSignalProcessingParameterRequest(
             z, static_cast<uint32_t>(address), static_cast<uint8_t>(direction),
             static_cast<uint16_t>(aspi), static_cast<uint16_t>(sigProcID), static_cast<uint16_t>(paramID),
-            static_cast<uint8_t>(width), static_cast<uint8_t>(count), bytes.empty() ? nullptr : bytes.data());
+            static_cast<uint8_t>(width), static_cast<uint8_t>(count), Data(*bytes));
     });
 }
 
@@ -344,7 +343,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVGetSi
         const uint32_t code = CVGetSignalProcessingParameterRequest(
             z, static_cast<uint32_t>(address), static_cast<uint8_t>(direction),
             static_cast<uint16_t>(aspi), static_cast<uint16_t>(sigProcID), static_cast<uint16_t>(paramID),
-            static_cast<uint8_t>(width), static_cast<uint8_t>(count), bytes.empty() ? nullptr : bytes.data());
+            static_cast<uint8_t>(width), static_cast<uint8_t>(count), Data(bytes));
         if (code == kSuccess) {
             std::vector<jint> out(bytes.begin(), bytes.end());
             if (!WriteInts(env, value, out.data(), out.size())) return std::nullopt;

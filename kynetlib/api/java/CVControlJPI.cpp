@@ -230,7 +230,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVRequestDumpStatus(JNIEnv* env, jclass, jobject zone, jint vm, jintArray statuses)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
-        std::vector<uint16_t> values(std::min<size_t>(static_cast<size_t>(Length(env, statuses)), UINT16_MAX));
+        std::vector<uint16_t> values(Room16(env, statuses));
         const uint32_t code = CVRequestDumpStatus(z, U16(vm), Data(values), static_cast<uint16_t>(values.size()));
         if (!WriteList(env, statuses, Data(values), values.size())) return std::nullopt;
         return code;
@@ -240,7 +240,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVRequestDumpGain(JNIEnv* env, jclass, jobject zone, jint vm, jint type, jintArray gains)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
-        std::vector<uint16_t> values(std::min<size_t>(static_cast<size_t>(Length(env, gains)), UINT16_MAX));
+        std::vector<uint16_t> values(Room16(env, gains));
         const uint32_t code = CVRequestDumpGain(z, U16(vm), U8(type), Data(values), static_cast<uint16_t>(values.size()));
         std::vector<int16_t> signedValues(values.begin(), values.end());
         if (!WriteList(env, gains, Data(signedValues), signedValues.size())) return std::nullopt;

@@ -46,8 +46,6 @@ bool FillNode(JNIEnv* env, jobject object, const CVNode& node)
            SetStringMember(env, object, "SetVersion", node.version, sizeof node.version);
 }
 
-size_t Room16(JNIEnv* env, jarray array) { return std::min<size_t>(static_cast<size_t>(Length(env, array)), UINT16_MAX); }
-
 // Text rows of N bytes, one per element of texts (at most 65535): the rows
 // start cleared, every row becomes a string cut at its first NUL or its end.
 // call(rows, count) runs the export. An empty array asks nothing.

@@ -245,7 +245,7 @@ jstring LibraryText(JNIEnv* env, uint32_t (*call)(char*, uint16_t))
 jobject NicRows(JNIEnv* env, jobjectArray names, uint32_t (*call)(CVNameRow*, uint16_t))
 {
     return Wrap(env, [&]() -> std::optional<uint32_t> {
-        const size_t room = std::min<size_t>(static_cast<size_t>(Length(env, names)), UINT16_MAX);
+        const size_t room = Room16(env, names);
         // Rows the export leaves unwritten read as empty.
         std::vector<CVNameRow> rows(room);
         for (auto& row : rows) std::memset(row, 0, sizeof row);

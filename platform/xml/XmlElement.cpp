@@ -80,28 +80,24 @@ bool XmlElement::LoadXmlFile(const std::string& path)
         lastError_ = "Unable to open file " + path + ": " + std::strerror(errno);
         return false;
     }
-    // The document is parsed where it was read and keeps the text: no copy.
-    auto doc = std::make_shared<Document>();
+    // Read at its size where the stream can tell it, else to the end.
+    std::string text;
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     if (size >= 0 && in) {
-        doc->text.resize(static_cast<size_t>(size));
-        in.read(doc->text.data(), size);
+        text.resize(static_cast<size_t>(size));
+        in.read(text.data(), size);
     } else {
         in.clear();
-        std::ostringstream text;
-        text << in.rdbuf();
-        doc->text = text.str();
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
     }
     if (in.bad() || (size >= 0 && in.gcount() != size && !in.eof())) {
         lastError_ = "Unable to read file " + path;
         return false;
     }
-    const std::string text = doc->text;
-    if (doc->xml.load_buffer_inplace(doc->text.data(), doc->text.size(), kParseOptions))
-        return Adopt(doc);
-    // Parsing in place changed the text; the error is told from the text as read.
     return LoadXml(text);
 }
 

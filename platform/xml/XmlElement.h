@@ -93,10 +93,8 @@ public:
 private:
     friend class XmlChildIndex;
 
-    // A document with its change count, and the text it was parsed from in
-    // place (the document's strings may point into it).
+    // A document with its change count.
     struct Document {
-        std::string text;
         pugi::xml_document xml;
         uint64_t revision = 1;
     };

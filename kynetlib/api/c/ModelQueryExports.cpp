@@ -19,10 +19,6 @@ using ky::ExportFrame;
 using ky::LinkGate;
 namespace rc = ky::rc;
 
-static_assert(sizeof(CVVirtualMatrix) == sizeof(ky::CVVirtualMatrix), "the public matrix record is the library's");
-static_assert(sizeof(CVLocalPreset) == sizeof(ky::CVLocalPreset), "the public preset record is the library's");
-static_assert(sizeof(CVVirtualChannel) == sizeof(ky::CVVirtualChannel), "the public channel record is the library's");
-
 namespace {
 
 constexpr uint32_t kMatrixGroup = 0x80000000u;

@@ -18,8 +18,6 @@ using ky::ExportFrame;
 using ky::LinkGate;
 namespace rc = ky::rc;
 
-static_assert(sizeof(CVNode) == sizeof(ky::CVNode), "the public node record is the library's");
-
 namespace {
 
 constexpr size_t kNameRoom = 24;

@@ -6,9 +6,11 @@
 // Threads: none of its own; plain functions of the caller's thread.
 #include "stack/diag/ResultCode.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace ky {
 
@@ -19,6 +21,15 @@ public:
     {
         if (room < found) return rc::BufferOverflow;
         return room > found ? rc::BufferUnderflow : rc::Success;
+    }
+
+    // The first min(room, found) entries into `out`, and SizeCode's code.
+    template <typename T>
+    static uint32_t CopyIntoRoom(T* out, size_t room, const std::vector<T>& found)
+    {
+        const size_t n = std::min(room, found.size());
+        if (n > 0) std::memcpy(out, found.data(), n * sizeof(T));
+        return SizeCode(room, found.size());
     }
 
     // At most room bytes; no terminator is added when the text fills the

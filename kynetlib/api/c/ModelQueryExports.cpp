@@ -151,9 +151,7 @@ KYNET_C_API uint32_t CVGetVMNumbers(uint32_t* zone, uint16_t* vmNums, uint16_t s
                      int(numbers.size()));
         for (uint16_t number : numbers) ky::Ky_Debug(2, "%d ", int(number));
         if (r != rc::Success) return r;
-        const size_t n = std::min<size_t>(size, numbers.size());
-        if (n > 0) std::memcpy(vmNums, numbers.data(), n * sizeof(uint16_t));
-        return ClientLists::SizeCode(size, numbers.size());
+        return ClientLists::CopyIntoRoom(vmNums, size, numbers);
     });
 }
 

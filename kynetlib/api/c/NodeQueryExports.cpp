@@ -58,10 +58,8 @@ uint32_t SlotIDs(uint32_t* zone, uint32_t address, uint16_t* ids, Count& room)
         std::vector<uint16_t> received;
         const uint32_t r = d.GetIOSlotIDs(address, received);
         if (r != rc::Success) return r;
-        const uint32_t code = ClientLists::SizeCode(room, received.size());
-        const size_t n = std::min<size_t>(room, received.size());
-        if (n > 0) std::memcpy(ids, received.data(), n * sizeof(uint16_t));
-        if (code == rc::BufferUnderflow) room = static_cast<Count>(n);
+        const uint32_t code = ClientLists::CopyIntoRoom(ids, room, received);
+        if (code == rc::BufferUnderflow) room = static_cast<Count>(received.size());
         return code;
     });
 }
@@ -100,9 +98,7 @@ KYNET_C_API uint32_t CVGetNodeAddresses(uint32_t* zone, uint32_t productType, ui
         std::vector<uint32_t> found;
         const uint32_t r = d.GetNodeAddresses(found, productType);
         if (r != rc::Success) return r;
-        const size_t n = std::min<size_t>(*count, found.size());
-        if (n > 0) std::memcpy(addresses, found.data(), n * sizeof(uint32_t));
-        const uint32_t code = ClientLists::SizeCode(*count, found.size());
+        const uint32_t code = ClientLists::CopyIntoRoom(addresses, *count, found);
         *count = static_cast<uint16_t>(std::min<size_t>(found.size(), UINT16_MAX));
         return code;
     });

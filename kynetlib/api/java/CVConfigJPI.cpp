@@ -11,11 +11,8 @@ extern "C" {
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVConfigJPI_CVRebootDevice(JNIEnv* env, jclass,
                                                                                       jobject zone, jint address)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
-        return CVRebootDevice(ZonePointer(*handle), static_cast<uint32_t>(address));
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
+        return CVRebootDevice(z, static_cast<uint32_t>(address));
     });
 }
 
@@ -24,13 +21,10 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVConfigJPI_CVSetMes
                                                                                         jstring text, jint iterations,
                                                                                         jint scrollRate)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         const auto message = ReadText(env, text);
         if (!message) return std::nullopt;
-        return CVSetMessageText(ZonePointer(*handle), static_cast<uint32_t>(address), message->CStr(),
+        return CVSetMessageText(z, static_cast<uint32_t>(address), message->CStr(),
                                 static_cast<uint16_t>(iterations), static_cast<uint16_t>(scrollRate));
     });
 }
@@ -39,22 +33,16 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVConfigJPI_CVEnable
                                                                                              jobject zone, jint address,
                                                                                              jboolean enable)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
-        return CVEnableFragmentation(ZonePointer(*handle), static_cast<uint32_t>(address), enable == 1 ? 1 : 0);
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
+        return CVEnableFragmentation(z, static_cast<uint32_t>(address), enable == 1 ? 1 : 0);
     });
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVConfigJPI_CVDefineGlobalPreset(JNIEnv* env, jclass,
                                                                                             jobject zone, jint preset)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
-        return CVDefineGlobalPreset(ZonePointer(*handle), static_cast<uint16_t>(preset));
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
+        return CVDefineGlobalPreset(z, static_cast<uint16_t>(preset));
     });
 }
 

@@ -39,15 +39,12 @@ bool WriteList(JNIEnv* env, jintArray array, const T* values, size_t count)
 template <typename Call>
 jobject ListCommand(JNIEnv* env, jobject zone, jintArray list, size_t maxCount, Call&& call)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         auto entries = ReadList<uint16_t>(env, list);
         if (!entries) return std::nullopt;
         // A count that does not fit the export's count is refused, never cut.
         if (entries->size() > maxCount) return kBadValue;
-        return call(ZonePointer(*handle), *entries);
+        return call(z, *entries);
     });
 }
 
@@ -76,35 +73,28 @@ jobject GainValueCommand(JNIEnv* env, jobject zone, jint vm, jintArray channels,
 jobject AudioSetCommand(JNIEnv* env, jobject zone, jint vm, jint b, jint c, jintArray first, jintArray second,
                         AudioSet call)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         auto bands = ReadList<uint8_t>(env, first);
         auto values = ReadList<int16_t>(env, second);
         if (!bands || !values) return std::nullopt;
         // The count is 8 bits wide, and every band needs its value.
         if (bands->size() > UINT8_MAX || values->size() < bands->size()) return kBadValue;
-        return call(ZonePointer(*handle), U16(vm), U8(b), U16(c), static_cast<uint8_t>(bands->size()), Data(*bands),
-                    Data(*values));
+        return call(z, U16(vm), U8(b), U16(c), static_cast<uint8_t>(bands->size()), Data(*bands), Data(*values));
     });
 }
 
 jobject AudioGetCommand(JNIEnv* env, jobject zone, jint vm, jint b, jint c, jintArray first, jintArray second,
                         AudioGet call)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         auto bands = ReadList<uint8_t>(env, first);
         auto values = ReadList<uint16_t>(env, second);
         if (!bands || !values) return std::nullopt;
         if (bands->size() > UINT8_MAX) return kBadValue;
         // The export writes one value per band: the buffer holds them all.
         values->resize(std::max(values->size(), bands->size()));
-        const uint32_t code = call(ZonePointer(*handle), U16(vm), U8(b), U16(c), static_cast<uint8_t>(bands->size()),
-                                   Data(*bands), Data(*values));
+        const uint32_t code =
+            call(z, U16(vm), U8(b), U16(c), static_cast<uint8_t>(bands->size()), Data(*bands), Data(*values));
         std::vector<int16_t> signedValues(values->begin(), values->end());
         if (!WriteList(env, second, Data(signedValues), signedValues.size())) return std::nullopt;
         return code;
@@ -125,16 +115,13 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVExecu
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVExecuteOneToOne(JNIEnv* env, jclass, jobject zone, jint vm, jintArray inputs,
                                                 jintArray outputs)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         auto in = ReadList<uint16_t>(env, inputs);
         auto out = ReadList<uint16_t>(env, outputs);
         if (!in || !out) return std::nullopt;
         // Pairs: lists of different lengths are refused rather than cut.
         if (in->size() != out->size() || in->size() > UINT16_MAX) return kBadValue;
-        return CVExecuteOneToOne(ZonePointer(*handle), U16(vm), Data(*in), Data(*out), static_cast<uint16_t>(in->size()));
+        return CVExecuteOneToOne(z, U16(vm), Data(*in), Data(*out), static_cast<uint16_t>(in->size()));
     });
 }
 
@@ -243,7 +230,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVRequestDumpStatus(JNIEnv* env, jclass, jobject zone, jint vm, jintArray statuses)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
-        std::vector<uint16_t> values(std::min<size_t>(static_cast<size_t>(Length(env, statuses)), UINT16_MAX));
+        std::vector<uint16_t> values(Room16(env, statuses));
         const uint32_t code = CVRequestDumpStatus(z, U16(vm), Data(values), static_cast<uint16_t>(values.size()));
         if (!WriteList(env, statuses, Data(values), values.size())) return std::nullopt;
         return code;
@@ -253,7 +240,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVRequestDumpGain(JNIEnv* env, jclass, jobject zone, jint vm, jint type, jintArray gains)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
-        std::vector<uint16_t> values(std::min<size_t>(static_cast<size_t>(Length(env, gains)), UINT16_MAX));
+        std::vector<uint16_t> values(Room16(env, gains));
         const uint32_t code = CVRequestDumpGain(z, U16(vm), U8(type), Data(values), static_cast<uint16_t>(values.size()));
         std::vector<int16_t> signedValues(values.begin(), values.end());
         if (!WriteList(env, gains, Data(signedValues), signedValues.size())) return std::nullopt;
@@ -299,15 +286,11 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVExecuteSetBalance(JNIEnv* env, jclass, jobject zone, jint vm, jint b, jint c,
                                                   jintArray values)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         auto bytes = ReadList<uint8_t>(env, values);
         if (!bytes) return std::nullopt;
         if (bytes->size() > UINT8_MAX) return kBadValue;
-        return CVExecuteSetBalance(ZonePointer(*handle), U16(vm), U8(b), U16(c), static_cast<uint8_t>(bytes->size()),
-                                   Data(*bytes));
+        return CVExecuteSetBalance(z, U16(vm), U8(b), U16(c), static_cast<uint8_t>(bytes->size()), Data(*bytes));
     });
 }
 
@@ -335,21 +318,17 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVSetSi
     JNIEnv* env, jclass, jobject zone, jint address, jint direction, jint aspi, jint sigProcID, jint paramID,
     jint width, jint count, jintArray value)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
-        const auto values = ReadInts(env, value);
-        if (!values) return std::nullopt;
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
+        auto bytes = ReadList<uint8_t>(env, value);
+        if (!bytes) return std::nullopt;
         // The request sends width x count bytes: the array must hold them all.
         const size_t needed = static_cast<size_t>(static_cast<uint8_t>(width)) * static_cast<uint8_t>(count);
-        if (values->size() < needed) return kBadValue;
-        std::vector<uint8_t> bytes(needed);
-        for (size_t i = 0; i < needed; ++i) bytes[i] = static_cast<uint8_t>((*values)[i]);
+        if (bytes->size() < needed) return kBadValue;
+        bytes->resize(needed);
         return CVSetSignalProcessingParameterRequest(
-            ZonePointer(*handle), static_cast<uint32_t>(address), static_cast<uint8_t>(direction),
+            z, static_cast<uint32_t>(address), static_cast<uint8_t>(direction),
             static_cast<uint16_t>(aspi), static_cast<uint16_t>(sigProcID), static_cast<uint16_t>(paramID),
-            static_cast<uint8_t>(width), static_cast<uint8_t>(count), bytes.empty() ? nullptr : bytes.data());
+            static_cast<uint8_t>(width), static_cast<uint8_t>(count), Data(*bytes));
     });
 }
 
@@ -357,17 +336,14 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVGetSi
     JNIEnv* env, jclass, jobject zone, jint address, jint direction, jint aspi, jint sigProcID, jint paramID,
     jint width, jint count, jintArray value)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         const size_t needed = static_cast<size_t>(static_cast<uint8_t>(width)) * static_cast<uint8_t>(count);
         if (static_cast<size_t>(Length(env, value)) < needed) return kBadValue;
         std::vector<uint8_t> bytes(needed);
         const uint32_t code = CVGetSignalProcessingParameterRequest(
-            ZonePointer(*handle), static_cast<uint32_t>(address), static_cast<uint8_t>(direction),
+            z, static_cast<uint32_t>(address), static_cast<uint8_t>(direction),
             static_cast<uint16_t>(aspi), static_cast<uint16_t>(sigProcID), static_cast<uint16_t>(paramID),
-            static_cast<uint8_t>(width), static_cast<uint8_t>(count), bytes.empty() ? nullptr : bytes.data());
+            static_cast<uint8_t>(width), static_cast<uint8_t>(count), Data(bytes));
         if (code == kSuccess) {
             std::vector<jint> out(bytes.begin(), bytes.end());
             if (!WriteInts(env, value, out.data(), out.size())) return std::nullopt;

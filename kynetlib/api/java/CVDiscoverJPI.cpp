@@ -46,8 +46,6 @@ bool FillNode(JNIEnv* env, jobject object, const CVNode& node)
            SetStringMember(env, object, "SetVersion", node.version, sizeof node.version);
 }
 
-size_t Room16(JNIEnv* env, jarray array) { return std::min<size_t>(static_cast<size_t>(Length(env, array)), UINT16_MAX); }
-
 // Text rows of N bytes, one per element of texts (at most 65535): the rows
 // start cleared, every row becomes a string cut at its first NUL or its end.
 // call(rows, count) runs the export. An empty array asks nothing.
@@ -190,11 +188,8 @@ extern "C" {
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVPingNode(JNIEnv* env, jclass, jobject zone,
                                                                                     jint address)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
-        return CVPingNode(ZonePointer(*handle), static_cast<uint32_t>(address));
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
+        return CVPingNode(z, static_cast<uint32_t>(address));
     });
 }
 
@@ -218,16 +213,13 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetN
                                                                                             jint productType,
                                                                                             jintArray addresses)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         const size_t room = Room16(env, addresses);
         if (room == 0) return kBadValue;
         std::vector<uint32_t> found(room, 0);
         uint16_t count = static_cast<uint16_t>(room);
         const uint32_t code =
-            CVGetNodeAddresses(ZonePointer(*handle), static_cast<uint32_t>(productType), found.data(), &count);
+            CVGetNodeAddresses(z, static_cast<uint32_t>(productType), found.data(), &count);
         std::vector<jint> out(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(count, room)));
         if (!WriteInts(env, addresses, out.data(), out.size())) return std::nullopt;
         return code;
@@ -306,15 +298,12 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetS
                                                                                       jint address, jint slotKind,
                                                                                       jintArray ids)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         // The count is 8 bits wide: a longer array offers 255 entries.
         const size_t room = std::min<size_t>(static_cast<size_t>(Length(env, ids)), UINT8_MAX);
         std::vector<uint16_t> found(room, 0);
         uint8_t count = static_cast<uint8_t>(room);
-        const uint32_t code = CVGetSlotIDs(ZonePointer(*handle), static_cast<uint32_t>(address),
+        const uint32_t code = CVGetSlotIDs(z, static_cast<uint32_t>(address),
                                            static_cast<uint8_t>(slotKind), room > 0 ? found.data() : nullptr, &count);
         std::vector<jint> out(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(count, room)));
         if (!WriteInts(env, ids, out.data(), out.size())) return std::nullopt;

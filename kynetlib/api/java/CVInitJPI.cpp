@@ -227,14 +227,11 @@ bool RemoveModelBridge(JNIEnv* env, jobject descriptor, uint32_t handle)
 template <typename Export>
 jobject ZoneLog(JNIEnv* env, jobject zone, jstring path, const char* trace, Export&& call)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         const auto text = ReadText(env, path);
         if (!text) return std::nullopt;
         Ky_Debug(2, trace, text->isNull ? "(null)" : text->bytes.c_str());
-        return call(ZonePointer(*handle), text->CStr());
+        return call(z, text->CStr());
     });
 }
 
@@ -248,7 +245,7 @@ jstring LibraryText(JNIEnv* env, uint32_t (*call)(char*, uint16_t))
 jobject NicRows(JNIEnv* env, jobjectArray names, uint32_t (*call)(CVNameRow*, uint16_t))
 {
     return Wrap(env, [&]() -> std::optional<uint32_t> {
-        const size_t room = std::min<size_t>(static_cast<size_t>(Length(env, names)), UINT16_MAX);
+        const size_t room = Room16(env, names);
         // Rows the export leaves unwritten read as empty.
         std::vector<CVNameRow> rows(room);
         for (auto& row : rows) std::memset(row, 0, sizeof row);
@@ -362,15 +359,11 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVCommDest
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVStartZoneLog(JNIEnv* env, jclass, jobject zone,
                                                                                     jstring path, jint type, jint point)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         const auto text = ReadText(env, path);
         if (!text) return std::nullopt;
         Ky_Debug(2, "StartZoneLog(%s, %d, %d)\n", text->isNull ? "(null)" : text->bytes.c_str(), type, point);
-        return CVStartZoneLog(ZonePointer(*handle), text->CStr(), static_cast<uint32_t>(type),
-                              static_cast<uint32_t>(point));
+        return CVStartZoneLog(z, text->CStr(), static_cast<uint32_t>(type), static_cast<uint32_t>(point));
     });
 }
 
@@ -423,14 +416,11 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVGetAvail
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVCommInit(JNIEnv* env, jclass, jobject method,
                                                                                 jobject zone)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
+    return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         CommMethodRecord comm;
         if (method != nullptr && !ReadCommMethod(env, method, comm)) return std::nullopt;
         try {
-            return CVCommInit(method != nullptr ? &comm.method : nullptr, ZonePointer(*handle));
+            return CVCommInit(method != nullptr ? &comm.method : nullptr, z);
         } catch (...) {
             return kCommunicationFailure;
         }

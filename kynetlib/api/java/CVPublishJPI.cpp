@@ -6,7 +6,6 @@
 #include "KynetLib.h"
 #include "com_corvane_network_kynetlib_CVPublishJPI.h"
 
-#include <algorithm>
 #include <vector>
 
 using namespace jpi;
@@ -21,7 +20,7 @@ namespace {
 template <typename Export>
 std::optional<uint32_t> TextRequest(JNIEnv* env, jcharArray text, Export&& call)
 {
-    const size_t room = std::min<size_t>(static_cast<size_t>(Length(env, text)), UINT16_MAX);
+    const size_t room = Room16(env, text);
     if (room == 0) return kBadValue;
     std::vector<jchar> chars(room);
     env->GetCharArrayRegion(text, 0, static_cast<jsize>(room), chars.data());

@@ -39,15 +39,6 @@ bool JPIHasBridge(int32_t monitorID)
     return map.entries.count(monitorID) != 0;
 }
 
-JPIAsyncUpdateBridge* JPIGetBridge(int32_t monitorID)
-{
-    Ky_Debug(2, "returning bridge pointer for monitorID %d\n", monitorID);
-    BridgeMap& map = Map();
-    std::lock_guard<std::mutex> guard(map.lock);
-    auto it = map.entries.find(monitorID);
-    return it != map.entries.end() ? it->second.bridge.get() : nullptr;
-}
-
 namespace {
 std::optional<JPIBridgeEntry> Remove(int32_t monitorID, const uint32_t* zone)
 {

@@ -26,8 +26,6 @@ struct JPIBridgeEntry {
 bool JPIAddBridge(int32_t monitorID, JPIBridgeEntry& entry);
 // True when the id has a bridge.
 bool JPIHasBridge(int32_t monitorID);
-// The bridge of the id (still owned by the map), or null.
-JPIAsyncUpdateBridge* JPIGetBridge(int32_t monitorID);
 // Takes the entry of the id out of the map; nothing when there is none.
 std::optional<JPIBridgeEntry> JPIRemoveBridge(int32_t monitorID);
 // The same, only when the id's bridge is registered on the zone of that handle.

@@ -1,5 +1,6 @@
 #include "JpiSupport.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace jpi {
@@ -98,6 +99,8 @@ jstring NewLatin1String(JNIEnv* env, const char* text, size_t max)
 }
 
 jsize Length(JNIEnv* env, jarray array) { return array != nullptr ? env->GetArrayLength(array) : 0; }
+
+size_t Room16(JNIEnv* env, jarray array) { return std::min<size_t>(static_cast<size_t>(Length(env, array)), UINT16_MAX); }
 
 std::optional<std::vector<jint>> ReadInts(JNIEnv* env, jintArray array)
 {

@@ -110,6 +110,8 @@ jstring NewLatin1String(JNIEnv* env, const char* text, size_t max);
 // Int arrays: the length (0 for null), the elements, a write-back of at most
 // the array's length.
 jsize Length(JNIEnv* env, jarray array);
+// The length as a count of the exports' widest count field: at most 65535.
+size_t Room16(JNIEnv* env, jarray array);
 std::optional<std::vector<jint>> ReadInts(JNIEnv* env, jintArray array);
 bool WriteInts(JNIEnv* env, jintArray array, const jint* values, size_t count);
 // Element 0 of a non-empty array.

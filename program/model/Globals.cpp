@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #ifndef TINDREL_VERSION_MAJOR
@@ -106,22 +107,17 @@ void EndProgram(int32_t exitCode, FormHandle keep)
 {
     // Closing the windows runs their close handlers, and a handler may end the
     // program in turn (closing a wizard ends it with 0): the first code stands.
-    static int32_t endingWith = -1;
-    static bool ending = false;
-    if (ending) {
-        plat::ProgramEndHandlers::RunAll();
-        std::fflush(nullptr);
-        std::_Exit(endingWith);
+    static std::optional<int32_t> endingWith;
+    if (!endingWith) {
+        endingWith = exitCode;
+        UnloadAllForms(keep);
     }
-    ending = true;
-    endingWith = exitCode;
-    UnloadAllForms(keep);
     // The process ends at once: no destructors of the program run. The
     // libraries loaded still run their own clean-up (a capture log is put in
     // place), then the buffered output is written out.
     plat::ProgramEndHandlers::RunAll();
     std::fflush(nullptr);
-    std::_Exit(exitCode);
+    std::_Exit(*endingWith);
 }
 
 std::string AppVersionString()

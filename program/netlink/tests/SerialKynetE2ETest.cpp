@@ -7,40 +7,30 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "SimNodeProcess.h"
+#include "ComNode.h"
+#include "NodeCommandWhen.h"
 #include "TindrelRun.h"
 
 namespace tdl::test {
 namespace {
 
 namespace fs = std::filesystem;
-using ky::simnode::SimNodeProcess;
 
 // An enclosure of the Wirelyn board's kind with one Wirelyn board (0xC4A0) in slot 1.
-struct Enclosure {
-    std::string journal;
-    std::unique_ptr<SimNodeProcess> node;
-
-    explicit Enclosure(const fs::path& folder, const std::string& name) {
-        journal = (folder / (name + ".jsonl")).string();
-        node = std::make_unique<SimNodeProcess>(
-            KYNET_SIMNODE_PROGRAM, std::vector<std::string>{"--serial", "--address", "123456", "--log", journal});
-        EXPECT_TRUE(node->Command("identity E videoCage"));
-        EXPECT_TRUE(node->Command("slots 0 50336 0"));
+struct Enclosure : ComNode {
+    Enclosure(TindrelRun& run, int com) : ComNode(run, com, "123456") {
+        EXPECT_TRUE(process->Command("identity E videoCage"));
+        EXPECT_TRUE(process->Command("slots 0 50336 0"));
     }
     std::vector<std::string> Requests(const std::string& name) const {
         std::vector<std::string> found;
-        for (const auto& line : SimNodeProcess::ReadLines(journal))
+        for (const auto& line : Lines())
             if (line.find("\"name\":\"" + name + "\"") != std::string::npos) found.push_back(line);
         return found;
     }
@@ -62,8 +52,7 @@ const std::string kDiscovered = "Discovered a single enclosure: Gristan videoCag
 TEST(SerialKynetE2E, WizardDiscoversTheEnclosureAndWritesOneSetPerSliderMove) {
     TindrelRun run;
     run.CopyWizardResources();
-    Enclosure enclosure(run.Root(), "com1");
-    run.SetEnv("CORVANE_COM1=" + enclosure.node->Where());
+    Enclosure enclosure(run, 1);
     const fs::path dump = run.Root() / "after.json";
     const int code = run.Run({"-wWirelyn"},
                              {"OK", "@node WIRELYN_Wizard Source6", "@element WIRELYN_Wizard Red_Skew",
@@ -90,15 +79,14 @@ TEST(SerialKynetE2E, WizardDiscoversTheEnclosureAndWritesOneSetPerSliderMove) {
 TEST(SerialKynetE2E, SaveToSystemResetsTheCacheRebootsAndPings) {
     TindrelRun run;
     run.CopyWizardResources();
-    Enclosure enclosure(run.Root(), "com1");
-    run.SetEnv("CORVANE_COM1=" + enclosure.node->Where());
+    Enclosure enclosure(run, 1);
     const int code = run.Run({"-wWirelyn"},
                              {"OK", "@node WIRELYN_Wizard Source5", "@item WIRELYN_Wizard SyncToFlash", "OK",
                               "@item WIRELYN_Wizard Quit"},
                              60000);
     ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
     EXPECT_NE(run.Find("msgbox", "Success saving settings."), nullptr) << run.TranscriptText();
-    const auto lines = SimNodeProcess::ReadLines(enclosure.journal);
+    const auto lines = enclosure.Lines();
     std::vector<std::string> order;
     for (const auto& line : lines) {
         if (line.find("\"command\":3,\"name\":\"node\",\"data\":\"010000\"") != std::string::npos) order.push_back("cache");
@@ -114,11 +102,9 @@ TEST(SerialKynetE2E, SaveToSystemResetsTheCacheRebootsAndPings) {
 TEST(SerialKynetE2E, SilentNodeThenOtherSettingsThatReachAnEnclosure) {
     TindrelRun run;
     run.CopyWizardResources();
-    Enclosure silent(run.Root(), "com1");
-    ASSERT_TRUE(silent.node->Command("mode silent"));
-    Enclosure answering(run.Root(), "com2");
-    run.SetEnv("CORVANE_COM1=" + silent.node->Where());
-    run.SetEnv("CORVANE_COM2=" + answering.node->Where());
+    Enclosure silent(run, 1);
+    ASSERT_TRUE(silent.process->Command("mode silent"));
+    Enclosure answering(run, 2);
     const fs::path dump = run.Root() / "tree.json";
     const int code = run.Run({"-wWirelyn"},
                              {"Change Settings", "COM2 19200 keep", "Retry", "OK",
@@ -139,21 +125,15 @@ TEST(SerialKynetE2E, SilentNodeThenOtherSettingsThatReachAnEnclosure) {
 TEST(SerialKynetE2E, NodeThatStopsAnsweringMidEditIsReportedAndNothingHangs) {
     TindrelRun run;
     run.CopyWizardResources();
-    Enclosure enclosure(run.Root(), "com1");
-    run.SetEnv("CORVANE_COM1=" + enclosure.node->Where());
+    Enclosure enclosure(run, 1);
     // Once the wizard has read its first element, the node falls silent.
-    std::atomic<bool> done{false};
-    std::thread silencer([&] {
-        while (!done && enclosure.Requests("sigproc-get").empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!done) enclosure.node->Command("mode silent");
-    });
+    NodeCommandWhen silencer(*enclosure.process, [&] { return !enclosure.Requests("sigproc-get").empty(); },
+                             "mode silent");
     const int code = run.Run({"-wWirelyn"},
                              {"OK", "@node WIRELYN_Wizard Source6", "@element WIRELYN_Wizard Red_Skew", "@wait 1000",
                               "@value WIRELYN_Wizard 9", "@item WIRELYN_Wizard Quit"},
                              90000);
-    done = true;
-    silencer.join();
+    silencer.Stop();
     EXPECT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
     EXPECT_NE(run.Find("status", "Communication to device lost"), nullptr) << run.TranscriptText();
 }
@@ -161,8 +141,7 @@ TEST(SerialKynetE2E, NodeThatStopsAnsweringMidEditIsReportedAndNothingHangs) {
 TEST(SerialKynetE2E, AdvancedViewReadsTheBoardOverTheLink) {
     TindrelRun run;
     run.CopyWizardResources();
-    Enclosure enclosure(run.Root(), "com1");
-    run.SetEnv("CORVANE_COM1=" + enclosure.node->Where());
+    Enclosure enclosure(run, 1);
     // Connector 6 of the Gristan enclosure. The registers that the enclosure
     // gives an address on a connector are read through the link; the first
     // one without such an address stops the command with the link's error.
@@ -187,8 +166,7 @@ TEST(SerialKynetE2E, AdvancedViewReadsTheBoardOverTheLink) {
 TEST(SerialKynetE2E, AdvancedViewSerialSettingsReopenTheLinkAndAreKept) {
     TindrelRun run;
     run.CopyWizardResources();
-    Enclosure enclosure(run.Root(), "com2");
-    run.SetEnv("CORVANE_COM2=" + enclosure.node->Where());
+    Enclosure enclosure(run, 2);
     run.SetEnv("CORVANE_COM1=" + (run.Root() / "no-such-port").string());
     // The view checks the link with the product's own ID, which no enclosure
     // answers: the operator is asked whether to go on changing the settings.
@@ -207,7 +185,7 @@ TEST(SerialKynetE2E, AdvancedViewSerialSettingsReopenTheLinkAndAreKept) {
     EXPECT_NE(prefs.find("Baud=19200"), std::string::npos) << prefs;
     EXPECT_NE(prefs.find("KeepLinkOpen=False"), std::string::npos) << prefs;
     // The link was opened again on the new port: the enclosure there was asked.
-    EXPECT_FALSE(SimNodeProcess::ReadLines(enclosure.journal).empty());
+    EXPECT_FALSE(enclosure.Lines().empty());
 }
 
 } // namespace

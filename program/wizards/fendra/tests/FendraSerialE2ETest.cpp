@@ -10,22 +10,18 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "SimNodeProcess.h"
+#include "ComNode.h"
+#include "NodeCommandWhen.h"
 #include "TindrelRun.h"
 
 namespace tdl::test {
 namespace {
 
 namespace fs = std::filesystem;
-using ky::simnode::SimNodeProcess;
 
 // The board's display processor; every register of the board is one byte of it.
 constexpr int kProcessor = 0x0B00;
@@ -37,18 +33,11 @@ QJsonObject ReadJson(const fs::path& path) {
 }
 
 // A node at the board's KynetID on a pseudo-terminal of its own.
-struct Node {
-    std::string journal;
-    std::unique_ptr<SimNodeProcess> process;
-
-    Node(const fs::path& folder, const std::string& name) {
-        journal = (folder / (name + ".jsonl")).string();
-        process = std::make_unique<SimNodeProcess>(
-            KYNET_SIMNODE_PROGRAM, std::vector<std::string>{"--serial", "--address", "301", "--log", journal});
-    }
+struct Node : ComNode {
+    Node(TindrelRun& run, int com) : ComNode(run, com, "301") {}
     std::vector<QJsonObject> Requests() const {
         std::vector<QJsonObject> all;
-        for (const auto& line : SimNodeProcess::ReadLines(journal))
+        for (const auto& line : Lines())
             all.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
         return all;
     }
@@ -112,8 +101,7 @@ std::string Command(const QJsonObject& dump, const char* name, const char* field
 TEST(FendraSerialE2E, WithoutDemoTheLinkOpensReadsTheBoardAndOneChangeIsOneSet) {
     TindrelRun run;
     run.CopyWizardResources();
-    Node node(run.Root(), "com1");
-    run.SetEnv("CORVANE_COM1=" + node.process->Where());
+    Node node(run, 1);
     const fs::path start = run.Root() / "start.json";
     const fs::path edited = run.Root() / "edited.json";
     const fs::path reread = run.Root() / "reread.json";
@@ -178,8 +166,7 @@ TEST(FendraSerialE2E, WithoutDemoTheLinkOpensReadsTheBoardAndOneChangeIsOneSet) 
 TEST(FendraSerialE2E, OpeningADataFileWritesEveryRegisterWithItsDependentsToTheBoard) {
     TindrelRun run;
     run.CopyWizardResources();
-    Node node(run.Root(), "com1");
-    run.SetEnv("CORVANE_COM1=" + node.process->Where());
+    Node node(run, 1);
     const fs::path file = run.Root() / "tarnex.xml";
     const fs::path opened = run.Root() / "opened.json";
     // Brightness 90 is saved, then moved to 20, then the file is opened.
@@ -216,8 +203,7 @@ TEST(FendraSerialE2E, OpeningADataFileWritesEveryRegisterWithItsDependentsToTheB
 TEST(FendraSerialE2E, OptionsMenuOverTheLinkCacheRestoreLoggingAndTheComPort) {
     TindrelRun run;
     run.CopyWizardResources();
-    Node node(run.Root(), "com1");
-    run.SetEnv("CORVANE_COM1=" + node.process->Where());
+    Node node(run, 1);
     const fs::path restored = run.Root() / "restored.json";
     const fs::path disabled = run.Root() / "disabled.json";
     const fs::path enabled = run.Root() / "enabled.json";
@@ -313,8 +299,7 @@ struct CaptureFile {
 TEST(FendraSerialE2E, TheCaptureLogStartedFromTheOptionsMenuIsInPlaceWhenTheProgramEnds) {
     TindrelRun run;
     run.CopyWizardResources();
-    Node node(run.Root(), "com1");
-    run.SetEnv("CORVANE_COM1=" + node.process->Where());
+    Node node(run, 1);
     // Logging starts before Brightness is read and set, so those requests
     // and their replies go into the log; Quit ends the program.
     const int code = run.Run({"-wTarnex-HD15"},
@@ -342,28 +327,22 @@ TEST(FendraSerialE2E, TheCaptureLogStartedFromTheOptionsMenuIsInPlaceWhenTheProg
 TEST(FendraSerialE2E, FlashCommandsThatTheBoardRefusesAreReported) {
     TindrelRun run;
     run.CopyWizardResources();
-    Node node(run.Root(), "com1");
-    run.SetEnv("CORVANE_COM1=" + node.process->Where());
+    Node node(run, 1);
     // Once the wizard has read Brightness, the node answers every request with
     // an error. The wizard reads the first element (1, 0, 0) before it; the
     // advanced view's read of all registers at start comes earlier still.
-    std::atomic<bool> done{false};
-    std::thread refuser([&] {
-        auto brightnessRead = [&] {
-            const std::vector<int> params = Params(node.Requests("sigproc-get"));
-            const std::vector<int> firstElement = {1, 0, 0};
-            auto at = std::search(params.begin(), params.end(), firstElement.begin(), firstElement.end());
-            return at != params.end() && std::find(at, params.end(), 4) != params.end();
-        };
-        while (!done && !brightnessRead()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!done) node.process->Command("mode error 2 1");
-    });
+    auto brightnessRead = [&] {
+        const std::vector<int> params = Params(node.Requests("sigproc-get"));
+        const std::vector<int> firstElement = {1, 0, 0};
+        auto at = std::search(params.begin(), params.end(), firstElement.begin(), firstElement.end());
+        return at != params.end() && std::find(at, params.end(), 4) != params.end();
+    };
+    NodeCommandWhen refuser(*node.process, brightnessRead, "mode error 2 1");
     const int code = run.Run({"-wTarnex-HD15"},
                              {"@element Fendra_Wizard Brightness", "@wait 2000", "@item Fendra_Wizard SyncToFlash", "OK",
                               "@item Fendra_Wizard RestoreFlash", "OK", "@item Fendra_Wizard Quit"},
                              60000);
-    done = true;
-    refuser.join();
+    refuser.Stop();
     ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
     ExpectMessageBox(run, "Failed to sync to flash", "Fendra Save to System");
     ExpectMessageBox(run, "Failed to restore from flash.", " Fendra Restore Settings");
@@ -379,11 +358,9 @@ TEST(FendraSerialE2E, FlashCommandsThatTheBoardRefusesAreReported) {
 TEST(FendraSerialE2E, SilentNodeThenSerialSettingsThatReachTheBoard) {
     TindrelRun run;
     run.CopyWizardResources();
-    Node silent(run.Root(), "com1");
+    Node silent(run, 1);
     ASSERT_TRUE(silent.process->Command("mode silent"));
-    Node answering(run.Root(), "com2");
-    run.SetEnv("CORVANE_COM1=" + silent.process->Where());
-    run.SetEnv("CORVANE_COM2=" + answering.process->Where());
+    Node answering(run, 2);
     const fs::path lost = run.Root() / "lost.json";
     const fs::path found = run.Root() / "found.json";
     // The advanced view's own read at start and after the settings change

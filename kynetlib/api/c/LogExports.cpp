@@ -30,6 +30,28 @@ std::recursive_mutex& LibraryLock() { return ky::ZoneRegistry::Instance().Lock()
 
 ky::CVZoneImp* ActiveZone() { return ky::ZoneRegistry::Instance().GetActiveZone(); }
 
+// One step (pause, resume) on a log of the active zone; 0xFD0D000E when the
+// zone has no log of that path.
+uint32_t LogStep(uint32_t* zone, const char* path, void (ky::ZoneLog::*step)())
+{
+    return ExportFrame::Request(zone, LinkGate::Live, [&](ky::CVDiscover&) -> uint32_t {
+        ky::ZoneLog* log = ActiveZone()->GetLogPtr(path != nullptr ? path : "");
+        if (log == nullptr) return rc::UnrecognizedLog;
+        (log->*step)();
+        return rc::Success;
+    });
+}
+
+// A zone-log export on the packet log of the default zone, under the
+// library lock that guards the packet log's path.
+uint32_t PacketLogStep(uint32_t (*zoneLogStep)(uint32_t*, const char*))
+{
+    return ExportFrame::Guard(rc::CommunicationFailure, [&] {
+        std::lock_guard<std::recursive_mutex> guard(LibraryLock());
+        return zoneLogStep(nullptr, PacketLogPath().c_str());
+    });
+}
+
 } // namespace
 
 KYNET_C_API uint32_t CVStartZoneLog(uint32_t* zone, const char* path, uint32_t logType, uint32_t interceptionPoints)
@@ -56,22 +78,12 @@ KYNET_C_API uint32_t CVStartZoneLog(uint32_t* zone, const char* path, uint32_t l
 
 KYNET_C_API uint32_t CVPauseZoneLog(uint32_t* zone, const char* path)
 {
-    return ExportFrame::Request(zone, LinkGate::Live, [&](ky::CVDiscover&) -> uint32_t {
-        ky::ZoneLog* log = ActiveZone()->GetLogPtr(path != nullptr ? path : "");
-        if (log == nullptr) return rc::UnrecognizedLog;
-        log->Pause();
-        return rc::Success;
-    });
+    return LogStep(zone, path, &ky::ZoneLog::Pause);
 }
 
 KYNET_C_API uint32_t CVResumeZoneLog(uint32_t* zone, const char* path)
 {
-    return ExportFrame::Request(zone, LinkGate::Live, [&](ky::CVDiscover&) -> uint32_t {
-        ky::ZoneLog* log = ActiveZone()->GetLogPtr(path != nullptr ? path : "");
-        if (log == nullptr) return rc::UnrecognizedLog;
-        log->Resume();
-        return rc::Success;
-    });
+    return LogStep(zone, path, &ky::ZoneLog::Resume);
 }
 
 KYNET_C_API uint32_t CVStopZoneLog(uint32_t* zone, const char* path)
@@ -105,26 +117,17 @@ KYNET_C_API uint32_t StartPktLog(const char* directory)
 
 KYNET_C_API uint32_t StopPktLog(void)
 {
-    return ExportFrame::Guard(rc::CommunicationFailure, [] {
-        std::lock_guard<std::recursive_mutex> guard(LibraryLock());
-        return CVStopZoneLog(nullptr, PacketLogPath().c_str());
-    });
+    return PacketLogStep(CVStopZoneLog);
 }
 
 KYNET_C_API uint32_t PausePktLog(void)
 {
-    return ExportFrame::Guard(rc::CommunicationFailure, [] {
-        std::lock_guard<std::recursive_mutex> guard(LibraryLock());
-        return CVPauseZoneLog(nullptr, PacketLogPath().c_str());
-    });
+    return PacketLogStep(CVPauseZoneLog);
 }
 
 KYNET_C_API uint32_t ResumePktLog(void)
 {
-    return ExportFrame::Guard(rc::CommunicationFailure, [] {
-        std::lock_guard<std::recursive_mutex> guard(LibraryLock());
-        return CVResumeZoneLog(nullptr, PacketLogPath().c_str());
-    });
+    return PacketLogStep(CVResumeZoneLog);
 }
 
 KYNET_C_API uint32_t CVSetLogFilePath(const char* directory)

@@ -5,6 +5,7 @@
 // zone is touched; the caller's room against the n entries found decides
 // the code (room < n overflow, room > n underflow) and min(room, n) entries
 // are copied. Rows of 24 and 64 bytes are never written past their width.
+#include "ClientLists.h"
 #include "ExportFrame.h"
 #include "stack/diag/DiagnosticLogs.h"
 
@@ -12,14 +13,11 @@
 #include <cstring>
 #include <vector>
 
+using ky::ClientLists;
 using ky::CVDiscover;
 using ky::ExportFrame;
 using ky::LinkGate;
 namespace rc = ky::rc;
-
-static_assert(sizeof(CVVirtualMatrix) == sizeof(ky::CVVirtualMatrix), "the public matrix record is the library's");
-static_assert(sizeof(CVLocalPreset) == sizeof(ky::CVLocalPreset), "the public preset record is the library's");
-static_assert(sizeof(CVVirtualChannel) == sizeof(ky::CVVirtualChannel), "the public channel record is the library's");
 
 namespace {
 
@@ -31,27 +29,12 @@ constexpr uint32_t kListTimeoutMs = 2000;
 constexpr uint32_t kSingleTimeoutMs = 500;
 constexpr char kUnavailable[] = "<unavailable>";
 
-// At most room bytes; no terminator is added when the text fills the room.
-size_t BoundedCopy(char* to, const char* from, size_t room)
-{
-    const size_t n = strnlen(from, room);
-    std::memcpy(to, from, n);
-    if (n < room) to[n] = '\0';
-    return n;
-}
-
 // At most room - 1 characters and always a terminator.
 void TerminatedCopy(char* to, const char* from, size_t room)
 {
     const size_t n = strnlen(from, room - 1);
     std::memcpy(to, from, n);
     to[n] = '\0';
-}
-
-uint32_t SizeCode(size_t room, size_t found)
-{
-    if (room < found) return rc::BufferOverflow;
-    return room > found ? rc::BufferUnderflow : rc::Success;
 }
 
 bool Found(uint32_t code) { return code == rc::Success || code == rc::InvalidDescription; }
@@ -75,7 +58,7 @@ uint32_t ForEachVM(uint32_t* zone, uint16_t room, Put&& put)
             uint32_t owner = 0;
             if (Found(d.GetVMDefinition(numbers[i], record, owner, kListTimeoutMs))) put(i, record);
         }
-        return SizeCode(room, numbers.size());
+        return ClientLists::SizeCode(room, numbers.size());
     });
 }
 
@@ -130,7 +113,7 @@ uint32_t ForEachVC(uint32_t* zone, uint16_t vm, uint32_t direction, uint16_t roo
             }
         }
         if (total > room) return rc::BufferOverflow;
-        return failure != rc::Success ? failure : SizeCode(room, total);
+        return failure != rc::Success ? failure : ClientLists::SizeCode(room, total);
     });
 }
 
@@ -168,9 +151,7 @@ KYNET_C_API uint32_t CVGetVMNumbers(uint32_t* zone, uint16_t* vmNums, uint16_t s
                      int(numbers.size()));
         for (uint16_t number : numbers) ky::Ky_Debug(2, "%d ", int(number));
         if (r != rc::Success) return r;
-        const size_t n = std::min<size_t>(size, numbers.size());
-        if (n > 0) std::memcpy(vmNums, numbers.data(), n * sizeof(uint16_t));
-        return SizeCode(size, numbers.size());
+        return ClientLists::CopyIntoRoom(vmNums, size, numbers);
     });
 }
 
@@ -186,7 +167,7 @@ KYNET_C_API uint32_t CVGetVMNames(uint32_t* zone, CVNameRow24* names, uint16_t s
 {
     if (names == nullptr) return rc::BadValue;
     return ForEachVM(zone, size, [&](size_t i, const ky::CVVirtualMatrix& record) {
-        BoundedCopy(names[i], record.name, kNameRoom);
+        ClientLists::BoundedCopy(names[i], record.name, kNameRoom);
     });
 }
 
@@ -194,7 +175,7 @@ KYNET_C_API uint32_t CVGetVMDescriptions(uint32_t* zone, CVTextRow64* descriptio
 {
     if (descriptions == nullptr) return rc::BadValue;
     return ForEachVM(zone, size, [&](size_t i, const ky::CVVirtualMatrix& record) {
-        BoundedCopy(descriptions[i], record.description, kDescriptionRoom);
+        ClientLists::BoundedCopy(descriptions[i], record.description, kDescriptionRoom);
     });
 }
 
@@ -250,7 +231,7 @@ KYNET_C_API uint32_t CVGetVCNames(uint32_t* zone, uint16_t vm, uint32_t directio
 {
     if (names == nullptr) return rc::BadValue;
     return ForEachVC(zone, vm, direction, size, [&](size_t i, const ky::CVVirtualChannel& record) {
-        BoundedCopy(names[i], record.name, kNameRoom);
+        ClientLists::BoundedCopy(names[i], record.name, kNameRoom);
     });
 }
 
@@ -259,7 +240,7 @@ KYNET_C_API uint32_t CVGetVCDescriptions(uint32_t* zone, uint16_t vm, uint32_t d
 {
     if (descriptions == nullptr) return rc::BadValue;
     return ForEachVC(zone, vm, direction, size, [&](size_t i, const ky::CVVirtualChannel& record) {
-        BoundedCopy(descriptions[i], record.description, kDescriptionRoom);
+        ClientLists::BoundedCopy(descriptions[i], record.description, kDescriptionRoom);
     });
 }
 
@@ -434,8 +415,8 @@ KYNET_C_API uint32_t VBIGetSingleVC(uint32_t* zone, uint16_t vm, CVVirtualChanne
     CVVirtualChannel local{};
     const uint32_t r = CVGetSingleVC(zone, vm, static_cast<uint16_t>(vc->number), &local, vc->direction);
     if (r != rc::Success) return r;
-    BoundedCopy(vc->name, local.name, kNameRoom);
-    BoundedCopy(vc->description, local.description, kDescriptionRoom);
+    ClientLists::BoundedCopy(vc->name, local.name, kNameRoom);
+    ClientLists::BoundedCopy(vc->description, local.description, kDescriptionRoom);
     return r;
 }
 

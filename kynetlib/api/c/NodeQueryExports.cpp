@@ -3,6 +3,7 @@
 // its I/O slot IDs, and the two node commands that a configuration file
 // cannot carry out (reboot, cache operation). Lists follow the family rule:
 // the caller's room against the n entries found, min(room, n) copied.
+#include "ClientLists.h"
 #include "ExportFrame.h"
 #include "stack/session/corvane/KynetCorvaneSession.h"
 
@@ -11,25 +12,16 @@
 #include <map>
 #include <vector>
 
+using ky::ClientLists;
 using ky::CVDiscover;
 using ky::ExportFrame;
 using ky::LinkGate;
 namespace rc = ky::rc;
 
-static_assert(sizeof(CVNode) == sizeof(ky::CVNode), "the public node record is the library's");
-
 namespace {
 
 constexpr size_t kNameRoom = 24;
 constexpr size_t kDescriptionRoom = 64;
-
-// Copies at most room bytes; no terminator is added when the text fills it.
-void BoundedCopy(char* to, const char* from, size_t room)
-{
-    const size_t n = strnlen(from, room);
-    std::memcpy(to, from, n);
-    if (n < room) to[n] = '\0';
-}
 
 ::CVNode ToClient(const ky::CVNode& node)
 {
@@ -37,17 +29,10 @@ void BoundedCopy(char* to, const char* from, size_t room)
     out.address = node.address;
     out.productType = node.productType;
     out.qualifier = node.qualifier;
-    BoundedCopy(out.description, node.description, sizeof out.description);
-    BoundedCopy(out.name, node.name, sizeof out.name);
-    BoundedCopy(out.version, node.version, sizeof out.version);
+    ClientLists::BoundedCopy(out.description, node.description, sizeof out.description);
+    ClientLists::BoundedCopy(out.name, node.name, sizeof out.name);
+    ClientLists::BoundedCopy(out.version, node.version, sizeof out.version);
     return out;
-}
-
-// The room of the caller against the entries found.
-uint32_t SizeCode(size_t room, size_t found)
-{
-    if (room < found) return rc::BufferOverflow;
-    return room > found ? rc::BufferUnderflow : rc::Success;
 }
 
 // Every node of a product type or class, in address order.
@@ -60,7 +45,7 @@ uint32_t ForEachNode(uint32_t* zone, uint32_t productType, uint16_t room, Each&&
         if (r != rc::Success) return r;
         size_t i = 0;
         for (auto it = nodes.begin(); it != nodes.end() && i < room; ++it, ++i) each(i, it->second);
-        return SizeCode(room, nodes.size());
+        return ClientLists::SizeCode(room, nodes.size());
     });
 }
 
@@ -73,10 +58,8 @@ uint32_t SlotIDs(uint32_t* zone, uint32_t address, uint16_t* ids, Count& room)
         std::vector<uint16_t> received;
         const uint32_t r = d.GetIOSlotIDs(address, received);
         if (r != rc::Success) return r;
-        const uint32_t code = SizeCode(room, received.size());
-        const size_t n = std::min<size_t>(room, received.size());
-        if (n > 0) std::memcpy(ids, received.data(), n * sizeof(uint16_t));
-        if (code == rc::BufferUnderflow) room = static_cast<Count>(n);
+        const uint32_t code = ClientLists::CopyIntoRoom(ids, room, received);
+        if (code == rc::BufferUnderflow) room = static_cast<Count>(received.size());
         return code;
     });
 }
@@ -115,9 +98,7 @@ KYNET_C_API uint32_t CVGetNodeAddresses(uint32_t* zone, uint32_t productType, ui
         std::vector<uint32_t> found;
         const uint32_t r = d.GetNodeAddresses(found, productType);
         if (r != rc::Success) return r;
-        const size_t n = std::min<size_t>(*count, found.size());
-        if (n > 0) std::memcpy(addresses, found.data(), n * sizeof(uint32_t));
-        const uint32_t code = SizeCode(*count, found.size());
+        const uint32_t code = ClientLists::CopyIntoRoom(addresses, *count, found);
         *count = static_cast<uint16_t>(std::min<size_t>(found.size(), UINT16_MAX));
         return code;
     });
@@ -138,8 +119,9 @@ KYNET_C_API uint32_t CVGetNodes(uint32_t* zone, uint32_t productType, CVNode* no
 KYNET_C_API uint32_t CVGetNodeNames(uint32_t* zone, uint32_t productType, CVNameRow24* names, uint16_t count)
 {
     if (names == nullptr) return rc::BadValue;
-    return ForEachNode(zone, productType, count,
-                       [&](size_t i, const ky::CVNode& node) { BoundedCopy(names[i], node.name, kNameRoom); });
+    return ForEachNode(zone, productType, count, [&](size_t i, const ky::CVNode& node) {
+        ClientLists::BoundedCopy(names[i], node.name, kNameRoom);
+    });
 }
 
 KYNET_C_API uint32_t CVGetNodeDescriptions(uint32_t* zone, uint32_t productType, CVTextRow64* descriptions,
@@ -147,7 +129,7 @@ KYNET_C_API uint32_t CVGetNodeDescriptions(uint32_t* zone, uint32_t productType,
 {
     if (descriptions == nullptr) return rc::BadValue;
     return ForEachNode(zone, productType, count, [&](size_t i, const ky::CVNode& node) {
-        BoundedCopy(descriptions[i], node.description, kDescriptionRoom);
+        ClientLists::BoundedCopy(descriptions[i], node.description, kDescriptionRoom);
     });
 }
 
@@ -175,7 +157,7 @@ KYNET_C_API uint32_t VBIGetSingleNode(uint32_t* zone, uint32_t address, char* na
     const uint32_t r = CVGetSingleNode(zone, address, &node);
     if (r != rc::Success && r != rc::InvalidDescription) return r;
     // The node answered but its description could not be read.
-    if (r == rc::InvalidDescription) BoundedCopy(node.description, "<unknown>", sizeof node.description);
+    if (r == rc::InvalidDescription) ClientLists::BoundedCopy(node.description, "<unknown>", sizeof node.description);
     const auto put = [](char* to, uint16_t* size, const char* from, size_t room) {
         const size_t n = std::min<size_t>(*size, strnlen(from, room));
         if (n > 0) std::memcpy(to, from, n);

@@ -1,12 +1,14 @@
 // Requests of the C interface to single nodes: signal-processing parameters,
 // the fabric's node states and metrics, route stages and slot IDs. Each runs
 // the common frame with the no-command-language gate.
+#include "ClientLists.h"
 #include "ExportFrame.h"
 #include "stack/session/corvane/KynetCorvaneSession.h"
 
 #include <cstring>
 #include <vector>
 
+using ky::ClientLists;
 using ky::CVDiscover;
 using ky::ExportFrame;
 using ky::LinkGate;
@@ -131,15 +133,8 @@ KYNET_C_API uint32_t CVGetSlotIDs(uint32_t* zone, uint32_t address, uint8_t slot
         std::vector<uint16_t> received;
         const uint32_t r = d.GetSlotIDs(address, slotKind, received);
         if (r != rc::Success) return r;
-        const size_t n = received.size();
-        uint32_t result = rc::Success;
-        if (*count > n) {
-            *count = static_cast<uint8_t>(n);
-            result = rc::BufferUnderflow;
-        } else if (*count < n) {
-            result = rc::BufferOverflow;
-        }
-        if (*count > 0) std::memcpy(ids, received.data(), size_t(*count) * sizeof(uint16_t));
-        return result;
+        const uint32_t code = ClientLists::CopyIntoRoom(ids, *count, received);
+        if (code == rc::BufferUnderflow) *count = static_cast<uint8_t>(received.size());
+        return code;
     });
 }

@@ -51,22 +51,13 @@ bool ReadCommMethod(JNIEnv* env, jobject object, CommMethodRecord& record)
     if (!keep) return false;
     const auto type = CallInt(env, object, "GetCommSettingType");
     if (!type) return false;
-    const auto utility = CallObject(env, object, "GetUtilityString", "()Ljava/lang/String;");
-    if (!utility) return false;
-    auto utilityText = ReadText(env, static_cast<jstring>(*utility));
-    env->DeleteLocalRef(*utility);
+    auto utilityText = CallText(env, object, "GetUtilityString");
     if (!utilityText) return false;
     const auto authType = CallInt(env, object, "GetAuthenticationType");
     if (!authType) return false;
-    const auto user = CallObject(env, object, "GetUserName", "()Ljava/lang/String;");
-    if (!user) return false;
-    const auto userText = ReadText(env, static_cast<jstring>(*user));
-    env->DeleteLocalRef(*user);
+    const auto userText = CallText(env, object, "GetUserName");
     if (!userText) return false;
-    const auto password = CallObject(env, object, "GetPassword", "()Ljava/lang/String;");
-    if (!password) return false;
-    const auto passwordText = ReadText(env, static_cast<jstring>(*password));
-    env->DeleteLocalRef(*password);
+    const auto passwordText = CallText(env, object, "GetPassword");
     if (!passwordText) return false;
 
     record.utility = std::move(*utilityText);
@@ -89,10 +80,7 @@ struct LsmRecord {
 
 bool ReadLsm(JNIEnv* env, jobject object, LsmRecord& record)
 {
-    const auto path = CallObject(env, object, "GetLSMFilepath", "()Ljava/lang/String;");
-    if (!path) return false;
-    const auto text = ReadText(env, static_cast<jstring>(*path));
-    env->DeleteLocalRef(*path);
+    const auto text = CallText(env, object, "GetLSMFilepath");
     if (!text) return false;
     const auto always = CallBoolean(env, object, "GetAlwaysDiscover");
     if (!always) return false;

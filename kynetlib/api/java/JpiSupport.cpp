@@ -90,6 +90,15 @@ std::optional<JavaText> ReadText(JNIEnv* env, jstring text)
     return result;
 }
 
+std::optional<JavaText> CallText(JNIEnv* env, jobject object, const char* name)
+{
+    const auto value = CallObject(env, object, name, "()Ljava/lang/String;");
+    if (!value) return std::nullopt;
+    auto text = ReadText(env, static_cast<jstring>(*value));
+    env->DeleteLocalRef(*value);
+    return text;
+}
+
 jstring NewLatin1String(JNIEnv* env, const char* text, size_t max)
 {
     const size_t length = text != nullptr ? strnlen(text, max) : 0;

@@ -101,6 +101,8 @@ struct JavaText {
     const char* CStr() const { return isNull ? nullptr : bytes.c_str(); }
 };
 std::optional<JavaText> ReadText(JNIEnv* env, jstring text);
+// The result of the object's String getter of that name, read by ReadText.
+std::optional<JavaText> CallText(JNIEnv* env, jobject object, const char* name);
 
 // A Java string of at most max bytes of text (cut at the first NUL), each
 // byte one character (Latin-1): bytes from the C side are never handed to

@@ -29,42 +29,30 @@ void ZoneLog::Start()
     }
 }
 
-void ZoneLog::Pause()
+void ZoneLog::Pause() { Detach(paused_); }
+
+void ZoneLog::Resume() { Attach(paused_); }
+
+void ZoneLog::Suspend() { Detach(suspended_); }
+
+void ZoneLog::Unsuspend() { Attach(suspended_); }
+
+void ZoneLog::Detach(std::unique_ptr<PktInterceptor>& aside)
 {
     if (!active_) return;
     try {
         Manager().RemoveInterceptor(active_.get());
-        paused_ = std::move(active_);
+        aside = std::move(active_);
     } catch (...) {
     }
 }
 
-void ZoneLog::Resume()
+void ZoneLog::Attach(std::unique_ptr<PktInterceptor>& aside)
 {
-    if (active_ || !paused_) return;
+    if (active_ || !aside) return;
     try {
-        Manager().AddInterceptor(paused_.get());
-        active_ = std::move(paused_);
-    } catch (...) {
-    }
-}
-
-void ZoneLog::Suspend()
-{
-    if (!active_) return;
-    try {
-        Manager().RemoveInterceptor(active_.get());
-        suspended_ = std::move(active_);
-    } catch (...) {
-    }
-}
-
-void ZoneLog::Unsuspend()
-{
-    if (active_ || !suspended_) return;
-    try {
-        Manager().AddInterceptor(suspended_.get());
-        active_ = std::move(suspended_);
+        Manager().AddInterceptor(aside.get());
+        active_ = std::move(aside);
     } catch (...) {
     }
 }

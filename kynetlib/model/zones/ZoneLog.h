@@ -39,6 +39,11 @@ public:
     IPktInterceptorHandler* Logger() const { return logger_.get(); }
 
 private:
+    // Takes the running interceptor off the packet path into `aside`, or
+    // puts the one kept in `aside` back; nothing when there is none.
+    void Detach(std::unique_ptr<PktInterceptor>& aside);
+    void Attach(std::unique_ptr<PktInterceptor>& aside);
+
     // Shared so that the concrete logger is released by its own destructor.
     std::shared_ptr<IPktInterceptorHandler> logger_;
     std::unique_ptr<PktInterceptor> active_;

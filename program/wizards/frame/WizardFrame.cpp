@@ -6,6 +6,7 @@
 #include "error/ProgramError.h"
 #include "model/Globals.h"
 #include "model/RuntimeError.h"
+#include "model/TindrelData.h"
 #include "shell/AppState.h"
 #include "shell/VersionDlg.h"
 #include "ui/BusyCursor.h"
@@ -523,6 +524,42 @@ bool WizardFrame::CheckFileNotReserved(const std::string& path) {
         return false;
     }
     return true;
+}
+
+void WizardFrame::SaveDataFile(TindrelData& file, const std::string& path, bool& modified,
+                               const DataFileWriter& write) {
+    bool started = file.IsInitialized();
+    if (!started) started = file.InitToWrite(host_->initFile(), path);
+    // A save that did not reach the disk must not look like one that did.
+    if (started && write(file)) {
+        modified = false;
+        ShowStatusMessage(path + " saved.");
+        return;
+    }
+    plat::Ui().Message("Unable to save " + file.Path());
+}
+
+std::optional<std::string> WizardFrame::AskSaveAsName(const std::string& fileName) {
+    plat::FileDialogRequest request;
+    request.title = "Save As";
+    request.fileName = fileName;
+    request.defaultExtension = "xml";
+    request.filter = "XML (*.xml)|*.xml|All (*.*)|*.*";
+    const std::optional<std::string> chosen = plat::Ui().SaveFile(request);
+    if (!chosen || chosen->empty() || !CheckFileNotReserved(*chosen)) return std::nullopt;
+    return chosen;
+}
+
+void WizardFrame::SaveNewDataFile(std::unique_ptr<TindrelData>& file, const std::string& path, bool& modified,
+                                  const DataFileWriter& write) {
+    if (file->IsInitialized()) file = std::make_unique<TindrelData>();
+    if (file->InitToWrite(host_->initFile(), path) && write(*file)) {
+        modified = false;
+        ShowStatusMessage(path + " saved.");
+        SetCaption("Tindrel-" + path);
+        return;
+    }
+    plat::Ui().Message("Unable to save " + file->Path() + ". Please try again with a different name.");
 }
 
 // --- help and view commands ---------------------------------------------

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ class QTimer;
 class QTreeWidget;
 
 namespace tdl {
+
+class TindrelData;
 
 // One menu of a wizard window: on the menu bar, or a sub-menu of another.
 struct WizardMenu {
@@ -151,6 +154,19 @@ public:
 
     // False, after telling the operator, when the path is the init file's.
     bool CheckFileNotReserved(const std::string& path);
+
+    // Save and Save As of the wizard's data file. write puts the settings
+    // into the file and is true once they are on disk; modified is the
+    // wizard's flag, cleared by a save that worked. A failure is said to the
+    // operator.
+    using DataFileWriter = std::function<bool(TindrelData&)>;
+    // Writes the data file at path, set up for writing on first use.
+    void SaveDataFile(TindrelData& file, const std::string& path, bool& modified, const DataFileWriter& write);
+    // The "Save As" dialog (fileName proposed); none when cancelled or reserved.
+    std::optional<std::string> AskSaveAsName(const std::string& fileName = {});
+    // Writes a fresh data file at path and captions the window with it.
+    void SaveNewDataFile(std::unique_ptr<TindrelData>& file, const std::string& path, bool& modified,
+                         const DataFileWriter& write);
 
     // The window's visible state for scripted runs (@dump).
     virtual QJsonObject DumpState() { return {}; }

@@ -775,35 +775,18 @@ void PELDER_Wizard::Save_Click() {
         SaveAs_Click();
         return;
     }
-    bool started = m_dataFile->IsInitialized();
-    if (!started) started = m_dataFile->InitToWrite(host_->initFile(), m_dataFilePath);
-    if (started && WriteDataFile(*m_dataFile)) {
-        link_.modified = false;
-        ShowStatusMessage(m_dataFilePath + " saved.");
-        return;
-    }
-    plat::Ui().Message("Unable to save " + m_dataFile->Path());
+    SaveDataFile(*m_dataFile, m_dataFilePath, link_.modified,
+                 [this](TindrelData& data) { return WriteDataFile(data); });
 }
 
 void PELDER_Wizard::SaveAs_Click() { SaveAsCommand(); }
 
 void PELDER_Wizard::SaveAsCommand() {
-    plat::FileDialogRequest request;
-    request.title = "Save As";
-    request.defaultExtension = "xml";
-    request.filter = "XML (*.xml)|*.xml|All (*.*)|*.*";
-    const std::optional<std::string> chosen = plat::Ui().SaveFile(request);
-    if (!chosen || chosen->empty()) return;
-    if (!CheckFileNotReserved(*chosen)) return;
+    const std::optional<std::string> chosen = AskSaveAsName();
+    if (!chosen) return;
     m_dataFilePath = *chosen;
-    if (m_dataFile->IsInitialized()) m_dataFile = std::make_unique<TindrelData>();
-    if (m_dataFile->InitToWrite(host_->initFile(), m_dataFilePath) && WriteDataFile(*m_dataFile)) {
-        link_.modified = false;
-        ShowStatusMessage(m_dataFilePath + " saved.");
-        SetCaption("Tindrel-" + m_dataFilePath);
-        return;
-    }
-    plat::Ui().Message("Unable to save " + m_dataFile->Path() + ". Please try again with a different name.");
+    SaveNewDataFile(m_dataFile, m_dataFilePath, link_.modified,
+                    [this](TindrelData& data) { return WriteDataFile(data); });
 }
 
 // --- scripted dump ----------------------------------------------------------------

@@ -1068,45 +1068,18 @@ void WIRELYN_Wizard::Save_Click() {
         SaveAs_Click();
         return;
     }
-    bool started = m_dataFile->IsInitialized();
-    if (!started) started = m_dataFile->InitToWrite(host_->initFile(), m_dataFilePath);
-    if (started) {
-        if (SaveToSystem(*m_dataFile)) {
-            m_modified = false;
-            ShowStatusMessage(m_dataFilePath + " saved.");
-        } else {
-            // A save that did not reach the disk must not look like one that did.
-            plat::Ui().Message("Unable to save " + m_dataFile->Path());
-        }
-        return;
-    }
-    plat::Ui().Message("Unable to save " + m_dataFile->Path());
+    SaveDataFile(*m_dataFile, m_dataFilePath, m_modified, [this](TindrelData& data) { return SaveToSystem(data); });
 }
 
 void WIRELYN_Wizard::SaveAs_Click() { SaveAsCommand(); }
 
 void WIRELYN_Wizard::SaveAsCommand() {
     if (m_loadedRegisterFile) saveDialogName_.clear();
-    plat::FileDialogRequest request;
-    request.title = "Save As";
-    request.fileName = saveDialogName_;
-    request.defaultExtension = "xml";
-    request.filter = "XML (*.xml)|*.xml|All (*.*)|*.*";
-    const std::optional<std::string> chosen = plat::Ui().SaveFile(request);
-    if (!chosen || chosen->empty()) return;
-    if (!CheckFileNotReserved(*chosen)) return;
+    const std::optional<std::string> chosen = AskSaveAsName(saveDialogName_);
+    if (!chosen) return;
     saveDialogName_ = *chosen;
     m_dataFilePath = *chosen;
-    if (m_dataFile->IsInitialized()) m_dataFile = std::make_unique<TindrelData>();
-    if (m_dataFile->InitToWrite(host_->initFile(), m_dataFilePath)) {
-        if (SaveToSystem(*m_dataFile)) {
-            m_modified = false;
-            ShowStatusMessage(m_dataFilePath + " saved.");
-            SetCaption("Tindrel-" + m_dataFilePath);
-            return;
-        }
-    }
-    plat::Ui().Message("Unable to save " + m_dataFile->Path() + ". Please try again with a different name.");
+    SaveNewDataFile(m_dataFile, m_dataFilePath, m_modified, [this](TindrelData& data) { return SaveToSystem(data); });
 }
 
 void WIRELYN_Wizard::SyncToFlash_Click() {

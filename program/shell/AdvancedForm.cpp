@@ -16,6 +16,7 @@
 #include "model/IDevice.h"
 #include "model/TindrelController.h"
 #include "model/TindrelData.h"
+#include "ui/BusyCursor.h"
 #include "ui/Ui.h"
 #include "ui/qt/ProgramEnd.h"
 #include "views/advanced/AdvancedCommands.h"
@@ -243,6 +244,8 @@ void AdvancedForm::OnCommLinkChanged(std::shared_ptr<IDevice> device) {
     device_ = std::move(device);
     ops_->DeviceChanged();
     if (controller_->pid() != 0 && AppState::Instance().preferences.autoConnect) {
+        // One command: a wait the operator cancels here holds for the read too.
+        plat::BusyCursor busy;
         int32_t pid = controller_->pid();
         int32_t vid = controller_->vid();
         device_->connect(pid, vid);
@@ -360,10 +363,13 @@ void AdvancedForm::ShowSerialSettings() {
         dialog->ShowModal(this);
         if (cancelled) return;
         if (!device_) break;
-        int32_t pid = controller_ ? controller_->pid() : 0;
+        // The check asks the enclosure the link talks to (the one it holds,
+        // else the one the KynetID field names), not the board product's ID,
+        // which no enclosure answers to.
+        int32_t id = device_->IsConnected() ? device_->ProductID() : ops_->GetTargetKynetID(*device_);
         int32_t vid = controller_ ? controller_->vid() : 0;
-        device_->connect(pid, vid);
-        verified = device_->VerifyCommunications(0, 0);
+        if (id != 0) device_->connect(id, vid);
+        verified = id != 0 && device_->VerifyCommunications(0, 0);
         if (!verified) {
             CommFailure("Failed to verify communication to COM " +
                         std::to_string(AppState::Instance().serialSettings.comID));

@@ -526,6 +526,25 @@ bool WizardFrame::CheckFileNotReserved(const std::string& path) {
     return true;
 }
 
+void WizardFrame::OpenRefused(const std::string& path, const std::string& reason, const std::string& source) {
+    const std::string text = "Unable to open " + path + ": " + reason;
+    HideProgressBar();
+    ShowStatusMessage("");
+    try { LogError(text, 0, source); } catch (...) {}
+    plat::Ui().Message(text);
+}
+
+void WizardFrame::AskSaveBeforeClosing(bool modified, const std::string& question,
+                                       const std::function<void()>& save) {
+    if (!modified) return;
+    if (plat::Ui().Message(question, plat::MsgButtons::YesNo) == plat::MsgAnswer::Yes) save();
+}
+
+void WizardFrame::ShowBoardVersion() {
+    if (!m_controller || !m_device) return;
+    AppState::Instance().firmwareVersionText = m_controller->deviceName() + " " + m_device->FirmwareVersion();
+}
+
 void WizardFrame::SaveDataFile(TindrelData& file, const std::string& path, bool& modified,
                                const DataFileWriter& write) {
     bool started = file.IsInitialized();
@@ -536,7 +555,7 @@ void WizardFrame::SaveDataFile(TindrelData& file, const std::string& path, bool&
         ShowStatusMessage(path + " saved.");
         return;
     }
-    plat::Ui().Message("Unable to save " + file.Path());
+    SaveFailed(file, "", "Save_Click");
 }
 
 std::optional<std::string> WizardFrame::AskSaveAsName(const std::string& fileName) {
@@ -559,7 +578,16 @@ void WizardFrame::SaveNewDataFile(std::unique_ptr<TindrelData>& file, const std:
         SetCaption("Tindrel-" + path);
         return;
     }
-    plat::Ui().Message("Unable to save " + file->Path() + ". Please try again with a different name.");
+    SaveFailed(*file, ". Please try again with a different name.", "SaveAs_Click");
+}
+
+void WizardFrame::SaveFailed(const TindrelData& file, const std::string& advice, const std::string& command) {
+    // The system's reason (a full disk, a folder that may not be written)
+    // after the path, as the advanced view says it, and into the error log.
+    std::string text = "Unable to save " + file.Path();
+    if (!file.LastErrorReason().empty()) text += ": " + file.LastErrorReason();
+    try { LogError(text, 0, formName_ + "::" + command); } catch (...) {}
+    plat::Ui().Message(text + advice);
 }
 
 // --- help and view commands ---------------------------------------------
@@ -603,6 +631,7 @@ QJsonObject WizardFrame::DumpFrameState(const std::vector<QAction*>& commands, c
     slider["max"] = HScroll1->maximum();
     slider["value"] = HScroll1->value();
     slider["largeChange"] = HScroll1->pageStep();
+    slider["enabled"] = HScroll1->isEnabled();
     o["slider"] = slider;
     QJsonArray elements;
     for (int i = 0; i < ListView1->count(); ++i) elements.append(ListView1->item(i)->text());

@@ -155,10 +155,22 @@ public:
     // False, after telling the operator, when the path is the init file's.
     bool CheckFileNotReserved(const std::string& path);
 
+    // A data file the wizard does not take: said once, in a message box and
+    // in the error log, with the reason; the "Opening file" status and the
+    // progress bar go. The wizard is left as it was.
+    void OpenRefused(const std::string& path, const std::string& reason, const std::string& source);
+
+    // The save question of Quit and of the close box: asked when the
+    // settings changed; Yes runs save.
+    void AskSaveBeforeClosing(bool modified, const std::string& question, const std::function<void()>& save);
+
+    // The board the link answers for, in the about box: its name and firmware.
+    void ShowBoardVersion();
+
     // Save and Save As of the wizard's data file. write puts the settings
-    // into the file and is true once they are on disk; modified is the
-    // wizard's flag, cleared by a save that worked. A failure is said to the
-    // operator.
+    // into the file and is true once they are on disk (one SaveFile); modified
+    // is the wizard's flag, cleared by a save that worked. A failure is said
+    // to the operator with its reason and logged.
     using DataFileWriter = std::function<bool(TindrelData&)>;
     // Writes the data file at path, set up for writing on first use.
     void SaveDataFile(TindrelData& file, const std::string& path, bool& modified, const DataFileWriter& write);
@@ -167,6 +179,8 @@ public:
     // Writes a fresh data file at path and captions the window with it.
     void SaveNewDataFile(std::unique_ptr<TindrelData>& file, const std::string& path, bool& modified,
                          const DataFileWriter& write);
+    // "Unable to save <path>: <reason>" + advice in a box and the error log.
+    void SaveFailed(const TindrelData& file, const std::string& advice, const std::string& command);
 
     // The window's visible state for scripted runs (@dump).
     virtual QJsonObject DumpState() { return {}; }

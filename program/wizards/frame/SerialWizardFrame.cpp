@@ -36,6 +36,10 @@ void SerialWizardFrame::SetComCaption(bool disable) {
         QString::fromStdString((disable ? "&Disable COM" : "&Enable COM") + std::to_string(ComID())));
 }
 
+void SerialWizardFrame::ShowComState() {
+    if (ehSerialKynet && m_device && Enable_DisableCOM) SetComCaption(m_device->IsConnected());
+}
+
 bool SerialWizardFrame::EnsureConnected() {
     if (!m_device) return false;
     // The operator has just given up on the link (Cancel to its retry
@@ -55,6 +59,7 @@ bool SerialWizardFrame::EnsureConnected() {
         } catch (...) {
         }
         if (!verified) {
+            ShowComState();
             ShowStatusMessage("Communication failure");
             // The undo restores the last change; its own write finds the
             // link given up and sends nothing.
@@ -71,6 +76,7 @@ bool SerialWizardFrame::EnsureConnected() {
     }
     EnableLinkCommands(true);
     ShowLinkPicture();
+    ShowBoardVersion();
     return true;
 }
 
@@ -93,6 +99,8 @@ void SerialWizardFrame::Enable_DisableCOM_Click() {
             SetComCaption(false);
         }
     }
+    // Whatever the events said: the caption names what the next click does.
+    ShowComState();
 }
 
 void SerialWizardFrame::StartLogging_Click() {

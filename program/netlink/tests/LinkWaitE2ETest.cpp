@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,27 +36,12 @@ std::vector<std::string> After(const std::vector<std::string>& lines, const std:
     return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end()};
 }
 
-// The parameters of the signal-processing reads, in journal order.
-std::vector<int> ReadParams(const std::vector<std::string>& lines) {
-    std::vector<int> params;
-    for (const auto& line : lines) {
-        if (!IsRequest(line, "sigproc-get")) continue;
-        const size_t at = line.find("\"paramID\":");
-        if (at != std::string::npos) params.push_back(std::stoi(line.substr(at + 10)));
-    }
-    return params;
-}
+// The node falls silent once the program sits in the script's "@wait 2500":
+// between two commands, never in the middle of an exchange.
+constexpr char kQuietPoint[] = "action\t@wait\t2500\t";
 
-// True once `seen` has held for half a second: the exchange that made it
-// true is over by then (the node falls silent between two commands, not in
-// the middle of one).
-std::function<bool(const std::vector<std::string>&)> SettledAfter(
-    std::function<bool(const std::vector<std::string>&)> seen) {
-    auto since = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
-    return [seen, since](const std::vector<std::string>& journal) {
-        if (!*since && seen(journal)) *since = std::chrono::steady_clock::now();
-        return *since && std::chrono::steady_clock::now() - **since > std::chrono::milliseconds(500);
-    };
+bool AtQuietPoint(const TindrelRun& run) {
+    return TindrelRun::ReadFile(run.Root() / "transcript.txt").find(kQuietPoint) != std::string::npos;
 }
 
 struct Case {
@@ -66,8 +49,7 @@ struct Case {
     std::vector<std::string> args;
     std::string address;
     std::vector<std::string> setup;          // control lines for the node before the run
-    bool silentFromStart;                     // else silent once `silenceWhen` holds
-    std::function<bool(const std::vector<std::string>&)> silenceWhen;
+    bool silentFromStart;                     // else silent from the script's "@wait 2500" on
     std::vector<std::string> script;
     std::string cancelledWait;               // what the cancelled window said it waited for
     // The journal after the run; checks that nothing was sent after the
@@ -82,7 +64,6 @@ TEST(LinkWaitE2E, TheWaitWindowComesUpWhileTheRequestRunsAndCancelStopsWhatIsLef
          "123456",
          {"identity E videoCage", "slots 0 50336 0"},
          false,
-         SettledAfter([](const std::vector<std::string>& j) { return Count(j, "sigproc-get") > 0; }),
          {"OK", "@node WIRELYN_Wizard Source6", "@wait 2500",
           "@item WIRELYN_Wizard RestoreFlash", "@cancel QueryProgress", "OK", "@item WIRELYN_Wizard Quit"},
          "Rebooting 0x123456",
@@ -96,7 +77,6 @@ TEST(LinkWaitE2E, TheWaitWindowComesUpWhileTheRequestRunsAndCancelStopsWhatIsLef
          "301",
          {},
          true,
-         {},
          // The advanced view connects to the board at start and reads it; then
          // the wizard reads its first element. Each command waits on the node
          // and each wait is cancelled; the wizard's retry question is answered
@@ -120,13 +100,6 @@ TEST(LinkWaitE2E, TheWaitWindowComesUpWhileTheRequestRunsAndCancelStopsWhatIsLef
          "301",
          {},
          false,
-         // Once Brightness (4) was read, after the first element (1, 0, 0).
-         SettledAfter([](const std::vector<std::string>& j) {
-             const std::vector<int> params = ReadParams(j);
-             const std::vector<int> first = {1, 0, 0};
-             auto at = std::search(params.begin(), params.end(), first.begin(), first.end());
-             return at != params.end() && std::find(at, params.end(), 4) != params.end();
-         }),
          {"@element Fendra_Wizard Brightness", "@wait 2500", "@element Fendra_Wizard Contrast",
           "@cancel QueryProgress", "@wait 200", "@close Fendra_Wizard"},
          "Reading parameter 5 of 0x301",
@@ -148,8 +121,7 @@ TEST(LinkWaitE2E, TheWaitWindowComesUpWhileTheRequestRunsAndCancelStopsWhatIsLef
         }
         std::unique_ptr<NodeCommandWhen> silencer;
         if (!c.silentFromStart)
-            silencer = std::make_unique<NodeCommandWhen>(*node.process, [&] { return c.silenceWhen(node.Lines()); },
-                                                         "mode silent");
+            silencer = std::make_unique<NodeCommandWhen>(*node.process, [&] { return AtQuietPoint(run); }, "mode silent");
         const int code = run.Run(c.args, c.script, 120000);
         if (silencer) silencer->Stop();
         ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
@@ -215,9 +187,7 @@ TEST(LinkWaitE2E, AfterTheOperatorAnswersCancelOrNoNothingMoreIsTried) {
         ComNode node(run, 1, "123456");
         ASSERT_TRUE(node.process->Command("identity E videoCage"));
         ASSERT_TRUE(node.process->Command("slots 0 50336 0"));
-        const auto settled =
-            SettledAfter([](const std::vector<std::string>& j) { return Count(j, "sigproc-get") > 0; });
-        NodeCommandWhen silencer(*node.process, [&] { return settled(node.Lines()); }, "mode silent");
+        NodeCommandWhen silencer(*node.process, [&] { return AtQuietPoint(run); }, "mode silent");
         // Disable COM lets the link go; the settings check then finds no
         // enclosure; the operator cancels its retry and answers No.
         const int code = run.Run({"-wWirelyn"},

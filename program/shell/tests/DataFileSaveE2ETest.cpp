@@ -4,6 +4,7 @@
 // with the bytes these saves have always written; on a full disk the old
 // file stays byte for byte and the operator and the error log get the
 // system's reason, for Save As and Save.
+#include "FolderWatch.h"
 #include "SavedDataFiles.h"
 #include "TindrelRun.h"
 
@@ -11,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -75,52 +74,6 @@ std::vector<std::string> Script(std::initializer_list<std::vector<std::string>> 
     for (const auto& part : parts) script.insert(script.end(), part.begin(), part.end());
     return script;
 }
-
-// What happens to the entries of one folder, as the kernel reports it.
-class FolderWatch {
-public:
-    explicit FolderWatch(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (fd_ >= 0)
-            ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE);
-    }
-    ~FolderWatch() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FolderWatch(const FolderWatch&) = delete;
-    FolderWatch& operator=(const FolderWatch&) = delete;
-    bool Watching() const { return fd_ >= 0; }
-
-    // Events about `name` since the last call, each as its kind.
-    std::vector<std::string> About(const std::string& name) {
-        Drain();
-        std::vector<std::string> kinds;
-        for (const auto& [mask, entry] : events_) {
-            if (entry != name) continue;
-            if (mask & IN_CREATE) kinds.push_back("create");
-            if (mask & IN_MOVED_TO) kinds.push_back("rename onto");
-            if (mask & IN_MODIFY) kinds.push_back("write");
-            if (mask & IN_CLOSE_WRITE) kinds.push_back("close written");
-            if (mask & IN_DELETE) kinds.push_back("delete");
-        }
-        return kinds;
-    }
-
-private:
-    void Drain() {
-        alignas(inotify_event) char buffer[64 * 1024];
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n <= 0) return;
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                events_.emplace_back(event->mask, event->len ? std::string(event->name) : std::string());
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-    }
-    int fd_;
-    std::vector<std::pair<uint32_t, std::string>> events_;
-};
 
 class DataFileSave : public ::testing::TestWithParam<SavePath> {};
 

@@ -83,6 +83,13 @@ size_t KyPktRouter::SocketCount()
     return sockets_.size();
 }
 
+bool KyPktRouter::IsAwaited(uint32_t destination, uint32_t target)
+{
+    std::lock_guard<CriticalSection> routing(routingLock_);
+    auto entry = sockets_.find(destination);
+    return entry != sockets_.end() && entry->second->IsAwaited(target);
+}
+
 uint32_t KyPktRouter::OnReceive(PktBuffer** packet)
 {
     if (packet == nullptr || *packet == nullptr)

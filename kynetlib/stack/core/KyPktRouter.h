@@ -49,6 +49,10 @@ public:
 
     bool IsRegistered(const KynetSocket* socket);
     size_t SocketCount();
+    // Whether a session of the socket of `destination` waits for an answer
+    // naming `target` (a packet routed to `destination` would reach it).
+    // Takes the routing lock, as a received packet does.
+    bool IsAwaited(uint32_t destination, uint32_t target);
 
 protected:
     uint32_t OnReceive(PktBuffer** packet) override;

@@ -3,6 +3,7 @@
 #include "stack/core/IKynetSessionEndpoint.h"
 #include "stack/core/KynetSocket.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace ky {
@@ -19,7 +20,7 @@ KynetSocketManager::KynetSocketManager(uint32_t libraryAddress, ICommMediator* m
     : libraryAddress_(libraryAddress), router_(mediator)
 {
     for (uint32_t n = 0; n < kPoolSize; ++n)
-        pool_.push_back((libraryAddress << 8) | n);
+        pool_.push_back(FreeAddress{(libraryAddress << 8) | n, Clock::time_point{}});
 }
 
 KynetSocketManager::~KynetSocketManager()
@@ -50,6 +51,35 @@ void KynetSocketManager::ReleaseIfUnused(KynetSocket* socket)
         router_.UnregisterSocket(socket);
 }
 
+bool KynetSocketManager::TakeReady(Clock::time_point now, uint32_t& address)
+{
+    for (auto it = pool_.begin(); it != pool_.end(); ++it) {
+        if (it->quietUntil <= now) {
+            address = it->address;
+            pool_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KynetSocketManager::TakeWaiting(Clock::time_point deadline, uint32_t& address)
+{
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (TakeReady(now, address))
+            return true;
+        if (now >= deadline)
+            return false;
+        Clock::time_point wake = deadline;
+        for (const FreeAddress& free : pool_)
+            wake = std::min(wake, free.quietUntil);
+        std::unique_lock<CriticalSection> lock(managerLock_, std::adopt_lock);
+        addressFreed_.wait_until(lock, wake);
+        lock.release();  // still held: the caller's guard leaves it
+    }
+}
+
 bool KynetSocketManager::ActivateSession(IKynetSessionEndpoint* session)
 {
     if (session == nullptr)
@@ -57,13 +87,22 @@ bool KynetSocketManager::ActivateSession(IKynetSessionEndpoint* session)
     std::lock_guard<CriticalSection> guard(managerLock_);
     if (active_.count(session) != 0)
         return true;  // already attached
-    if (pool_.empty())
+    // Only quiet addresses free: the first of them comes free within the
+    // reply time-out that made it quiet.
+    Clock::time_point last{};
+    for (const FreeAddress& free : pool_)
+        last = std::max(last, free.quietUntil);
+    uint32_t local = 0;
+    if (!TakeWaiting(last, local))
         return false;  // every local address is in use
+    if (active_.count(session) != 0) {
+        // Attached by another thread while this one waited.
+        pool_.push_front(FreeAddress{local, Clock::time_point{}});
+        return true;
+    }
     KynetSocket* socket = FindOrCreateSocket(session->GetAddress());
     session->SetTxProtocol(socket);
     socket->AddSession(session);
-    const uint32_t local = pool_.front();
-    pool_.pop_front();
     session->SetLocalAddress(local);
     active_.emplace(session, ActiveSession{local, socket});
     return true;
@@ -95,23 +134,41 @@ bool KynetSocketManager::DeactivateSession(IKynetSessionEndpoint* session)
     socket->RemoveSession(session);
     ReleaseIfUnused(socket);
     session->SetTxProtocol(nullptr);
-    pool_.push_back(entry->second.localAddress);
+    pool_.push_back(FreeAddress{entry->second.localAddress, Clock::time_point{}});
     active_.erase(entry);
+    addressFreed_.notify_all();
     return true;
 }
 
-bool KynetSocketManager::RenewLocalAddress(IKynetSessionEndpoint* session)
+bool KynetSocketManager::RenewLocalAddress(IKynetSessionEndpoint* session, uint32_t quietMs)
 {
     std::lock_guard<CriticalSection> guard(managerLock_);
     auto entry = active_.find(session);
-    if (entry == active_.end() || pool_.empty())
+    if (entry == active_.end())
         return false;
-    // First in, first out: the address left goes to the end, so it is handed
-    // out again only after every other free one.
-    const uint32_t fresh = pool_.front();
-    pool_.pop_front();
-    pool_.push_back(entry->second.localAddress);
-    entry->second.localAddress = fresh;
+    const Clock::time_point quietUntil = Clock::now() + std::chrono::milliseconds(quietMs);
+    uint32_t fresh = 0;
+    if (TakeReady(Clock::now(), fresh)) {
+        // First in, first out: the address left goes to the end, so it is
+        // handed out again only after every other free one, and not before
+        // its quiet time is over.
+        pool_.push_back(FreeAddress{entry->second.localAddress, quietUntil});
+        entry->second.localAddress = fresh;
+        session->SetLocalAddress(fresh);
+        return true;
+    }
+    // No other address: the session keeps its own, but waits for no answer
+    // on it before the quiet time is over (a free one may come sooner). The
+    // session stays in the table meanwhile, so its entry stays valid.
+    if (!TakeWaiting(quietUntil, fresh))
+        return true;
+    auto again = active_.find(session);
+    if (again == active_.end()) {
+        pool_.push_front(FreeAddress{fresh, Clock::time_point{}});
+        return false;
+    }
+    pool_.push_back(FreeAddress{again->second.localAddress, quietUntil});
+    again->second.localAddress = fresh;
     session->SetLocalAddress(fresh);
     return true;
 }
@@ -161,6 +218,16 @@ size_t KynetSocketManager::FreeAddressCount()
 {
     std::lock_guard<CriticalSection> guard(managerLock_);
     return pool_.size();
+}
+
+size_t KynetSocketManager::QuietAddressCount()
+{
+    std::lock_guard<CriticalSection> guard(managerLock_);
+    const Clock::time_point now = Clock::now();
+    size_t quiet = 0;
+    for (const FreeAddress& free : pool_)
+        quiet += free.quietUntil > now;
+    return quiet;
 }
 
 } // namespace ky

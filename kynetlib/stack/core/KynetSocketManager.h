@@ -2,6 +2,15 @@
 // Process-wide owner of the upper half of the transport: the router, one
 // socket per peer address ever used, and the pool of 256 local session
 // addresses ((library address << 8) | 0..255, handed out first in, first out).
+//
+// Late answers: packets carry no request number, only the local address of
+// the session that asked. An address whose request timed out therefore stays
+// quiet (is handed to no session) until the reply time-out of that request
+// has passed once more: an answer that comes late within that time reaches
+// nobody who waits. Quiet addresses keep their place in the pool; the first
+// address that is free and not quiet goes out. When only quiet addresses are
+// free, an activation waits for the first of them (bounded by the longest
+// reply time-out in use); the wait releases the manager's lock.
 // Sessions are attached through IKynetSessionActivator; capture logs and
 // monitors register interceptors on all traffic (router) or on one address.
 //
@@ -15,6 +24,8 @@
 #include "stack/core/IKynetSessionActivator.h"
 #include "stack/core/KyPktRouter.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -47,7 +58,7 @@ public:
     bool ActivateSession(IKynetSessionEndpoint* session) override;
     bool ReaddressSession(IKynetSessionEndpoint* session, uint32_t oldAddress) override;
     bool DeactivateSession(IKynetSessionEndpoint* session) override;
-    bool RenewLocalAddress(IKynetSessionEndpoint* session) override;
+    bool RenewLocalAddress(IKynetSessionEndpoint* session, uint32_t quietMs) override;
 
     // Interceptors on every packet of the link (the router).
     void AddInterceptor(PktInterceptor* interceptor);
@@ -61,16 +72,32 @@ public:
     // The socket of an address, or null (the manager keeps ownership).
     KynetSocket* FindSocket(uint32_t address);
     size_t ActiveSessionCount();
+    // Free addresses, quiet ones included.
     size_t FreeAddressCount();
+    // Free addresses that are still quiet after a time-out.
+    size_t QuietAddressCount();
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct FreeAddress {
+        uint32_t address;
+        Clock::time_point quietUntil;  // may be handed out from then on
+    };
+
     KynetSocket* FindOrCreateSocket(uint32_t address);  // managerLock_ held
     void ReleaseIfUnused(KynetSocket* socket);          // managerLock_ held
+    // managerLock_ held: takes the first free address that is not quiet at
+    // `now`; false when there is none.
+    bool TakeReady(Clock::time_point now, uint32_t& address);
+    // managerLock_ held (once): waits, releasing the lock, until a free
+    // address is not quiet any more or `deadline`; false when none came.
+    bool TakeWaiting(Clock::time_point deadline, uint32_t& address);
 
     const uint32_t libraryAddress_;
     CriticalSection managerLock_;
+    std::condition_variable_any addressFreed_;
     std::map<uint32_t, std::unique_ptr<KynetSocket>> sockets_;
-    std::deque<uint32_t> pool_;
+    std::deque<FreeAddress> pool_;
     struct ActiveSession {
         uint32_t localAddress;
         KynetSocket* socket;

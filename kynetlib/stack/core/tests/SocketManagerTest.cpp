@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,48 @@ TEST_F(SocketManagerTest, ReaddressMovesTheSessionAndKeepsItsLocalAddress)
     EXPECT_FALSE(manager.ReaddressSession(&never, 0x105));
     EXPECT_TRUE(manager.DeactivateSession(&s));
     EXPECT_FALSE(manager.DeactivateSession(&s));
+}
+
+// After a time-out the session moves on and the address it left is handed to
+// nobody for the quiet time, even when it is the only free one; a session
+// that finds no other free address keeps its own, after the quiet time.
+TEST_F(SocketManagerTest, AnAddressLeftAfterATimeOutStaysQuietForItsTime)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr uint32_t kQuietMs = 400;
+    RecordingSession timedOut(0x105);
+    ASSERT_TRUE(manager.ActivateSession(&timedOut));
+    const uint32_t left = timedOut.GetLocalAddress();
+    const auto renewed = Clock::now();
+    ASSERT_TRUE(manager.RenewLocalAddress(&timedOut, kQuietMs));
+    EXPECT_NE(timedOut.GetLocalAddress(), left);
+    EXPECT_EQ(manager.QuietAddressCount(), 1u);
+
+    // Every other address taken: the next session waits for the quiet one.
+    std::vector<std::unique_ptr<RecordingSession>> others;
+    while (manager.FreeAddressCount() > 1) {
+        others.push_back(std::make_unique<RecordingSession>(0x106));
+        ASSERT_TRUE(manager.ActivateSession(others.back().get()));
+        ASSERT_NE(others.back()->GetLocalAddress(), left);
+    }
+    RecordingSession next(0x107);
+    ASSERT_TRUE(manager.ActivateSession(&next));
+    EXPECT_EQ(next.GetLocalAddress(), left);
+    EXPECT_GE(Clock::now() - renewed, std::chrono::milliseconds(kQuietMs));
+    EXPECT_EQ(manager.QuietAddressCount(), 0u);
+
+    // No address free at all: the session keeps its own once the quiet time is over.
+    const uint32_t own = timedOut.GetLocalAddress();
+    const auto start = Clock::now();
+    ASSERT_TRUE(manager.RenewLocalAddress(&timedOut, kQuietMs));
+    EXPECT_EQ(timedOut.GetLocalAddress(), own);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kQuietMs));
+
+    manager.DeactivateSession(&next);
+    manager.DeactivateSession(&timedOut);
+    for (auto& s : others)
+        manager.DeactivateSession(s.get());
+    EXPECT_EQ(manager.FreeAddressCount(), 256u);
 }
 
 TEST(SocketManagerInstance, FirstCallFixesTheLibraryAddress)

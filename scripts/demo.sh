@@ -4,7 +4,7 @@
 # Without one (or with --headless), a scripted session chooses the Wirelyn
 # board, reads its registers, changes one, saves them as a data file, reads
 # that file back in a second run, and prints what the view showed.
-# Usage: scripts/demo.sh [--headless] [build folder]   (default: build)
+# Usage: [JOBS=n] scripts/demo.sh [--headless] [build folder]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 headless=0
@@ -12,7 +12,8 @@ if [ "${1:-}" = "--headless" ]; then headless=1; shift; fi
 build=$(realpath -m "${1:-$here/build}")   # absolute: the session runs in its own folder
 
 bash "$here/scripts/install-deps.sh"
-jobs=$(nproc 2>/dev/null || echo 2)
+# JOBS: how many compilers run at once (default: every core).
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs" --target Tindrel
 
@@ -26,6 +27,9 @@ export QT_QPA_PLATFORM=offscreen
 export CORVANE_DRIVE_C="$out/c"
 export XDG_CONFIG_HOME="$out/config"
 export XDG_STATE_HOME="$out/state"
+# The session's own runtime folder, as a desktop session would give it.
+export XDG_RUNTIME_DIR="$out/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 cd "$out"   # the error log goes to the current folder
 export TINDREL_UI_TRANSCRIPT="$out/transcript.txt"
 

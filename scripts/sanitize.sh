@@ -5,11 +5,11 @@
 #   scripts/sanitize.sh fuzz SECONDS    clang libFuzzer build (build-fuzz), every
 #                                       fuzz target for SECONDS each; one line per
 #                                       target: runs, coverage, findings
-# JOBS sets the parallelism of builds, tests and fuzz runs (default 4).
+# JOBS sets the parallelism of builds, tests and fuzz runs (default: every core).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 variant=${1:-}
-jobs=${JOBS:-4}
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 common=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if command -v ccache >/dev/null; then
   common+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)

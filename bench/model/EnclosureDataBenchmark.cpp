@@ -90,7 +90,7 @@ void BM_EnclosureSaveAndReadBack(benchmark::State& state)
         const auto start = Clock::now();
         tdl::TindrelData data;
         data.InitToWrite(initFile, dataPath);
-        if (!data.WriteEnclosureData(enclosure, controller, device, nullptr))
+        if (!data.WriteEnclosureData(enclosure, controller, device, nullptr) || !data.SaveFile())
             state.SkipWithError("write failed");
         tdl::TindrelData back;
         back.InitToRead(dataPath);

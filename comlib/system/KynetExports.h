@@ -12,7 +12,9 @@ namespace corvane {
 
 class KynetExports {
 public:
-    static constexpr char kLibraryFileName[] = "libKynetLib_Tdl.so";
+    // The library's SONAME: the name a runtime-only install provides (the
+    // plain libKynetLib_Tdl.so link comes only with the development files).
+    static constexpr char kLibraryFileName[] = "libKynetLib_Tdl.so.1";
 
     explicit KynetExports(std::string libraryFile);
     ~KynetExports();

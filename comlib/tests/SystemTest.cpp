@@ -19,7 +19,7 @@ constexpr double kSuccessCode = 4278190080.0; // 0xFF000000
 } // namespace
 
 TEST(System, VersionFromTheProtocolLibrary) {
-    System beside; // finds libKynetLib_Tdl.so in its own folder
+    System beside; // finds libKynetLib_Tdl.so.1 in its own folder
     EXPECT_EQ(beside.Version(), "1.5.19-1.1.11");
     System named(Library("libKynetLib_Tdl.so"));
     EXPECT_EQ(named.Version(), "1.5.19-1.1.11");

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 
@@ -25,6 +26,29 @@ mode_t ProcessUmask()
             return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
     }
     return 022; // the usual one, where the kernel does not tell
+}
+
+// Answers of an O_TMPFILE open that mean "not here": the file system (or an
+// old kernel) has no unnamed files, and a named one will do.
+bool NoUnnamedFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Six characters for a name that no other save uses at the same time.
+std::string RandomPart()
+{
+    static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    thread_local std::mt19937_64 random {std::random_device {}()};
+    std::string part(6, '0');
+    for (char& c : part)
+        c = kDigits[random() % (sizeof kDigits - 1)];
+    return part;
+}
+
+fs::path FolderOf(const fs::path& target)
+{
+    return target.has_parent_path() ? target.parent_path() : fs::path(".");
 }
 
 } // namespace
@@ -54,12 +78,22 @@ bool AtomicFile::Open()
     failed_ = false;
     error_.clear();
     reason_.clear();
-    const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+    const fs::path folder = FolderOf(target_);
+    FileOps& ops = FileOps::Current();
+    int fd = ops.OpenUnnamed(folder.c_str(), 0600);
+    if (fd >= 0) {
+        fd_ = fd;
+        unnamed_ = true;
+        return true;
+    }
+    if (!NoUnnamedFiles(errno))
+        return Fail("Unable to create a file in", folder.string());
     std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
-    const int fd = FileOps::Current().MakeTemporary(pattern.data());
+    fd = ops.MakeTemporary(pattern.data());
     if (fd < 0)
         return Fail("Unable to create a file in", folder.string());
     fd_ = fd;
+    unnamed_ = false;
     temporary_ = pattern;
     return true;
 }
@@ -102,10 +136,26 @@ bool AtomicFile::Commit(std::optional<mode_t> mode)
     FileOps& ops = FileOps::Current();
     if (ops.Fsync(fd_) != 0)
         return Fail("Unable to save", target_.string());
-    // mkstemp makes the file 0600; a saved file gets the usual permissions.
+    // The temporary file is made 0600; a saved file gets the usual permissions.
     const mode_t permissions = mode ? *mode : (0666 & ~ProcessUmask());
     if (ops.Fchmod(fd_, permissions) != 0)
         return Fail("Unable to save", target_.string());
+    const fs::path folder = FolderOf(target_);
+    if (unnamed_) {
+        // A name beside the target, for the rename. Only a process killed
+        // between this link and the rename below leaves a file behind, and
+        // then a whole one.
+        const std::string prefix = (folder / ("." + target_.filename().string() + ".")).string();
+        for (int attempt = 0;; ++attempt) {
+            std::string name = prefix + RandomPart();
+            if (ops.LinkUnnamed(fd_, name.c_str()) == 0) {
+                temporary_ = std::move(name);
+                break;
+            }
+            if (errno != EEXIST || attempt == 100)
+                return Fail("Unable to save", target_.string());
+        }
+    }
     const int fd = fd_;
     fd_ = -1;
     if (ops.Close(fd) != 0)
@@ -115,7 +165,6 @@ bool AtomicFile::Commit(std::optional<mode_t> mode)
     temporary_.clear();
     // The new name must survive a crash too; a folder that cannot be
     // flushed (some file systems refuse) leaves the file saved anyway.
-    const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
     if (ops.SyncFolder(folder.c_str()) != 0 && errno != EINVAL && errno != EROFS)
         return Fail("Unable to save", target_.string());
     return true;

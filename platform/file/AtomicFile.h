@@ -6,6 +6,11 @@
 // file and keeps the system's reason (Error()). A folder flush that fails
 // after the rename is reported too, although the new file is then in place.
 //
+// The temporary file has no name while it is written (O_TMPFILE), so a
+// process killed on the way leaves nothing behind; it gets a hidden name
+// beside the target (".<name>.XXXXXX") only for the rename, the step after.
+// Where the file system has no such files it has that name from the start.
+//
 // Threads: one object is used by one thread at a time.
 #include <cstddef>
 #include <filesystem>
@@ -51,8 +56,9 @@ private:
     bool Fail(const char* what, const std::string& path);
 
     std::filesystem::path target_;
-    std::string temporary_;
+    std::string temporary_;  // the temporary file's name, once it has one
     int fd_ = -1;
+    bool unnamed_ = false;
     bool failed_ = false;
     std::string error_;
     std::string reason_;

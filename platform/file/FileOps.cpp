@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,22 @@ FileOps& System()
 std::atomic<FileOps*> g_current {nullptr};
 
 } // namespace
+
+int FileOps::OpenUnnamed(const char* folder, mode_t mode)
+{
+    return ::open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+int FileOps::LinkUnnamed(int fd, const char* path)
+{
+    // Through /proc, which needs no privilege; AT_EMPTY_PATH (which does)
+    // where /proc is not mounted.
+    static const bool proc = ::access("/proc/self/fd", F_OK) == 0;
+    if (!proc)
+        return ::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+}
 
 int FileOps::MakeTemporary(char* pattern) { return ::mkstemp(pattern); }
 

@@ -15,6 +15,14 @@ class FileOps {
 public:
     virtual ~FileOps() = default;
 
+    // A file without a name in the folder (O_TMPFILE), open for writing: it
+    // disappears with the process unless LinkUnnamed gives it a name. -1
+    // with EOPNOTSUPP, EISDIR or EINVAL where the file system or the kernel
+    // has no such files.
+    virtual int OpenUnnamed(const char* folder, mode_t mode);
+    // Gives the file of OpenUnnamed the name path (linkat); EEXIST when the
+    // name is taken.
+    virtual int LinkUnnamed(int fd, const char* path);
     // mkstemp: the pattern's XXXXXX is replaced; a descriptor or -1.
     virtual int MakeTemporary(char* pattern);
     virtual ssize_t Write(int fd, const void* bytes, size_t size);

@@ -137,6 +137,7 @@ bool XmlElement::Adopt(std::shared_ptr<Document> doc)
 
 bool XmlElement::SaveXml(const std::string& path) const
 {
+    lastReason_.clear();
     if (!node_) {
         lastError_ = "Nothing to save";
         return false;
@@ -147,7 +148,8 @@ bool XmlElement::SaveXml(const std::string& path) const
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && ::access(path.c_str(), W_OK) != 0) {
-        lastError_ = "Unable to save " + path + ": " + std::strerror(errno);
+        lastReason_ = std::strerror(errno);
+        lastError_ = "Unable to save " + path + ": " + lastReason_;
         return false;
     }
     // Through a link the file it points to is replaced, not the link.
@@ -174,10 +176,12 @@ bool XmlElement::SaveXml(const std::string& path) const
     AtomicFile file(target);
     if (!file.Open()) {
         lastError_ = file.Error();
+        lastReason_ = file.Reason();
         return false;
     }
     if (!file.Write(writer.text) || !file.Commit(mode)) {
-        lastError_ = "Unable to save " + path + ": " + file.Reason();
+        lastReason_ = file.Reason();
+        lastError_ = "Unable to save " + path + ": " + lastReason_;
         return false;
     }
     lastError_.clear();

@@ -84,6 +84,9 @@ public:
 
     // Text about the last failure of a load or save through this handle.
     const std::string& LastErrorText() const noexcept { return lastError_; }
+    // The system's reason alone ("No space left on device") when the last
+    // save through this handle failed; empty otherwise.
+    const std::string& LastErrorReason() const noexcept { return lastReason_; }
 
     // A number that changes whenever the document of this element changes
     // (tags, text, attributes or children, through any handle); 0 for none.
@@ -114,6 +117,7 @@ private:
     std::shared_ptr<Document> doc_;
     pugi::xml_node node_;
     mutable std::string lastError_;
+    mutable std::string lastReason_;
 };
 
 } // namespace plat

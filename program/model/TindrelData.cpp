@@ -130,12 +130,19 @@ plat::XmlElement TindrelData::CopyTree(const plat::XmlElement& element)
     return copy;
 }
 
-bool TindrelData::Save()
+bool TindrelData::SaveFile()
 {
     plat::XmlElement document = Document();
     const bool saved = document.SaveXml(path_);
     lastError_ = saved ? "" : document.LastErrorText();
+    lastReason_ = saved ? "" : document.LastErrorReason();
     return saved;
+}
+
+void TindrelData::WriteFailed(const std::string& reason)
+{
+    lastError_ = reason;
+    lastReason_ = reason;
 }
 
 plat::XmlElement TindrelData::Document()
@@ -330,9 +337,11 @@ bool TindrelData::InitToWrite(TindrelData& initDocument, const std::string& path
     root.AddAttribute("version", MinimumDataFileVersion());
     root.NewChild("VID", HexText::Format(initDocument.VendorID(), 4));
     document_ = root;
-    initialized_ = root.SaveXml(path_);
-    lastError_ = initialized_ ? "" : root.LastErrorText();
-    return initialized_;
+    stored_.reset();
+    initialized_ = true;
+    lastError_.clear();
+    lastReason_.clear();
+    return true;
 }
 
 bool TindrelData::AddProduct(TindrelData& initDocument, const std::string& productName)
@@ -347,21 +356,25 @@ bool TindrelData::AddProduct(TindrelData& initDocument, const std::string& produ
         throw plat::ProgramError(kErrObjectNotSet, "TindrelData::AddProduct",
                                  "Cannot locate product " + productName + " in " + initDocument.Path());
     root.AddChildTree(CopyTree(component));
-    return Save();
+    return true;
 }
 
 bool TindrelData::WriteSimpleData(IConfigController& controller)
 {
     RequireInitialized();
+    lastError_.clear();
+    lastReason_.clear();
     try {
         plat::XmlElement root = Document();
         const int16_t count = controller.GetI2CRegisterCount();
         for (int16_t i = 0; i < count; ++i) {
             auto reg = controller.GetI2CRegister(i);
-            plat::XmlElement list =
-                root.SearchForAttribute(root, "RegisterList", "baseAddress", HexText::Format(reg->BaseAddress(), 4));
-            if (!list)
+            const std::string base = HexText::Format(reg->BaseAddress(), 4);
+            plat::XmlElement list = root.SearchForAttribute(root, "RegisterList", "baseAddress", base);
+            if (!list) {
+                WriteFailed("No register list with base address " + base + " in the file");
                 return false;
+            }
             plat::XmlElement name = list.SearchForTagAndContent(list, "RegisterName", reg->Name());
             if (!name)
                 continue;
@@ -372,8 +385,9 @@ bool TindrelData::WriteSimpleData(IConfigController& controller)
             else
                 registerElement.NewChild("Value", text);
         }
-        return Save();
-    } catch (const plat::ProgramError&) {
+        return true;
+    } catch (const plat::ProgramError& err) {
+        WriteFailed(err.Description());
         return false;
     }
 }
@@ -387,7 +401,15 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                                      IProgress* progress)
 {
     RequireInitialized();
+    lastError_.clear();
+    lastReason_.clear();
     bool allRead = true;
+    // The first value that could not be read names the failure.
+    auto readFailed = [&](const std::string& name, int16_t connector) {
+        if (allRead)
+            WriteFailed("Unable to read " + name + " of connector " + std::to_string(connector) + " from the device");
+        allRead = false;
+    };
     try {
         plat::XmlElement record = FindEnclosure(enclosure.KynetAddress());
         if (!record) {
@@ -424,11 +446,11 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                 try {
                     read = reg->ReadValue(device, address);
                 } catch (const plat::ProgramError&) {
-                    allRead = false;
+                    readFailed(reg->Name(), connector);
                     continue;
                 }
                 if (watch.failures > 0) {
-                    allRead = false;
+                    readFailed(reg->Name(), connector);
                     continue;
                 }
                 const std::string text = std::to_string(read);
@@ -516,18 +538,20 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                 numbered.Add(added);
             }
         }
-    } catch (const plat::ProgramError&) {
+    } catch (const plat::ProgramError& err) {
         if (progress)
             progress->Show(false);
+        WriteFailed(err.Description());
         return false;
     } catch (const std::out_of_range&) {
         if (progress)
             progress->Show(false);
+        WriteFailed("The enclosure lists fewer connectors than it counts");
         return false;
     }
     if (progress)
         progress->Show(false);
-    return Save() && allRead;
+    return allRead;
 }
 
 int16_t TindrelData::GetAllEnclosures(std::vector<corvane::CVNode>& records)

@@ -4,6 +4,11 @@
 // and read data files. Members marked "init" need a successful InitToRead
 // first (else error 1000); members that need the document and find none open
 // the file at Path() first (error 403 when that fails). GUI thread only.
+//
+// The writers (InitToWrite, AddProduct, WriteSimpleData, WriteEnclosureData)
+// build the document in memory and touch no file; SaveFile then writes the
+// whole document at once, so that one save replaces the file once, and a
+// failure on the way leaves the file on disk as it was.
 #include "CorvaneTypes.h"
 #include "model/IDevice.h"
 #include "model/IProduct.h"
@@ -28,14 +33,12 @@ public:
     TindrelData(const TindrelData&) = delete;
     TindrelData& operator=(const TindrelData&) = delete;
 
-    // Creates a new data file (root, VID of the init document) at the path
-    // (or the current path when empty) and saves it. An already initialised
-    // object answers false and is no longer initialised; a failed save
-    // answers false.
+    // Starts a new data file (root, VID of the init document) for the path
+    // (or the current path when empty). An already initialised object
+    // answers false and is no longer initialised.
     bool InitToWrite(TindrelData& initDocument, const std::string& path);
     // Copies the functional component that holds the product from the init
-    // document into this one, unless this one already holds the product,
-    // and saves. False when the save failed.
+    // document into this one, unless this one already holds the product.
     bool AddProduct(TindrelData& initDocument, const std::string& productName);
     // Opens an existing file whose version is at least the minimum
     // data-file version. An already initialised object answers false and is
@@ -47,15 +50,19 @@ public:
     bool CheckVendorID(int32_t vendorId);
     // init: the file at the path describes the product.
     bool CheckForProduct(const std::string& path, const std::string& productName);
-    // init: every register's value into the copied component, then saves.
-    // False when a register list is missing or the save failed.
+    // init: every register's value into the copied component. False when a
+    // register list is missing.
     bool WriteSimpleData(IConfigController& controller);
     // init: reads every register of every connector of the enclosure's
     // products from the device and stores the values with the slot
-    // population, then saves. A value whose read failed is not stored; the
-    // result is then false, as it is for a failed save.
+    // population. A value whose read failed is not stored; the result is
+    // then false.
     bool WriteEnclosureData(Enclosure& enclosure, IConfigController& controller, IDevice& device,
                             IProgress* progress);
+    // Writes the whole document to Path() in one atomic save (the file keeps
+    // its old bytes unless the new ones are all on the disk). False when it
+    // failed, with LastErrorText() and LastErrorReason() set.
+    bool SaveFile();
     // One record per enclosure of the file; `records` gets one more, empty.
     int16_t GetAllEnclosures(std::vector<corvane::CVNode>& records);
     // The slot board IDs of one enclosure (and a last 0); error 1002 when
@@ -76,6 +83,9 @@ public:
     // Why the last read or write failed (the parser's or the system's text),
     // empty when it did not fail.
     const std::string& LastErrorText() const { return lastError_; }
+    // The same in short, without the path: the system's reason when a save
+    // failed ("No space left on device"), else what a writer did not find.
+    const std::string& LastErrorReason() const { return lastReason_; }
     // The name the operator knows the file by, used in messages when the
     // file read is a working copy of it.
     void ReportAs(const std::string& name) { reportAs_ = name; }
@@ -95,7 +105,7 @@ public:
 private:
     plat::XmlElement OpenXMLFile(const std::string& path);
     plat::XmlElement CopyTree(const plat::XmlElement& element);
-    bool Save();
+    void WriteFailed(const std::string& reason);
     plat::XmlElement FindEnclosure(int32_t kynetId);
     bool GetProductOrRaise(std::shared_ptr<IProduct>& product, int32_t boardId, corvane::CVProductType productType);
     plat::XmlElement Document();
@@ -110,6 +120,7 @@ private:
 
     std::string path_;
     std::string lastError_;
+    std::string lastReason_;
     std::string reportAs_;
     bool initialized_ = false;
     plat::XmlElement document_;

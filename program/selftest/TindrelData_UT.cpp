@@ -44,16 +44,13 @@ void TindrelData_UT::TestWriteConstructor() {
         if (!AssertTrue(initFile.InitToRead(initFilePath_), "init file could not be initialized")) return;
         TindrelData data;
         AssertFalse(data.IsInitialized(), "new object should not be initialized");
-        std::error_code ec;
-        const bool existed = fs::exists(dataFilePath_, ec);
+        // The document is started in memory: no file is written here.
         const bool written = data.InitToWrite(initFile, dataFilePath_);
         AssertTrue(written, "failed to open Tindrel.xml for write product Wirelyn");
         if (written) {
             AssertTrue(data.IsInitialized(), "new object should be initialized");
             AssertTrue(data.Path() == dataFilePath_, "path incorrect to write file");
         }
-        // The file is the test's own; one that was there before stays.
-        if (written && !existed) fs::remove(dataFilePath_, ec);
     });
 }
 

@@ -98,7 +98,7 @@ StartMode CommandLine::Mode() const {
     return dataFileName_.empty() ? StartMode::BatchWithoutDataFile : StartMode::Batch;
 }
 
-std::string CommandLine::UsageText() {
+std::string CommandLine::UsageText(const std::string& lineEnd) {
     static const char* const lines[] = {
         "Usage: ",
         " filename.xml  has to be first parameter",
@@ -111,7 +111,7 @@ std::string CommandLine::UsageText() {
     };
     std::string text;
     for (const char* line : lines) {
-        if (!text.empty()) text += "\r\n";
+        if (!text.empty()) text += lineEnd;
         text += line;
     }
     return text;

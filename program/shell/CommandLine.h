@@ -51,8 +51,9 @@ public:
 
     StartMode Mode() const;
 
-    // The usage box: text and title (executable name + " " + version text).
-    static std::string UsageText();
+    // The usage box: text (lines joined by lineEnd) and title (executable
+    // name + " " + version text).
+    static std::string UsageText(const std::string& lineEnd = "\r\n");
     static std::string UsageTitle(const std::string& executableName, const std::string& versionText);
 
 private:

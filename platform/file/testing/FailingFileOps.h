@@ -7,20 +7,37 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace plat {
 
+// Whether the folder's file system makes files without a name (O_TMPFILE),
+// which saves write before they name them.
+inline bool SupportsUnnamedFiles(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 class FailingFileOps : public FileOps {
 public:
-    enum class Call { Write, Fsync, Close, Rename };
-    static constexpr Call kCalls[] = {Call::Write, Call::Fsync, Call::Close, Call::Rename};
+    // Link: naming the unnamed temporary file, made only where the file
+    // system has such files (SupportsUnnamedFiles).
+    enum class Call { Write, Fsync, Link, Close, Rename };
+    static constexpr Call kCalls[] = {Call::Write, Call::Fsync, Call::Link, Call::Close, Call::Rename};
 
     static std::string Name(Call call)
     {
         switch (call) {
         case Call::Write: return "write";
         case Call::Fsync: return "fsync";
+        case Call::Link: return "link";
         case Call::Close: return "close";
         case Call::Rename: return "rename";
         }
@@ -46,6 +63,10 @@ public:
         return -1;
     }
     int Fsync(int fd) override { return call_ == Call::Fsync ? Failed() : FileOps::Fsync(fd); }
+    int LinkUnnamed(int fd, const char* path) override
+    {
+        return call_ == Call::Link ? Failed() : FileOps::LinkUnnamed(fd, path);
+    }
     int Close(int fd) override
     {
         if (call_ != Call::Close)

@@ -1,6 +1,6 @@
 #pragma once
 // Test support: runs a save once for each file call that can fail (write,
-// fsync, close, rename), each time over an old file with known bytes, and
+// fsync, link, close, rename), each time over an old file with known bytes, and
 // checks that the save reports the failure and leaves the old file as it was,
 // byte for byte, with no temporary file beside it. Prints one row per case:
 //   write-failure | <save> | <call> | old file intact | failure reported
@@ -32,7 +32,10 @@ inline void ExpectOldFileKeptOnWriteFailures(const std::string& saveName, const 
     // Bytes no save writes: a CR LF, a NUL and a byte above 127 included.
     static const char kOld[] = "previous file\r\n\0\xFF kept whole\n";
     const std::string old(kOld, sizeof kOld - 1);
+    const bool unnamed = SupportsUnnamedFiles(target.parent_path());
     for (FailingFileOps::Call call : FailingFileOps::kCalls) {
+        if (call == FailingFileOps::Call::Link && !unnamed)
+            continue; // a named temporary file needs no link
         const std::string callName = FailingFileOps::Name(call);
         SCOPED_TRACE(saveName + " with a failing " + callName);
         {

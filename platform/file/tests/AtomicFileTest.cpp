@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,6 +42,11 @@ public:
     ~RecordingFileOps() override { FileOps::Replace(previous_); }
     std::vector<std::string> calls;
 
+    int OpenUnnamed(const char* folder, mode_t mode) override
+    {
+        return Note("open unnamed", FileOps::OpenUnnamed(folder, mode));
+    }
+    int LinkUnnamed(int fd, const char* path) override { return Note("link", FileOps::LinkUnnamed(fd, path)); }
     int MakeTemporary(char* pattern) override { return Note("mkstemp", FileOps::MakeTemporary(pattern)); }
     ssize_t Write(int fd, const void* b, size_t n) override { return Note("write", FileOps::Write(fd, b, n)); }
     int Fsync(int fd) override { return Note("fsync", FileOps::Fsync(fd)); }
@@ -70,13 +80,111 @@ TEST(AtomicFileTest, FlushesBeforeTheRenameAndTheFolderAfterIt)
     RecordingFileOps recording;
     std::string error;
     ASSERT_TRUE(AtomicFile::Save(target, "new bytes", error, 0640)) << error;
-    EXPECT_EQ(recording.calls,
-              (std::vector<std::string> {"mkstemp", "write", "fsync", "fchmod", "close", "rename", "fsync folder"}));
+    if (SupportsUnnamedFiles(folder.Path()))
+        EXPECT_EQ(recording.calls, (std::vector<std::string> {"open unnamed", "write", "fsync", "fchmod", "link",
+                                                               "close", "rename", "fsync folder"}));
+    else
+        EXPECT_EQ(recording.calls, (std::vector<std::string> {"open unnamed", "mkstemp", "write", "fsync", "fchmod",
+                                                               "close", "rename", "fsync folder"}));
     EXPECT_EQ(ReadAllBytes(target), "new bytes");
     struct stat after {};
     ASSERT_EQ(::stat(target.c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino); // replaced by a rename, never written in place
     EXPECT_EQ(after.st_mode & 07777, 0640u);
+}
+
+// Every entry of the folder, hidden ones included.
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// While a save writes, its file has no name in the folder, so a process
+// killed in the middle of a save leaves the folder as it was.
+TEST(AtomicFileTest, AKilledSaveLeavesNothingBehind)
+{
+    TempFolder folder;
+    if (!SupportsUnnamedFiles(folder.Path()))
+        GTEST_SKIP() << "the file system of " << folder.Path() << " makes no unnamed files";
+    const fs::path target = folder.Path() / "data.xml";
+    {
+        std::ofstream out(target);
+        out << "old";
+    }
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        AtomicFile file(target);
+        const bool written = file.Open() && file.Write(std::string(1 << 20, 'n'));
+        const char answer = written ? 'w' : 'f';
+        (void)!::write(ready[1], &answer, 1);
+        ::pause(); // killed here, with the file open and written
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(answer, 'w');
+    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string> {"data.xml"}) << "a name while writing";
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string> {"data.xml"});
+    EXPECT_EQ(ReadAllBytes(target), "old");
+}
+
+// The system's calls, except that unnamed files are refused with one error.
+class NoUnnamedFileOps : public RecordingFileOps {
+public:
+    explicit NoUnnamedFileOps(int error) : error_(error) {}
+    int OpenUnnamed(const char*, mode_t) override
+    {
+        calls.emplace_back("open unnamed");
+        errno = error_;
+        return -1;
+    }
+
+private:
+    int error_;
+};
+
+// File systems and kernels without unnamed files: the save goes through a
+// named hidden file as before. Any other refusal is the save's failure.
+TEST(AtomicFileTest, FallsBackToANamedFileWhereUnnamedFilesAreRefused)
+{
+    struct Case {
+        int error;
+        bool fallsBack;
+    };
+    for (const Case& c : {Case {EOPNOTSUPP, true}, Case {EISDIR, true}, Case {EINVAL, true},
+                          Case {EACCES, false}, Case {ENOSPC, false}}) {
+        SCOPED_TRACE(std::strerror(c.error));
+        TempFolder folder;
+        const fs::path target = folder.Path() / "data.xml";
+        {
+            std::ofstream out(target);
+            out << "old";
+        }
+        NoUnnamedFileOps refusing(c.error);
+        std::string error;
+        const bool saved = AtomicFile::Save(target, "new bytes", error);
+        EXPECT_EQ(saved, c.fallsBack) << error;
+        if (c.fallsBack) {
+            EXPECT_EQ(refusing.calls, (std::vector<std::string> {"open unnamed", "mkstemp", "write", "fsync", "fchmod",
+                                                                  "close", "rename", "fsync folder"}));
+            EXPECT_EQ(ReadAllBytes(target), "new bytes");
+        } else {
+            EXPECT_EQ(refusing.calls, std::vector<std::string> {"open unnamed"});
+            EXPECT_EQ(error, "Unable to create a file in " + folder.Path().string() + ": " + std::strerror(c.error));
+            EXPECT_EQ(ReadAllBytes(target), "old");
+        }
+        EXPECT_EQ(Entries(folder.Path()), std::vector<std::string> {"data.xml"});
+    }
 }
 
 TEST(AtomicFileTest, ANewFileGetsThePermissionsTheUmaskAllows)

@@ -3,6 +3,7 @@
 #include "model/TindrelData.h"
 #include "InitFixture.h"
 #include "RecordingDevice.h"
+#include "FailingFileOps.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,7 @@ protected:
         EXPECT_TRUE(data.InitToWrite(initFile, path));
         EXPECT_TRUE(data.AddProduct(initFile, "Alpha"));
         EXPECT_TRUE(data.WriteSimpleData(controller));
+        EXPECT_TRUE(data.SaveFile());
         return path;
     }
 
@@ -106,6 +108,7 @@ TEST_F(DataFileTest, SavesAndReloadsRegisterValues)
     ASSERT_TRUE(again.InitToRead(path));
     EXPECT_TRUE(again.AddProduct(initFile, "Alpha"));
     EXPECT_TRUE(again.WriteSimpleData(controller));
+    EXPECT_TRUE(again.SaveFile());
     ASSERT_TRUE(root.LoadXmlFile(path));
     EXPECT_EQ(root.NumChildrenHavingTag("FunctionalComponent"), 1);
     int valueCount = 0;
@@ -191,10 +194,10 @@ TEST_F(DataFileTest, SavesAreAtomicAndFailuresAreReported)
     TindrelData data;
     ASSERT_TRUE(data.InitToRead(path));
     controller.GetI2CRegister(0)->value(0xAA);
-    ASSERT_TRUE(data.WriteSimpleData(controller));
+    ASSERT_TRUE(data.WriteSimpleData(controller) && data.SaveFile());
     const std::string newer = ReadText(path);
     controller.GetI2CRegister(0)->value(0x55);
-    ASSERT_TRUE(data.WriteSimpleData(controller));
+    ASSERT_TRUE(data.WriteSimpleData(controller) && data.SaveFile());
     const std::string older = ReadText(path);
     ASSERT_NE(older, newer);
 
@@ -205,6 +208,7 @@ TEST_F(DataFileTest, SavesAreAtomicAndFailuresAreReported)
             for (int i = 0;; ++i) {
                 controller.GetI2CRegister(0)->value(i % 2 ? 0xAA : 0x55);
                 data.WriteSimpleData(controller);
+                data.SaveFile();
             }
         }
         ::usleep(static_cast<useconds_t>(random() % 3000));
@@ -215,15 +219,26 @@ TEST_F(DataFileTest, SavesAreAtomicAndFailuresAreReported)
         plat::XmlElement parsed = plat::XmlElement::Create();
         ASSERT_TRUE(parsed.LoadXml(now));
     }
+    // A save killed while it wrote left nothing: its file had no name yet.
+    // Only a kill between naming it and the rename (two calls) leaves one,
+    // and then a whole file.
+    if (plat::SupportsUnnamedFiles(folder.Path())) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            if (entry.path().filename().string().rfind(".atomic.xml.", 0) == 0) {
+                const std::string left = ReadText(entry.path().string());
+                EXPECT_TRUE(left == older || left == newer) << entry.path();
+            }
+    }
 
     // A folder the process may not write to: false, and the file unchanged.
     const std::string before = ReadText(path);
     ::chmod(folder.Path().c_str(), 0555);
     controller.GetI2CRegister(0)->value(0x77);
-    EXPECT_FALSE(InUnprivilegedChild([&] { return data.WriteSimpleData(controller); }));
+    EXPECT_FALSE(InUnprivilegedChild([&] { return data.WriteSimpleData(controller) && data.SaveFile(); }));
     TindrelData created;
-    EXPECT_FALSE(InUnprivilegedChild(
-        [&] { return created.InitToWrite(initFile, (folder.Path() / "new.xml").string()); }));
+    EXPECT_FALSE(InUnprivilegedChild([&] {
+        return created.InitToWrite(initFile, (folder.Path() / "new.xml").string()) && created.SaveFile();
+    }));
     ::chmod(folder.Path().c_str(), 0755);
     EXPECT_EQ(ReadText(path), before);
 }

@@ -10,10 +10,14 @@
 #include "model/WirelynIOBoard.h"
 #include "InitFixture.h"
 #include "RecordingDevice.h"
+#include "CountingFileOps.h"
+#include "WriteFailureTable.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 using namespace tdl;
@@ -215,6 +219,7 @@ TEST_F(EnclosureTest, EnclosureDataIsWrittenAndReadBack)
     ConnectorDevice device;
     ASSERT_TRUE(data.WriteEnclosureData(enclosure, controller, device, nullptr));
     ASSERT_TRUE(data.WriteEnclosureData(enclosure, controller, device, nullptr));  // no duplicates
+    ASSERT_TRUE(data.SaveFile());
 
     TindrelData back;
     ASSERT_TRUE(back.InitToRead(path));
@@ -285,6 +290,10 @@ TEST_F(EnclosureTest, AFailedReadIsNeitherStoredNorTakenFromAnotherConnector)
     ConnectorDevice device;
     device.failingConnector = (2 - 1) * 8;  // the address of connector 2
     EXPECT_FALSE(data.WriteEnclosureData(enclosure, controller, device, nullptr));
+    EXPECT_EQ(data.LastErrorReason().rfind("Unable to read ", 0), 0u) << data.LastErrorReason();
+    EXPECT_NE(data.LastErrorReason().find(" of connector 2 from the device"), std::string::npos);
+    // What was read is in the document; saving it is the caller's choice.
+    ASSERT_TRUE(data.SaveFile());
 
     TindrelData back;
     ASSERT_TRUE(back.InitToRead(path));
@@ -329,6 +338,7 @@ TEST_F(EnclosureTest, SavedFilesKeepTheirBytes)
         ASSERT_TRUE(data.WriteEnclosureData(second, controller, device, nullptr));
         device.bias = 1;
         ASSERT_TRUE(data.WriteEnclosureData(first, controller, device, nullptr));
+        ASSERT_TRUE(data.SaveFile());
         EXPECT_EQ(savedText(path), fixture("saved_new_data.xml"));
     }
     {
@@ -337,6 +347,7 @@ TEST_F(EnclosureTest, SavedFilesKeepTheirBytes)
         ASSERT_TRUE(data.InitToRead(path));
         device.bias = 2;
         ASSERT_TRUE(data.WriteEnclosureData(first, controller, device, nullptr));
+        ASSERT_TRUE(data.SaveFile());
         EXPECT_EQ(savedText(path), fixture("saved_older_data.xml"));
         int16_t value = 0;
         // The first of two connectors with one number holds the values.
@@ -344,4 +355,50 @@ TEST_F(EnclosureTest, SavedFilesKeepTheirBytes)
         auto volume = controller.GetI2CRegisterByName("Volume");
         EXPECT_EQ(value, ConnectorDevice::ValueFor(CalculateASPI(1, volume.get(), kSorvikD), volume->Address()) + 2);
     }
+}
+
+// One save of a product with its enclosure: the writers build the document in
+// memory and the file on disk keeps its old bytes until the one save at the
+// end, which replaces it with one rename.
+TEST_F(EnclosureTest, WritersWorkInMemoryAndOneSaveReplacesTheFileOnce)
+{
+    Enclosure enclosure;
+    enclosure.SetNodeBasics(Node(0x12AB34, kSorvikD));
+    enclosure.DefineSlotPops({0xC4A0, 0xC020}, 2, &initFile);
+    ConnectorDevice device;
+    std::filesystem::create_directories(folder.Path() / "saves");
+    const std::string path = (folder.Path() / "saves" / "settings.xml").string();
+    std::ofstream(path, std::ios::binary) << "old bytes";
+
+    plat::CountingFileOps counting;
+    TindrelData data;
+    ASSERT_TRUE(data.InitToWrite(initFile, path));
+    ASSERT_TRUE(data.AddProduct(initFile, "Alpha"));
+    ASSERT_TRUE(data.WriteEnclosureData(enclosure, controller, device, nullptr));
+    ASSERT_TRUE(data.WriteSimpleData(controller));
+    EXPECT_EQ(counting.Calls(), 0);
+    EXPECT_EQ(ReadText(path), "old bytes");
+
+    ASSERT_TRUE(data.SaveFile()) << data.LastErrorText();
+    EXPECT_EQ(counting.Calls("rename"), 1);
+    EXPECT_EQ(counting.RenamesOnto(path), 1);
+    TindrelData back;
+    ASSERT_TRUE(back.InitToRead(path));
+    int16_t value = 0;
+    EXPECT_TRUE(back.ReadChannelRegisterValue(value, enclosure, "Wirelyn", 1, 0, "Volume"));
+    TindrelController reader;
+    reader.Init(&initFile);
+    reader.GetDeviceNames("Option_Name_All", "");
+    EXPECT_TRUE(reader.InitDeviceFromFile(path));
+
+    // A save that fails at any of its calls keeps the old file and says why.
+    plat::ExpectOldFileKeptOnWriteFailures("TindrelData::SaveFile", path, [&](std::string& reason) {
+        TindrelData again;
+        const bool saved = again.InitToWrite(initFile, path) && again.AddProduct(initFile, "Alpha") &&
+                           again.WriteEnclosureData(enclosure, controller, device, nullptr) &&
+                           again.WriteSimpleData(controller) && again.SaveFile();
+        reason = again.LastErrorReason();
+        EXPECT_EQ(again.LastErrorText(), "Unable to save " + path + ": " + reason);
+        return saved;
+    });
 }

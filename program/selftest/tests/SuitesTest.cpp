@@ -67,7 +67,7 @@ TEST_F(SuitesTest, EverySuitePassesAgainstTheModelClasses) {
         EXPECT_EQ(window.lines, s.expected);
         EXPECT_TRUE(stream.lines.empty()) << stream.lines.front();
     }
-    // The data file the write test made was its own and is gone again.
+    // The write test starts its data file in memory and leaves no file.
     EXPECT_FALSE(fs::exists(Folder() / "TindrelData_UT_data.xml"));
     EXPECT_FALSE(fs::exists(drive_.C() / "UT_Failures.txt"));
 }

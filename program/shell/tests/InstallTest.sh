@@ -1,23 +1,47 @@
 #!/usr/bin/env bash
 # Installs the build into a staging root (DESTDIR, so the configured prefix
-# and folders are kept) and runs the installed program there: its libraries,
-# init file, pictures and help tips must all be found from the installed
-# layout alone.
-# Usage: InstallTest.sh <build dir> <prefix> <bindir> <libdir> <datadir>
+# and folders are kept) and checks the installed files. Then installs the
+# Runtime component alone (no development link, header or pkg-config file),
+# moves that tree elsewhere and runs the installed program there: its
+# libraries, init file, pictures and help tips must all be found from the
+# moved layout alone, and CorvaneSystem must reach KynetLib by its SONAME.
+# Usage: InstallTest.sh <build dir> <prefix> <bindir> <libdir> <datadir> <version probe>
 set -euo pipefail
-build=$1 prefix=$2 bindir=$3 libdir=$4 datadir=$5
+build=$1 prefix=$2 bindir=$3 libdir=$4 datadir=$5 probe=$6
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
 stage=$PWD/stage
 rm -rf "$stage" && mkdir -p "$stage"
 DESTDIR="$stage" cmake --install "$build" >/dev/null
-
 root=$stage$prefix
-fail() { echo "FAIL: $*" >&2; exit 1; }
 for f in "$bindir/Tindrel" "$libdir/libCorvaneSystem.so" "$libdir/libKynetLib_Tdl.so" \
          "$datadir/Tindrel.xml" "$datadir/Images/demo_on_grey.jpg" "$datadir/HelpTips/defaultHelpTip.rtf"; do
   [ -f "$root/$f" ] || fail "not installed: $f"
 done
 readelf -d "$root/$bindir/Tindrel" | grep -q 'R.*PATH.*\$ORIGIN' || fail "no \$ORIGIN run path"
 if readelf -d "$root/$bindir/Tindrel" | grep 'R.*PATH' | grep -q "$build"; then fail "run path into the build tree"; fi
+
+# The Runtime component: what the program and other clients need to run.
+runtime=$PWD/runtime
+rm -rf "$runtime" && mkdir -p "$runtime"
+DESTDIR="$runtime" cmake --install "$build" --component Runtime >/dev/null
+for f in "$bindir/Tindrel" "$libdir/libCorvaneSystem.so" "$libdir/libKynetLib_Tdl.so.1" "$datadir/Tindrel.xml"; do
+  [ -f "$runtime$prefix/$f" ] || fail "not in the Runtime component: $f"
+done
+for f in "$libdir/libKynetLib_Tdl.so" "$libdir/pkgconfig/kynetlib.pc"; do
+  [ ! -e "$runtime$prefix/$f" ] && [ ! -L "$runtime$prefix/$f" ] || fail "development file in the Runtime component: $f"
+done
+# Moved as a whole to a folder of another depth.
+moved=$PWD/moved/elsewhere/tindrel
+rm -rf "$PWD/moved" && mkdir -p "$(dirname "$moved")"
+mv "$runtime$prefix" "$moved"
+root=$moved
+
+# CorvaneSystem in the moved tree binds the protocol library beside it.
+version=$(env -u LD_LIBRARY_PATH "$probe" "$root/$libdir/libCorvaneSystem.so") || fail "version probe failed"
+case $version in
+  Unknown-*|"") fail "CorvaneSystem did not reach KynetLib: Version is '$version'" ;;
+esac
 
 run() {  # run <name> <args...>: the installed program with script <name>.txt
   local name=$1; shift
@@ -53,4 +77,4 @@ state = json.load(open(sys.argv[1]))
 assert state["connectedPicture"] == "demo_on_grey.jpg", state["connectedPicture"]
 assert state["helpTipText"].startswith("Colour gain"), state["helpTipText"]
 PY
-echo "installed program ran from $root"
+echo "installed program ran from $root (Runtime component, moved)"

@@ -242,16 +242,19 @@ TEST(StartupE2E, OperatorsDataFileInTheTemporaryFolderSurvives) {
 
 // --- no display -------------------------------------------------------------
 
-// Every start needs a window; without a display the program says so on its
-// error output and ends with a code, instead of aborting inside the toolkit.
+// Every start but the usage needs a window; without a display the program
+// says so on its error output and ends with a code, instead of aborting
+// inside the toolkit.
 TEST(StartupE2E, NoDisplayEndsWithAMessageNotAnAbort) {
     struct Case {
         std::vector<std::string> args;
         const char* platform;  // nullptr: the variable is not set
     };
-    for (const Case& c : {Case{{"-help"}, nullptr}, Case{{"-demo"}, nullptr}, Case{{}, nullptr},
-                          Case{{"-help"}, "xcb"}, Case{{"-help"}, "wayland"}}) {
+    for (const Case& c : {Case{{"-demo"}, nullptr}, Case{{}, nullptr}, Case{{"-demo"}, "xcb"},
+                          Case{{"-wWirelyn"}, "wayland"}, Case{{"-ky_unit_test", "-help"}, nullptr},
+                          Case{{"-bogus", "-help"}, nullptr}}) {
         SCOPED_TRACE(c.platform ? c.platform : "unset");
+        SCOPED_TRACE(c.args.empty() ? std::string("no arguments") : c.args.front());
         TindrelRun run;
         run.UnsetEnv("DISPLAY");
         run.UnsetEnv("WAYLAND_DISPLAY");
@@ -259,8 +262,57 @@ TEST(StartupE2E, NoDisplayEndsWithAMessageNotAnAbort) {
         if (c.platform) run.SetEnv(std::string("QT_QPA_PLATFORM=") + c.platform);
         EXPECT_EQ(run.Run(c.args, {"OK"}), 4) << run.Stderr();
         EXPECT_NE(run.Stderr().find("Tindrel: no display to show its windows on."), std::string::npos) << run.Stderr();
+        EXPECT_EQ(run.Stdout(), "");
         EXPECT_TRUE(run.Transcript().empty()) << run.TranscriptText();
     }
+}
+
+// The usage needs no window: on a server it is printed on standard output
+// (the usage box's title, a blank line, its lines) and the program ends with
+// 0, as after the box. Read as the box is: any letter case, beside other
+// options; an unknown option before it still ends the start (above).
+TEST(StartupE2E, NoDisplayPrintsTheUsage) {
+    const std::string usage = "Usage: \n filename.xml  has to be first parameter\n"
+                              "-demo  run the app normally but without communicating with target board\n"
+                              "-help  display this screen\n"
+                              "-auto  batch mode. Open and load filename.xml and exit.\n"
+                              "-w<productName>  display the product wizard UI. (choices: Pelder, Lorvet, "
+                              "Wirelyn, Tarn_HD15, or Tarnex_HD15)\n"
+                              "-ky_unit_test  run the unit tests and close\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char* platform;  // nullptr: the variable is not set
+    };
+    for (const Case& c : {Case{{"-help"}, nullptr}, Case{{"-H"}, nullptr}, Case{{"-demo", "-help"}, nullptr},
+                          Case{{"-help"}, "xcb"}, Case{{"-help"}, "wayland"}}) {
+        SCOPED_TRACE(c.platform ? c.platform : "unset");
+        SCOPED_TRACE(c.args.back());
+        // Without an init file as well: the usage needs nothing of the program's folder.
+        TindrelRun run(false);
+        run.UnsetEnv("DISPLAY");
+        run.UnsetEnv("WAYLAND_DISPLAY");
+        run.UnsetEnv("QT_QPA_PLATFORM");
+        if (c.platform) run.SetEnv(std::string("QT_QPA_PLATFORM=") + c.platform);
+        EXPECT_EQ(run.Run(c.args, {}), 0) << run.Stderr();
+        const std::string out = run.Stdout();
+        const auto titleEnd = out.find("\n\n");
+        ASSERT_NE(titleEnd, std::string::npos) << out;
+        EXPECT_TRUE(std::regex_match(out.substr(0, titleEnd), std::regex("Tindrel v[0-9]+\\.[0-9]+\\.[0-9]+"))) << out;
+        EXPECT_EQ(out.substr(titleEnd + 2), usage);
+        EXPECT_EQ(run.Stderr(), "");
+        EXPECT_TRUE(run.Transcript().empty()) << run.TranscriptText();
+    }
+}
+
+// The offscreen platform has no window manager; Qt's warnings that it cannot
+// raise a window or pass on its size limits are not shown there. Other
+// warnings still are: without a runtime folder Qt says so.
+TEST(StartupE2E, OffscreenRunShowsNoWindowManagerWarnings) {
+    TindrelRun run;
+    run.UnsetEnv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(run.Run({"-demo"}, {"@menu AdvancedForm/File/Quit"}), 0) << run.TranscriptText() << run.Stderr();
+    EXPECT_EQ(run.Stderr().find("This plugin does not support"), std::string::npos) << run.Stderr();
+    EXPECT_NE(run.Stderr().find("XDG_RUNTIME_DIR"), std::string::npos) << run.Stderr();
 }
 
 // --- transcript -----------------------------------------------------------

@@ -82,6 +82,7 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
     const fs::path scriptPath = root_ / "script.txt";
     const fs::path transcriptPath = root_ / "transcript.txt";
     const fs::path stderrPath = root_ / "stderr.txt";
+    const fs::path stdoutPath = root_ / "stdout.txt";
     std::string scriptText;
     for (const auto& line : script) scriptText += line + "\n";
     WriteFile(scriptPath, scriptText);
@@ -121,6 +122,8 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
         if (::chdir(root_.c_str()) != 0) ::_exit(126);
         const int fd = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) ::dup2(fd, 2);
+        const int out = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) ::dup2(out, 1);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -139,6 +142,7 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     stderr_ = ReadFile(stderrPath);
+    stdout_ = ReadFile(stdoutPath);
     transcriptText_ = ReadFile(transcriptPath);
     transcript_.clear();
     std::istringstream lines(transcriptText_);

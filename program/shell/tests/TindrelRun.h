@@ -48,6 +48,7 @@ public:
     // The first line of that kind whose text contains the fragment; nullptr when none.
     const TranscriptLine* Find(const std::string& kind, const std::string& textFragment) const;
     std::string Stderr() const { return stderr_; }
+    std::string Stdout() const { return stdout_; }
 
     static std::string ReadFile(const std::filesystem::path& path);
     static void WriteFile(const std::filesystem::path& path, const std::string& text);
@@ -59,6 +60,7 @@ private:
     std::vector<TranscriptLine> transcript_;
     std::string transcriptText_;
     std::string stderr_;
+    std::string stdout_;
 };
 
 } // namespace tdl::test

@@ -345,8 +345,10 @@ bool AdvancedCommands::SaveDataFile(const std::string& path) {
     std::string reason;
     TindrelData file;
     try {
+        // Built in memory, then written once.
         if (controller && initFile && file.InitToWrite(*initFile, path) &&
-            file.AddProduct(*initFile, controller->deviceName()) && file.WriteSimpleData(*controller)) {
+            file.AddProduct(*initFile, controller->deviceName()) && file.WriteSimpleData(*controller) &&
+            file.SaveFile()) {
             ops_.Modified(false);
             return true;
         }

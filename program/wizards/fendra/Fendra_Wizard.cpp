@@ -578,7 +578,7 @@ bool Fendra_Wizard::SaveToFile(TindrelData& data) {
     ShowStatusMessage("Saving file " + data.Path() + " ...");
     try {
         data.AddProduct(host_->initFile(), m_controller->deviceName());
-        return data.WriteSimpleData(*m_controller);
+        return data.WriteSimpleData(*m_controller) && data.SaveFile();
     } catch (...) {
         try { LogCurrentError(); } catch (...) {}
         return false;

@@ -536,7 +536,7 @@ void WizardFrame::SaveDataFile(TindrelData& file, const std::string& path, bool&
         ShowStatusMessage(path + " saved.");
         return;
     }
-    plat::Ui().Message("Unable to save " + file.Path());
+    SaveFailed(file, "", "Save_Click");
 }
 
 std::optional<std::string> WizardFrame::AskSaveAsName(const std::string& fileName) {
@@ -559,7 +559,16 @@ void WizardFrame::SaveNewDataFile(std::unique_ptr<TindrelData>& file, const std:
         SetCaption("Tindrel-" + path);
         return;
     }
-    plat::Ui().Message("Unable to save " + file->Path() + ". Please try again with a different name.");
+    SaveFailed(*file, ". Please try again with a different name.", "SaveAs_Click");
+}
+
+void WizardFrame::SaveFailed(const TindrelData& file, const std::string& advice, const std::string& command) {
+    // The system's reason (a full disk, a folder that may not be written)
+    // after the path, as the advanced view says it, and into the error log.
+    std::string text = "Unable to save " + file.Path();
+    if (!file.LastErrorReason().empty()) text += ": " + file.LastErrorReason();
+    try { LogError(text, 0, formName_ + "::" + command); } catch (...) {}
+    plat::Ui().Message(text + advice);
 }
 
 // --- help and view commands ---------------------------------------------

@@ -156,9 +156,9 @@ public:
     bool CheckFileNotReserved(const std::string& path);
 
     // Save and Save As of the wizard's data file. write puts the settings
-    // into the file and is true once they are on disk; modified is the
-    // wizard's flag, cleared by a save that worked. A failure is said to the
-    // operator.
+    // into the file and is true once they are on disk (one SaveFile); modified
+    // is the wizard's flag, cleared by a save that worked. A failure is said
+    // to the operator with its reason and logged.
     using DataFileWriter = std::function<bool(TindrelData&)>;
     // Writes the data file at path, set up for writing on first use.
     void SaveDataFile(TindrelData& file, const std::string& path, bool& modified, const DataFileWriter& write);
@@ -167,6 +167,8 @@ public:
     // Writes a fresh data file at path and captions the window with it.
     void SaveNewDataFile(std::unique_ptr<TindrelData>& file, const std::string& path, bool& modified,
                          const DataFileWriter& write);
+    // "Unable to save <path>: <reason>" + advice in a box and the error log.
+    void SaveFailed(const TindrelData& file, const std::string& advice, const std::string& command);
 
     // The window's visible state for scripted runs (@dump).
     virtual QJsonObject DumpState() { return {}; }

@@ -763,7 +763,7 @@ bool PELDER_Wizard::WriteDataFile(TindrelData& dataFile) {
     ShowStatusMessage("Saving file " + dataFile.Path() + " ...");
     try {
         dataFile.AddProduct(host_->initFile(), m_controller->deviceName());
-        return dataFile.WriteSimpleData(*m_controller);
+        return dataFile.WriteSimpleData(*m_controller) && dataFile.SaveFile();
     } catch (const std::exception& e) {
         plat::Ui().Message(ErrorText(e));
         return false;

@@ -1050,8 +1050,10 @@ bool WIRELYN_Wizard::SaveToSystem(TindrelData& dataFile) {
         ShowStatusMessage("Saving file " + dataFile.Path() + " ...");
         try {
             dataFile.AddProduct(host_->initFile(), m_product ? m_product->Name() : std::string());
-            result = dataFile.WriteEnclosureData(*m_enclosure, *m_controller, *m_device, this);
-            if (result) result = dataFile.WriteSimpleData(*m_controller);
+            // Built whole in memory, then written once: a failed step leaves
+            // the file on disk as it was.
+            result = dataFile.WriteEnclosureData(*m_enclosure, *m_controller, *m_device, this) &&
+                     dataFile.WriteSimpleData(*m_controller) && dataFile.SaveFile();
         } catch (const plat::ProgramError& e) {
             plat::Ui().Message(e.Description());
             result = false;

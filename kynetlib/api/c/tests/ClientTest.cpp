@@ -8,6 +8,7 @@
 // library's UDP side is port 5000); the node program, started later,
 // shares it. The tests share one loaded library and run in file order: the
 // first one needs a library that has opened no zone yet.
+#include "FailingFileOps.h"
 #include "ClientLibrary.h"
 #include "GuardedBuffer.h"
 #include "PrivateNetwork.h"
@@ -728,7 +729,8 @@ TEST(ClientLogs, DetachingTheLibraryPutsTheLogOfAllTrafficInPlace)
     EXPECT_EQ(Lib().DllMain(nullptr, 1, nullptr), 1);
     EXPECT_EQ(Lib().DllMain(nullptr, 2, nullptr), 1);
     EXPECT_FALSE(fs::exists(folder / "KynetLib.acp"));
-    EXPECT_EQ(leftBeside(), 1);
+    // The open log has no name yet where the file system makes unnamed files.
+    EXPECT_EQ(leftBeside(), plat::SupportsUnnamedFiles(folder) ? 0 : 1);
 
     int ending = 1;
     EXPECT_EQ(Lib().DllMain(nullptr, 0, &ending), 1);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build into a staging root and builds a C99 client against the
-# installed library through its pkg-config file alone: header, library with
-# its SONAME, and the .pc file in their usual folders.
+# Installs the build into a staging root, moves the installed tree elsewhere
+# and builds a C99 client against the installed library through its
+# pkg-config file alone: header, library with its SONAME, and the .pc file in
+# their usual folders, found from where the tree now stands.
 # Usage: InstallTest.sh <build dir> <prefix> <libdir> <includedir> [client compiler flags]
 set -euo pipefail
 build=$1 prefix=$2 libdir=$3 includedir=$4 client_flags=${5:-}
@@ -18,10 +19,20 @@ soname=$(readelf -d "$root/$libdir/libKynetLib_Tdl.so" | sed -n 's/.*SONAME.*\[\
 [ "$soname" = "libKynetLib_Tdl.so.1" ] || fail "SONAME is '$soname'"
 [ -e "$root/$libdir/$soname" ] || fail "$soname not installed"
 
-# The .pc file names the configured prefix; point pkg-config at the stage.
+# The tree moves as a whole, to a folder of another depth; the .pc file
+# finds the prefix from its own place.
+moved=$PWD/moved/elsewhere/kynetlib
+rm -rf "$PWD/moved" && mkdir -p "$(dirname "$moved")"
+mv "$root" "$moved"
+root=$moved
 export PKG_CONFIG_PATH="$root/$libdir/pkgconfig"
-flags=$(pkg-config --define-variable=prefix="$root" --cflags --libs kynetlib)
+flags=$(pkg-config --cflags --libs kynetlib)
 [ "$(pkg-config --modversion kynetlib)" = "1.5.19" ] || fail "pkg-config version"
+for variable in libdir:$libdir includedir:$includedir; do
+  found=$(pkg-config --variable="${variable%%:*}" kynetlib)
+  [ "$(realpath -m "$found")" = "$(realpath -m "$root/${variable#*:}")" ] ||
+      fail "pkg-config's ${variable%%:*} is $found, not in the moved tree"
+done
 cat > client.c <<'C'
 #include <KynetLib.h>
 #include <stdio.h>

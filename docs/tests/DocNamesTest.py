@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Every code name a document of the tree writes in backticks must still
+exist in the code, so that a rename or a removal shows in the documents
+that tell of it.
+
+Reads docs/*.md and every README.md. A backticked token is checked when it
+looks like a name of the code:
+  - a path (has a "/", or ends as code or a document does): the file or
+    folder exists,
+    from the top of the tree, from the document's folder, or as the end of
+    a path in the tree (a header or source without its ending included);
+  - an identifier, maybe qualified (a::B) or called (F(...)): each part of
+    its name stands as a word in some source, build or script file;
+anything else (commands, options, texts, numbers) is passed over.
+Usage: DocNamesTest.py <top of the tree>
+"""
+import os
+import re
+import sys
+
+root = os.path.abspath(sys.argv[1])
+skip_dirs = {".git", "build", "node_modules"}
+source_endings = (".h", ".hpp", ".cpp", ".c", ".java", ".cmake", ".sh", ".py", ".txt", ".in", ".xml")
+# Files named by their ending alone are checked when they are code or documents;
+# other names (data files, what the build or the program makes) may not exist.
+code_endings = (".h", ".hpp", ".cpp", ".c", ".java", ".cmake", ".sh", ".py", ".md")
+# Folders of the build and of an installed tree, not of the sources.
+made_folders = ("build", "build-", "bin/", "lib/", "share/", "include/")
+
+documents, sources, paths = [], [], set()
+for folder, dirs, files in os.walk(root):
+    dirs[:] = [d for d in dirs if d not in skip_dirs and not d.startswith("build")]
+    for name in files:
+        full = os.path.join(folder, name)
+        rel = os.path.relpath(full, root)
+        paths.add(rel)
+        if name == "README.md" or (rel.startswith("docs" + os.sep) and name.endswith(".md")):
+            documents.append(full)
+        elif name.endswith(source_endings) or name == "CMakeLists.txt" or folder.endswith("scripts") \
+                or rel.startswith(".ci"):
+            sources.append(full)
+    for d in dirs:
+        paths.add(os.path.relpath(os.path.join(folder, d), root))
+
+words = set()
+for path in sources:
+    if os.path.samefile(path, __file__):
+        continue  # this checker's own words prove nothing
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            words.update(re.findall(r"[A-Za-z_][A-Za-z0-9_]*", f.read()))
+    except OSError:
+        pass
+
+identifier = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_~][A-Za-z0-9_]*)*(\(.*\))?$")
+
+
+def path_exists(token, document):
+    token = token.rstrip("/")
+    here = os.path.relpath(os.path.dirname(document), root)
+    for candidate in (token, os.path.normpath(os.path.join(here, token))):
+        if candidate in paths:
+            return True
+    tail = os.sep + token
+    return any(p.endswith(tail) or p.endswith(tail + ".h") or p.endswith(tail + ".cpp") or p == token + ".h"
+               or p == token + ".cpp" for p in paths)
+
+
+failures = []
+for document in sorted(documents):
+    with open(document, encoding="utf-8") as f:
+        text = f.read()
+    # Fenced blocks are examples (commands, XML), not names.
+    text = re.sub(r"```.*?```", "", text, flags=re.S)
+    for number, line in enumerate(text.splitlines(), 1):
+        for token in re.findall(r"`([^`\n]+)`", line):
+            token = token.strip()
+            if " " in token or token.startswith(("-", "$", "@", ".")) or "\\" in token:
+                continue
+            looks_like_path = "/" in token or token.endswith(code_endings)
+            if looks_like_path:
+                if any(c in token for c in "<>*$:") or token.startswith(("/", "~") + made_folders):
+                    continue
+                if not path_exists(token, document):
+                    failures.append(f"{os.path.relpath(document, root)}:{number}: no file or folder `{token}`")
+                continue
+            # A prefix ("tindrel_") names a family, not one thing.
+            if not identifier.match(token) or token.endswith("_"):
+                continue
+            name = token.split("(", 1)[0]
+            for part in name.split("::"):
+                part = part.lstrip("~")
+                if part not in words:
+                    failures.append(f"{os.path.relpath(document, root)}:{number}: `{token}`: no `{part}` in the code")
+                    break
+
+for failure in failures:
+    print(failure)
+print(f"{len(documents)} documents read, {len(failures)} names not found")
+sys.exit(1 if failures else 0)

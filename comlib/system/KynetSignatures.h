@@ -107,7 +107,7 @@ using Zone = uint32_t*;
       uint32_t(Zone zone, uint32_t address, uint8_t a, uint8_t stage, uint16_t node, uint16_t d,                   \
                uint16_t* outputValues, uint16_t* count))                                                           \
     X(TrivantMetrics, "CVTrivantMetricsRequest",                                                                  \
-      uint32_t(Zone zone, uint32_t address, uint8_t stage, CTrivantMetrics* metrics))                              \
+      uint32_t(Zone zone, uint32_t address, uint8_t a, CTrivantMetrics* metrics))                                  \
     X(EnableFragmentation, "CVEnableFragmentation", uint32_t(Zone zone, uint32_t address, uint8_t enable))        \
     X(CacheOperation, "VBICacheOperationRequest",                                                                 \
       uint32_t(Zone zone, uint32_t address, uint8_t operation, uint16_t index))                                    \

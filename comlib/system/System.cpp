@@ -58,6 +58,10 @@ uint32_t* System::ZoneHandlePtr(int16_t zoneID) {
     return reinterpret_cast<uint32_t*>(&zones_[zoneID > 0 && zoneID < counter_ ? zoneID : 0].handleValue);
 }
 
+uint32_t* System::OpenZoneHandle(int16_t zoneID) {
+    return GetZone(zoneID).registered ? ZoneHandlePtr(zoneID) : nullptr;
+}
+
 const VBIZone* System::ZoneRecordPtr(int16_t zoneID) const {
     return zoneID > 0 && zoneID < counter_ ? &zones_[zoneID] : nullptr;
 }

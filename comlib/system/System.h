@@ -118,6 +118,9 @@ public:
     VBIZone GetZone(int16_t zoneID) const;
     uint32_t* ZoneHandlePtr(int16_t zoneID);
     const VBIZone* ZoneRecordPtr(int16_t zoneID) const;
+    // ZoneHandlePtr when that entry is open, else null (the forwarding
+    // members then refuse with 0xFF020002 and call nothing).
+    uint32_t* OpenZoneHandle(int16_t zoneID);
 
     plat::ComValue Invoke(std::string_view member, std::span<const plat::ComValue> args) override;
 
@@ -140,13 +143,16 @@ private:
     void KeepReturnCode(uint32_t code);
     // A refused argument: the code 0xFF020002 is kept, nothing is called.
     bool Reject();
-    // Runs one export call; keeps its code unless it is success. A missing
-    // library or export keeps 0xFF020002. True on success.
+    // Runs one export call, call(zone handle pointer), on an open zone (else
+    // refused); keeps its code unless it is success. A missing library or
+    // export keeps 0xFF020002. True on success.
     template <typename Call>
-    bool Forward(Call&& call);
-    // The array-query scheme shared by the number-list members.
+    bool Forward(int16_t zoneID, Call&& call);
+    // The array-query scheme shared by the number-list members, call(zone
+    // handle pointer, elements, size) on an open zone (else refused, 0). On
+    // success only the elements the library wrote count.
     template <typename Element, typename Call>
-    int16_t ArrayQuery(std::vector<Element>& result, size_t limit, Call&& call);
+    int16_t ArrayQuery(std::vector<Element>& result, size_t limit, int16_t zoneID, Call&& call);
     std::string TextQuery(uint32_t code, const char* text, size_t room);
 
     template <typename Function>

@@ -1,7 +1,9 @@
 // System: the members that forward one request or query to the protocol
 // library once a zone is open. Each checks its arguments (a refusal keeps
-// 0xFF020002 and calls nothing), sends a negative vm as VM 0, passes the zone
-// handle of ZoneHandlePtr and keeps the library's code when it is not success.
+// 0xFF020002 and calls nothing), refuses the same way a zone number that is
+// not open (never opened, or closed: its old handle could name another
+// zone), sends a negative vm as VM 0, passes the zone handle of
+// ZoneHandlePtr and keeps the library's code when it is not success.
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -42,10 +44,12 @@ std::string Cut(const char* text, size_t room, int length) {
 } // namespace
 
 template <typename Call>
-bool System::Forward(Call&& call) {
+bool System::Forward(int16_t zoneID, Call&& call) {
+    uint32_t* zone = OpenZoneHandle(zoneID);
+    if (zone == nullptr) return Reject();
     uint32_t code = 0;
     try {
-        code = call();
+        code = call(zone);
     } catch (const plat::ProgramError&) {
         KeepReturnCode(kBadValue); // the library or the export is missing
         return false;
@@ -56,14 +60,16 @@ bool System::Forward(Call&& call) {
 }
 
 template <typename Element, typename Call>
-int16_t System::ArrayQuery(std::vector<Element>& result, size_t limit, Call&& call) {
+int16_t System::ArrayQuery(std::vector<Element>& result, size_t limit, int16_t zoneID, Call&& call) {
     using Word = std::make_unsigned_t<Element>;
+    uint32_t* zone = OpenZoneHandle(zoneID);
+    if (zone == nullptr) return static_cast<int16_t>(Reject());
     std::vector<Word> work;
     uint32_t code = 0;
     for (size_t size = kGrowth;; size += kGrowth) {
         work.assign(size, static_cast<Word>(-1));
         try {
-            code = call(work.data(), static_cast<uint16_t>(size));
+            code = call(zone, work.data(), static_cast<uint16_t>(size));
         } catch (const plat::ProgramError&) {
             KeepReturnCode(kBadValue);
             return 0;
@@ -71,7 +77,13 @@ int16_t System::ArrayQuery(std::vector<Element>& result, size_t limit, Call&& ca
         if (code != kBufferOverflow || size + kGrowth > limit) break;
     }
     result.assign(work.begin(), work.end()); // 0xFFFF.. reads back as -1
-    if (code == kSuccess) return static_cast<int16_t>(result.size());
+    if (code == kSuccess) {
+        // Success says nothing of how many were written: a list the library
+        // found empty (a matrix without presets) writes none.
+        const auto written = static_cast<size_t>(std::find(result.begin(), result.end(), Element(-1)) - result.begin());
+        result.resize(written);
+        return static_cast<int16_t>(written);
+    }
     if (code == kBufferUnderflow) {
         const auto valid = static_cast<size_t>(std::find(result.begin(), result.end(), Element(-1)) - result.begin());
         if (valid > 0) result.resize(valid);
@@ -82,12 +94,17 @@ int16_t System::ArrayQuery(std::vector<Element>& result, size_t limit, Call&& ca
 }
 
 bool System::PingDevice(int32_t addr, int16_t zoneID) {
-    return Forward([&] { return Bind<PingNode>(kPingNode)(ZoneHandlePtr(zoneID), static_cast<uint32_t>(addr)); });
+    return Forward(zoneID, [&](uint32_t* zone) { return Bind<PingNode>(kPingNode)(zone, static_cast<uint32_t>(addr)); });
 }
 
 void System::RebootDevice(int32_t addr, int16_t zoneID) {
+    uint32_t* zone = OpenZoneHandle(zoneID);
+    if (zone == nullptr) {
+        Reject();
+        return;
+    }
     try {
-        KeepReturnCode(Bind<kynet::RebootDevice>(kRebootDevice)(ZoneHandlePtr(zoneID), static_cast<uint32_t>(addr)));
+        KeepReturnCode(Bind<kynet::RebootDevice>(kRebootDevice)(zone, static_cast<uint32_t>(addr)));
     } catch (const plat::ProgramError&) {
         KeepReturnCode(kBadValue);
     }
@@ -96,8 +113,8 @@ void System::RebootDevice(int32_t addr, int16_t zoneID) {
 bool System::SetMessageText(int32_t addr, const std::string& text, int16_t iterations, int16_t scrollRate,
                             int16_t zoneID) {
     if (iterations < 1 || scrollRate < 0) return Reject();
-    return Forward([&] {
-        return Bind<kynet::SetMessageText>(kSetMessageText)(ZoneHandlePtr(zoneID), static_cast<uint32_t>(addr),
+    return Forward(zoneID, [&](uint32_t* zone) {
+        return Bind<kynet::SetMessageText>(kSetMessageText)(zone, static_cast<uint32_t>(addr),
                                                             text.c_str(), static_cast<uint16_t>(iterations),
                                                             static_cast<uint16_t>(scrollRate));
     });
@@ -106,24 +123,24 @@ bool System::SetMessageText(int32_t addr, const std::string& text, int16_t itera
 // --- model queries ----------------------------------------------------------
 
 int16_t System::GetVMNumbers(std::vector<int16_t>& vmNums, int16_t zoneID) {
-    return ArrayQuery(vmNums, kMostEntries, [&](uint16_t* data, uint16_t size) {
-        return Bind<kynet::GetVMNumbers>(kGetVMNumbers)(ZoneHandlePtr(zoneID), data, size);
+    return ArrayQuery(vmNums, kMostEntries, zoneID, [&](uint32_t* zone, uint16_t* data, uint16_t size) {
+        return Bind<kynet::GetVMNumbers>(kGetVMNumbers)(zone, data, size);
     });
 }
 
 int16_t System::GetNodeAddresses(CVProductType productType, std::vector<int32_t>& addresses, int16_t zoneID) {
     if (!FitsWord(productType)) return static_cast<int16_t>(Reject());
-    return ArrayQuery(addresses, kMostEntries, [&](uint32_t* data, uint16_t size) {
+    return ArrayQuery(addresses, kMostEntries, zoneID, [&](uint32_t* zone, uint32_t* data, uint16_t size) {
         uint16_t count = size;
-        return Bind<kynet::GetNodeAddresses>(kGetNodeAddresses)(ZoneHandlePtr(zoneID),
+        return Bind<kynet::GetNodeAddresses>(kGetNodeAddresses)(zone,
                                                                 static_cast<uint16_t>(productType), data, &count);
     });
 }
 
 int16_t System::GetIOSlotIDs(int32_t addr, std::vector<int16_t>& boardIDs, int16_t zoneID) {
     std::vector<int16_t> work;
-    if (ArrayQuery(work, kMostSlots, [&](uint16_t* data, uint16_t size) {
-            return Bind<kynet::GetIOSlotIDs>(kGetIOSlotIDs)(ZoneHandlePtr(zoneID), static_cast<uint32_t>(addr), data,
+    if (ArrayQuery(work, kMostSlots, zoneID, [&](uint32_t* zone, uint16_t* data, uint16_t size) {
+            return Bind<kynet::GetIOSlotIDs>(kGetIOSlotIDs)(zone, static_cast<uint32_t>(addr), data,
                                                             size);
         }) == 0) {
         boardIDs.clear();
@@ -136,8 +153,8 @@ int16_t System::GetIOSlotIDs(int32_t addr, std::vector<int16_t>& boardIDs, int16
 }
 
 int16_t System::GetLPNumbers(std::vector<int16_t>& presetNums, int32_t vm, int16_t zoneID) {
-    return ArrayQuery(presetNums, kMostEntries, [&](uint16_t* data, uint16_t size) {
-        return Bind<kynet::GetLPNumbers>(kGetLPNumbers)(ZoneHandlePtr(zoneID), VmNumber(vm), data, size);
+    return ArrayQuery(presetNums, kMostEntries, zoneID, [&](uint32_t* zone, uint16_t* data, uint16_t size) {
+        return Bind<kynet::GetLPNumbers>(kGetLPNumbers)(zone, VmNumber(vm), data, size);
     });
 }
 
@@ -146,21 +163,23 @@ bool System::GetSingleVM(int16_t vmNum, CVVirtualMatrix& vm, int16_t zoneID) {
     char name[24] = {};
     char description[64] = {};
     uint16_t inputs = 0, outputs = 0, presets = 0;
+    uint32_t* zone = OpenZoneHandle(zoneID);
+    if (zone == nullptr) return Reject();
     try {
         const int nameLength =
-            Bind<kynet::GetSingleVMName>(kGetSingleVMName)(ZoneHandlePtr(zoneID), number, name, sizeof name);
+            Bind<kynet::GetSingleVMName>(kGetSingleVMName)(zone, number, name, sizeof name);
         if (nameLength <= 0) {
             if (nameLength < 0) KeepReturnCode(static_cast<uint32_t>(nameLength));
             return false;
         }
         const int descriptionLength = Bind<kynet::GetSingleVMDescription>(kGetSingleVMDescription)(
-            ZoneHandlePtr(zoneID), number, description, sizeof description);
+            zone, number, description, sizeof description);
         if (descriptionLength < 0) {
             KeepReturnCode(static_cast<uint32_t>(descriptionLength));
             return false;
         }
         const uint32_t code =
-            Bind<kynet::GetSingleVM>(kGetSingleVM)(ZoneHandlePtr(zoneID), number, &inputs, &outputs, &presets);
+            Bind<kynet::GetSingleVM>(kGetSingleVM)(zone, number, &inputs, &outputs, &presets);
         if (code != kSuccess && code != kInvalidDescription) {
             KeepReturnCode(code);
             return false;
@@ -183,8 +202,8 @@ bool System::GetSingleNode(int32_t addr, CVNode& n, int16_t zoneID) {
     uint16_t nameSize = sizeof name, descriptionSize = sizeof description, versionSize = sizeof version;
     uint16_t productType = 0, qualifier = 0;
     uint32_t code = 0;
-    if (!Forward([&] {
-            code = Bind<kynet::GetSingleNode>(kGetSingleNode)(ZoneHandlePtr(zoneID), static_cast<uint32_t>(addr), name,
+    if (!Forward(zoneID, [&](uint32_t* zone) {
+            code = Bind<kynet::GetSingleNode>(kGetSingleNode)(zone, static_cast<uint32_t>(addr), name,
                                                               &nameSize, description, &descriptionSize, version,
                                                               &versionSize, &productType, &qualifier);
             return code == kInvalidDescription ? kSuccess : code;
@@ -215,10 +234,15 @@ std::string System::GetNamespaceElement(int32_t address, int16_t namespaceID, in
         Reject();
         return "";
     }
+    uint32_t* zone = OpenZoneHandle(zoneID);
+    if (zone == nullptr) {
+        Reject();
+        return "";
+    }
     char text[64] = {};
     try {
         return TextQuery(Bind<kynet::GetNamespaceElement>(kGetNamespaceElement)(
-                             ZoneHandlePtr(zoneID), static_cast<uint32_t>(address), static_cast<uint8_t>(namespaceID),
+                             zone, static_cast<uint32_t>(address), static_cast<uint8_t>(namespaceID),
                              static_cast<uint16_t>(primaryKey), static_cast<uint16_t>(secondaryKey), text),
                          text, sizeof text);
     } catch (const plat::ProgramError&) {
@@ -233,10 +257,15 @@ std::string System::GetVMNamespaceElement(int32_t vm, int16_t namespaceID, int32
         Reject();
         return "";
     }
+    uint32_t* zone = OpenZoneHandle(zoneID);
+    if (zone == nullptr) {
+        Reject();
+        return "";
+    }
     char text[64] = {};
     try {
         return TextQuery(Bind<kynet::GetVMNamespaceElement>(kGetVMNamespaceElement)(
-                             ZoneHandlePtr(zoneID), static_cast<uint32_t>(vm), static_cast<uint8_t>(namespaceID),
+                             zone, static_cast<uint32_t>(vm), static_cast<uint8_t>(namespaceID),
                              static_cast<uint16_t>(primaryKey), static_cast<uint16_t>(secondaryKey), text),
                          text, sizeof text);
     } catch (const plat::ProgramError&) {
@@ -250,6 +279,8 @@ bool System::GetSingleVC(CVVirtualChannel& channel, int32_t vm, int16_t zoneID) 
                                 channel.direction != CVChannelDirection_Destination)) {
         return Reject();
     }
+    uint32_t* zone = OpenZoneHandle(zoneID);
+    if (zone == nullptr) return Reject();
     const uint16_t matrix = VmNumber(vm);
     const bool destination = channel.direction == CVChannelDirection_Destination;
     // Name spaces of a VM: 0 source names, 1 destination names, 3 source
@@ -257,7 +288,7 @@ bool System::GetSingleVC(CVVirtualChannel& channel, int32_t vm, int16_t zoneID) 
     const auto element = [&](uint8_t space, std::string& into, uint32_t missing) -> bool {
         char text[64] = {};
         const uint32_t code = Bind<kynet::GetVMNamespaceElement>(kGetVMNamespaceElement)(
-            ZoneHandlePtr(zoneID), matrix, space, matrix, static_cast<uint16_t>(channel.number - 1), text);
+            zone, matrix, space, matrix, static_cast<uint16_t>(channel.number - 1), text);
         if (code == kSuccess) into.assign(text, strnlen(text, sizeof text));
         else if (code == kNamespaceElementNotFound || code == missing) into = kUnavailable;
         else {
@@ -280,16 +311,16 @@ bool System::ExecuteOneToOne(const std::vector<int16_t>& sources, const std::vec
                              int16_t size, int32_t vm, int16_t zoneID) {
     std::vector<uint16_t> from, to;
     if (size < 1 || !Channels(sources, size, from) || !Channels(destinations, size, to)) return Reject();
-    return Forward([&] {
-        return Bind<kynet::ExecuteOneToOne>(kExecuteOneToOne)(ZoneHandlePtr(zoneID), VmNumber(vm), from.data(),
+    return Forward(zoneID, [&](uint32_t* zone) {
+        return Bind<kynet::ExecuteOneToOne>(kExecuteOneToOne)(zone, VmNumber(vm), from.data(),
                                                               to.data(), static_cast<uint16_t>(size));
     });
 }
 
 bool System::ExecuteSwitch(int16_t source, int16_t destination, int32_t vm, int16_t zoneID) {
     if (source < 0 || destination < 0) return Reject();
-    return Forward([&] {
-        return Bind<kynet::ExecuteSwitch>(kExecuteSwitch)(ZoneHandlePtr(zoneID), VmNumber(vm),
+    return Forward(zoneID, [&](uint32_t* zone) {
+        return Bind<kynet::ExecuteSwitch>(kExecuteSwitch)(zone, VmNumber(vm),
                                                           static_cast<uint16_t>(source),
                                                           static_cast<uint16_t>(destination));
     });
@@ -299,8 +330,8 @@ bool System::ExecuteOneToMany(int16_t source, const std::vector<int16_t>& destin
                               int16_t zoneID) {
     std::vector<uint16_t> to;
     if (count < 1 || source < 0 || !Channels(destinations, count, to)) return Reject();
-    return Forward([&] {
-        return Bind<kynet::ExecuteOneToMany>(kExecuteOneToMany)(ZoneHandlePtr(zoneID), VmNumber(vm),
+    return Forward(zoneID, [&](uint32_t* zone) {
+        return Bind<kynet::ExecuteOneToMany>(kExecuteOneToMany)(zone, VmNumber(vm),
                                                                 static_cast<uint16_t>(source), to.data(),
                                                                 static_cast<uint16_t>(count));
     });
@@ -318,9 +349,9 @@ bool System::ExecuteAdjustGain(const std::vector<int16_t>& channels, int16_t cou
                                int16_t gainValue, int32_t vm, int16_t zoneID) {
     std::vector<uint16_t> words;
     if (!GainArguments(channels, count, channelType, words)) return Reject();
-    return Forward([&] {
+    return Forward(zoneID, [&](uint32_t* zone) {
         return Bind<kynet::ExecuteAdjustGain>(kExecuteAdjustGain)(
-            ZoneHandlePtr(zoneID), VmNumber(vm), words.data(), static_cast<uint8_t>(count),
+            zone, VmNumber(vm), words.data(), static_cast<uint8_t>(count),
             static_cast<uint8_t>(channelType), static_cast<uint16_t>(gainValue));
     });
 }
@@ -329,8 +360,8 @@ bool System::ExecuteSetGain(const std::vector<int16_t>& channels, int16_t count,
                             int16_t gainValue, int32_t vm, int16_t zoneID) {
     std::vector<uint16_t> words;
     if (!GainArguments(channels, count, channelType, words)) return Reject();
-    return Forward([&] {
-        return Bind<kynet::ExecuteSetGain>(kExecuteSetGain)(ZoneHandlePtr(zoneID), VmNumber(vm), words.data(),
+    return Forward(zoneID, [&](uint32_t* zone) {
+        return Bind<kynet::ExecuteSetGain>(kExecuteSetGain)(zone, VmNumber(vm), words.data(),
                                                             static_cast<uint8_t>(count),
                                                             static_cast<uint8_t>(channelType),
                                                             static_cast<uint16_t>(gainValue));
@@ -341,8 +372,8 @@ bool System::ExecuteDecrementGain(const std::vector<int16_t>& channels, int16_t 
                                   int32_t vm, int16_t zoneID) {
     std::vector<uint16_t> words;
     if (!GainArguments(channels, count, channelType, words)) return Reject();
-    return Forward([&] {
-        return Bind<kynet::ExecuteDecrementGain>(kExecuteDecrementGain)(ZoneHandlePtr(zoneID), VmNumber(vm),
+    return Forward(zoneID, [&](uint32_t* zone) {
+        return Bind<kynet::ExecuteDecrementGain>(kExecuteDecrementGain)(zone, VmNumber(vm),
                                                                         words.data(), static_cast<uint8_t>(count),
                                                                         static_cast<uint8_t>(channelType));
     });
@@ -352,8 +383,8 @@ bool System::ExecuteIncrementGain(const std::vector<int16_t>& channels, int16_t 
                                   int32_t vm, int16_t zoneID) {
     std::vector<uint16_t> words;
     if (!GainArguments(channels, count, channelType, words)) return Reject();
-    return Forward([&] {
-        return Bind<kynet::ExecuteIncrementGain>(kExecuteIncrementGain)(ZoneHandlePtr(zoneID), VmNumber(vm),
+    return Forward(zoneID, [&](uint32_t* zone) {
+        return Bind<kynet::ExecuteIncrementGain>(kExecuteIncrementGain)(zone, VmNumber(vm),
                                                                         words.data(), static_cast<uint8_t>(count),
                                                                         static_cast<uint8_t>(channelType));
     });
@@ -363,8 +394,8 @@ bool System::RequestGainSetting(int16_t channel, int16_t channelType, int16_t& g
                                 int16_t zoneID) {
     if (channel < 0 || !FitsByte(channelType)) return Reject();
     uint16_t gain = static_cast<uint16_t>(gainSetting);
-    if (!Forward([&] {
-            return Bind<kynet::RequestGainSetting>(kRequestGainSetting)(ZoneHandlePtr(zoneID), VmNumber(vm),
+    if (!Forward(zoneID, [&](uint32_t* zone) {
+            return Bind<kynet::RequestGainSetting>(kRequestGainSetting)(zone, VmNumber(vm),
                                                                         static_cast<uint16_t>(channel),
                                                                         static_cast<uint8_t>(channelType), &gain);
         })) {
@@ -378,9 +409,9 @@ bool System::ExecuteDestinationDisconnect(const std::vector<int16_t>& channels, 
                                           int16_t zoneID) {
     std::vector<uint16_t> words;
     if (channelCount < 1 || !Channels(channels, channelCount, words)) return Reject();
-    return Forward([&] {
+    return Forward(zoneID, [&](uint32_t* zone) {
         return Bind<kynet::ExecuteDestinationDisconnect>(kExecuteDestinationDisconnect)(
-            ZoneHandlePtr(zoneID), VmNumber(vm), words.data(), static_cast<uint16_t>(channelCount));
+            zone, VmNumber(vm), words.data(), static_cast<uint16_t>(channelCount));
     });
 }
 
@@ -388,29 +419,29 @@ bool System::ExecuteSourceDisconnect(const std::vector<int16_t>& channels, int16
                                      int16_t zoneID) {
     std::vector<uint16_t> words;
     if (channelCount < 1 || !Channels(channels, channelCount, words)) return Reject();
-    return Forward([&] {
+    return Forward(zoneID, [&](uint32_t* zone) {
         return Bind<kynet::ExecuteSourceDisconnect>(kExecuteSourceDisconnect)(
-            ZoneHandlePtr(zoneID), VmNumber(vm), words.data(), static_cast<uint16_t>(channelCount));
+            zone, VmNumber(vm), words.data(), static_cast<uint16_t>(channelCount));
     });
 }
 
 bool System::ExecuteDisconnectAll(int32_t vm, int16_t zoneID) {
-    return Forward(
-        [&] { return Bind<kynet::ExecuteDisconnectAll>(kExecuteDisconnectAll)(ZoneHandlePtr(zoneID), VmNumber(vm)); });
+    return Forward(zoneID,
+        [&](uint32_t* zone) { return Bind<kynet::ExecuteDisconnectAll>(kExecuteDisconnectAll)(zone, VmNumber(vm)); });
 }
 
 bool System::ExecuteOneToAll(int16_t source, int32_t vm, int16_t zoneID) {
     if (source < 0) return Reject();
-    return Forward([&] {
-        return Bind<kynet::ExecuteOneToAll>(kExecuteOneToAll)(ZoneHandlePtr(zoneID), VmNumber(vm),
+    return Forward(zoneID, [&](uint32_t* zone) {
+        return Bind<kynet::ExecuteOneToAll>(kExecuteOneToAll)(zone, VmNumber(vm),
                                                               static_cast<uint16_t>(source));
     });
 }
 
 bool System::ExecuteGlobalPreset(int16_t presetNum, int16_t zoneID) {
     if (presetNum < 0 || presetNum > 63) return Reject();
-    return Forward([&] {
-        return Bind<kynet::ExecuteGlobalPreset>(kExecuteGlobalPreset)(ZoneHandlePtr(zoneID),
+    return Forward(zoneID, [&](uint32_t* zone) {
+        return Bind<kynet::ExecuteGlobalPreset>(kExecuteGlobalPreset)(zone,
                                                                       static_cast<uint16_t>(presetNum));
     });
 }
@@ -419,8 +450,8 @@ bool System::ExecuteLocalPresets(const std::vector<int16_t>& presetNums, int16_t
                                  int16_t zoneID) {
     std::vector<uint16_t> words;
     if (presetCount < 1 || !Channels(presetNums, presetCount, words)) return Reject();
-    return Forward([&] {
-        return Bind<kynet::ExecuteLocalPresets>(kExecuteLocalPresets)(ZoneHandlePtr(zoneID), VmNumber(vm),
+    return Forward(zoneID, [&](uint32_t* zone) {
+        return Bind<kynet::ExecuteLocalPresets>(kExecuteLocalPresets)(zone, VmNumber(vm),
                                                                       words.data(),
                                                                       static_cast<uint16_t>(presetCount));
     });
@@ -429,8 +460,8 @@ bool System::ExecuteLocalPresets(const std::vector<int16_t>& presetNums, int16_t
 bool System::RequestStatus(int16_t destination, int16_t& status, int32_t vm, int16_t zoneID) {
     if (destination < 0) return Reject();
     uint16_t routed[1] = {static_cast<uint16_t>(status)};
-    if (!Forward([&] {
-            return Bind<kynet::RequestStatus>(kRequestStatus)(ZoneHandlePtr(zoneID), VmNumber(vm),
+    if (!Forward(zoneID, [&](uint32_t* zone) {
+            return Bind<kynet::RequestStatus>(kRequestStatus)(zone, VmNumber(vm),
                                                               static_cast<uint16_t>(destination), routed);
         })) {
         return false;
@@ -453,8 +484,8 @@ bool System::ConfigSigProcParam(int32_t addr, uint8_t direction, int32_t aspi, i
     uint8_t elements[8] = {};
     std::copy(bytes.begin(), bytes.end(), elements);
     const auto count = static_cast<uint8_t>((significant + width - 1) / width);
-    return Forward([&] {
-        return Bind<SetSigProcParam>(kSetSigProcParam)(ZoneHandlePtr(zoneID), static_cast<uint32_t>(addr), direction,
+    return Forward(zoneID, [&](uint32_t* zone) {
+        return Bind<SetSigProcParam>(kSetSigProcParam)(zone, static_cast<uint32_t>(addr), direction,
                                                        static_cast<uint16_t>(aspi), static_cast<uint16_t>(sigProcID),
                                                        static_cast<uint16_t>(paramID), width, count, elements);
     });
@@ -467,9 +498,9 @@ bool System::GetSigProcParam(int32_t addr, uint8_t direction, int32_t aspi, int3
         return Reject();
     }
     uint8_t buffer[5] = {};
-    if (!Forward([&] {
+    if (!Forward(zoneID, [&](uint32_t* zone) {
             return Bind<kynet::GetSigProcParam>(kGetSigProcParam)(
-                ZoneHandlePtr(zoneID), static_cast<uint32_t>(addr), direction, static_cast<uint16_t>(aspi),
+                zone, static_cast<uint32_t>(addr), direction, static_cast<uint16_t>(aspi),
                 static_cast<uint16_t>(sigProcID), static_cast<uint16_t>(paramID), width, 1, buffer);
         })) {
         return false;
@@ -489,8 +520,8 @@ int16_t System::GetTrivantNodeState(int32_t address, TrivantStage stage, int16_t
     uint16_t work[kRoom];
     std::fill_n(work, kRoom, uint16_t(0xFFFF));
     uint16_t count = kRoom;
-    if (!Forward([&] {
-            return Bind<TrivantNodeState>(kTrivantNodeState)(ZoneHandlePtr(zoneID), static_cast<uint32_t>(address), 0,
+    if (!Forward(zoneID, [&](uint32_t* zone) {
+            return Bind<TrivantNodeState>(kTrivantNodeState)(zone, static_cast<uint32_t>(address), 0,
                                                              static_cast<uint8_t>(stage),
                                                              static_cast<uint16_t>(node), 0, work, &count);
         })) {
@@ -503,8 +534,8 @@ int16_t System::GetTrivantNodeState(int32_t address, TrivantStage stage, int16_t
 bool System::GetTrivantMetrics(int32_t address, CVTrivantMetrics& metrics, int16_t zoneID) {
     if (address == 0) return Reject();
     CTrivantMetrics reply{};
-    if (!Forward([&] {
-            return Bind<TrivantMetrics>(kTrivantMetrics)(ZoneHandlePtr(zoneID), static_cast<uint32_t>(address), 0,
+    if (!Forward(zoneID, [&](uint32_t* zone) {
+            return Bind<TrivantMetrics>(kTrivantMetrics)(zone, static_cast<uint32_t>(address), 0,
                                                          &reply);
         })) {
         return false;
@@ -517,16 +548,16 @@ bool System::GetTrivantMetrics(int32_t address, CVTrivantMetrics& metrics, int16
 
 bool System::EnableFragmentation(int32_t address, bool enable, int16_t zoneID) {
     if (address < 0) return Reject();
-    return Forward([&] {
-        return Bind<kynet::EnableFragmentation>(kEnableFragmentation)(ZoneHandlePtr(zoneID),
+    return Forward(zoneID, [&](uint32_t* zone) {
+        return Bind<kynet::EnableFragmentation>(kEnableFragmentation)(zone,
                                                                       static_cast<uint32_t>(address), enable ? 1 : 0);
     });
 }
 
 bool System::CacheOperation(int32_t address, int32_t operation, int32_t index, int16_t zoneID) {
     if (!FitsByte(operation) || !FitsWord(index)) return Reject();
-    return Forward([&] {
-        return Bind<kynet::CacheOperation>(kCacheOperation)(ZoneHandlePtr(zoneID), static_cast<uint32_t>(address),
+    return Forward(zoneID, [&](uint32_t* zone) {
+        return Bind<kynet::CacheOperation>(kCacheOperation)(zone, static_cast<uint32_t>(address),
                                                             static_cast<uint8_t>(operation),
                                                             static_cast<uint16_t>(index));
     });
@@ -534,8 +565,8 @@ bool System::CacheOperation(int32_t address, int32_t operation, int32_t index, i
 
 bool System::DefineGlobalPreset(int16_t globalID, int16_t zoneID) {
     if (globalID < 0 || globalID > 63) return Reject();
-    return Forward([&] {
-        return Bind<kynet::DefineGlobalPreset>(kDefineGlobalPreset)(ZoneHandlePtr(zoneID),
+    return Forward(zoneID, [&](uint32_t* zone) {
+        return Bind<kynet::DefineGlobalPreset>(kDefineGlobalPreset)(zone,
                                                                     static_cast<uint16_t>(globalID));
     });
 }

@@ -83,4 +83,50 @@ TEST_F(SystemOnTheNode, SilentNodeGivesFalseWithinTheTimeOut) {
     system_->CloseZone(zone);
 }
 
+TEST_F(SystemOnTheNode, AClosedNumbersOldHandleNeverReachesTheZoneOpenedAfterIt) {
+    // A opens with two matrices, B with three; B closes; C opens with three
+    // (another copy): the library never hands C the handle B had.
+    const std::string small = std::string(TINDREL_TESTDATA_DIR) + "/zones/small_system.vorm";
+    const std::string three = std::string(TINDREL_TESTDATA_DIR) + "/zones/three_matrices.vorm";
+    const std::string copy = (folder_ / "copy.vorm").string();
+    std::filesystem::copy_file(three, copy);
+    ASSERT_EQ(system_->OpenConfigFile(small), 0) << system_->LastErrorMsg();
+    ASSERT_EQ(system_->OpenConfigFile(three), 1) << system_->LastErrorMsg();
+    const int32_t handleOfB = system_->GetZone(1).handleValue;
+    system_->CloseZone(1);
+    ASSERT_EQ(system_->OpenConfigFile(copy), 2) << system_->LastErrorMsg();
+    EXPECT_NE(system_->GetZone(2).handleValue, handleOfB);
+
+    const struct {
+        int16_t zone;
+        int16_t matrices;  // 0: refused
+    } rows[] = {{0, 2}, {1, 0}, {2, 3}, {9, 2}};  // 9 was never handed out: the default zone, as always
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.zone);
+        std::vector<int16_t> numbers;
+        EXPECT_EQ(system_->GetVMNumbers(numbers, row.zone), row.matrices);
+        EXPECT_EQ(numbers.size(), static_cast<size_t>(row.matrices));
+        if (row.matrices == 0) {
+            EXPECT_EQ(system_->lastError(), 4278321154.0); // 0xFF020002
+        }
+    }
+    for (int16_t zone : {0, 2}) system_->CloseZone(zone);
+}
+
+TEST_F(SystemOnTheNode, PresetNumbersCountOnlyThePresetsTheLibraryWrote) {
+    const int16_t zone = system_->OpenConfigFile(std::string(TINDREL_TESTDATA_DIR) + "/zones/three_matrices.vorm");
+    ASSERT_EQ(zone, 0) << system_->LastErrorMsg();
+    const struct {
+        int32_t vm;
+        std::vector<int16_t> presets;
+    } rows[] = {{1, {0}}, {2, {0, 1}}, {3, {}}};  // matrix 3 has no presets
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.vm);
+        std::vector<int16_t> presets;
+        EXPECT_EQ(system_->GetLPNumbers(presets, row.vm, zone), static_cast<int16_t>(row.presets.size()));
+        EXPECT_EQ(presets, row.presets);
+    }
+    system_->CloseZone(zone);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // System's zone table, version gate and capture-log members against a
 // protocol library that records every call.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,4 +138,80 @@ TEST_F(SystemZones, LastErrorText) {
     EXPECT_EQ(Calls().back(), "VBI_TranslateReturnType 0xff028002 size=255");
     EXPECT_FALSE(system->ExecuteGlobalPreset(64));
     EXPECT_EQ(system->LastErrorMsg().rfind("BadValue Last System Error: ", 0), 0u);
+}
+
+TEST_F(SystemZones, ForwardingMembersRefuseNumbersThatAreNotOpen) {
+    auto system = NewSystem();
+    std::vector<int16_t> list;
+    // Nothing open yet: not even the default number reaches the library.
+    EXPECT_EQ(system->GetVMNumbers(list, 0), 0);
+    EXPECT_EQ(system->lastError(), kBadValueCode);
+    EXPECT_EQ(CallCount(), 0);
+
+    ASSERT_EQ(system->OpenSerialZone(1), 0);
+    ASSERT_EQ(system->OpenSerialZone(2), 1);
+    system->CloseZone(1);
+    Force("CVPingNode", 0xFF028002u);  // a call on the open zone sets another code before each row
+    int16_t word = 0;
+    int32_t value = 0;
+    corvane::CVVirtualMatrix vm;
+    corvane::CVNode node;
+    corvane::CVTrivantMetrics metrics;
+    std::vector<int16_t> eighteen(18);
+    const struct {
+        const char* what;
+        std::function<bool(corvane::System&)> call;  // true: the member reported success
+    } members[] = {
+        {"ping", [](corvane::System& s) { return s.PingDevice(0x10, 1); }},
+        {"switch", [](corvane::System& s) { return s.ExecuteSwitch(1, 2, 0, 1); }},
+        {"disconnect all", [](corvane::System& s) { return s.ExecuteDisconnectAll(-1, 1); }},
+        {"global preset", [](corvane::System& s) { return s.ExecuteGlobalPreset(3, 1); }},
+        {"define global preset", [](corvane::System& s) { return s.DefineGlobalPreset(3, 1); }},
+        {"status", [&](corvane::System& s) { return s.RequestStatus(1, word, -1, 1); }},
+        {"gain setting", [&](corvane::System& s) { return s.RequestGainSetting(1, 0, word, -1, 1); }},
+        {"message", [](corvane::System& s) { return s.SetMessageText(0x10, "hi", 1, 50, 1); }},
+        {"vm numbers", [&](corvane::System& s) { return s.GetVMNumbers(list, 1) != 0; }},
+        {"node addresses",
+         [&](corvane::System& s) {
+             std::vector<int32_t> addresses;
+             return s.GetNodeAddresses(corvane::CVProductType_Sorvik, addresses, 1) != 0;
+         }},
+        {"slot ids", [&](corvane::System& s) { return s.GetIOSlotIDs(0x10, list, 1) != 0; }},
+        {"preset numbers", [&](corvane::System& s) { return s.GetLPNumbers(list, 1, 1) != 0; }},
+        {"single vm", [&](corvane::System& s) { return s.GetSingleVM(1, vm, 1); }},
+        {"single node", [&](corvane::System& s) { return s.GetSingleNode(0x10, node, 1); }},
+        {"name space", [](corvane::System& s) { return !s.GetNamespaceElement(0x10, 0, 0, 0, 1).empty(); }},
+        {"vm name space", [](corvane::System& s) { return !s.GetVMNamespaceElement(1, 0, 0, 0, 1).empty(); }},
+        {"single channel",
+         [](corvane::System& s) {
+             corvane::CVVirtualChannel channel;
+             channel.number = 1;
+             return s.GetSingleVC(channel, 1, 1);
+         }},
+        {"sig-proc set", [](corvane::System& s) { return s.ConfigSigProcParam(0x10, 0, 1, 2, 3, 5, 1, 1); }},
+        {"sig-proc get", [&](corvane::System& s) { return s.GetSigProcParam(0x10, 0, 1, 2, 3, value, 1, 1); }},
+        {"fabric node",
+         [&](corvane::System& s) { return s.GetTrivantNodeState(0x30, corvane::TrivantStage_Center, 5, eighteen, 1) != 0; }},
+        {"fabric metrics", [&](corvane::System& s) { return s.GetTrivantMetrics(0x30, metrics, 1); }},
+        {"fragmentation", [](corvane::System& s) { return s.EnableFragmentation(0x10, true, 1); }},
+        {"cache", [](corvane::System& s) { return s.CacheOperation(0x10, 1, 0, 1); }},
+    };
+    for (const auto& m : members) {
+        SCOPED_TRACE(m.what);
+        EXPECT_FALSE(system->PingDevice(0x10, 0));
+        const int before = CallCount();
+        EXPECT_FALSE(m.call(*system));
+        EXPECT_EQ(system->lastError(), kBadValueCode);
+        EXPECT_EQ(CallCount(), before);
+    }
+    EXPECT_FALSE(system->PingDevice(0x10, 0));
+    const int before = CallCount();
+    system->RebootDevice(0x10, 1);
+    EXPECT_EQ(system->lastError(), kBadValueCode);
+    EXPECT_EQ(CallCount(), before);
+
+    // The open number, and a number never handed out (entry 0, open), go through.
+    EXPECT_TRUE(system->ExecuteSwitch(1, 2, 0, 0));
+    EXPECT_TRUE(system->ExecuteSwitch(1, 2, 0, 9));
+    EXPECT_EQ(CallCount(), before + 2);
 }

@@ -32,10 +32,21 @@ public:
         return SizeCode(room, found.size());
     }
 
+    // The first min(room, length) bytes of a text of `length` characters,
+    // terminated when it is shorter than the room. Room 0 (a length query,
+    // the buffer may be null) writes nothing.
+    static void PrefixCopy(char* to, size_t room, const char* text, size_t length)
+    {
+        if (room == 0) return;
+        std::memcpy(to, text, std::min(room, length));
+        if (length < room) to[length] = '\0';
+    }
+
     // At most room bytes; no terminator is added when the text fills the
     // room. Returns the bytes copied.
     static size_t BoundedCopy(char* to, const char* from, size_t room)
     {
+        if (room == 0) return 0;
         const size_t n = strnlen(from, room);
         std::memcpy(to, from, n);
         if (n < room) to[n] = '\0';

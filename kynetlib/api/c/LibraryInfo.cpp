@@ -62,7 +62,7 @@ KYNET_C_API int32_t DllMain(void*, uint32_t reason, void*)
     // call that still holds the library lock (a request waiting for its
     // time-out) is given a while; the process must end all the same.
     try {
-        std::unique_lock<std::recursive_mutex> lock(ky::ZoneRegistry::Instance().Lock(), std::defer_lock);
+        std::unique_lock<ky::LibraryLock> lock(ky::ZoneRegistry::Instance().Lock(), std::defer_lock);
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!lock.try_lock()) {
             if (std::chrono::steady_clock::now() >= giveUp) return 1;
@@ -112,7 +112,7 @@ KYNET_C_API uint32_t CVGetAvailableCommIDNames(uint32_t type, CVNameRow* names, 
 KYNET_C_API uint32_t SetLibraryAddress(uint32_t address)
 {
     return ExportFrame::Guard(rc::SystemError, [&] {
-        std::lock_guard<std::recursive_mutex> guard(ky::ZoneRegistry::Instance().Lock());
+        std::lock_guard guard(ky::ZoneRegistry::Instance().Lock());
         return ky::KynetSocketManager::Instance(address).GetLibraryAddress() == address ? rc::Success
                                                                                          : rc::SystemError;
     });
@@ -122,7 +122,7 @@ KYNET_C_API uint32_t CVSetMsgFilePath(const char* path)
 {
     if (path == nullptr) return rc::BadValue;
     return ExportFrame::Guard(rc::SystemError, [&] {
-        std::lock_guard<std::recursive_mutex> guard(ky::ZoneRegistry::Instance().Lock());
+        std::lock_guard guard(ky::ZoneRegistry::Instance().Lock());
         return ky::MessageNameTable::LoadMessageFile(path) ? rc::Success : rc::SystemError;
     });
 }

@@ -26,7 +26,7 @@ std::string& PacketLogPath()
     return path;
 }
 
-std::recursive_mutex& LibraryLock() { return ky::ZoneRegistry::Instance().Lock(); }
+ky::LibraryLock& LibraryLock() { return ky::ZoneRegistry::Instance().Lock(); }
 
 ky::CVZoneImp* ActiveZone() { return ky::ZoneRegistry::Instance().GetActiveZone(); }
 
@@ -47,7 +47,7 @@ uint32_t LogStep(uint32_t* zone, const char* path, void (ky::ZoneLog::*step)())
 uint32_t PacketLogStep(uint32_t (*zoneLogStep)(uint32_t*, const char*))
 {
     return ExportFrame::Guard(rc::CommunicationFailure, [&] {
-        std::lock_guard<std::recursive_mutex> guard(LibraryLock());
+        std::lock_guard guard(LibraryLock());
         return zoneLogStep(nullptr, PacketLogPath().c_str());
     });
 }
@@ -98,7 +98,7 @@ KYNET_C_API uint32_t StartPktLog(const char* directory)
 {
     if (directory == nullptr) return rc::BadValue;
     return ExportFrame::Guard(rc::CommunicationFailure, [&]() -> uint32_t {
-        std::lock_guard<std::recursive_mutex> guard(LibraryLock());
+        std::lock_guard guard(LibraryLock());
         std::string& path = PacketLogPath();
         if (!path.empty()) {
             CVStopZoneLog(nullptr, path.c_str());
@@ -134,7 +134,7 @@ KYNET_C_API uint32_t CVSetLogFilePath(const char* directory)
 {
     if (directory == nullptr) return rc::BadValue;
     return ExportFrame::Guard(rc::SystemError, [&] {
-        std::lock_guard<std::recursive_mutex> guard(LibraryLock());
+        std::lock_guard guard(LibraryLock());
         ky::ProcessCaptureLog::Instance().Replace(std::string(directory) + "\\KynetLib.acp");
         return rc::Success;
     });

@@ -264,8 +264,7 @@ int VMText(uint32_t* zone, uint16_t vm, char* buffer, uint16_t size, bool name)
     if (!Found(r)) return static_cast<int>(r);
     const char* text = name ? record.name : record.description;
     const size_t length = strnlen(text, name ? kNameRoom : kDescriptionRoom);
-    std::memcpy(buffer, text, std::min<size_t>(size, length));
-    if (length < size) buffer[length] = '\0';
+    ClientLists::PrefixCopy(buffer, size, text, length);
     return static_cast<int>(length);
 }
 
@@ -291,8 +290,7 @@ uint32_t LPText(uint32_t* zone, uint16_t vm, uint16_t lp, char* buffer, uint16_t
     }
     const char* text = name ? record.name : record.description;
     const size_t length = strnlen(text, name ? kNameRoom : kDescriptionRoom);
-    std::memcpy(buffer, text, std::min<size_t>(*size, length));
-    if (length < *size) buffer[length] = '\0';
+    ClientLists::PrefixCopy(buffer, *size, text, length);
     *size = static_cast<uint16_t>(length);
     return r;
 }

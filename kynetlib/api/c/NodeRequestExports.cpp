@@ -53,27 +53,26 @@ KYNET_C_API uint32_t CVGetSignalProcessingParameterRequest(uint32_t* zone, uint3
     });
 }
 
-KYNET_C_API uint32_t CVTrivantNodeStateRequest(uint32_t* zone, uint32_t address, uint8_t stage, uint8_t node,
-                                               uint16_t value1, uint16_t value2, uint16_t* outputValues,
-                                               uint16_t* count)
+// The bytes go on the line in the order of the arguments: a, stage, node, d.
+KYNET_C_API uint32_t CVTrivantNodeStateRequest(uint32_t* zone, uint32_t address, uint8_t a, uint8_t stage,
+                                               uint16_t node, uint16_t d, uint16_t* outputValues, uint16_t* count)
 {
     if (count == nullptr || (*count > 0 && outputValues == nullptr)) return rc::BadValue;
-    return NodeRequest(zone, [&](CVDiscover& d) {
+    return NodeRequest(zone, [&](CVDiscover& discover) {
         uint16_t n = *count;
-        const uint32_t r = d.TrivantNodeStateRequest(address, stage, node, value1, value2, outputValues, n);
+        const uint32_t r = discover.TrivantNodeStateRequest(address, a, stage, node, d, outputValues, n);
         // The session fills at most the room and says when more came.
         if (r == rc::Success || r == rc::PacketOverflow) *count = n;
         return r == rc::PacketOverflow ? rc::BufferOverflow : r;
     });
 }
 
-KYNET_C_API uint32_t CVTrivantMetricsRequest(uint32_t* zone, uint32_t address, uint8_t stage,
-                                             CVTrivantMetrics* metrics)
+KYNET_C_API uint32_t CVTrivantMetricsRequest(uint32_t* zone, uint32_t address, uint8_t a, CVTrivantMetrics* metrics)
 {
     if (metrics == nullptr) return rc::BadValue;
     return NodeRequest(zone, [&](CVDiscover& d) {
         uint16_t values[5] = {};
-        const uint32_t r = d.TrivantMetricsRequest(address, stage, values);
+        const uint32_t r = d.TrivantMetricsRequest(address, a, values);
         if (r == rc::Success) *metrics = CVTrivantMetrics{values[0], values[1], values[2], values[3], values[4]};
         return r;
     });

@@ -5,6 +5,8 @@
 #include "ExportFrame.h"
 #include "stack/session/corvane/KynetCorvaneSession.h"
 
+#include <cstring>
+
 using ky::CVDiscover;
 using ky::ExportFrame;
 using ky::KynetCorvaneSession;
@@ -111,9 +113,11 @@ KYNET_C_API uint32_t SendPublishDiagnostic(uint32_t* zone, uint32_t address, uin
                                            const char* text, uint16_t length)
 {
     if (length > 0 && text == nullptr) return rc::BadValue;
+    // The text ends at its terminator when that comes before the length.
+    const auto sent = static_cast<uint16_t>(length > 0 ? strnlen(text, length) : 0);
     return CoreRequest(zone, address, [&](KynetCorvaneSession& s) {
         // Sent to the node, from the library's address; not awaited.
-        s.TxPublishDiagnosticEvent(address, 0, id, level, text, length);
+        s.TxPublishDiagnosticEvent(address, 0, id, level, text, sent);
         return rc::Success;
     });
 }

@@ -165,10 +165,10 @@ std::optional<uint32_t> RegisterModelBridge(JNIEnv* env, jobject descriptor, uin
     if (!id) return std::nullopt;
     try {
         ky::ZoneRegistry& registry = ky::ZoneRegistry::Instance();
-        std::lock_guard<std::recursive_mutex> guard(registry.Lock());
+        std::lock_guard guard(registry.Lock());
         if (JPIHasBridge(*id)) return kMonitorFailure;
         uint32_t code = kSuccess;
-        bridge = NewBridge(env, *monitor, code);
+        bridge = NewBridge(env, *monitor, *id, code);
         env->DeleteLocalRef(*monitor);
         if (bridge == nullptr) return Pending(env) ? std::nullopt : std::optional<uint32_t>(code);
         // Binding the new handle makes the zone the active one.
@@ -205,7 +205,7 @@ bool RemoveModelBridge(JNIEnv* env, jobject descriptor, uint32_t handle)
     std::optional<JPIBridgeEntry> entry;  // deleted after the lock is released
     {
         ky::ZoneRegistry& registry = ky::ZoneRegistry::Instance();
-        std::lock_guard<std::recursive_mutex> guard(registry.Lock());
+        std::lock_guard guard(registry.Lock());
         if (handle == 0 || registry.FindZone(&handle) != nullptr) return true;
         entry = JPIRemoveBridgeOfZone(*id, handle);
     }

@@ -28,12 +28,12 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVMonitorJPI_CVRegis
         // after the lock is released.
         std::unique_ptr<JPIAsyncUpdateBridge> bridge;
         try {
-            std::lock_guard<std::recursive_mutex> registry(ky::ZoneRegistry::Instance().Lock());
+            std::lock_guard registry(ky::ZoneRegistry::Instance().Lock());
             // One bridge per monitor id: a second one would deliver every
             // update twice and could never be removed.
             if (JPIHasBridge(*id)) return kMonitorFailure;
             uint32_t code = kSuccess;
-            bridge = NewBridge(env, monitor, code);
+            bridge = NewBridge(env, monitor, *id, code);
             if (bridge == nullptr) return Pending(env) ? std::nullopt : std::optional<uint32_t>(code);
             const auto address = static_cast<uint32_t>(monitorAddress);
             const uint32_t result = JPIRegisterAsyncStatusCallback(ZonePointer(*handle), address, bridge.get());
@@ -62,7 +62,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVMonitorJPI_CVRemov
         if (!id) return std::nullopt;
         std::optional<JPIBridgeEntry> entry;  // its bridge is deleted after the lock is released
         try {
-            std::lock_guard<std::recursive_mutex> registry(ky::ZoneRegistry::Instance().Lock());
+            std::lock_guard registry(ky::ZoneRegistry::Instance().Lock());
             entry = JPIRemoveBridge(*id);
             if (!entry) return kMonitorFailure;
             // Taken off where it was registered, whatever zone and address

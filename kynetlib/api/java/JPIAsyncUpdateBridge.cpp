@@ -28,6 +28,7 @@ struct JPIAsyncUpdateBridge::Core {
     ky::KySemaphore wakeUp;
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> dropped{0};
+    int32_t monitorID = -1;
     // Who releases the monitor's reference: the worker once it attached,
     // else the destructor.
     std::mutex referenceLock;
@@ -411,10 +412,12 @@ void ReleaseReference(JavaVM* vm, jobject reference)
 
 } // namespace
 
-JPIAsyncUpdateBridge::JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor) : core_(std::make_shared<Core>())
+JPIAsyncUpdateBridge::JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor, int32_t monitorID)
+    : core_(std::make_shared<Core>())
 {
     core_->vm = vm;
     core_->monitor = monitor;
+    core_->monitorID = monitorID;
     std::shared_ptr<Core> core = core_;
     thread_ = ky::WorkerThread::Instance().Start([core] { return TxWorker(core); }, 0, "JPIAsyncUpdateBridge::TxWorker");
     if (thread_ == nullptr) {
@@ -441,6 +444,14 @@ JPIAsyncUpdateBridge::~JPIAsyncUpdateBridge()
         core_->monitor = nullptr;
         core_->released = true;
     }
+    if (const uint64_t dropped = core_->dropped.load(); dropped > 0) {
+        try {
+            ky::DiagnosticLogs::WriteDebugNotice("Java monitor " + std::to_string(core_->monitorID) + " stopped: " +
+                                                 std::to_string(dropped) +
+                                                 " update(s) dropped in all because its queue was full");
+        } catch (...) {
+        }
+    }
 }
 
 void JPIAsyncUpdateBridge::HandleAsyncData(const CVAsyncData* data)
@@ -449,19 +460,26 @@ void JPIAsyncUpdateBridge::HandleAsyncData(const CVAsyncData* data)
     try {
         CVAsyncData* copy = ky::CVAsyncDataClone(*data);
         if (copy == nullptr) return;
+        bool queued = false, firstDrop = false;
         {
             std::lock_guard<ky::CriticalSection> guard(core_->queueLock);
-            if (core_->queue.size() >= kQueueLimit) {
-                ++core_->dropped;
-                ky::ReleaseAsyncData(copy);
-                return;
+            if (core_->queue.size() < kQueueLimit) {
+                try {
+                    core_->queue.push_back(copy);
+                    queued = true;
+                } catch (...) {
+                }
+            } else {
+                firstDrop = ++core_->dropped == 1;
             }
-            try {
-                core_->queue.push_back(copy);
-            } catch (...) {
-                ky::ReleaseAsyncData(copy);
-                return;
-            }
+        }
+        if (!queued) {
+            ky::ReleaseAsyncData(copy);
+            if (firstDrop)
+                ky::DiagnosticLogs::WriteDebugNotice("Java monitor " + std::to_string(core_->monitorID) +
+                                                     ": its queue is full (" + std::to_string(kQueueLimit) +
+                                                     " updates); updates are being dropped");
+            return;
         }
         core_->wakeUp.signal();
     } catch (...) {

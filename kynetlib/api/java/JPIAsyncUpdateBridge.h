@@ -12,6 +12,10 @@
 //   worker and never throws. The queue is bounded (kQueueLimit records):
 //   when it is full the NEW record is dropped (counted in Dropped()), so
 //   what the monitor receives is always an unbroken prefix of what arrived.
+//   So that a client can know it lost updates, the debug trace file gets a
+//   notice with the monitor's id when the count first rises (from that
+//   thread, after the queue lock is released) and one with the total when
+//   the bridge stops (DiagnosticLogs::WriteDebugNotice).
 // - The worker holds the queue lock only while it takes one record; every
 //   Java call runs outside it. Records reach the monitor in arrival order.
 //   A Java exception thrown by a handler is cleared after the call; the
@@ -39,9 +43,10 @@ public:
     static constexpr uint32_t kStopTimeoutMs = 1000;
 
     // Takes over monitor, a global reference to a CVMonitor object made with
-    // NewGlobalRef, and starts the worker. Throws std::runtime_error when the
-    // worker cannot be started (the reference is then released).
-    JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor);
+    // NewGlobalRef, and starts the worker. monitorID: the monitor's id, for
+    // the notices. Throws std::runtime_error when the worker cannot be
+    // started (the reference is then released).
+    JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor, int32_t monitorID = -1);
     ~JPIAsyncUpdateBridge() override;
     JPIAsyncUpdateBridge(const JPIAsyncUpdateBridge&) = delete;
     JPIAsyncUpdateBridge& operator=(const JPIAsyncUpdateBridge&) = delete;

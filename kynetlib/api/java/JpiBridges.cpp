@@ -14,12 +14,12 @@ namespace jpi {
 uint32_t ResolveZone(const uint32_t* zone)
 {
     ky::ZoneRegistry& registry = ky::ZoneRegistry::Instance();
-    std::lock_guard<std::recursive_mutex> guard(registry.Lock());
+    std::lock_guard guard(registry.Lock());
     const ky::CVZoneImp* found = registry.FindZone(zone);
     return found != nullptr ? found->GetHandle() : 0;
 }
 
-std::unique_ptr<JPIAsyncUpdateBridge> NewBridge(JNIEnv* env, jobject monitor, uint32_t& code)
+std::unique_ptr<JPIAsyncUpdateBridge> NewBridge(JNIEnv* env, jobject monitor, int32_t monitorID, uint32_t& code)
 {
     JavaVM* vm = nullptr;
     if (env->GetJavaVM(&vm) != JNI_OK || vm == nullptr) {
@@ -33,7 +33,7 @@ std::unique_ptr<JPIAsyncUpdateBridge> NewBridge(JNIEnv* env, jobject monitor, ui
     }
     try {
         // The bridge releases the reference itself when its constructor throws.
-        std::unique_ptr<JPIAsyncUpdateBridge> bridge(new (std::nothrow) JPIAsyncUpdateBridge(vm, reference));
+        std::unique_ptr<JPIAsyncUpdateBridge> bridge(new (std::nothrow) JPIAsyncUpdateBridge(vm, reference, monitorID));
         if (bridge == nullptr) {
             env->DeleteGlobalRef(reference);
             code = kSystemError;
@@ -48,7 +48,7 @@ std::unique_ptr<JPIAsyncUpdateBridge> NewBridge(JNIEnv* env, jobject monitor, ui
 uint32_t Unregister(const JPIBridgeEntry& entry)
 {
     ky::ZoneRegistry& registry = ky::ZoneRegistry::Instance();
-    std::lock_guard<std::recursive_mutex> guard(registry.Lock());
+    std::lock_guard guard(registry.Lock());
     uint32_t handle = entry.zone;
     ky::CVZoneImp* zone = handle != 0 ? registry.FindZone(&handle) : nullptr;
     if (zone == nullptr) return kSuccess;

@@ -24,10 +24,10 @@ constexpr uint32_t kMonitorFailure = 0xFD0D000C;
 // zone), or 0 when there is none.
 uint32_t ResolveZone(const uint32_t* zone);
 
-// A bridge serving monitor (its own global reference to it, its worker
-// started). Null when it cannot be made: code is then SystemError (no VM,
+// A bridge serving monitor, whose id is monitorID (its own global reference
+// to it, its worker started). Null when it cannot be made: code is then SystemError (no VM,
 // no worker), or a Java exception is left pending (code untouched).
-std::unique_ptr<JPIAsyncUpdateBridge> NewBridge(JNIEnv* env, jobject monitor, uint32_t& code);
+std::unique_ptr<JPIAsyncUpdateBridge> NewBridge(JNIEnv* env, jobject monitor, int32_t monitorID, uint32_t& code);
 
 // Takes the entry's bridge off the zone where it was registered (a zone
 // that is gone took its registrations with it); the bridge receives nothing

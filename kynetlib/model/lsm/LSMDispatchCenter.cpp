@@ -3,6 +3,7 @@
 #include "LSMAsyncRecord.h"
 
 #include "AsyncRecordOps.h"
+#include "kynetlib/model/monitor/DeliveryList.h"
 #include "stack/core/CriticalSection.h"
 #include "stack/core/KySemaphore.h"
 #include "stack/core/WorkerThread.h"
@@ -10,7 +11,6 @@
 
 #include <atomic>
 #include <deque>
-#include <set>
 #include <mutex>
 #include <stdexcept>
 
@@ -22,9 +22,7 @@ struct LSMDispatchCenter::Core {
     std::deque<CVAsyncData*> queue;
     CriticalSection queueLock;
     KySemaphore wakeUp;
-    std::set<IAsyncUpdateHandler*> handlers;  // in address order
-    CriticalSection handlersLock;
-    std::atomic<size_t> handlerCount{0};
+    DeliveryList handlers{true};  // in address order
     std::atomic<uint8_t> stopping{0};
 
     ~Core()
@@ -74,24 +72,25 @@ LSMDispatchCenter::~LSMDispatchCenter()
 
 void LSMDispatchCenter::RegisterHandler(IAsyncUpdateHandler* handler)
 {
-    if (handler == nullptr)
-        return;
-    std::lock_guard<CriticalSection> guard(core_->handlersLock);
-    core_->handlers.insert(handler);
-    core_->handlerCount = core_->handlers.size();
+    core_->handlers.Add(handler);
+}
+
+void LSMDispatchCenter::RegisterHandler(std::shared_ptr<IAsyncUpdateHandler> handler)
+{
+    core_->handlers.AddOwned(std::move(handler));
 }
 
 void LSMDispatchCenter::UnregisterHandler(IAsyncUpdateHandler* handler)
 {
-    std::lock_guard<CriticalSection> guard(core_->handlersLock);
-    core_->handlers.erase(handler);
-    core_->handlerCount = core_->handlers.size();
+    core_->handlers.Remove(handler);
 }
+
+bool LSMDispatchCenter::DeliversOnCurrentThread() const { return core_->handlers.DeliversOnCurrentThread(); }
 
 void LSMDispatchCenter::HandleAsyncData(const CVAsyncData* data)
 {
     try {
-        if (data == nullptr || core_->handlerCount == 0)
+        if (data == nullptr || core_->handlers.Size() == 0)
             return;
         CVAsyncData* copy = CVAsyncDataClone(*data);
         if (copy == nullptr)
@@ -137,18 +136,16 @@ uint32_t LSMDispatchCenter::TxWorker(const std::shared_ptr<Core>& core)
                     }
                     if (data == nullptr)
                         continue;
-                    {
-                        std::lock_guard<CriticalSection> guard(core->handlersLock);
-                        for (IAsyncUpdateHandler* handler : core->handlers) {
-                            try {
-                                handler->HandleAsyncData(data);
-                            } catch (...) {
-                                Ky_Debug(2, "!!Exception caught in LSMDispatchCenter::TxWorker, following call to "
-                                            "(*it)->HandleAsyncData()\n");
-                                break;  // the record goes no further
-                            }
+                    core->handlers.Deliver([data](IAsyncUpdateHandler& handler) {
+                        try {
+                            handler.HandleAsyncData(data);
+                            return true;
+                        } catch (...) {
+                            Ky_Debug(2, "!!Exception caught in LSMDispatchCenter::TxWorker, following call to "
+                                        "(*it)->HandleAsyncData()\n");
+                            return false;  // the record goes no further
                         }
-                    }
+                    });
                     ReleaseAsyncData(data);
                 }
             } catch (...) {

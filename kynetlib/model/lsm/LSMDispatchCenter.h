@@ -8,11 +8,14 @@
 // - HandleAsyncData: any thread (the traffic translators' workers); takes the
 //   queue lock only to append. Ignores records while no handler is
 //   registered. Never throws.
-// - RegisterHandler / UnregisterHandler: any thread; they take the handler
-//   lock, which the worker holds for the whole delivery of one record, so
-//   they wait until that delivery ends, and a handler is never called after
-//   UnregisterHandler returns. A handler must not (un)register from inside
-//   its own HandleAsyncData.
+// - RegisterHandler / UnregisterHandler: any thread, also from inside a
+//   handler. The handlers are a copy-on-write DeliveryList: no lock is held
+//   while a handler runs, registering never waits for the worker, and an
+//   unregistered handler is not called again from the moment it is taken
+//   out (also not later in the record being delivered); the unregistration
+//   then waits for a call of it in progress as DeliveryList says (after the
+//   library lock is released when the caller holds it; not on the worker).
+//   A handler registered as owned lives until its last call has returned.
 // - A handler that throws ends the delivery of that record: the handlers
 //   after it (in address order) do not receive it. It stays registered and
 //   receives the next record like every other handler. (Client callbacks
@@ -47,9 +50,13 @@ public:
     LSMDispatchCenter(const LSMDispatchCenter&) = delete;
     LSMDispatchCenter& operator=(const LSMDispatchCenter&) = delete;
 
-    // Adds the handler (once).
+    // Adds the handler (once). The caller keeps a plain handler alive until
+    // its unregistration has returned; an owned one is shared with the worker.
     void RegisterHandler(IAsyncUpdateHandler* handler);
+    void RegisterHandler(std::shared_ptr<IAsyncUpdateHandler> handler);
     void UnregisterHandler(IAsyncUpdateHandler* handler);
+    // True on the worker while it hands a record to the handlers.
+    bool DeliversOnCurrentThread() const;
     // Queues a copy; the caller keeps its record.
     void HandleAsyncData(const CVAsyncData* data) override;
 

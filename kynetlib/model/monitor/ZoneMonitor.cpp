@@ -2,7 +2,7 @@
 
 #include "stack/core/KynetSocketManager.h"
 
-#include <algorithm>
+#include <type_traits>
 
 namespace ky {
 
@@ -34,17 +34,11 @@ ZoneMonitor::ZoneMonitor(uint32_t address, IAsyncUpdateHandler* handler, KynetSo
 
 ZoneMonitor::ZoneMonitor(const ZoneMonitor& other) : ZoneMonitor(other.address_, other.manager_)
 {
-    std::lock_guard<std::recursive_mutex> hold(other.deliveryLock_);
-    for (IAsyncUpdateHandler* entry : other.delivery_) {
-        if (!entry) continue;
-        auto it = std::find_if(other.wrappers_.begin(), other.wrappers_.end(),
-                               [entry](const AsyncUpdateHandlerWrapper& w) { return &w == entry; });
-        if (it != other.wrappers_.end()) {
-            wrappers_.push_back(*it);
-            delivery_.push_back(&wrappers_.back());
-        } else {
-            delivery_.push_back(entry);
-        }
+    for (const DeliveryList::EntryPtr& entry : *other.delivery_.Snapshot()) {
+        if (entry->wrapper != nullptr)
+            delivery_.AddOwned(std::make_unique<AsyncUpdateHandlerWrapper>(*entry->wrapper));
+        else
+            delivery_.Add(entry->handler.get());
     }
 }
 
@@ -56,11 +50,8 @@ ZoneMonitor::~ZoneMonitor()
         // Taking an interceptor off only erases it from a list; a destructor
         // must not throw in any case.
     }
-    translator_->DetachSink();
-    {
-        std::lock_guard<std::recursive_mutex> hold(deliveryLock_);
-        delivery_.clear();
-    }
+    translator_->DetachSink();  // waits for the delivery in progress
+    delivery_.Clear();
     translator_.reset();
 }
 
@@ -69,112 +60,58 @@ KynetSocketManager& ZoneMonitor::Manager() const
     return manager_ ? *manager_ : KynetSocketManager::Instance(kLibraryAddress);
 }
 
-void ZoneMonitor::AddDataCallback(CVDataCallback callback)
+template <typename Callback>
+void ZoneMonitor::AddCallback(Callback callback)
 {
     if (!callback) return;
-    std::lock_guard<std::recursive_mutex> hold(deliveryLock_);
-    for (auto& w : wrappers_) {
-        if (w.GetDataCallback() == callback) {
-            w.Enable();
-            return;
-        }
+    std::lock_guard<std::mutex> hold(registrationLock_);
+    const auto same = [callback](const DeliveryList::Entry& e) {
+        if (e.wrapper == nullptr) return false;
+        if constexpr (std::is_same_v<Callback, CVDataCallback>)
+            return e.wrapper->GetDataCallback() == callback;
+        else
+            return e.wrapper->GetStatusCallback() == callback;
+    };
+    if (DeliveryList::EntryPtr existing = delivery_.Find(same)) {
+        existing->wrapper->Enable();
+        return;
     }
-    wrappers_.emplace_back(callback);
-    delivery_.push_back(&wrappers_.back());
+    delivery_.AddOwned(std::make_unique<AsyncUpdateHandlerWrapper>(callback));
 }
 
-void ZoneMonitor::AddStatusCallback(CVStatusCallback callback)
-{
-    if (!callback) return;
-    std::lock_guard<std::recursive_mutex> hold(deliveryLock_);
-    for (auto& w : wrappers_) {
-        if (w.GetStatusCallback() == callback) {
-            w.Enable();
-            return;
-        }
-    }
-    wrappers_.emplace_back(callback);
-    delivery_.push_back(&wrappers_.back());
-}
+void ZoneMonitor::AddDataCallback(CVDataCallback callback) { AddCallback(callback); }
+
+void ZoneMonitor::AddStatusCallback(CVStatusCallback callback) { AddCallback(callback); }
 
 void ZoneMonitor::AddHandler(IAsyncUpdateHandler* handler)
 {
     if (!handler) return;
-    std::lock_guard<std::recursive_mutex> hold(deliveryLock_);
-    if (std::find(delivery_.begin(), delivery_.end(), handler) != delivery_.end()) return;
-    delivery_.push_back(handler);
-}
-
-class ZoneMonitor::RemovalTurn {
-public:
-    explicit RemovalTurn(ZoneMonitor& monitor) : monitor_(monitor)
-    {
-        std::lock_guard<std::mutex> hold(monitor_.turnLock_);
-        ++monitor_.removers_;
-    }
-    ~RemovalTurn()
-    {
-        {
-            std::lock_guard<std::mutex> hold(monitor_.turnLock_);
-            --monitor_.removers_;
-        }
-        monitor_.removalsDone_.notify_all();
-    }
-    RemovalTurn(const RemovalTurn&) = delete;
-    RemovalTurn& operator=(const RemovalTurn&) = delete;
-
-private:
-    ZoneMonitor& monitor_;
-};
-
-void ZoneMonitor::WaitForRemovals()
-{
-    std::unique_lock<std::mutex> hold(turnLock_);
-    removalsDone_.wait(hold, [this] { return removers_ == 0; });
-}
-
-template <typename Match>
-void ZoneMonitor::RemoveWrapper(Match match)
-{
-    RemovalTurn turn(*this);
-    std::lock_guard<std::recursive_mutex> hold(deliveryLock_);
-    auto it = std::find_if(wrappers_.begin(), wrappers_.end(), match);
-    if (it == wrappers_.end()) return;
-    auto entry = std::find(delivery_.begin(), delivery_.end(), &*it);
-    if (delivering_) {
-        // Removed by a callback of this very delivery: the wrapper may be
-        // the one running, so it lives until the delivery ends.
-        if (entry != delivery_.end()) *entry = nullptr;
-        retired_.splice(retired_.end(), wrappers_, it);
-    } else {
-        if (entry != delivery_.end()) delivery_.erase(entry);
-        wrappers_.erase(it);
-    }
+    std::lock_guard<std::mutex> hold(registrationLock_);
+    delivery_.Add(handler);
 }
 
 void ZoneMonitor::RemoveDataCallback(CVDataCallback callback)
 {
     if (!callback) return;
-    RemoveWrapper([callback](const AsyncUpdateHandlerWrapper& w) { return w.GetDataCallback() == callback; });
+    delivery_.RemoveIf([callback](const DeliveryList::Entry& e) {
+        return e.wrapper != nullptr && e.wrapper->GetDataCallback() == callback;
+    });
 }
 
 void ZoneMonitor::RemoveStatusCallback(CVStatusCallback callback)
 {
     if (!callback) return;
-    RemoveWrapper([callback](const AsyncUpdateHandlerWrapper& w) { return w.GetStatusCallback() == callback; });
+    delivery_.RemoveIf([callback](const DeliveryList::Entry& e) {
+        return e.wrapper != nullptr && e.wrapper->GetStatusCallback() == callback;
+    });
 }
 
 void ZoneMonitor::RemoveHandler(IAsyncUpdateHandler* handler)
 {
     if (!handler) return;
-    RemovalTurn turn(*this);
-    std::lock_guard<std::recursive_mutex> hold(deliveryLock_);
-    auto entry = std::find(delivery_.begin(), delivery_.end(), handler);
-    if (entry == delivery_.end()) return;
-    if (delivering_)
-        *entry = nullptr;
-    else
-        delivery_.erase(entry);
+    delivery_.RemoveIf([handler](const DeliveryList::Entry& e) {
+        return e.wrapper == nullptr && e.handler.get() == handler;
+    });
 }
 
 void ZoneMonitor::Activate()
@@ -207,51 +144,34 @@ bool ZoneMonitor::IsActive() const
 
 void ZoneMonitor::HandleAsyncData(const CVAsyncData* data)
 {
-    WaitForRemovals();
-    std::lock_guard<std::recursive_mutex> hold(deliveryLock_);
-    if (delivering_) return;  // never re-entered by a callback
-    delivering_ = true;
-    // Entries added by a callback start with the next record.
-    const size_t count = delivery_.size();
-    for (size_t i = 0; i < count && i < delivery_.size(); ++i) {
-        IAsyncUpdateHandler* entry = delivery_[i];
-        if (!entry) continue;
+    delivery_.Deliver([data](IAsyncUpdateHandler& entry) {
         try {
-            entry->HandleAsyncData(data);
+            entry.HandleAsyncData(data);
         } catch (...) {
             // A direct handler looks after its own failures; it stays.
         }
-    }
-    delivering_ = false;
-    Compact();
+        return true;
+    });
 }
 
-void ZoneMonitor::Compact()
-{
-    delivery_.erase(std::remove(delivery_.begin(), delivery_.end(), nullptr), delivery_.end());
-    retired_.clear();
-}
+size_t ZoneMonitor::DeliveryCount() const { return delivery_.Size(); }
 
-size_t ZoneMonitor::DeliveryCount() const
+template <typename Match>
+const AsyncUpdateHandlerWrapper* ZoneMonitor::FindWrapper(Match match) const
 {
-    std::lock_guard<std::recursive_mutex> hold(deliveryLock_);
-    return size_t(std::count_if(delivery_.begin(), delivery_.end(), [](auto* e) { return e != nullptr; }));
+    DeliveryList::EntryPtr entry =
+        delivery_.Find([&](const DeliveryList::Entry& e) { return e.wrapper != nullptr && match(*e.wrapper); });
+    return entry ? entry->wrapper : nullptr;
 }
 
 const AsyncUpdateHandlerWrapper* ZoneMonitor::FindDataWrapper(CVDataCallback callback) const
 {
-    std::lock_guard<std::recursive_mutex> hold(deliveryLock_);
-    for (const auto& w : wrappers_)
-        if (w.GetDataCallback() == callback) return &w;
-    return nullptr;
+    return FindWrapper([callback](const AsyncUpdateHandlerWrapper& w) { return w.GetDataCallback() == callback; });
 }
 
 const AsyncUpdateHandlerWrapper* ZoneMonitor::FindStatusWrapper(CVStatusCallback callback) const
 {
-    std::lock_guard<std::recursive_mutex> hold(deliveryLock_);
-    for (const auto& w : wrappers_)
-        if (w.GetStatusCallback() == callback) return &w;
-    return nullptr;
+    return FindWrapper([callback](const AsyncUpdateHandlerWrapper& w) { return w.GetStatusCallback() == callback; });
 }
 
 } // namespace ky

@@ -9,29 +9,27 @@
 //
 // Threads: registrations, removals, Activate and Deactivate run on client
 // threads (through the zone registry); delivery runs on the translator's
-// TxWorker. Lock: deliveryLock_ is held during each delivery and during
-// every registration and removal, so a removal waits for the delivery in
-// progress and a removed callback is never called after the removal returns.
-// A removal that is waiting goes before the next record: once a removal has
-// begun, only the delivery already in progress may still call the callback.
-// A callback may add or remove registrations of its own monitor (the change
-// takes effect from the next record; a removed callback is not called again
-// for the current one). A callback must not wait for a thread that is
-// registering on the same monitor, and must not destroy its own monitor.
-// stateLock_ guards the active flag and is held across the socket manager's
-// interceptor calls (never taken during a delivery).
+// TxWorker. No lock of the monitor is held while a callback runs: the
+// registrations are a copy-on-write DeliveryList, so registering or removing
+// never waits for a delivery, and a callback may call the library, register
+// or remove (its own monitor's registrations included) while another thread
+// does the same. A removal takes effect at once (no call of the removed
+// callback starts afterwards, also not later in the record being
+// delivered) and then waits for a call of it in progress as DeliveryList
+// says (after the library lock is released; never on a delivering thread).
+// A callback must not destroy its own monitor (the zone registry refuses
+// that). stateLock_ guards the active flag and is held across the socket
+// manager's interceptor calls (never taken during a delivery).
 #include "model/monitor/AsyncCallbacks.h"
 #include "model/monitor/AsyncUpdateHandlerWrapper.h"
+#include "model/monitor/DeliveryList.h"
 #include "model/monitor/IAsyncUpdateHandler.h"
 #include "model/monitor/NetworkTrafficTranslator.h"
 #include "stack/core/PktInterceptor.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 namespace ky {
 
@@ -59,6 +57,7 @@ public:
     ZoneMonitor(const ZoneMonitor& other);
     ZoneMonitor& operator=(const ZoneMonitor&) = delete;
     // Deactivates, waits for a delivery in progress, stops the translator.
+    // Must not run on the monitor's own delivery thread.
     ~ZoneMonitor() override;
 
     uint32_t GetAddress() const { return address_; }
@@ -68,7 +67,8 @@ public:
     void AddDataCallback(CVDataCallback callback);
     void AddStatusCallback(CVStatusCallback callback);
     void AddHandler(IAsyncUpdateHandler* handler);
-    // The first registration of it goes; unknown ones change nothing.
+    // The first registration of it goes; unknown ones change nothing. See
+    // above for the wait.
     void RemoveDataCallback(CVDataCallback callback);
     void RemoveStatusCallback(CVStatusCallback callback);
     void RemoveHandler(IAsyncUpdateHandler* handler);
@@ -84,34 +84,26 @@ public:
 
     // Registrations in the delivery list (wrappers and direct handlers).
     size_t DeliveryCount() const;
+    // True on the thread that is delivering a record of this monitor (its
+    // callbacks run there).
+    bool DeliversOnCurrentThread() const { return delivery_.DeliversOnCurrentThread(); }
     // The wrapper of a callback, or null (for tests and the registry).
     const AsyncUpdateHandlerWrapper* FindDataWrapper(CVDataCallback callback) const;
     const AsyncUpdateHandlerWrapper* FindStatusWrapper(CVStatusCallback callback) const;
     const NetworkTrafficTranslator& Translator() const { return *translator_; }
 
 private:
-    using Wrappers = std::list<AsyncUpdateHandlerWrapper>;
-
     KynetSocketManager& Manager() const;
+    template <typename Callback>
+    void AddCallback(Callback callback);
     template <typename Match>
-    void RemoveWrapper(Match match);
-    // Keeps the next delivery waiting while a removal is under way.
-    class RemovalTurn;
-    void WaitForRemovals();
-    void Compact();  // deliveryLock_ held
+    const AsyncUpdateHandlerWrapper* FindWrapper(Match match) const;
 
     const uint32_t address_;
     KynetSocketManager* const manager_;
 
-    mutable std::recursive_mutex deliveryLock_;
-    Wrappers wrappers_;                          // stable addresses
-    Wrappers retired_;                           // removed during a delivery, freed after it
-    std::vector<IAsyncUpdateHandler*> delivery_; // null: removed during the current delivery
-    bool delivering_ = false;
-
-    std::mutex turnLock_;
-    std::condition_variable removalsDone_;
-    int removers_ = 0;
+    std::mutex registrationLock_;  // makes find-then-add one step; never held during a delivery
+    DeliveryList delivery_;        // wrappers (owned) and direct handlers, in registration order
 
     mutable std::mutex stateLock_;
     PktInterceptor interceptor_;

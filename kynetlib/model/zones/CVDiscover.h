@@ -17,6 +17,7 @@
 // it one-based (as the Vorm file numbers them).
 #include "CVDiscoverBuilder.h"
 #include "CVInterfaceRecords.h"
+#include "LibraryLock.h"
 #include "stack/session/corvane/KynetCVEventHandler.h"
 
 #include <cstdint>
@@ -99,7 +100,7 @@ private:
     uint32_t ReadText(uint32_t address, uint32_t timeoutMs, uint8_t kind, uint16_t vm, uint16_t element, char* text,
                       uint16_t size, uint32_t failure);
 
-    std::unique_lock<std::recursive_mutex> guard_;
+    std::unique_lock<LibraryLock> guard_;
     DriverSettings* link_ = nullptr;
     std::unique_ptr<CVDiscoverBuilder> builder_;
     uint8_t zeroBased_;

@@ -103,6 +103,13 @@ ZoneLog* CVZoneImp::GetLogPtr(const std::string& path)
     return nullptr;
 }
 
+bool CVZoneImp::DeliversOnCurrentThread() const
+{
+    for (const auto& monitor : monitors_)
+        if (monitor->DeliversOnCurrentThread()) return true;
+    return model_ && model_->DeliversOnCurrentThread();
+}
+
 IZoneMonitor* CVZoneImp::FindMonitor(uint32_t address)
 {
     for (auto& monitor : monitors_)

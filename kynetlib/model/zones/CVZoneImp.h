@@ -67,6 +67,9 @@ public:
     void RemoveAsyncStatusCallback(uint32_t address, CVStatusCallback callback);
     void RemoveJPIAsyncStatusCallback(uint32_t address, IAsyncUpdateHandler* handler);
     size_t MonitorCount() const { return monitors_.size(); }
+    // True on a thread that is delivering one of the zone's records to its
+    // callbacks (a monitor's or the model's).
+    bool DeliversOnCurrentThread() const;
 
     uint32_t GetHandle() const { return handle_; }
     uint32_t GetLinkKind() const { return linkKind_; }

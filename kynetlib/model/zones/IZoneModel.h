@@ -28,6 +28,9 @@ public:
     // The handler receives nothing once this returns (a delivery in progress
     // is waited for).
     virtual void RemoveAsyncHandler(IAsyncUpdateHandler* handler) = 0;
+    // True on a thread that is delivering the model's records to its
+    // handlers (a callback of the zone runs there).
+    virtual bool DeliversOnCurrentThread() const { return false; }
 };
 
 } // namespace ky

@@ -25,6 +25,9 @@ public:
     virtual void RemoveDataCallback(CVDataCallback callback) = 0;
     virtual void RemoveStatusCallback(CVStatusCallback callback) = 0;
     virtual void RemoveHandler(IAsyncUpdateHandler* handler) = 0;
+    // True on the thread that is delivering a record of this monitor (its
+    // callbacks run there).
+    virtual bool DeliversOnCurrentThread() const { return false; }
 };
 
 using ZoneMonitorFactory = std::function<std::unique_ptr<IZoneMonitor>(uint32_t address)>;

@@ -72,7 +72,7 @@ bool LSMZoneModel::RequestStatusDump()
 void LSMZoneModel::AttachHandlers()
 {
     LSMDispatchCenter* center = LSMDispatchCenter::Instance();
-    for (IAsyncUpdateHandler* handler : handlers_) center->RegisterHandler(handler);
+    for (const auto& handler : handlers_) center->RegisterHandler(handler);
     attached_ = true;
 }
 
@@ -82,7 +82,7 @@ void LSMZoneModel::Deactivate()
     if (!attached_) return;
     attached_ = false;
     LSMDispatchCenter* center = LSMDispatchCenter::Instance();
-    for (IAsyncUpdateHandler* handler : handlers_) center->UnregisterHandler(handler);
+    for (const auto& handler : handlers_) center->UnregisterHandler(handler.get());
 }
 
 void LSMZoneModel::AddStatusCallback(CVStatusCallback callback)
@@ -94,23 +94,35 @@ void LSMZoneModel::AddStatusCallback(CVStatusCallback callback)
             return;
         }
     }
-    statusCallbacks_.push_back(std::make_unique<AsyncUpdateHandlerWrapper>(callback));
-    AddAsyncHandler(statusCallbacks_.back().get());
+    statusCallbacks_.push_back(std::make_shared<AsyncUpdateHandlerWrapper>(callback));
+    Add(statusCallbacks_.back());
 }
 
 void LSMZoneModel::AddAsyncHandler(IAsyncUpdateHandler* handler)
 {
-    if (handler == nullptr || std::find(handlers_.begin(), handlers_.end(), handler) != handlers_.end()) return;
+    if (handler != nullptr) Add(std::shared_ptr<IAsyncUpdateHandler>(std::shared_ptr<void>(), handler));  // not owned
+}
+
+void LSMZoneModel::Add(std::shared_ptr<IAsyncUpdateHandler> handler)
+{
+    for (const auto& known : handlers_)
+        if (known.get() == handler.get()) return;
     handlers_.push_back(handler);
-    if (attached_) LSMDispatchCenter::Instance()->RegisterHandler(handler);
+    if (attached_) LSMDispatchCenter::Instance()->RegisterHandler(std::move(handler));
 }
 
 void LSMZoneModel::RemoveAsyncHandler(IAsyncUpdateHandler* handler)
 {
-    auto it = std::find(handlers_.begin(), handlers_.end(), handler);
+    auto it = std::find_if(handlers_.begin(), handlers_.end(), [handler](const auto& h) { return h.get() == handler; });
     if (it == handlers_.end()) return;
     handlers_.erase(it);
     if (attached_) LSMDispatchCenter::Instance()->UnregisterHandler(handler);
+}
+
+bool LSMZoneModel::DeliversOnCurrentThread() const
+{
+    if (monitor_ && monitor_->DeliversOnCurrentThread()) return true;
+    return attached_ && LSMDispatchCenter::Instance()->DeliversOnCurrentThread();
 }
 
 ZoneModelRequest LSMZoneModel::Request(LSMDescriptor& descriptor)

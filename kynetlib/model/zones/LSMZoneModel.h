@@ -7,7 +7,9 @@
 // false or throws. The model's monitor (all traffic into the model's input
 // handler) comes from the registry's monitor factory when one is installed.
 //
-// Threads: the zone's (caller's thread, registry lock held).
+// Threads: the zone's (caller's thread, registry lock held). The status
+// callbacks' wrappers are shared with the dispatch centre, so that one whose
+// call is in progress outlives its model.
 #include "IZoneModel.h"
 #include "IZoneMonitor.h"
 #include "ZoneInitialisation.h"
@@ -33,16 +35,19 @@ public:
     void AddStatusCallback(CVStatusCallback callback) override;
     void AddAsyncHandler(IAsyncUpdateHandler* handler) override;
     void RemoveAsyncHandler(IAsyncUpdateHandler* handler) override;
+    bool DeliversOnCurrentThread() const override;
 
     LSM& Model() { return *lsm_; }
     // The request a zone-creating entry point passes for a client's descriptor.
     static ZoneModelRequest Request(LSMDescriptor& descriptor);
 
 private:
+    void Add(std::shared_ptr<IAsyncUpdateHandler> handler);
+
     std::unique_ptr<LSM> lsm_;
     std::unique_ptr<IZoneMonitor> monitor_;
-    std::vector<IAsyncUpdateHandler*> handlers_;
-    std::vector<std::unique_ptr<AsyncUpdateHandlerWrapper>> statusCallbacks_;
+    std::vector<std::shared_ptr<IAsyncUpdateHandler>> handlers_;  // the plain ones not owned
+    std::vector<std::shared_ptr<AsyncUpdateHandlerWrapper>> statusCallbacks_;
     bool attached_ = false;  // handlers are on the dispatch centre
 };
 

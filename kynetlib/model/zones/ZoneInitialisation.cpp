@@ -104,7 +104,7 @@ uint32_t InitCommunication(CVCommMethod* method, ZoneModelRequest* model, CVDiag
                            uint32_t** handleOut)
 {
     ZoneRegistry& registry = ZoneRegistry::Instance();
-    std::lock_guard<std::recursive_mutex> guard(registry.Lock());
+    std::lock_guard guard(registry.Lock());
 
     if (uint32_t r = ValidateCommMethod(method, model, diagnostics); r != rc::Success) return r;
     if (CVZoneImp* active = registry.GetActiveZone()) {

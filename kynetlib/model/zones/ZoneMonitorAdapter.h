@@ -27,6 +27,7 @@ public:
     void RemoveDataCallback(CVDataCallback callback) override { monitor_.RemoveDataCallback(callback); }
     void RemoveStatusCallback(CVStatusCallback callback) override { monitor_.RemoveStatusCallback(callback); }
     void RemoveHandler(IAsyncUpdateHandler* handler) override { monitor_.RemoveHandler(handler); }
+    bool DeliversOnCurrentThread() const override { return monitor_.DeliversOnCurrentThread(); }
 
 private:
     ZoneMonitor monitor_;

@@ -4,7 +4,8 @@
 // the back-ends through which zones reach the system (link owner, requests,
 // monitor factory).
 //
-// Lock: one re-entrant registry lock guards all of it. It comes first in the
+// Lock: one re-entrant registry lock (the library lock, LibraryLock.h)
+// guards all of it. It comes first in the
 // stack's lock order, before the socket manager (rank 1), the router's
 // registration lock (2), the comm mediator (3) and the chain-link locks (4):
 // a thread holding it may take those, never the reverse. Receive and worker
@@ -18,6 +19,7 @@
 #include "ILinkOwner.h"
 #include "ISystemSessions.h"
 #include "IZoneMonitor.h"
+#include "LibraryLock.h"
 
 #include <cstdint>
 #include <functional>
@@ -35,10 +37,11 @@ public:
 
     static ZoneRegistry& Instance();
 
-    std::recursive_mutex& Lock() { return lock_; }
+    LibraryLock& Lock() { return lock_; }
 
-    // New handle: 0x1000 + number of zones, or the next value above it that
-    // no live zone holds (handles stay unique after a destroy).
+    // New handle: 0x1000 for the first zone of the process, then one more
+    // per zone. A handle is never handed out twice (until Reset), so a kept
+    // copy of a destroyed zone's handle never reaches another zone.
     uint32_t NewZoneHandle();
     uint32_t CreateZone(const DriverSettings& settings, const std::string& name, bool keepLinkOpen);
     uint32_t CreateZone(const DriverSettings& settings, const AuthenticationSettings& auth, const std::string& name,
@@ -48,8 +51,10 @@ public:
     CVZoneImp* FindZone(const uint32_t* handle);
     CVZoneImp* GetActiveZone() { return active_; }
     void SetActiveZone(CVZoneImp* zone) { active_ = zone; }
-    // 0xFD0D0009 for an unknown handle; else the zone is taken out of the
-    // registry, deactivated (its link closed when it kept it open) and
+    // 0xFD0D0009 for an unknown (or destroyed) handle. 0xFF020004 when the
+    // calling thread is delivering one of the zone's own records (a callback
+    // of the zone destroying it; nothing changes). Else the zone is taken out
+    // of the registry, deactivated (its link closed when it kept it open) and
     // destroyed, and 0xFF000000. The deactivation and destruction wait for a
     // client callback of the zone that is running, without the registry lock
     // (unless the caller holds it), so such a callback may call the library.
@@ -72,18 +77,20 @@ public:
     // dispatch centre there).
     void SetLastZoneHook(std::function<void()> hook) { lastZoneHook_ = std::move(hook); }
 
-    // Destroys every zone and restores the defaults (process unload, tests).
+    // Destroys every zone and restores the defaults, the handle count
+    // included (process unload, tests).
     void Reset();
 
 private:
     ZoneRegistry();
     uint32_t Insert(uint32_t handle, std::unique_ptr<CVZoneImp> zone);
 
-    std::recursive_mutex lock_;
+    LibraryLock lock_;
     std::map<uint32_t, std::unique_ptr<CVZoneImp>> zones_;
     std::vector<uint32_t> handles_;
     CVZoneImp* active_ = nullptr;
     uint32_t defaultHandle_ = 0;
+    uint32_t nextHandle_ = kFirstHandle;
     uint32_t nameCounter_ = 0;
     std::unique_ptr<ILinkOwner> ownLinkOwner_;
     std::unique_ptr<ISystemSessions> ownSessions_;

@@ -2,6 +2,7 @@
 
 #include "paths/DrivePath.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -222,6 +223,17 @@ std::string DiagnosticLogs::VerboseFormat(std::string_view format, const std::ve
     if (out.size() > kLineLimit)
         out.resize(kLineLimit);
     return out;
+}
+
+void DiagnosticLogs::WriteDebugNotice(const std::string& line)
+{
+    Files& files = TheFiles();
+    std::lock_guard<std::mutex> guard(files.mutex);
+    if (files.debug == nullptr)
+        return;
+    std::fwrite(line.data(), 1, std::min(line.size(), kLineLimit), files.debug);
+    std::fputc('\n', files.debug);
+    std::fflush(files.debug);
 }
 
 int DiagnosticLogs::WriteVerbose(const char* format, const std::vector<Argument>& arguments)

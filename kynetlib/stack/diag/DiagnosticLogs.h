@@ -1,12 +1,14 @@
 #pragma once
 // The debug trace ("c:\kyDebug.txt") and the verbose log ("c:\kyVerbose.txt"),
 // both mapped through the drive-root helper. Loading the library creates both
-// files empty (OpenAtLoad from the library's load hook). The debug trace stays
-// empty unless the environment variable KYNET_DEBUG_LEVEL (read at load)
-// names a level from 1 (most important) to 4 (most detailed): Ky_Debug then
-// writes each text of that level or a more important one, as formatted and
-// flushed. The verbose log writes one line per call, flushed; concurrent callers
-// may interleave lines but never tear one (a lock guards the stream).
+// files empty (OpenAtLoad from the library's load hook). The debug trace
+// (Ky_Debug) writes nothing unless the environment variable KYNET_DEBUG_LEVEL
+// (read at load) names a level from 1 (most important) to 4 (most detailed):
+// Ky_Debug then writes each text of that level or a more important one, as
+// formatted and flushed. Whatever the level, the file holds the few notices a
+// client must be able to read (WriteDebugNotice), such as lost monitor
+// updates. The verbose log writes one line per call, flushed; concurrent
+// callers may interleave lines but never tear one (a lock guards the streams).
 //
 // The caller's format text never reaches printf as a format: VerboseFormat
 // reads it itself, takes the typed arguments in order for the conversions
@@ -44,6 +46,10 @@ public:
     // Formats and appends one line (cut to 1023 characters) when the verbose
     // log is open; returns the number of characters written, or -1.
     static int WriteVerbose(const char* format, const std::vector<Argument>& arguments);
+
+    // Appends one line (cut to 1023 characters) to the debug trace file,
+    // flushed, when it is open. The text is taken as it stands.
+    static void WriteDebugNotice(const std::string& line);
 
     // The formatting alone.
     static std::string VerboseFormat(std::string_view format, const std::vector<Argument>& arguments);

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -57,7 +58,12 @@ bool MessageNameTable::LoadMessageFile(const char* path)
         state.path = kDefaultPath;
         return false;
     }
-    std::ifstream file(plat::DrivePath::Map(path));
+    // Only a regular file loads: a folder would open and read as empty.
+    const std::string mapped = plat::DrivePath::Map(path);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(mapped, error))
+        return false;
+    std::ifstream file(mapped);
     if (!file)
         return false;
 

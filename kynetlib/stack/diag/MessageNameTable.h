@@ -16,8 +16,9 @@ public:
     static constexpr const char* kDefaultPath = "c:/kynetpc.msg";
     static constexpr size_t kMaxNameLength = 79;
 
-    // Null path: the remembered path becomes the default, false. A file that
-    // cannot be opened: false, nothing changes. Else remembers the path,
+    // Null path: the remembered path becomes the default, false. A path that
+    // is not a readable regular file (missing, a folder, unreadable): false,
+    // nothing changes. Else remembers the path,
     // fills the table when it is still empty, true. Drive paths ("c:/...")
     // are mapped through the drive-root helper.
     static bool LoadMessageFile(const char* path);

@@ -110,6 +110,16 @@ void SimNode::SetNodeStateEntries(uint16_t count) {
     nodeStateEntries_ = count;
 }
 
+void SimNode::SetFabricNode(uint8_t stage, uint16_t node, std::vector<uint16_t> entries) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    fabricNodes_[{stage, node}] = std::move(entries);
+}
+
+void SimNode::SetAnnounceSwitches(bool announce) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    announceSwitches_ = announce;
+}
+
 void SimNode::SetMetrics(const std::array<uint16_t, 5>& metrics) {
     std::lock_guard<std::mutex> guard(mutex_);
     metrics_ = metrics;
@@ -314,21 +324,19 @@ void SimNode::OnPacket(const Bytes& packet) {
     changed_.notify_all();
     if (observer) observer(packet);
     if (mode == Mode::Silent) return;
-    // A group request is answered by the group (a virtual matrix answers as
-    // itself); a device query to a group is answered by each device.
-    const bool query = p.protocolClass == kCoreClass && p.command == 0;
-    const uint32_t me = group && !query ? p.destination : address_;
+    // As a member node answers: a request to a group (a virtual matrix, or a
+    // device query to all) goes back from the node's own address to that
+    // group; a request to the node back to its sender.
+    const uint32_t replyTo = group ? p.destination : p.source;
     std::vector<Bytes> answers;
     if (script) {
         answers = script(packet);
     } else if (mode == Mode::Error) {
         std::lock_guard<std::mutex> guard(mutex_);
-        answers.push_back(Reply(me, p.source, p.protocolClass, static_cast<uint8_t>(p.service + 1), p.target,
+        answers.push_back(Reply(address_, replyTo, p.protocolClass, static_cast<uint8_t>(p.service + 1), p.target,
                                 errorSeverity_, errorCode_, {}));
     } else {
-        // Answers to a device query go to the group the query was sent to.
-        const uint32_t replyTo = group && query ? p.destination : p.source;
-        answers = Answer(packet, replyTo, me, p.protocolClass, p.target, p.command, p.data, p.dataLength,
+        answers = Answer(packet, replyTo, address_, p.protocolClass, p.target, p.command, p.data, p.dataLength,
                          p.dispatch == KynetPacket::Dispatch::Request);
     }
     if (mode == Mode::AfterNext) {
@@ -460,8 +468,9 @@ std::vector<Bytes> SimNode::AnswerPublishService(uint32_t library, uint32_t me, 
     return {Header(me, library, kCoreClass, kCoreRequest, KynetPacket::ShortMessage, target)};
 }
 
-std::vector<Bytes> SimNode::AnswerVmRequest(uint32_t library, uint32_t me, uint32_t target, uint8_t command,
+std::vector<Bytes> SimNode::AnswerVmRequest(uint32_t group, uint32_t me, uint32_t target, uint8_t command,
                                             const uint8_t* data, size_t length, bool& handled) {
+    const uint32_t library = group;  // every answer goes to the group
     constexpr uint8_t kSwitch = 0, kStatus = 1, kAttribute = 21;
     handled = true;
     std::lock_guard<std::mutex> guard(mutex_);
@@ -479,13 +488,26 @@ std::vector<Bytes> SimNode::AnswerVmRequest(uint32_t library, uint32_t me, uint3
                               failure->second.code, {})};
             }
         }
-        for (size_t i = 0; i < destinations; ++i)
-            crosspoints_[{me, KynetPacket::ReadU16(data + 4 + 2 * (sources + i))}] = source;
-        return {Header(me, library, kProductClass, kProductRequest, KynetPacket::ShortMessage, target)};
+        std::vector<Bytes> answers{Header(me, library, kProductClass, kProductRequest, KynetPacket::ShortMessage, target)};
+        for (size_t i = 0; i < destinations; ++i) {
+            const uint16_t destination = KynetPacket::ReadU16(data + 4 + 2 * (sources + i));
+            crosspoints_[{group, destination}] = source;
+            if (!announceSwitches_) continue;
+            // The status change as the matrix announces it: one pair, short message.
+            Bytes change = Header(me, group, kProductClass, kProductStatus, KynetPacket::ShortMessage, 0);
+            change.push_back(0);
+            Put16(change, 4);
+            change.push_back(5);
+            change.push_back(1);
+            Put16(change, source);
+            Put16(change, destination);
+            answers.push_back(std::move(change));
+        }
+        return answers;
     }
     if (command == kStatus && length >= 6) {
         const uint16_t output = KynetPacket::ReadU16(data + 4);
-        auto it = crosspoints_.find({me, output});
+        auto it = crosspoints_.find({group, output});
         const uint16_t source = it == crosspoints_.end() ? 0xFFFF : it->second;
         Bytes reply{1};
         Put16(reply, source);
@@ -498,14 +520,14 @@ std::vector<Bytes> SimNode::AnswerVmRequest(uint32_t library, uint32_t me, uint3
         Put16(reply, start);
         std::vector<uint16_t> statuses;
         for (uint32_t output = start; output < outputs_ && statuses.size() < 31; ++output) {
-            auto it = crosspoints_.find({me, static_cast<uint16_t>(output)});
+            auto it = crosspoints_.find({group, static_cast<uint16_t>(output)});
             statuses.push_back(it == crosspoints_.end() ? 0xFFFF : it->second);
         }
         PutEntries(reply, statuses, 31);
         return {Reply(me, library, kProductClass, kProductStatus, target, 0, 32, reply)};
     }
     constexpr uint8_t kMatrixInfo = 6, kNamespace = 15, kAvailablePresets = 16;
-    const uint16_t vm = static_cast<uint16_t>(me & 0xFFFF);
+    const uint16_t vm = static_cast<uint16_t>(group & 0xFFFF);
     if (command == kMatrixInfo && matrices_.count(vm))
         return {Reply(me, library, kProductClass, kProductStatus, target, 0, 6, MatrixInfo(vm))};
     if (command == kNamespace && length >= 5)
@@ -545,8 +567,13 @@ std::vector<Bytes> SimNode::AnswerNodeRequest(uint32_t library, uint32_t me, uin
     } else if (command == kNodeState && length >= 6) {
         code = 15;
         reply.assign(data, data + 6);
+        // Payload: a, stage, BE16 node, BE16 d.
         std::vector<uint16_t> entries;
-        for (uint16_t i = 0; i < nodeStateEntries_; ++i) entries.push_back(static_cast<uint16_t>(0x0100 + i));
+        if (auto it = fabricNodes_.find({data[1], KynetPacket::ReadU16(data + 2)}); it != fabricNodes_.end()) {
+            entries = it->second;
+        } else {
+            for (uint16_t i = 0; i < nodeStateEntries_; ++i) entries.push_back(static_cast<uint16_t>(0x0100 + i));
+        }
         PutEntries(reply, entries, kMaxEntries);
     } else if (command == kHeartbeat) {
         // One entry per matrix: a reserved byte, BE16 number, state.

@@ -13,17 +13,22 @@
 // - global-preset execution and definition (basic commands 3 and 18) are
 //   not answered: the library awaits nothing for them;
 // - switches (basic command 0) set the crosspoints of the addressed virtual
-//   matrix and are acknowledged; a destination told to fail is answered
-//   with the error instead; status (1, reply 4) answers an output's source
+//   matrix and are acknowledged (and, when told to announce, followed by
+//   the status change of each destination); a destination told to fail is
+//   answered with the error instead; status (1, reply 4) answers an output's source
 //   (0xFFFF when none); the status attribute (21 kind 0, reply 32) answers
 //   up to 31 statuses from an output on, over the outputs the test set;
 // - slot IDs (node command 9, reply 10 + kind), node list (15, reply 14),
-//   Trivant node state (16, reply 15) and metrics (17, reply 16) from
+//   Trivant node state (16, reply 15: the entries set for the stage and
+//   node asked, else the default entries) and metrics (17, reply 16) from
 //   tables the test may set;
 // - route stages (10 to 14), cache operations, reboot and the other
 //   product requests with the acknowledgement;
-// - a device query to a group address with its device information, from the
-//   node's own address.
+// - a device query to a group address with its device information.
+// Requests to a group address (a virtual matrix, 0x80000000 | vm) are
+// answered as a member node of the system answers them: from the node's own
+// address to that group address; requests to the node from its address to
+// the library.
 // It can be told to stay silent, to answer with an error, to answer late, to
 // answer each request only after the next one, to answer with a scripted
 // packet of its own, and to send events; it records every request it
@@ -81,6 +86,11 @@ public:
     void SetSlotIDs(std::vector<uint16_t> ids);
     void SetNodeList(std::vector<uint16_t> nodes);
     void SetNodeStateEntries(uint16_t count);
+    // The node-state entries of one fabric node (stage, node number).
+    void SetFabricNode(uint8_t stage, uint16_t node, std::vector<uint16_t> entries);
+    // After each switch it acknowledges, the node announces the new source of
+    // every destination to the matrix group (a status change, kind 1).
+    void SetAnnounceSwitches(bool announce);
     void SetMetrics(const std::array<uint16_t, 5>& metrics);
     // Outputs of every virtual matrix (default 16).
     void SetOutputs(uint16_t outputs);
@@ -146,13 +156,15 @@ public:
 
 private:
     void OnPacket(const Bytes& packet);
-    std::vector<Bytes> Answer(const Bytes& request, uint32_t source, uint32_t destination, uint8_t protocolClass,
+    // Answers go from `me` to `to` (the library, or the group of a group request).
+    std::vector<Bytes> Answer(const Bytes& request, uint32_t to, uint32_t me, uint8_t protocolClass,
                               uint32_t target, uint8_t command, const uint8_t* data, size_t length, bool extended);
     std::vector<Bytes> AnswerNodeRequest(uint32_t library, uint32_t me, uint32_t target, uint8_t command,
                                          const uint8_t* data, size_t length);
     std::vector<Bytes> AnswerPublishService(uint32_t library, uint32_t me, uint32_t target, uint8_t command,
                                             const uint8_t* data, size_t length);
-    std::vector<Bytes> AnswerVmRequest(uint32_t library, uint32_t me, uint32_t target, uint8_t command,
+    // `group`: the matrix's group address, to which the answers go.
+    std::vector<Bytes> AnswerVmRequest(uint32_t group, uint32_t me, uint32_t target, uint8_t command,
                                        const uint8_t* data, size_t length, bool& handled);
     void TimerLoop();
 
@@ -175,6 +187,8 @@ private:
     std::vector<uint16_t> slotIDs_{1, 2, 3};
     std::vector<uint16_t> nodeList_{0x0010, 0x0011};
     uint16_t nodeStateEntries_ = 4;
+    std::map<std::pair<uint8_t, uint16_t>, std::vector<uint16_t>> fabricNodes_;
+    bool announceSwitches_ = false;
     std::array<uint16_t, 5> metrics_{1, 2, 3, 4, 5};
     uint16_t outputs_ = 16;
     std::map<std::pair<uint32_t, uint16_t>, uint16_t> crosspoints_;

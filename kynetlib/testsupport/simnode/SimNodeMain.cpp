@@ -15,6 +15,9 @@
 //   mode answer | mode silent | mode late MS | mode error SEVERITY CODE
 //   mode afternext       (each request answered right after the next one arrives)
 //   nodestate COUNT      (entries of the Trivant node-state reply)
+//   fabricnode STAGE NODE ENTRY... (the node-state entries of that fabric node)
+//   announce on|off      (after a switch, announce each destination's new
+//                          source to the matrix group)
 //   slots ID...          (slot IDs)
 //   identity LETTER NAME (the enclosure's model letter, e.g. E, and its name)
 //   outputs COUNT        (outputs of every virtual matrix)
@@ -90,6 +93,21 @@ bool Control(SimNode& node, const std::string& line) {
         unsigned count = 0;
         if (!(in >> count)) return false;
         node.SetNodeStateEntries(static_cast<uint16_t>(count));
+        return true;
+    }
+    if (word == "fabricnode") {
+        unsigned stage = 0, number = 0;
+        if (!(in >> stage >> number) || stage > 0xFF || number > 0xFFFF) return false;
+        std::vector<uint16_t> entries;
+        for (unsigned entry = 0; in >> entry;) entries.push_back(static_cast<uint16_t>(entry));
+        node.SetFabricNode(static_cast<uint8_t>(stage), static_cast<uint16_t>(number), entries);
+        return true;
+    }
+    if (word == "announce") {
+        std::string onOff;
+        in >> onOff;
+        if (onOff != "on" && onOff != "off") return false;
+        node.SetAnnounceSwitches(onOff == "on");
         return true;
     }
     if (word == "identity") {

@@ -85,9 +85,9 @@ TEST(ErrorReasonE2E, FailedSaveShowsTheSystemsReason) {
     EXPECT_FALSE(fs::exists(target));
 }
 
-// A data file of another product, opened in the Wirelyn wizard: the fixed
-// message, the reason in the log, and the wizard stays unmodified (Quit
-// asks nothing).
+// A data file of another product, opened in the Wirelyn wizard: the box and
+// the log say whose file it is (not that its version is too old), and the
+// wizard stays unmodified (Quit asks nothing).
 TEST(ErrorReasonE2E, FileOfAnotherProductLeavesTheWizardUnmodified) {
     TindrelRun run;
     const fs::path pelder = run.Root() / "pelder.xml";
@@ -103,11 +103,13 @@ TEST(ErrorReasonE2E, FileOfAnotherProductLeavesTheWizardUnmodified) {
                                                 pelder.string(), "OK", "@item WIRELYN_Wizard Quit"}),
               0)
         << run.TranscriptText() << run.Stderr();
-    const TranscriptLine* box = run.Find("msgbox", "Unexpected error opening file");
+    const std::string expected = "Unable to open " + pelder.string() + ": it is a Pelder file, not a Wirelyn file";
+    const TranscriptLine* box = run.Find("msgbox", "Unable to open");
     ASSERT_NE(box, nullptr) << run.TranscriptText();
-    EXPECT_EQ(box->text, "Unexpected error opening file " + pelder.string());
+    EXPECT_EQ(box->text, expected);
     EXPECT_EQ(run.Find("msgbox", "before closing"), nullptr) << run.TranscriptText();
-    EXPECT_TRUE(Has(ErrorLog(run), "File version does not meet minimum of ")) << ErrorLog(run);
+    EXPECT_TRUE(Has(ErrorLog(run), expected)) << ErrorLog(run);
+    EXPECT_FALSE(Has(ErrorLog(run), "File version")) << ErrorLog(run);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Fendra_Wizard.h"
 
+#include "frame/DataFileCheck.h"
 #include "frame/DocumentWizardHost.h"
 #include "frame/ElementRegisters.h"
 #include "frame/ElementValueText.h"
@@ -37,8 +38,6 @@ std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -125,6 +124,13 @@ bool Fendra_Wizard::Init(std::shared_ptr<IConfigController> controller, std::sha
     m_dataFile = std::make_unique<TindrelData>();
     if (host_) host_->SetPrefAutoLoadOnOpen(true);
     ShowProductPicture(m_controller->deviceName());
+    // The window opens on the first element the slider can edit.
+    for (int i = 0; i < ListView1->count(); ++i) {
+        if (SliderHolds(ListView1->item(i)->text().toStdString())) {
+            ListView1->setCurrentRow(i);
+            break;
+        }
+    }
     ShowElement(ListView1->currentItem());
     return true;
 }
@@ -285,23 +291,23 @@ void Fendra_Wizard::SetLinkMenus() {
     const bool serial = ehSerialKynet != nullptr;
     Enable_DisableCOM->setEnabled(serial);
     SerialPortSettings->setEnabled(serial);
-    if (!serial) return;
-    const std::string caption = Enable_DisableCOM->text().toStdString();
-    if (Contains(caption, "&Disable COM")) SetComCaption(true);
-    else if (Contains(caption, "&Enable COM")) SetComCaption(false);
+    // The COM item says what it will do to the link as it is now.
+    ShowComState();
 }
 
-void Fendra_Wizard::SetDeviceDescription() {
-    AppState::Instance().firmwareVersionText = m_controller->deviceName() + " " + m_device->FirmwareVersion();
-}
+void Fendra_Wizard::SetDeviceDescription() { ShowBoardVersion(); }
 
 bool Fendra_Wizard::CheckConnection() {
     if (!m_device) return false;
-    if (!m_device->IsConnected()) {
+    // A link that found no board has none to check: it connects first, and
+    // again on each Retry.
+    auto connectIfDown = [this] {
+        if (m_device->IsConnected()) return;
         int32_t pid = m_controller->pid();
         int32_t vid = m_controller->vid();
         m_device->connect(pid, vid);
-    }
+    };
+    connectIfDown();
     for (;;) {
         const bool answers = DeviceAnswers();
         if (answers) {
@@ -310,11 +316,13 @@ bool Fendra_Wizard::CheckConnection() {
             break;
         }
         SetConnectedPicture("brokenlink_on_grey.jpg");
+        ShowComState();
         if (AskCommunicationRetry("Unable to establish communication with " + m_controller->deviceName()) !=
             plat::MsgAnswer::Retry) {
             AppState::Instance().firmwareVersionText.clear();
             return false;
         }
+        connectIfDown();
     }
     SetMenusEnabled(true);
     return true;
@@ -351,12 +359,26 @@ std::string Fendra_Wizard::FormatElementValue(const std::string& name, int32_t v
     return ElementValueText::FormatValueText(name, value);
 }
 
+bool Fendra_Wizard::SliderHolds(const std::string& name) {
+    try {
+        return ElementRegisters::Maximum(*m_controller, name) <= kSliderMaximum;
+    } catch (...) {
+        return false;
+    }
+}
+
 void Fendra_Wizard::RefuseWideElement(const std::string& name, int32_t maximum) {
     // Nothing of this element may be written: the slider no longer shows it.
     m_elementName.clear();
     m_undoValue = -1;
     m_lastValue = -1;
     Undo->setEnabled(false);
+    {
+        ProgramMove quiet(*this);
+        HScroll1->setRange(0, 0);
+        HScroll1->setValue(0);
+    }
+    HScroll1->setEnabled(false);
     ShowStatusMessage(name + " has the range 0 to " + std::to_string(maximum) +
                       ", wider than the slider's 0 to " + std::to_string(kSliderMaximum) +
                       "; it cannot be edited here.");
@@ -402,6 +424,7 @@ void Fendra_Wizard::ShowElement(QListWidgetItem* item) {
             ProgramMove quiet(*this);
             SetScrollRange(value, maximum, minimum);
         }
+        HScroll1->setEnabled(true);
         ShowStatusMessage("");
         ShowValueText(FormatElementValue(text, HScroll1->value()));
         m_elementName = text;
@@ -517,6 +540,11 @@ void Fendra_Wizard::Open_Click() {
     if (!CheckFileNotReserved(path)) return;
 
     plat::BusyCursor busy;
+    const char* source = "Fendra_Wizard::Open_Click";
+    // A file this board cannot take is refused before the settings or the
+    // board see any of it.
+    if (const std::string reason = DataFileCheck::Refusal(path, {kProduct}, kProduct); !reason.empty())
+        return OpenRefused(path, reason, source);
     try {
         m_controller->SetProgressBar(this);
         // The controller loads a data file only for a component it has listed.
@@ -527,16 +555,15 @@ void Fendra_Wizard::Open_Click() {
         if (host_) host_->SetPrefAutoLoadOnOpen(false);
         try {
             loaded = m_controller->InitDeviceFromFile(path);
+        } catch (const plat::ProgramError& e) {
+            if (host_) host_->SetPrefAutoLoadOnOpen(true);
+            return OpenRefused(path, e.Description(), source);
         } catch (...) {
             if (host_) host_->SetPrefAutoLoadOnOpen(true);
             throw;
         }
         if (host_) host_->SetPrefAutoLoadOnOpen(true);
-        if (!loaded) {
-            plat::Ui().Message("Unable to open file " + path + ". See TindrelError.log for details");
-            HideProgressBar();
-            return;
-        }
+        if (!loaded) return OpenRefused(path, "the settings could not be loaded", source);
         m_failureCount = 0;
         const int16_t n = m_controller->GetI2CRegisterCount();
         SetRange(n, 0);
@@ -569,6 +596,9 @@ void Fendra_Wizard::Open_Click() {
         host_->UpdateAllViews(*this, 0, "");
     } catch (...) {
         try { LogCurrentError(); } catch (...) {}
+        // The settings may hold part of the file by now: they differ from the board's.
+        m_modified = true;
+        plat::Ui().Message("Unexpected error opening file " + path);
     }
     HideProgressBar();
 }
@@ -600,12 +630,15 @@ void Fendra_Wizard::SaveAs_Click() {
     SaveNewDataFile(m_dataFile, m_dataFilePath, m_modified, [this](TindrelData& data) { return SaveToFile(data); });
 }
 
+void Fendra_Wizard::AskSaveBeforeClosing() {
+    WizardFrame::AskSaveBeforeClosing(m_modified, "Save " + m_dataFilePath + " file before closing",
+                                      [this] { SaveAs_Click(); });
+}
+
+void Fendra_Wizard::QueryUnload() { AskSaveBeforeClosing(); }
+
 void Fendra_Wizard::Quit_Click() {
-    if (m_modified) {
-        const plat::MsgAnswer answer =
-            plat::Ui().Message("Save " + m_dataFilePath + " file before closing", plat::MsgButtons::YesNo);
-        if (answer == plat::MsgAnswer::Yes) SaveAs_Click();
-    }
+    AskSaveBeforeClosing();
     EndProgram(0);
 }
 

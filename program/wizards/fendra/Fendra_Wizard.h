@@ -110,6 +110,8 @@ public:
 protected:
     void ListView1_ItemClick(QListWidgetItem* item) override;
     void HScroll1_Change() override;
+    // The close box asks the save question of Quit.
+    void QueryUnload() override;
     void ReleaseDevice() override;
     void AdvancedViewOpened() override;
     bool VerifySerialSettings() override { return VerifyLink(); }
@@ -122,9 +124,13 @@ protected:
 private:
     std::vector<WizardMenuItem> MenuItems();
     void ReleaseDocument();
+    void AskSaveBeforeClosing();
     void SetDeviceDescription();
     bool SaveToFile(TindrelData& data);
-    // An element the slider cannot show: said, and nothing of it is edited.
+    // The element's range fits the 16-bit slider.
+    bool SliderHolds(const std::string& name);
+    // An element the slider cannot show: said, the slider reset and
+    // disabled, and nothing of it is edited.
     void RefuseWideElement(const std::string& name, int32_t maximum);
 
     std::unique_ptr<TindrelData> m_dataFile;

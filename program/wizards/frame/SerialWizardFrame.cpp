@@ -36,6 +36,10 @@ void SerialWizardFrame::SetComCaption(bool disable) {
         QString::fromStdString((disable ? "&Disable COM" : "&Enable COM") + std::to_string(ComID())));
 }
 
+void SerialWizardFrame::ShowComState() {
+    if (ehSerialKynet && m_device && Enable_DisableCOM) SetComCaption(m_device->IsConnected());
+}
+
 bool SerialWizardFrame::EnsureConnected() {
     if (!m_device) return false;
     if (!m_device->IsConnected()) {
@@ -48,6 +52,7 @@ bool SerialWizardFrame::EnsureConnected() {
         } catch (...) {
         }
         if (!verified) {
+            ShowComState();
             ShowStatusMessage("Communication failure");
             if (!undoingAfterLostLink_) {
                 undoingAfterLostLink_ = true;
@@ -62,6 +67,7 @@ bool SerialWizardFrame::EnsureConnected() {
     }
     EnableLinkCommands(true);
     ShowLinkPicture();
+    ShowBoardVersion();
     return true;
 }
 
@@ -84,6 +90,8 @@ void SerialWizardFrame::Enable_DisableCOM_Click() {
             SetComCaption(false);
         }
     }
+    // Whatever the events said: the caption names what the next click does.
+    ShowComState();
 }
 
 void SerialWizardFrame::StartLogging_Click() {

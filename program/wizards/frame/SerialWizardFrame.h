@@ -44,6 +44,9 @@ protected:
     int32_t ComID() const;
     // "&Disable COM<n>" or "&Enable COM<n>".
     void SetComCaption(bool disable);
+    // The COM item's caption for the link as it is: "&Disable COM<n>" while
+    // it is up, "&Enable COM<n>" while it is down (serial link only).
+    void ShowComState();
     // The device's link check; an error raised inside it is shown to the
     // operator and counts as no answer.
     bool DeviceAnswers();

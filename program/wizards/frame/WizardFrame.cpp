@@ -526,6 +526,25 @@ bool WizardFrame::CheckFileNotReserved(const std::string& path) {
     return true;
 }
 
+void WizardFrame::OpenRefused(const std::string& path, const std::string& reason, const std::string& source) {
+    const std::string text = "Unable to open " + path + ": " + reason;
+    HideProgressBar();
+    ShowStatusMessage("");
+    try { LogError(text, 0, source); } catch (...) {}
+    plat::Ui().Message(text);
+}
+
+void WizardFrame::AskSaveBeforeClosing(bool modified, const std::string& question,
+                                       const std::function<void()>& save) {
+    if (!modified) return;
+    if (plat::Ui().Message(question, plat::MsgButtons::YesNo) == plat::MsgAnswer::Yes) save();
+}
+
+void WizardFrame::ShowBoardVersion() {
+    if (!m_controller || !m_device) return;
+    AppState::Instance().firmwareVersionText = m_controller->deviceName() + " " + m_device->FirmwareVersion();
+}
+
 void WizardFrame::SaveDataFile(TindrelData& file, const std::string& path, bool& modified,
                                const DataFileWriter& write) {
     bool started = file.IsInitialized();
@@ -612,6 +631,7 @@ QJsonObject WizardFrame::DumpFrameState(const std::vector<QAction*>& commands, c
     slider["max"] = HScroll1->maximum();
     slider["value"] = HScroll1->value();
     slider["largeChange"] = HScroll1->pageStep();
+    slider["enabled"] = HScroll1->isEnabled();
     o["slider"] = slider;
     QJsonArray elements;
     for (int i = 0; i < ListView1->count(); ++i) elements.append(ListView1->item(i)->text());

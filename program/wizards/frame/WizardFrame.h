@@ -155,6 +155,18 @@ public:
     // False, after telling the operator, when the path is the init file's.
     bool CheckFileNotReserved(const std::string& path);
 
+    // A data file the wizard does not take: said once, in a message box and
+    // in the error log, with the reason; the "Opening file" status and the
+    // progress bar go. The wizard is left as it was.
+    void OpenRefused(const std::string& path, const std::string& reason, const std::string& source);
+
+    // The save question of Quit and of the close box: asked when the
+    // settings changed; Yes runs save.
+    void AskSaveBeforeClosing(bool modified, const std::string& question, const std::function<void()>& save);
+
+    // The board the link answers for, in the about box: its name and firmware.
+    void ShowBoardVersion();
+
     // Save and Save As of the wizard's data file. write puts the settings
     // into the file and is true once they are on disk (one SaveFile); modified
     // is the wizard's flag, cleared by a save that worked. A failure is said

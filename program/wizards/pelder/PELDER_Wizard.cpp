@@ -1,5 +1,6 @@
 #include "PELDER_Wizard.h"
 
+#include "frame/DataFileCheck.h"
 #include "frame/DocumentWizardHost.h"
 
 #include "error/ProgramError.h"
@@ -166,7 +167,12 @@ void PELDER_Wizard::changeEvent(QEvent* event) {
     }
 }
 
-void PELDER_Wizard::QueryUnload() {}
+void PELDER_Wizard::QueryUnload() { AskSaveBeforeClosing(); }
+
+void PELDER_Wizard::AskSaveBeforeClosing() {
+    WizardFrame::AskSaveBeforeClosing(link_.modified, "Save " + m_dataFilePath + " file before closing",
+                                      [this] { SaveAs_Click(); });
+}
 
 void PELDER_Wizard::ReleaseDevice() {
     link_.Release();
@@ -191,17 +197,23 @@ std::vector<WizardStatusPanel> PELDER_Wizard::StatusPanels() const {
 }
 
 void PELDER_Wizard::ShowResolution(int32_t width, int32_t height) {
-    const std::string text = std::to_string(width) + "x" + std::to_string(height);
-    SetPanelText("Resolution", text);
-    for (int i = 0; i < static_cast<int>(PelderTiming::ResolutionPresets().size()); ++i)
-        if (QAction* item = Item("Resolution0", i)) item->setChecked(item->text().toStdString() == text);
+    shownResolution_ = std::to_string(width) + "x" + std::to_string(height);
+    SetPanelText("Resolution", shownResolution_);
+    ShowTimingMarks();
 }
 
 void PELDER_Wizard::ShowRefresh(int16_t rate) {
+    shownRefresh_ = rate;
     SetPanelText("Refresh", rate == -1 ? std::string(" ") : std::to_string(rate) + "Hz");
+    ShowTimingMarks();
+}
+
+void PELDER_Wizard::ShowTimingMarks() {
+    for (int i = 0; i < static_cast<int>(PelderTiming::ResolutionPresets().size()); ++i)
+        if (QAction* item = Item("Resolution0", i)) item->setChecked(item->text().toStdString() == shownResolution_);
     for (int i = 0; i < static_cast<int>(PelderTiming::RefreshRates().size()); ++i)
         if (QAction* item = Item("Refresh0", i))
-            item->setChecked(rate != -1 && item->text().toStdString() == std::to_string(rate));
+            item->setChecked(shownRefresh_ != -1 && item->text().toStdString() == std::to_string(shownRefresh_));
 }
 
 void PELDER_Wizard::SetUndoEnabled(bool enabled) {
@@ -248,7 +260,7 @@ bool PELDER_Wizard::ConnectAndVerify() {
         }
         if (verified) {
             ShowConnectedPicture();
-            AppState::Instance().firmwareVersionText = m_controller->deviceName() + " " + m_device->FirmwareVersion();
+            ShowBoardVersion();
             break;
         }
         SetConnectedPicture("brokenlink_on_grey.jpg");
@@ -601,14 +613,28 @@ void PELDER_Wizard::RunTiming(const std::function<void()>& command) {
 void PELDER_Wizard::Resolution0_Click(int index) {
     const auto& presets = PelderTiming::ResolutionPresets();
     if (index < 0 || index >= static_cast<int>(presets.size())) return;
-    RunTiming([&] { timing_.ApplyResolution(presets[static_cast<std::size_t>(index)]); });
+    // The menu ticked the item it ran; the marks show what the board has.
+    try {
+        RunTiming([&] { timing_.ApplyResolution(presets[static_cast<std::size_t>(index)]); });
+    } catch (...) {
+        ShowTimingMarks();
+        throw;
+    }
+    ShowTimingMarks();
 }
 
 void PELDER_Wizard::Refresh0_Click(int index) {
     const auto& rates = PelderTiming::RefreshRates();
     if (index < 0 || index >= static_cast<int>(rates.size())) return;
     const int16_t rate = static_cast<int16_t>(std::stoi(rates[static_cast<std::size_t>(index)]));
-    RunTiming([&] { timing_.ApplyRefresh(rate); });
+    // A refused rate leaves the marks as they were, not the item just ticked.
+    try {
+        RunTiming([&] { timing_.ApplyRefresh(rate); });
+    } catch (...) {
+        ShowTimingMarks();
+        throw;
+    }
+    ShowTimingMarks();
 }
 
 void PELDER_Wizard::ReSync_Click() { timing_.ReSync(); }
@@ -665,11 +691,7 @@ void PELDER_Wizard::AdvancedView_Click() {
 }
 
 void PELDER_Wizard::Quit_Click() {
-    if (link_.modified) {
-        if (plat::Ui().Message("Save " + m_dataFilePath + " file before closing", plat::MsgButtons::YesNo) ==
-            plat::MsgAnswer::Yes)
-            SaveAs_Click();
-    }
+    AskSaveBeforeClosing();
     EndProgram(0);
 }
 
@@ -681,7 +703,29 @@ void PELDER_Wizard::OpenFailed(const std::string& path) {
     HideProgressBar();
 }
 
+std::vector<std::string> PELDER_Wizard::ProductsServed() const {
+    if (Board() == "Lorvet") return {"Lorvet_Channel1", "Lorvet_Channel2", "Lorvet_Channel3"};
+    return {Board()};
+}
+
+std::string PELDER_Wizard::Board() const {
+    if (TreeView1->topLevelItemCount() > 0) return TreeView1->topLevelItem(0)->text(0).toStdString();
+    const std::string product = m_controller ? m_controller->deviceName() : std::string();
+    return product.find("Lorvet") != std::string::npos ? "Lorvet" : product;
+}
+
+void PELDER_Wizard::SelectProductNode() {
+    const std::string product = m_controller->deviceName();
+    for (QTreeWidgetItem* node : NodesInOrder()) {
+        if (node->childCount() == 0 && node->data(0, kKeyRole).toString().toStdString() == product) {
+            TreeView1->setCurrentItem(node);
+            return;
+        }
+    }
+}
+
 void PELDER_Wizard::Open_Click() {
+    const char* source = "PELDER_Wizard::Open_Click";
     std::string path;
     try {
         plat::FileDialogRequest request;
@@ -692,6 +736,10 @@ void PELDER_Wizard::Open_Click() {
         if (!chosen || chosen->empty()) return;
         path = *chosen;
         if (!CheckFileNotReserved(path)) return;
+        // A file this board cannot take is refused before the board is
+        // asked for a writable preset: nothing reaches the board.
+        if (const std::string reason = DataFileCheck::Refusal(path, ProductsServed(), Board()); !reason.empty())
+            return OpenRefused(path, reason, source);
         if (!timing_.TestWritablePreset()) {
             plat::Ui().Message("You must select one of the writable presets (0-2) on the rotary encoder to apply the "
                                "file settings");
@@ -705,21 +753,19 @@ void PELDER_Wizard::Open_Click() {
     m_controller->SetProgressBar(this);
     HideProgressBar();
     try {
-        m_dataFile = std::make_unique<TindrelData>();
         // The controller loads a data file only for a component it has listed.
         m_controller->GetDeviceNames("Option_Name_All", "");
         bool loaded = false;
         try {
             loaded = m_controller->InitDeviceFromFile(path);
-        } catch (const std::exception&) {
-            // Why the file was refused goes to the error log the message points at.
-            try { LogCurrentError(); } catch (...) {}
+        } catch (const plat::ProgramError& e) {
+            return OpenRefused(path, e.Description(), source);
         }
-        if (!loaded) {
-            plat::Ui().Message("Unable to open file " + path + ". See TindrelError.log for details");
-            HideProgressBar();
-            return;
-        }
+        if (!loaded) return OpenRefused(path, "the settings could not be loaded", source);
+        m_dataFile = std::make_unique<TindrelData>();
+        // A Lorvet file may be another channel's: the tree shows the channel
+        // the settings now are.
+        SelectProductNode();
         link_.failureCount = 0;
         const int16_t count = m_controller->GetI2CRegisterCount();
         SetRange(count, 0);

@@ -123,6 +123,9 @@ private:
     void ShowConnectedPicture();
     void ShowElementHelpAndPicture(const std::string& element);
     void ReadAndShowResolution();
+    // The check marks of the resolution and refresh items for what the
+    // panels show.
+    void ShowTimingMarks();
     void ReadAllRegisters();
     // Runs a timing command; a write failure (error 201) is shown and the wizard goes on.
     void RunTiming(const std::function<void()>& command);
@@ -132,6 +135,13 @@ private:
     void SaveAsCommand();
     bool WriteDataFile(TindrelData& dataFile);
     void OpenFailed(const std::string& path);
+    void AskSaveBeforeClosing();
+    // The board of the tree ("Pelder", "Lorvet") and the products whose
+    // data files it takes (every Lorvet channel's).
+    std::string Board() const;
+    std::vector<std::string> ProductsServed() const;
+    // Selects the tree's node of the controller's product.
+    void SelectProductNode();
     std::vector<QTreeWidgetItem*> NodesInOrder() const;
 
     PelderLink link_;
@@ -141,6 +151,8 @@ private:
     PelderElements::ScrollSetup scroll_;
     // The selected element's value as the board holds it (the slider shows it).
     int32_t currentValue_ = -1;
+    std::string shownResolution_;
+    int16_t shownRefresh_ = -1;
     std::string helpPictureName_;
     std::string elementPictureName_;
     std::string m_elementName;

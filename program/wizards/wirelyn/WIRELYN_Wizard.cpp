@@ -1,5 +1,6 @@
 #include "WIRELYN_Wizard.h"
 
+#include "frame/DataFileCheck.h"
 #include "frame/DocumentWizardHost.h"
 #include "frame/ElementRegisters.h"
 #include "frame/ElementValueText.h"
@@ -409,7 +410,7 @@ bool WIRELYN_Wizard::VerifyConnection() {
         const bool answers = DeviceAnswers();
         if (answers) {
             ShowLinkPicture();
-            AppState::Instance().firmwareVersionText = m_controller->deviceName() + " " + m_device->FirmwareVersion();
+            ShowBoardVersion();
             EnableCommands(true);
             return true;
         }
@@ -455,16 +456,14 @@ void WIRELYN_Wizard::EnableCommands(bool enabled) {
 }
 
 void WIRELYN_Wizard::AskSaveBeforeClosing() {
-    if (!m_modified) return;
-    const plat::MsgAnswer answer =
-        plat::Ui().Message("Save " + m_dataFilePath + " file before closing?", plat::MsgButtons::YesNo);
-    if (answer != plat::MsgAnswer::Yes) return;
-    if (m_loadedRegisterFile) {
-        m_dataFilePath.clear();
-        SaveAs_Click();
-    } else {
-        Save_Click();
-    }
+    WizardFrame::AskSaveBeforeClosing(m_modified, "Save " + m_dataFilePath + " file before closing?", [this] {
+        if (m_loadedRegisterFile) {
+            m_dataFilePath.clear();
+            SaveAs_Click();
+        } else {
+            Save_Click();
+        }
+    });
 }
 
 void WIRELYN_Wizard::Quit_Click() {
@@ -894,16 +893,13 @@ void WIRELYN_Wizard::LoadAllConfigElements_Click() {
 
 // --- files and flash --------------------------------------------------------
 
-void WIRELYN_Wizard::OpenFailed(const std::string& path, const std::string& reason, bool changed) {
-    // The message's text is fixed; the reason goes to the error log.
-    if (!reason.empty()) {
-        try { LogError("Unable to open " + path + ": " + reason, 0, "Wirelyn_Wizard::Open_Click"); } catch (...) {}
-    }
+void WIRELYN_Wizard::OpenFailed(const std::string& path) {
+    // Part of the file reached the enclosure or the board: the settings
+    // differ from what was saved. The reason is in the error log.
     plat::Ui().Message("Unexpected error opening file " + path);
     HideProgressBar();
-    // A file refused before anything of it was taken leaves the settings as
-    // they were.
-    if (changed) m_modified = true;
+    ShowStatusMessage("");
+    m_modified = true;
 }
 
 void WIRELYN_Wizard::Open_Click() {
@@ -916,65 +912,83 @@ void WIRELYN_Wizard::Open_Click() {
     const std::string path = *chosen;
     if (!CheckFileNotReserved(path)) return;
 
+    const char* source = "Wirelyn_Wizard::Open_Click";
     plat::BusyCursor busy;
     m_controller->SetProgressBar(this);
     HideProgressBar();
     ShowStatusMessage("Opening file " + path + " ...");
+    // Everything up to the controller's load only looks at the file: a
+    // refusal there leaves the enclosure, the settings and the board as they were.
+    const std::string product = m_controller->deviceName();
+    if (const std::string reason = DataFileCheck::Refusal(path, {product}, product); !reason.empty())
+        return OpenRefused(path, reason, source);
     bool changed = false;
     try {
         // The controller loads a data file only for a component it has listed.
         m_controller->GetDeviceNames("Option_Name_All", "");
-        m_dataFile = std::make_unique<TindrelData>();
+        auto file = std::make_unique<TindrelData>();
         std::vector<corvane::CVNode> records;
-        int16_t enclosures = 0;
-        if (m_dataFile->InitToRead(path)) enclosures = m_dataFile->GetAllEnclosures(records);
+        if (!file->InitToRead(path)) return OpenRefused(path, file->LastErrorText(), source);
+        const int16_t enclosures = file->GetAllEnclosures(records);
+        auto load = [&](bool autoLoad) {
+            // With AutoLoad off the advanced view leaves the writing to the wizard.
+            if (host_) host_->SetPrefAutoLoadOnOpen(autoLoad);
+            bool loaded = false;
+            try {
+                loaded = m_controller->InitDeviceFromFile(path);
+            } catch (const plat::ProgramError& e) {
+                if (host_) host_->SetPrefAutoLoadOnOpen(true);
+                OpenRefused(path, e.Description(), source);
+                return false;
+            } catch (...) {
+                if (host_) host_->SetPrefAutoLoadOnOpen(true);
+                throw;
+            }
+            if (host_) host_->SetPrefAutoLoadOnOpen(true);
+            if (!loaded) OpenRefused(path, "the settings could not be loaded", source);
+            return loaded;
+        };
         if (enclosures == 0) {
             // A plain register file reaches the board through the advanced
             // view, which writes every opened file (the wizard switched its
             // AutoLoad on); its refresh then brings the value to the slider.
-            if (!m_controller->InitDeviceFromFile(path))
-                return OpenFailed(path, "the settings could not be loaded", false);
+            if (!load(true)) return;
+            m_dataFile = std::move(file);
             m_loadedRegisterFile = true;
             m_dataFilePath.clear();
             SetCaption("Tindrel");
+            ShowStatusMessage("");
             return;
         }
         if (enclosures > 1)
-            return OpenFailed(path, "the file holds " + std::to_string(enclosures) + " enclosures, one was expected",
-                              false);
+            return OpenRefused(path, "the file holds " + std::to_string(enclosures) + " enclosures, one was expected",
+                               source);
         std::vector<int32_t> slotPops;
-        const int16_t slotCount = m_dataFile->GetSlotPops(records[0].kynetID, slotPops);
+        const int16_t slotCount = file->GetSlotPops(records[0].kynetID, slotPops);
         Enclosure fromFile;
         fromFile.SetNodeBasics(records[0]);
         fromFile.DefineSlotPops(slotPops, slotCount, &host_->initFile());
         if (!CompatableEnclosureConfig(*m_enclosure, fromFile))
-            return OpenFailed(path, "the file's enclosure does not match the discovered enclosure", false);
-
-        changed = true;
-        m_enclosure->SetNodeBasics(records[0]);
-        m_enclosure->DefineSlotPops(slotPops, slotCount, &host_->initFile());
-        const auto* products = m_enclosure->GetProducts();
-        if (!products || products->size() != 1)
-            return OpenFailed(path,
-                              "the file's enclosure holds " + std::to_string(products ? products->size() : 0) +
-                                  " products, one was expected",
-                              true);
-        std::shared_ptr<IProduct> product = products->front().second;
+            return OpenRefused(path, "the file's enclosure does not match the discovered enclosure", source);
+        const auto* fileProducts = fromFile.GetProducts();
+        const std::size_t productCount = fileProducts ? fileProducts->size() : 0;
+        if (productCount != 1)
+            return OpenRefused(path,
+                               "the file's enclosure holds " + std::to_string(productCount) +
+                                   " products, one was expected",
+                               source);
         // The wizard writes this file to every connector itself: the advanced
         // view must not apply it once more when the controller announces it.
-        bool loaded = false;
-        if (host_) host_->SetPrefAutoLoadOnOpen(false);
-        try {
-            loaded = m_controller->InitDeviceFromFile(path);
-        } catch (...) {
-            if (host_) host_->SetPrefAutoLoadOnOpen(true);
-            throw;
-        }
-        if (host_) host_->SetPrefAutoLoadOnOpen(true);
-        if (!loaded) return OpenFailed(path, "the settings could not be loaded", true);
+        if (!load(false)) return;
 
-        const std::vector<int16_t> channels = product->channels();
-        const int16_t count = std::min<int16_t>(product->Count(), static_cast<int16_t>(channels.size()));
+        changed = true;
+        m_dataFile = std::move(file);
+        m_enclosure->SetNodeBasics(records[0]);
+        m_enclosure->DefineSlotPops(slotPops, slotCount, &host_->initFile());
+        std::shared_ptr<IProduct> boardProduct = m_enclosure->GetProducts()->front().second;
+
+        const std::vector<int16_t> channels = boardProduct->channels();
+        const int16_t count = std::min<int16_t>(boardProduct->Count(), static_cast<int16_t>(channels.size()));
         SetRange(count, 0);
         ShowProgressBar(count, 0);
         for (int16_t c = 0; c < count; ++c) {
@@ -984,8 +998,9 @@ void WIRELYN_Wizard::Open_Click() {
             for (int16_t r = 0; r < registers; ++r) {
                 auto reg = m_controller->GetI2CRegister(r);
                 int16_t stored = 0;
-                if (!m_dataFile->ReadChannelRegisterValue(stored, *m_enclosure, product->Name(), connector,
-                                                          static_cast<int16_t>(product->Direction()), reg->Name()))
+                if (!m_dataFile->ReadChannelRegisterValue(stored, *m_enclosure, boardProduct->Name(), connector,
+                                                          static_cast<int16_t>(boardProduct->Direction()),
+                                                          reg->Name()))
                     break;
                 reg->value(stored);
                 int16_t address = Address(*reg, connector);
@@ -1004,9 +1019,15 @@ void WIRELYN_Wizard::Open_Click() {
         host_->UpdateAllViews(*this, 0, "");
         m_modified = false;
         HideProgressBar();
+    } catch (const std::exception& e) {
+        try { LogCurrentError(); } catch (...) {}
+        if (changed) return OpenFailed(path);
+        const auto* pe = dynamic_cast<const plat::ProgramError*>(&e);
+        OpenRefused(path, pe ? pe->Description() : std::string(e.what()), source);
     } catch (...) {
         try { LogCurrentError(); } catch (...) {}
-        OpenFailed(path, "", changed);
+        if (changed) return OpenFailed(path);
+        OpenRefused(path, "Unexpected error", source);
     }
 }
 

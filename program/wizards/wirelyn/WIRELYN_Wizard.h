@@ -149,9 +149,8 @@ private:
     int16_t ConnectorOfNode(QTreeWidgetItem* node) const;
     std::vector<QTreeWidgetItem*> NodesInOrder() const;
     void SetSubtreeCheck(QTreeWidgetItem* node, bool checked);
-    // reason (empty when already logged) goes to the error log; changed:
-    // the wizard's enclosure or registers took something from the file.
-    void OpenFailed(const std::string& path, const std::string& reason, bool changed);
+    // A failure after the enclosure or the registers took part of the file.
+    void OpenFailed(const std::string& path);
     void SaveAsCommand();
     void ChangeHSyncWidth(bool increase);
 

@@ -6,7 +6,8 @@
  * otherwise; 0xFF000000 is success. VBI_TranslateReturnType or
  * CVTranslateReturnType give a code's name. Codes used below:
  *   0xFF000000 Success            0xFF020002 BadValue
- *   0xFF020003 SystemError        0xFF020006 BufferOverflow
+ *   0xFF020003 SystemError        0xFF020004 UnsupportedOperation
+ *   0xFF020006 BufferOverflow
  *   0xFF020007 BufferUnderflow    0xFF028002 Timeout
  *   0xFD0D0001 CommunicationFailure (unknown zone, link that cannot be
  *              opened, or any failure inside the library)
@@ -20,7 +21,10 @@
  * file). Functions that work on a zone take a pointer to the caller's 32-bit
  * zone handle; a null pointer means the default zone (the one that
  * CVCommInit, CVOpenSerialPortCommunication or VBI_CVCommInit with a null
- * handle pointer created last). Handles start at 0x1000.
+ * handle pointer created last). Handles start at 0x1000 and go up by one
+ * per zone opened; a handle is never handed out twice in a process, so a
+ * kept copy of a destroyed zone's handle never reaches another zone: it
+ * stays unknown (CVCommDestroy: 0xFD0D0009; other functions: 0xFD0D0001).
  *
  * Threads and the library lock: every function may be called from any client
  * thread. Functions that touch zones, links or logs (all but the version,
@@ -28,12 +32,28 @@
  * CVTranslateReturnType, VBI_TranslateReturnType, OutputFormattedString* and
  * the record comparisons) take the one library lock for the whole call, so
  * such calls run one after the other; a call on one zone makes that zone the
- * active one (the process has one link at a time). The lock is never held
- * while a client callback runs: callbacks are called on the library's own
- * worker threads, and a callback may call these functions (which then wait
- * for the lock like any other caller). CVCommDestroy waits for a running
- * callback of its zone without holding the lock; so a callback must not
- * destroy its own zone, nor wait for a thread that does.
+ * active one (the process has one link at a time).
+ *
+ * Callbacks run on the library's own delivery threads (one per monitor
+ * address, one for the zone models), never under the library lock nor under
+ * any lock that registering or removing needs. So a callback may call any
+ * function here, and register or remove callbacks (its own included), while
+ * other threads register, remove or destroy. What waits for what:
+ * - Registering never waits for a callback.
+ * - Removing a callback takes effect at once (no call of it starts after
+ *   the removal began) and returns once a call of it still in progress has
+ *   ended; that wait is made after the library lock is released. Called
+ *   from inside a callback (on any delivery thread) it does not wait: the
+ *   removed callback, when it is not the caller itself, may then be finishing
+ *   a call on another delivery thread.
+ * - CVCommDestroy returns once the zone's running callbacks have ended,
+ *   waiting without the library lock. Called from a callback of the zone
+ *   itself (on that zone's delivery thread) it is refused with 0xFF020004
+ *   and the zone stays as it was; destroy it from another thread. A callback
+ *   must not wait for a thread that destroys its zone.
+ * - Java monitors (the Java interface) are called on their bridge's own
+ *   thread, outside the zone's delivery: their handlers may destroy the
+ *   zone.
  *
  * Time-outs: a request waits on the caller's thread for its reply. A node
  * request times out after 7000 ms; slot IDs after 300 ms; opening a link
@@ -185,10 +205,12 @@ struct CVAsyncHeader {
     uint8_t msgClass;  /* protocol class */
     uint8_t version;   /* protocol version */
 };
-/* A status update. updateType (0 Change, 1 Status, ... as the library's
- * update types), vm (0xFFFF: none), gain type and setting, and three lists
- * of at most 128 entries with their counts: sources and destinations of
- * switches, presets. */
+/* A status update. updateType (1 Change, 2 ChangeToAll, 3 DisconnectAll,
+ * 4 GainSet, 5 LocalPreset, 6 StatusInvalid, 7 VMHeartbeat, 8 GainDump,
+ * 9 Status, 13 PublishDiagnostic; 0 unspecified), vm (the low 16 bits of
+ * the destination, the matrix of a group address; 0xFFFF: none), gain type
+ * and setting, and three lists of at most 128 entries with their counts:
+ * sources and destinations of switches, presets. */
 struct CVAsyncUpdate {
     uint32_t to;
     uint32_t from;
@@ -254,9 +276,10 @@ KYNET_C_API uint32_t VBI_CVCommInit(CVCommMethod* method, VBI_AuthSettings* auth
 /* CVCommInit of {serial, baud, port comPort, keep the link open}; only a
  * null zoneArg opens a zone (else 0xFD0D0009). */
 KYNET_C_API uint32_t CVOpenSerialPortCommunication(uint32_t* zoneArg, uint8_t comPort, uint32_t baud);
-/* Destroys the zone (null: the default zone). Unknown -> 0xFD0D0009; other
- * failure -> 0xFF020003. Waits for a callback of that zone that is running
- * (without the library lock). */
+/* Destroys the zone (null: the default zone). Unknown or already destroyed
+ * -> 0xFD0D0009; called from a callback of that zone -> 0xFF020004 (nothing
+ * changes); other failure -> 0xFF020003. Waits for a callback of that zone
+ * that is running (without the library lock). */
 KYNET_C_API uint32_t CVCommDestroy(uint32_t* zone);
 /* CVCommDestroy(null); always 0xFF000000. Both arguments are ignored. */
 KYNET_C_API uint32_t CVCloseSerialPortCommunication(uint32_t unused1, uint32_t unused2);
@@ -291,8 +314,8 @@ KYNET_C_API uint32_t CVGetAvailableCommIDNames(uint32_t type, CVNameRow* names, 
  * first session or zone: 0xFF000000 when the library's address equals
  * address afterwards, else 0xFF020003. Library lock. */
 KYNET_C_API uint32_t SetLibraryAddress(uint32_t address);
-/* Loads the message-name file. path null -> 0xFF020002; not loadable ->
- * 0xFF020003. */
+/* Loads the message-name file. path null -> 0xFF020002; a path that is not
+ * a readable regular file (missing, a folder, unreadable) -> 0xFF020003. */
 KYNET_C_API uint32_t CVSetMsgFilePath(const char* path);
 /* Writes the name of code into buffer (at most size - 1 characters and a 0)
  * and returns the length written; buffer null with size > 0 -> 0. */
@@ -339,16 +362,19 @@ KYNET_C_API uint32_t CVSetSignalProcessingParameterRequest(uint32_t* zone, uint3
 KYNET_C_API uint32_t CVGetSignalProcessingParameterRequest(uint32_t* zone, uint32_t address, uint8_t direction,
                                                            uint16_t aspi, uint16_t sigProcID, uint16_t paramID,
                                                            uint8_t width, uint8_t count, uint8_t* value);
-/* Fabric node state: *count is in the room of outputValues, out the entries
- * written. More entries than room -> 0xFF020006 (room filled, none past it).
- * count null, or outputValues null with room -> 0xFF020002. */
-KYNET_C_API uint32_t CVTrivantNodeStateRequest(uint32_t* zone, uint32_t address, uint8_t stage, uint8_t node,
-                                               uint16_t value1, uint16_t value2, uint16_t* outputValues,
-                                               uint16_t* count);
-/* Fabric metrics of a stage (0 input, 1 center, 2 output); metrics null ->
- * 0xFF020002; written only on success. */
-KYNET_C_API uint32_t CVTrivantMetricsRequest(uint32_t* zone, uint32_t address, uint8_t stage,
-                                             CVTrivantMetrics* metrics);
+/* Fabric node state. The request carries, in this order: a (one byte, the
+ * fabric's own requests send 0), stage (one byte: 0 input, 1 center,
+ * 2 output), node (16 bits: the node's number in that stage) and d (16 bits,
+ * 0 in the fabric's own requests); the node answers with the state of that
+ * node. *count is in the room of outputValues, out the entries written. More
+ * entries than room -> 0xFF020006 (room filled, none past it). count null,
+ * or outputValues null with room -> 0xFF020002. */
+KYNET_C_API uint32_t CVTrivantNodeStateRequest(uint32_t* zone, uint32_t address, uint8_t a, uint8_t stage,
+                                               uint16_t node, uint16_t d, uint16_t* outputValues, uint16_t* count);
+/* Fabric metrics (Si, So, k, ni, no). The request carries the one byte a
+ * (the fabric's own requests send 0). metrics null -> 0xFF020002; written
+ * only on success. */
+KYNET_C_API uint32_t CVTrivantMetricsRequest(uint32_t* zone, uint32_t address, uint8_t a, CVTrivantMetrics* metrics);
 KYNET_C_API uint32_t CVRouteIdentityRequest(uint32_t* zone, uint32_t address);
 KYNET_C_API uint32_t CVClearRoutesRequest(uint32_t* zone, uint32_t address);
 /* Route-stage requests: the three values are sent in the order given. */
@@ -543,13 +569,16 @@ KYNET_C_API uint32_t VBIGetSingleVM(uint32_t* zone, uint16_t vm, uint16_t* numIn
                                     uint16_t* numPresets);
 /* Returns the full length of the text (or a code, as int, when the matrix
  * is not found); at most size bytes are written, no terminator when the
- * text fills them. */
+ * text fills them. Size 0 asks for the length only: nothing is written and
+ * buffer may be null. */
 KYNET_C_API int VBIGetSingleVMName(uint32_t* zone, uint16_t vm, char* buffer, uint16_t size);
 KYNET_C_API int VBIGetSingleVMDescription(uint32_t* zone, uint16_t vm, char* buffer, uint16_t size);
 /* Unknown matrix 0xFD070001, unknown preset 0xFD07000D. */
 KYNET_C_API uint32_t CVGetLPSwitchSize(uint32_t* zone, uint16_t vm, uint16_t lp, uint16_t* count);
 KYNET_C_API uint32_t CVGetSingleLP(uint32_t* zone, uint16_t vm, uint16_t lp, CVLocalPreset* record);
-/* *size in: the room; out: the full length of the text (0 on failure). */
+/* *size in: the room; out: the full length of the text (0 on failure). A
+ * room of 0 asks for the length only: nothing is written and buffer may be
+ * null. */
 KYNET_C_API uint32_t VBIGetSingleLPName(uint32_t* zone, uint16_t vm, uint16_t lp, char* buffer, uint16_t* size);
 KYNET_C_API uint32_t VBIGetSingleLPDescription(uint32_t* zone, uint16_t vm, uint16_t lp, char* buffer,
                                                uint16_t* size);
@@ -579,9 +608,11 @@ KYNET_C_API uint32_t VBIGetVMNamespaceElement(uint32_t* zone, uint32_t vm, uint8
  * under the library lock), one record after the other, in the order the
  * packets arrived. A status callback gets only status updates (never error
  * records); a data callback gets every record. A callback that returns
- * false or throws is disabled for good. Removing a registration waits for a
- * delivery in progress; no call follows the removal. A callback must not
- * destroy its own zone. Callback null or monitor address 0 -> 0xFD0D000B;
+ * false or throws is disabled for good. Removing a registration: no call of
+ * it starts afterwards, and the removal returns once a call in progress has
+ * ended (at once when made from inside a callback; see the contract at the
+ * top). A callback may call the library, register and remove; it cannot
+ * destroy its own zone (0xFF020004). Callback null or monitor address 0 -> 0xFD0D000B;
  * configuration-file zones -> 0xFD0D0005; a monitor that cannot be made ->
  * 0xFD0D000C. Removing what is not registered -> 0xFF000000. */
 KYNET_C_API uint32_t CVRegisterAsyncStatusCallback(uint32_t* zone, uint32_t monitorAddress,
@@ -629,9 +660,10 @@ KYNET_C_API uint32_t CVReleaseResourceID(uint32_t* zone, uint32_t address, uint3
 KYNET_C_API uint32_t CVRegisterPublishID(uint32_t* zone, uint32_t address, uint32_t publishID, uint16_t value,
                                          uint8_t* verbosity, uint32_t* interval);
 KYNET_C_API uint32_t CVUnRegisterPublishID(uint32_t* zone, uint32_t address, uint32_t publishID, uint16_t value);
-/* Sends a diagnostic text (length characters, in parts of 63) to the node
- * without waiting; 0xFF000000 once handed to the link (send failures are
- * not reported). */
+/* Sends a diagnostic text to the node without waiting, in parts of 63: the
+ * text up to its terminator or length characters, whichever comes first
+ * (nothing past either is read). 0xFF000000 once handed to the link (send
+ * failures are not reported). */
 KYNET_C_API uint32_t SendPublishDiagnostic(uint32_t* zone, uint32_t address, uint16_t id, uint8_t level,
                                            const char* text, uint16_t length);
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -25,8 +26,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -320,7 +323,30 @@ TEST(ClientExports, LibraryAddressIsSetOnce)
 
 TEST(ClientExports, MessageFileThatCannotBeLoadedIsASystemError)
 {
-    EXPECT_EQ(Lib().CVSetMsgFilePath((TempDir() / "missing.txt").c_str()), kSystemError);
+    // Only a readable regular file loads; a folder or a device would open
+    // and read as an empty file.
+    const fs::path folder = TempDir() / "message_folder";
+    fs::create_directories(folder);
+    const fs::path unreadable = TempDir() / "unreadable.msg";
+    std::FILE* f = std::fopen(unreadable.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("0x01020003 SomeName\n", f);
+    std::fclose(f);
+    fs::permissions(unreadable, fs::perms::none);
+    const bool readsAnything = ::geteuid() == 0;  // root reads a file whatever its permissions
+    const struct {
+        const char* what;
+        fs::path path;
+        bool shown;
+    } rows[] = {{"missing", TempDir() / "missing.txt", true},
+                {"a folder", folder, true},
+                {"a device", "/dev/null", true},
+                {"unreadable", unreadable, !readsAnything}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!row.shown) continue;
+        EXPECT_EQ(Lib().CVSetMsgFilePath(row.path.c_str()), kSystemError);
+    }
 }
 
 TEST(ClientExports, RecordComparisons)
@@ -1154,11 +1180,27 @@ TEST(ClientModel, PresetListsOfAFileZone)
     EXPECT_EQ(outputs.as<uint16_t>()[0], 0);
     EXPECT_TRUE(inputs.GuardsIntact() && outputs.GuardsIntact());
 
-    GuardedBuffer name(8);
-    uint16_t nameSize = 8;
-    EXPECT_EQ(Lib().VBIGetSingleLPName(&zone, 2, 1, name.text(), &nameSize), kSuccess);
-    EXPECT_EQ(nameSize, 4);
-    EXPECT_STREQ(name.text(), "dark");
+    // Preset 1 of matrix 2, "dark" / "Dark": a room of 0 asks for the length
+    // alone (no buffer needed, nothing written).
+    const struct {
+        bool name;
+        uint16_t room;
+        const char* written;  // null: nothing
+    } texts[] = {{true, 8, "dark"}, {true, 2, "da"}, {true, 0, nullptr}, {false, 8, "Dark"}, {false, 0, nullptr}};
+    for (const auto& t : texts) {
+        SCOPED_TRACE(std::string(t.name ? "name " : "description ") + std::to_string(t.room));
+        GuardedBuffer buffer(t.room);
+        uint16_t size = t.room;
+        char* into = t.room > 0 ? buffer.text() : nullptr;
+        EXPECT_EQ(t.name ? Lib().VBIGetSingleLPName(&zone, 2, 1, into, &size)
+                         : Lib().VBIGetSingleLPDescription(&zone, 2, 1, into, &size),
+                  kSuccess);
+        EXPECT_EQ(size, 4);
+        const size_t n = t.written != nullptr ? std::strlen(t.written) : 0;
+        EXPECT_EQ(std::string(buffer.text(), n), t.written != nullptr ? t.written : "");
+        EXPECT_TRUE(buffer.UntouchedFrom(n + (n < t.room ? 1 : 0)));
+        EXPECT_TRUE(buffer.GuardsIntact());
+    }
     EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
 }
 
@@ -1166,15 +1208,16 @@ TEST(ClientModel, SingleMatrixTextsAndChannels)
 {
     uint32_t zone = OpenThreeMatrices();
     // A ten-letter name into 4, 10 and 11 bytes: the full length comes back.
+    // Size 0 asks for the length alone: no buffer needed, nothing written.
     const struct {
         uint16_t size;
         size_t written;
         bool terminated;
-    } sizes[] = {{4, 4, false}, {10, 10, false}, {11, 10, true}};
+    } sizes[] = {{0, 0, false}, {4, 4, false}, {10, 10, false}, {11, 10, true}};
     for (const auto& c : sizes) {
         SCOPED_TRACE(c.size);
         GuardedBuffer buffer(c.size);
-        EXPECT_EQ(Lib().VBIGetSingleVMName(&zone, 2, buffer.text(), c.size), 10);
+        EXPECT_EQ(Lib().VBIGetSingleVMName(&zone, 2, c.size > 0 ? buffer.text() : nullptr, c.size), 10);
         EXPECT_EQ(std::string(buffer.text(), c.written), std::string("auditorium", c.written));
         if (c.terminated) {
             EXPECT_EQ(buffer.text()[c.written], '\0');
@@ -1184,6 +1227,10 @@ TEST(ClientModel, SingleMatrixTextsAndChannels)
     }
     char scratch[4];
     EXPECT_EQ(uint32_t(Lib().VBIGetSingleVMName(&zone, 9, scratch, 4)), 0xFD070001);
+    GuardedBuffer description(64);
+    const int descriptionLength = Lib().VBIGetSingleVMDescription(&zone, 2, description.text(), 64);
+    EXPECT_GT(descriptionLength, 0);
+    EXPECT_EQ(Lib().VBIGetSingleVMDescription(&zone, 2, nullptr, 0), descriptionLength);
 
     uint16_t ins = 0, outs = 0, presets = 9;
     EXPECT_EQ(Lib().VBIGetSingleVM(&zone, 3, &ins, &outs, &presets), kSuccess);
@@ -1537,10 +1584,33 @@ TEST(ClientPublish, PublishedTextsAndDiagnostics)
     EXPECT_EQ(std::string(diagnostic.text(), 4), "diag");
     EXPECT_TRUE(diagnostic.GuardsIntact());
 
-    // A diagnostic sent to the node: one part (index 1 of 1) with id 7, level 2, "hello" and a zero.
-    EXPECT_EQ(Lib().SendPublishDiagnostic(&zone, kNode, 7, 2, "hello", 5), kSuccess);
-    EXPECT_TRUE(WaitForLines(node, "\"name\":\"event\"", 1));
-    EXPECT_EQ(Count(node.Lines(), "000b0b0007020101" "68656c6c6f00"), 1u);
+    // A diagnostic sent to the node: one part (index 1 of 1) with id 7, level
+    // 2, the text and a zero. The text ends at its terminator or at the
+    // length, whichever comes first; nothing past either is read (the texts
+    // are heap copies of exactly their bytes, so a read past them shows
+    // under the address sanitizer).
+    const struct {
+        std::string text;  // with its terminator
+        uint16_t length;
+        const char* part;  // code 11, its length, id, level, index 1 of 1, text, zero
+    } diagnostics[] = {
+        {"hello", 5, "000b0b0007020101" "68656c6c6f00"},
+        {"hello", 3, "000b090007020101" "68656c00"},
+        {"abc", 100, "000b090007020101" "61626300"},
+        {"", 40, "000b060007020101" "00"},
+    };
+    size_t events = 0;
+    for (const auto& d : diagnostics) {
+        SCOPED_TRACE(d.part);
+        std::unique_ptr<char[]> text(new char[d.text.size() + 1]);
+        std::memcpy(text.get(), d.text.c_str(), d.text.size() + 1);
+        EXPECT_EQ(Lib().SendPublishDiagnostic(&zone, kNode, 7, 2, text.get(), d.length), kSuccess);
+        events += 1;
+        EXPECT_TRUE(WaitForLines(node, "\"name\":\"event\"", events));
+        EXPECT_EQ(Count(node.Lines(), d.part), 1u);
+    }
+    // One part each: no text ran on.
+    EXPECT_EQ(Count(node.Lines(), "\"name\":\"event\""), events);
     EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
 
     uint32_t file = OpenFileZone();
@@ -1595,4 +1665,391 @@ TEST(ClientModel, LiveMatricesFromTheNode)
                                   "\"command\":15"),
               1u);
     EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+// ---------------------------------------------------------------- handles
+
+TEST(ClientHandles, ADestroyedZonesHandleIsNeverHandedOutAgain)
+{
+    // Open A and B, destroy B, open C: C gets a handle of its own, and the
+    // copy of B's handle a client kept reaches no zone.
+    uint32_t a = OpenFileZone();  // two matrices
+    CVCommMethod three{};
+    three.utilityString = kThreeMatrices.c_str();
+    uint32_t b = OpenZone(three);
+    const uint32_t keptB = b;
+    ASSERT_EQ(Lib().CVCommDestroy(&b), kSuccess);
+    uint32_t c = OpenZone(three);  // three matrices
+    EXPECT_NE(c, keptB);
+    EXPECT_NE(c, a);
+
+    const struct {
+        const char* what;
+        uint32_t handle;
+    } rows[] = {{"destroyed", keptB}, {"never issued", c + 1}, {"far off", 0x7FFF1234}, {"zero", 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        uint32_t handle = row.handle;
+        uint16_t count = 0;
+        EXPECT_EQ(Lib().CVGetVMCount(&handle, &count), kCommFailure);
+        EXPECT_EQ(count, 0);
+        GuardedBuffer numbers(4 * sizeof(uint16_t));
+        EXPECT_EQ(Lib().CVGetVMNumbers(&handle, numbers.as<uint16_t>(), 4), kCommFailure);
+        EXPECT_TRUE(numbers.Untouched() && numbers.GuardsIntact());
+        EXPECT_EQ(Lib().CVCommDestroy(&handle), kUnknownZone);
+    }
+    // The zones that live were not touched.
+    uint16_t count = 0;
+    EXPECT_EQ(Lib().CVGetVMCount(&a, &count), kSuccess);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(Lib().CVGetVMCount(&c, &count), kSuccess);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(Lib().CVCommDestroy(&a), kSuccess);
+    EXPECT_EQ(Lib().CVCommDestroy(&c), kSuccess);
+    EXPECT_EQ(Lib().CVCommDestroy(&c), kUnknownZone);
+    // Still new after every zone is gone.
+    uint32_t d = OpenFileZone();
+    EXPECT_GT(d, c);
+    EXPECT_EQ(Lib().CVCommDestroy(&d), kSuccess);
+}
+
+// ---------------------------------------------------------------- fabric requests as they go on the line
+
+TEST(ClientExports, TrivantArgumentsGoOnTheLineInTheirOrder)
+{
+    SerialNode node;
+    // Fabric nodes with entries of their own; any other node answers 0x0100...
+    ASSERT_TRUE(node.process.Command("fabricnode 1 7 1793 1794"));   // stage 1 (center), node 7: 0x0701, 0x0702
+    ASSERT_TRUE(node.process.Command("fabricnode 2 258 8705"));      // stage 2 (output), node 258: 0x2201
+    uint32_t zone = OpenZone(node.Method());
+    const struct {
+        uint8_t a;
+        uint8_t stage;
+        uint16_t node;
+        uint16_t d;
+        std::vector<uint16_t> entries;
+        const char* onTheLine;  // a, stage, BE16 node, BE16 d
+    } cases[] = {
+        {0, 1, 7, 0, {0x0701, 0x0702}, "000100070000"},
+        {0, 2, 258, 0, {0x2201}, "000201020000"},  // a node number past one byte
+        {5, 1, 7, 9, {0x0701, 0x0702}, "050100070009"},
+        {0, 7, 1, 0, {0x0100, 0x0101, 0x0102, 0x0103}, "000700010000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.onTheLine);
+        uint16_t values[8] = {};
+        uint16_t count = 8;
+        EXPECT_EQ(Lib().CVTrivantNodeStateRequest(&zone, kNode, /*a*/ c.a, /*stage*/ c.stage, /*node*/ c.node,
+                                                  /*d*/ c.d, values, &count),
+                  kSuccess);
+        EXPECT_EQ(std::vector<uint16_t>(values, values + count), c.entries);
+        EXPECT_EQ(Count(node.Lines(), std::string("\"name\":\"trivant-node-state\",\"data\":\"") + c.onTheLine + "\""),
+                  1u);
+    }
+    CVTrivantMetrics metrics{};
+    EXPECT_EQ(Lib().CVTrivantMetricsRequest(&zone, kNode, /*a*/ 3, &metrics), kSuccess);
+    EXPECT_EQ(Count(node.Lines(), "\"name\":\"trivant-metrics\",\"data\":\"03\""), 1u);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+// ---------------------------------------------------------------- a matrix monitor and the node's answers
+
+namespace {
+
+// Every record a data callback saw, as plain values.
+struct MonitorRecord {
+    uint32_t dataType, updateType, vm, to, from;
+    std::vector<uint16_t> inputs, outputs;
+};
+std::mutex gMonitorLock;
+std::condition_variable gMonitorChanged;
+std::vector<MonitorRecord> gMonitorRecords;
+
+bool KeepRecord(const CVAsyncData* d)
+{
+    MonitorRecord r{d->dataType, 0, 0, d->header->to, d->header->from, {}, {}};
+    if (d->dataType == 0) {
+        const auto* u = static_cast<const CVAsyncUpdate*>(d->data);
+        r.updateType = u->updateType;
+        r.vm = u->vm;
+        r.inputs.assign(u->inputs, u->inputs + u->inputCount);
+        r.outputs.assign(u->outputs, u->outputs + u->outputCount);
+    }
+    {
+        std::lock_guard<std::mutex> hold(gMonitorLock);
+        gMonitorRecords.push_back(r);
+    }
+    gMonitorChanged.notify_all();
+    return true;
+}
+
+// The first record from `n` on that passes `wanted`, within a generous time.
+std::optional<MonitorRecord> AwaitRecord(size_t& n, const std::function<bool(const MonitorRecord&)>& wanted)
+{
+    std::unique_lock<std::mutex> hold(gMonitorLock);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        for (; n < gMonitorRecords.size(); ++n)
+            if (wanted(gMonitorRecords[n])) return gMonitorRecords[n++];
+        if (gMonitorChanged.wait_until(hold, until) == std::cv_status::timeout) return std::nullopt;
+    }
+}
+
+} // namespace
+
+TEST(ClientCallbacks, AMatrixMonitorSeesTheNodesSwitchReplyAndItsStatusChange)
+{
+    // The node answers a matrix's requests as a member node does: from its
+    // own address to the matrix's group address.
+    SerialNode node;
+    ASSERT_TRUE(node.process.Command("announce on"));
+    uint32_t zone = OpenZone(node.Method());
+    {
+        std::lock_guard<std::mutex> hold(gMonitorLock);
+        gMonitorRecords.clear();
+    }
+    ASSERT_EQ(Lib().VBIRegisterAsyncCallback(&zone, 1, KeepRecord), kSuccess);
+    size_t next = 0;
+    const auto fromTheNodeToMatrixOne = [](const MonitorRecord& r) {
+        return r.dataType == 0 && r.from == kNode && r.to == 0x80000001 && r.vm == 1;
+    };
+
+    // The switch is acknowledged, then announced: a Change of source 3 to destination 5.
+    EXPECT_EQ(Lib().CVExecuteSwitch(&zone, 1, 3, 5), kSuccess);
+    const auto change = AwaitRecord(next, [&](const MonitorRecord& r) { return r.updateType == 1; });
+    ASSERT_TRUE(change.has_value());
+    EXPECT_TRUE(fromTheNodeToMatrixOne(*change)) << std::hex << change->from << " -> " << change->to << " vm "
+                                                 << change->vm;
+    EXPECT_EQ(change->inputs, std::vector<uint16_t>{3});
+    EXPECT_EQ(change->outputs, std::vector<uint16_t>{5});
+
+    // The status reply of destination 5: a Status of matrix 1 read from the
+    // reply's group destination.
+    uint16_t status = 0;
+    EXPECT_EQ(Lib().CVRequestStatus(&zone, 1, 5, &status), kSuccess);
+    EXPECT_EQ(status, 3);
+    const auto reply = AwaitRecord(next, [&](const MonitorRecord& r) { return r.updateType == 9; });
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_TRUE(fromTheNodeToMatrixOne(*reply)) << std::hex << reply->from << " -> " << reply->to << " vm "
+                                                << reply->vm;
+    EXPECT_EQ(reply->inputs, std::vector<uint16_t>{3});
+    EXPECT_EQ(reply->outputs, std::vector<uint16_t>{5});
+    EXPECT_EQ(Lib().CVRemoveAsyncCallback(&zone, 0x80000001, KeepRecord), kSuccess);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+// ---------------------------------------------------------------- callbacks that call back
+
+namespace {
+
+constexpr uint32_t kUnsupportedOperation = 0xFF020004;
+constexpr uint32_t kMatrixOne = 0x80000001;
+
+// A callback whose first call signals, gives the client thread time to be
+// inside a call of its own, then makes its own call of the library.
+struct Reentry {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::function<uint32_t()> action;
+    bool clientCalling = false, inside = false, done = false;
+    uint32_t code = 0;
+    int calls = 0;
+
+    void Reset(std::function<uint32_t()> a)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        action = std::move(a);
+        clientCalling = inside = done = false;
+        code = 0;
+        calls = 0;
+    }
+    void Set(bool Reentry::*flag)
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            this->*flag = true;
+        }
+        changed.notify_all();
+    }
+    bool Get(bool Reentry::*flag)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return this->*flag;
+    }
+    bool Await(bool Reentry::*flag, std::chrono::seconds within = std::chrono::seconds(30))
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        return changed.wait_for(hold, within, [&] { return this->*flag; });
+    }
+    int Calls()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return calls;
+    }
+};
+Reentry gReentry;
+Seen gWitness;
+
+bool Reentrant(const CVAsyncUpdate*)
+{
+    std::function<uint32_t()> action;
+    {
+        std::lock_guard<std::mutex> hold(gReentry.lock);
+        if (++gReentry.calls > 1) return true;
+        action = gReentry.action;
+    }
+    gReentry.Set(&Reentry::inside);
+    // The client thread starts its call once it sees `inside`; this call
+    // comes well after it is under way.
+    gReentry.Await(&Reentry::clientCalling, std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const uint32_t code = action ? action() : kSuccess;
+    {
+        std::lock_guard<std::mutex> hold(gReentry.lock);
+        gReentry.code = code;
+    }
+    gReentry.Set(&Reentry::done);
+    return true;
+}
+bool Bystander(const CVAsyncUpdate*) { return true; }
+// Registered after Reentrant on the same monitor: once it saw a record,
+// Reentrant had its turn with that record.
+bool Witness(const CVAsyncUpdate* u)
+{
+    gWitness.Add(u->inputCount > 0 ? u->inputs[0] : 0xFFFF, 0);
+    return true;
+}
+
+// Runs body on a thread of its own with a deadline: a body that has not
+// ended by then is stuck in the library, and the process ends with a message
+// instead of hanging the run.
+void WithinTime(const std::string& what, std::chrono::seconds limit, const std::function<void()>& body)
+{
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> end = ended->get_future();
+    std::thread runner([body, ended] {
+        body();
+        ended->set_value();
+    });
+    if (end.wait_for(limit) != std::future_status::ready) {
+        std::fprintf(stderr, "\n*** %s: not ended within %lld s (a deadlock)\n", what.c_str(),
+                     static_cast<long long>(limit.count()));
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+    runner.join();
+}
+
+struct ReentryCase {
+    const char* what;
+    bool model;  // the callback is the zone model's status callback (matrix 2) instead of a monitor's (matrix 1)
+    std::function<uint32_t(uint32_t& zone)> inCallback;
+    std::vector<uint32_t> callbackCodes;  // accepted
+    std::function<uint32_t(uint32_t& zone)> meanwhile;  // the client thread's call; null: none
+    uint32_t meanwhileCode;
+    bool waitsForTheCallback;  // the client's call returns only after the callback's call ended
+    bool calledAgain;          // a later record still reaches the callback
+};
+
+void RunReentryCase(SerialNode& node, const ReentryCase& c, const fs::path& modelFile)
+{
+    // The zone (and its model) comes from a file copy, kept per case.
+    const fs::path lsmFile = TempDir() / "reentry.lsm";
+    fs::copy_file(modelFile, lsmFile, fs::copy_options::overwrite_existing);
+    const std::string lsmPath = lsmFile.string();
+    uint32_t zone = 0;
+    gReentry.Reset([&] { return c.inCallback(zone); });
+    gWitness.Reset();
+    CVCommMethod method = node.Method();
+    if (c.model) {
+        LSMDescriptor lsm{const_cast<char*>(lsmPath.c_str()), 0, Reentrant, 0};
+        ASSERT_EQ(Lib().CVInitZone(&method, &lsm, nullptr, &zone), kSuccess);
+        ASSERT_EQ(lsm.result, kSuccess);
+    } else {
+        zone = OpenZone(method);
+        ASSERT_EQ(Lib().CVRegisterAsyncStatusCallback(&zone, kMatrixOne, Reentrant), kSuccess);
+        ASSERT_EQ(Lib().CVRegisterAsyncStatusCallback(&zone, kMatrixOne, Witness), kSuccess);
+        ASSERT_EQ(Lib().CVRegisterAsyncStatusCallback(&zone, kMatrixOne, Bystander), kSuccess);
+    }
+    ASSERT_TRUE(node.process.Command(c.model ? "emit 2 1" : "emit 1 1"));
+    ASSERT_TRUE(gReentry.Await(&Reentry::inside));
+    if (c.meanwhile) {
+        gReentry.Set(&Reentry::clientCalling);
+        EXPECT_EQ(c.meanwhile(zone), c.meanwhileCode);
+        if (c.waitsForTheCallback) {
+            EXPECT_TRUE(gReentry.Get(&Reentry::done));
+        }
+    } else {
+        gReentry.Set(&Reentry::clientCalling);
+    }
+    ASSERT_TRUE(gReentry.Await(&Reentry::done));
+    {
+        std::lock_guard<std::mutex> hold(gReentry.lock);
+        const bool accepted =
+            std::find(c.callbackCodes.begin(), c.callbackCodes.end(), gReentry.code) != c.callbackCodes.end();
+        EXPECT_TRUE(accepted) << "the callback's call returned 0x" << std::hex << gReentry.code;
+    }
+    if (!c.model) {
+        // A later record: the witness (after the callback in the list) sees
+        // it, the callback only when still registered.
+        uint32_t alive = zone;
+        uint16_t vms = 0;
+        if (Lib().CVGetVMCount(&alive, &vms) != kCommFailure) {
+            const size_t before = gWitness.Calls();
+            ASSERT_TRUE(node.process.Command("emit 1 1"));
+            EXPECT_TRUE(gWitness.WaitFor(before + 1));
+            EXPECT_EQ(gReentry.Calls(), c.calledAgain ? 2 : 1);
+        }
+        for (auto cb : {Reentrant, Witness, Bystander}) Lib().CVRemoveAsyncStatusCallback(&zone, kMatrixOne, cb);
+    }
+    const uint32_t destroyed = Lib().CVCommDestroy(&zone);
+    EXPECT_TRUE(destroyed == kSuccess || destroyed == kUnknownZone) << std::hex << destroyed;
+}
+
+} // namespace
+
+TEST(ClientCallbacks, ACallbackCallsTheLibraryWhileRegistrationsChangeAndEveryCaseEnds)
+{
+    SerialNode node;
+    const fs::path model = fs::path(TINDREL_TESTDATA_DIR) / "lsm/file_corpus/worked_example.lsm";
+    const auto ping = [](uint32_t& z) { return Lib().CVPingNode(&z, kNode); };
+    const auto removeIt = [](uint32_t& z) { return Lib().CVRemoveAsyncStatusCallback(&z, kMatrixOne, Reentrant); };
+    const auto destroy = [](uint32_t& z) { return Lib().CVCommDestroy(&z); };
+    // Makes another zone the active one (the callback's zone is switched off).
+    const auto workOnAnotherZone = [](uint32_t&) {
+        uint32_t file = OpenFileZone();
+        uint16_t count = 0;
+        const uint32_t r = Lib().CVGetVMCount(&file, &count);
+        Lib().CVCommDestroy(&file);
+        return r;
+    };
+    const ReentryCase cases[] = {
+        {"the client removes it", false, ping, {kSuccess}, removeIt, kSuccess, true, false},
+        {"the client registers another", false, ping, {kSuccess},
+         [](uint32_t& z) { return Lib().CVRegisterAsyncCallback(&z, kMatrixOne, KeepRecord); }, kSuccess, false, true},
+        {"the client removes another", false, ping, {kSuccess},
+         [](uint32_t& z) { return Lib().CVRemoveAsyncStatusCallback(&z, kMatrixOne, Bystander); }, kSuccess, false,
+         true},
+        // The destroy takes the zone away first: the callback's own call
+        // finds it gone (unless a loaded machine let it run first).
+        {"the client destroys the zone", false, ping, {kCommFailure, kSuccess}, destroy, kSuccess, true, false},
+        {"the client works on another zone", false, ping, {kSuccess},
+         workOnAnotherZone,
+         kSuccess, false, true},
+        {"it removes itself", false, removeIt, {kSuccess}, nullptr, 0, false, false},
+        {"it registers another", false,
+         [](uint32_t& z) { return Lib().CVRegisterAsyncStatusCallback(&z, kMatrixOne, Bystander); }, {kSuccess},
+         nullptr, 0, false, true},
+        {"it destroys its own zone", false, destroy, {kUnsupportedOperation}, nullptr, 0, false, true},
+        {"a model callback, the client works on another zone", true, ping, {kSuccess},
+         workOnAnotherZone,
+         kSuccess, false, true},
+        {"a model callback, the client destroys the zone", true, ping, {kCommFailure, kSuccess}, destroy, kSuccess,
+         true, false},
+        {"a model callback destroys its own zone", true, destroy, {kUnsupportedOperation}, nullptr, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WithinTime(c.what, std::chrono::seconds(90), [&] { RunReentryCase(node, c, model); });
+    }
 }

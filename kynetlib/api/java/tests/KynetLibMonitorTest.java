@@ -1,4 +1,5 @@
 import com.corvane.network.CVJReturnType;
+import com.corvane.network.kynetlib.CVControlJPI;
 import com.corvane.network.kynetlib.CVInitJPI;
 import com.corvane.network.kynetlib.CVJCommMethod;
 import com.corvane.network.kynetlib.CVJZone;
@@ -20,8 +21,10 @@ import java.util.Arrays;
 import java.util.Set;
 import java.util.concurrent.BlockingQueue;
 import java.util.concurrent.ConcurrentHashMap;
+import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.LinkedBlockingQueue;
 import java.util.concurrent.TimeUnit;
+import java.util.function.Function;
 
 /**
  * Java monitors from outside: updates that the simulated node on COM7 sends reach the monitor's handlers on the
@@ -80,6 +83,18 @@ public final class KynetLibMonitorTest extends Checks {
             for (long left = WAIT_MS; left > 0; left = end - System.currentTimeMillis()) {
                 Object update = updates.poll(left, TimeUnit.MILLISECONDS);
                 if (kind.isInstance(update)) return kind.cast(update);
+            }
+            check(what + " arrives as " + kind.getSimpleName(), false);
+            return null;
+        }
+
+        /** The first update of that kind that passes `wanted`, passing over others. */
+        <T> T firstWhere(String what, Class<T> kind, java.util.function.Predicate<T> wanted)
+                throws InterruptedException {
+            final long end = System.currentTimeMillis() + WAIT_MS;
+            for (long left = WAIT_MS; left > 0; left = end - System.currentTimeMillis()) {
+                Object update = updates.poll(left, TimeUnit.MILLISECONDS);
+                if (kind.isInstance(update) && wanted.test(kind.cast(update))) return kind.cast(update);
             }
             check(what + " arrives as " + kind.getSimpleName(), false);
             return null;
@@ -221,10 +236,13 @@ public final class KynetLibMonitorTest extends Checks {
               descriptor.GetRegistrationResult() == SUCCESS);
         check("the model's bridge runs a thread user", userThreadsBecome(1));
 
+        // The model's monitor sees all traffic: the node's answers to the
+        // model's status requests come first; the switch follows.
         node("emit 2 1");
-        AsyncStatusUpdate status = monitor.first("a status event through the model", AsyncStatusUpdate.class);
-        check("the model's monitor sees the switch of matrix 2",
-              status != null && status.virtualMatrix == VM && Arrays.equals(status.outputs, new int[] {1}));
+        AsyncStatusUpdate status = monitor.firstWhere("the switch of matrix 2 through the model",
+                AsyncStatusUpdate.class, u -> Arrays.equals(u.outputs, new int[] {1}) && u.inputs.length == 1
+                        && u.inputs[0] == 0);
+        check("the model's monitor sees the switch of matrix 2", status != null && status.virtualMatrix == VM);
         check("the model's monitor ran on the thread user (got " + monitor.threads + ")",
               monitor.threads.equals(Set.of("user")));
         checkCode("the model's monitor id is taken", MONITOR_FAILURE,
@@ -247,6 +265,107 @@ public final class KynetLibMonitorTest extends Checks {
                   CVMonitorJPI.CVRemoveCVMonitor(bad, 0, orphan));
     }
 
+    // ------------------------------------------------------------ handlers that call the library
+
+    /** A monitor whose first status update makes it call the library from its handler (on the thread "user"). */
+    static final class Reentrant extends CVMonitor {
+        final Function<Reentrant, CVJReturnType> action;
+        final CountDownLatch inside = new CountDownLatch(1);
+        final CountDownLatch clientCalling = new CountDownLatch(1);
+        final CountDownLatch done = new CountDownLatch(1);
+        volatile CVJReturnType result;
+        volatile int calls;
+
+        Reentrant(int id, Function<Reentrant, CVJReturnType> action) {
+            super(id);
+            this.action = action;
+        }
+
+        @Override public void HandleAsyncStatusUpdate(AsyncStatusUpdate update) {
+            if (++calls > 1) return;
+            inside.countDown();
+            try {
+                // The main thread starts its own call once it sees `inside`;
+                // this call comes well after it is under way.
+                clientCalling.await(5, TimeUnit.SECONDS);
+                Thread.sleep(300);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+            result = action.apply(this);
+            done.countDown();
+        }
+        @Override public void HandleAsyncVMUpdate(AsyncVMUpdate update) {}
+        @Override public void HandleAsyncHardwareUpdate(AsyncHardwareUpdate update) {}
+        @Override public void HandleAsyncPublishUpdate(AsyncPublishUpdate update) {}
+        @Override public void HandleAsyncErrorUpdate(AsyncErrorUpdate update) {}
+    }
+
+    /** Ends the JVM with a message when a case is not over in time: a call stuck in the library. */
+    private static Thread watchdog(String what, CountDownLatch over) {
+        Thread t = new Thread(() -> {
+            try {
+                if (!over.await(90, TimeUnit.SECONDS)) {
+                    System.out.println("FAILED: " + what + ": not ended within 90 s (a deadlock)");
+                    System.out.flush();
+                    Runtime.getRuntime().halt(3);
+                }
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+        }, "watchdog");
+        t.setDaemon(true);
+        t.start();
+        return t;
+    }
+
+    /** Main thread's side of one case: null when it makes no call of its own. */
+    interface ClientCall { CVJReturnType call(CVJZone zone, Reentrant monitor); }
+
+    private static void reentryCase(String what, int id, Function<Reentrant, CVJReturnType> inHandler,
+                                    int handlerCode, ClientCall meanwhile, int meanwhileCode, boolean thenRemove)
+            throws Exception {
+        CountDownLatch over = new CountDownLatch(1);
+        watchdog(what, over);
+        CVJZone zone = new CVJZone(serial(), null, null);
+        checkCode(what + ": zone opens", SUCCESS, CVInitJPI.CVZoneInit(zone));
+        reentryZone = zone;
+        Reentrant monitor = new Reentrant(id, inHandler);
+        checkCode(what + ": monitor registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, monitor));
+        node("emit 2 1");
+        check(what + ": the handler is called", monitor.inside.await(WAIT_MS, TimeUnit.MILLISECONDS));
+        monitor.clientCalling.countDown();
+        if (meanwhile != null) checkCode(what + ": the main thread's call", meanwhileCode, meanwhile.call(zone, monitor));
+        check(what + ": the handler's call ends", monitor.done.await(30, TimeUnit.SECONDS));
+        checkCode(what + ": the handler's call", handlerCode, monitor.result);
+        if (thenRemove) checkCode(what + ": the monitor is removed", SUCCESS, CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, monitor));
+        check(what + ": no thread user left", userThreadsBecome(0));
+        CVJReturnType closed = CVInitJPI.CVCommDestroy(zone);
+        check(what + ": the zone closes (or is closed already)",
+              closed != null && (closed.GetReturnCode() == SUCCESS || closed.GetReturnCode() == 0xFD0D0009));
+        over.countDown();
+    }
+
+    private static volatile CVJZone reentryZone;
+
+    private static void reentrantHandlers() throws Exception {
+        final Function<Reentrant, CVJReturnType> status = m -> CVControlJPI.CVRequestStatus(reentryZone, VM, 1, new int[1]);
+        reentryCase("a handler asks for a status while the main thread removes its monitor", 20, status, SUCCESS,
+                    (z, m) -> CVMonitorJPI.CVRemoveCVMonitor(z, GROUP, m), SUCCESS, false);
+        reentryCase("a handler asks for a status while the main thread registers another monitor", 21, status,
+                    SUCCESS, (z, m) -> {
+                        CVJReturnType r = CVMonitorJPI.CVRegisterCVMonitor(z, GROUP, new Recorder(22));
+                        CVMonitorJPI.CVRemoveCVMonitor(z, GROUP, new Recorder(22));
+                        return r;
+                    }, SUCCESS, true);
+        reentryCase("a handler removes its own monitor", 23,
+                    m -> CVMonitorJPI.CVRemoveCVMonitor(reentryZone, GROUP, m), SUCCESS, null, 0, false);
+        // Java monitors are called on their bridge's thread, outside the
+        // zone's own delivery: the zone may go.
+        reentryCase("a handler closes its own zone", 24, m -> CVInitJPI.CVCommDestroy(reentryZone), SUCCESS, null, 0,
+                    true);
+    }
+
     // ------------------------------------------------------------ left registered at the end
 
     private static CVJZone leaveRegistered() throws Exception {
@@ -266,6 +385,7 @@ public final class KynetLibMonitorTest extends Checks {
         try {
             groupMonitor();
             modelMonitor();
+            reentrantHandlers();
             leaveRegistered();
         } catch (Throwable t) {
             unexpected(t);

@@ -3,12 +3,15 @@
 #include "LSMDispatchCenter.h"
 
 #include "CVAsyncUpdate.h"
+#include "kynetlib/model/monitor/DeliveryList.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -160,6 +163,57 @@ TEST(LSMDispatchCenter, InstanceAfterDestroyIsANewCentre)
     EXPECT_TRUE(recorder.WaitFor(0).empty());
     LSMDispatchCenter::DestroyInstance();
     LSMDispatchCenter::DestroyInstance();  // harmless
+}
+
+// Waits in its handler for a lock the test's thread holds, as a client
+// callback waits for the library lock.
+struct LockTaker : IAsyncUpdateHandler {
+    explicit LockTaker(std::mutex& l) : lock(l) {}
+    std::mutex& lock;
+    std::atomic<bool> entered{false}, left{false};
+    void HandleAsyncData(const CVAsyncData*) override
+    {
+        entered = true;
+        std::lock_guard<std::mutex> guard(lock);
+        left = true;
+    }
+};
+
+TEST(LSMDispatchCenter, HandlersComeAndGoWhileAHandlerWaitsForTheirCaller)
+{
+    std::mutex library;
+    LockTaker taker(library);
+    Recorder other;
+    LSMDispatchCenter center;
+    center.RegisterHandler(&taker);
+    std::unique_lock<std::mutex> held(library);
+    Send(center, 1);
+    for (int i = 0; i < 400 && !taker.entered; ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(taker.entered);
+
+    // While the handler waits for `library`: registering and unregistering
+    // (the waiting handler included) return at once; the wait for the
+    // handler's call is made when the deferring scope closes.
+    std::atomic<bool> changed{false};
+    auto worker = std::async(std::launch::async, [&] {
+        DeliveryList::DeferredWaits scope;
+        center.RegisterHandler(&other);
+        center.UnregisterHandler(&other);
+        center.UnregisterHandler(&taker);
+        changed = true;
+    });
+    for (int i = 0; i < 1000 && !changed; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(changed);
+    EXPECT_FALSE(taker.left);
+    EXPECT_EQ(worker.wait_for(200ms), std::future_status::timeout);  // waiting for the handler's call
+    held.unlock();
+    worker.get();
+    EXPECT_TRUE(taker.left);
+    Send(center, 2);  // nobody registered any more
+    std::this_thread::sleep_for(150ms);
+    EXPECT_TRUE(other.WaitFor(0).empty());
 }
 
 } // namespace

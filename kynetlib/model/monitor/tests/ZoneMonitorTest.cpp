@@ -10,6 +10,7 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace ky;
@@ -258,6 +259,52 @@ TEST_F(ZoneMonitorTest, CallbackMayRemoveRegistrationsDuringItsDelivery)
     EXPECT_EQ(selfCalls, 1);
     EXPECT_EQ(Recorder::Status().Count(), 0u);
     EXPECT_EQ(monitor.DeliveryCount(), 1u);
+}
+
+// A callback that waits for a lock the registering thread holds, as a client
+// callback waits for the library lock.
+std::mutex* heldByCaller = nullptr;
+std::atomic<bool> waiterEntered{false}, waiterLeft{false};
+bool WaitForCaller(const CVAsyncData*)
+{
+    waiterEntered = true;
+    std::lock_guard<std::mutex> guard(*heldByCaller);
+    waiterLeft = true;
+    return true;
+}
+
+TEST_F(ZoneMonitorTest, RegistrationsNeverWaitForACallbackThatWaitsForTheirCaller)
+{
+    std::mutex library;
+    heldByCaller = &library;
+    waiterEntered = false;
+    waiterLeft = false;
+    ZoneMonitor monitor(kGroup3, &WaitForCaller, &manager);
+    monitor.Activate();
+    std::unique_lock<std::mutex> held(library);
+    link.Inject(kStatus);
+    for (int i = 0; i < 400 && !waiterEntered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(waiterEntered);
+
+    // While the callback waits for `library`: adding and removing (the
+    // waiting callback included) return at once; the wait for its call is
+    // made when the deferring scope closes.
+    std::atomic<bool> changed{false};
+    auto registrar = std::async(std::launch::async, [&] {
+        DeliveryList::DeferredWaits scope;
+        monitor.AddStatusCallback(&RecordStatus);
+        monitor.RemoveStatusCallback(&RecordStatus);
+        monitor.RemoveDataCallback(&WaitForCaller);
+        changed = true;
+    });
+    for (int i = 0; i < 1000 && !changed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(changed);
+    EXPECT_FALSE(waiterLeft);
+    EXPECT_EQ(registrar.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    held.unlock();
+    registrar.get();
+    EXPECT_TRUE(waiterLeft);
+    EXPECT_EQ(monitor.DeliveryCount(), 0u);
 }
 
 } // namespace

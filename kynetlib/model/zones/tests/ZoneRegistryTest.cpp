@@ -82,14 +82,16 @@ TEST(ZoneRegistry, HandlesFindAndDestroy)
     EXPECT_EQ(registry.FindZone(&second), nullptr);
     EXPECT_EQ(registry.Handles(), std::vector<uint32_t>{first});
 
-    // 0x1000 + one zone would be 0x1001 again; while 0x1000 lives, handles stay unique.
+    // Never handed out twice: not while a zone lives, nor after it went.
     EXPECT_EQ(registry.DestroyZone(&first), rc::Success);
     const uint32_t a = registry.CreateZone(Serial(1), "a", false);
     const uint32_t b = registry.CreateZone(Serial(1), "b", false);
-    EXPECT_EQ(registry.DestroyZone(&a), rc::Success);
+    EXPECT_EQ(registry.DestroyZone(&b), rc::Success);
     const uint32_t c = registry.CreateZone(Serial(1), "c", false);
-    EXPECT_NE(c, b);
-    EXPECT_NE(registry.FindZone(&b), nullptr);
+    for (uint32_t earlier : {first, second, a, b}) EXPECT_NE(c, earlier);
+    EXPECT_EQ(registry.FindZone(&b), nullptr);
+    EXPECT_EQ(registry.DestroyZone(&b), rc::UnrecognizedZoneHandle);
+    EXPECT_NE(registry.FindZone(&a), nullptr);
 }
 
 TEST(ZoneRegistry, DestroyingTheActiveZoneClosesItsKeptLinkAndTheLastRunsTheHook)

@@ -82,6 +82,12 @@ TEST(FendraE2E, DemoRunEditsUndoesSavesAndQuits) {
     EXPECT_EQ(elements, (QStringList{"Horizontal Position", "Vertical Position", "Brightness", "Contrast", "Saturation",
                                      "Hue", "Sharpness", "Red Skew", "Green Skew", "Blue Skew"}));
     EXPECT_EQ(a["connectedPicture"].toString(), "demo_on_grey.jpg");
+    // The two position elements are wider than the slider: the window opens
+    // on the first element it can edit.
+    EXPECT_EQ(a["element"].toString(), "Brightness");
+    EXPECT_EQ(a["selectedElement"].toString(), "Brightness");
+    EXPECT_TRUE(a["slider"].toObject()["enabled"].toBool());
+    EXPECT_EQ(a["slider"].toObject()["max"].toInt(), 255);
     const QJsonObject commands = a["commands"].toObject();
     EXPECT_FALSE(commands["Enable_DisableCOM"].toObject()["enabled"].toBool());
     EXPECT_FALSE(commands["SerialPortSettings"].toObject()["enabled"].toBool());
@@ -108,6 +114,12 @@ TEST(FendraE2E, DemoRunEditsUndoesSavesAndQuits) {
     EXPECT_EQ(d["status"].toString(),
               "Horizontal Position has the range 0 to 65535, wider than the slider's 0 to 32767; it cannot be edited here.");
     EXPECT_EQ(d["connectedPicture"].toString(), "demo_on_grey.jpg");
+    // The slider is reset and cannot be moved.
+    const QJsonObject slider = d["slider"].toObject();
+    EXPECT_FALSE(slider["enabled"].toBool());
+    EXPECT_EQ(slider["min"].toInt(), 0);
+    EXPECT_EQ(slider["max"].toInt(), 0);
+    EXPECT_EQ(slider["value"].toInt(), 0);
     // Selecting the wide element and pressing Page Up changed neither of its registers.
     const QJsonObject adv = ReadJson(advancedWide);
     for (const char* reg : {"H_Position_LSB", "H_Position_MSB"}) {

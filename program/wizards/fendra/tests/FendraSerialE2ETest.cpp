@@ -103,11 +103,13 @@ TEST(FendraSerialE2E, WithoutDemoTheLinkOpensReadsTheBoardAndOneChangeIsOneSet) 
     run.CopyWizardResources();
     Node node(run, 1);
     const fs::path start = run.Root() / "start.json";
+    const fs::path wide = run.Root() / "wide.json";
     const fs::path edited = run.Root() / "edited.json";
     const fs::path reread = run.Root() / "reread.json";
     const fs::path advanced = run.Root() / "advanced.json";
     const int code = run.Run({"-wTarnex-HD15"},
-                             {"@dump Fendra_Wizard " + start.string(), "@element Fendra_Wizard Brightness",
+                             {"@dump Fendra_Wizard " + start.string(), "@element Fendra_Wizard Horizontal Position",
+                              "@dump Fendra_Wizard " + wide.string(), "@element Fendra_Wizard Brightness",
                               "@value Fendra_Wizard 90", "@dump Fendra_Wizard " + edited.string(),
                               "@element Fendra_Wizard Contrast", "@element Fendra_Wizard Brightness",
                               "@dump Fendra_Wizard " + reread.string(), "@item Fendra_Wizard AdvancedView",
@@ -115,17 +117,25 @@ TEST(FendraSerialE2E, WithoutDemoTheLinkOpensReadsTheBoardAndOneChangeIsOneSet) 
                              60000);
     ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
 
-    // The first element (two registers, wider than the slider) was read from
-    // the board: the wizard says it cannot edit it, not that the link failed.
+    // The window opens on the first element the slider can edit, read from the board.
     const QJsonObject a = ReadJson(start);
-    EXPECT_EQ(a["status"].toString().toStdString(),
-              "Horizontal Position has the range 0 to 65535, wider than the slider's 0 to 32767; it cannot be edited "
-              "here.");
+    EXPECT_EQ(a["element"].toString().toStdString(), "Brightness");
+    EXPECT_EQ(a["selectedElement"].toString().toStdString(), "Brightness");
+    EXPECT_TRUE(a["slider"].toObject()["enabled"].toBool());
     EXPECT_EQ(a["connectedPicture"].toString().toStdString(), "connected_on_grey.jpg");
     EXPECT_TRUE(a["commands"].toObject()["FileMenu"].toBool());
     EXPECT_EQ(Command(a, "Enable_DisableCOM"), "&Disable COM1");
     EXPECT_EQ(Command(a, "SerialPortSettings", "enabled"), "false");
     EXPECT_EQ(run.Find("msgbox", "ASPI"), nullptr) << run.TranscriptText();
+    // The first element (two registers, wider than the slider) was read from
+    // the board: the wizard says it cannot edit it, not that the link failed.
+    const QJsonObject w = ReadJson(wide);
+    EXPECT_EQ(w["status"].toString().toStdString(),
+              "Horizontal Position has the range 0 to 65535, wider than the slider's 0 to 32767; it cannot be edited "
+              "here.");
+    EXPECT_FALSE(w["slider"].toObject()["enabled"].toBool());
+    EXPECT_EQ(w["connectedPicture"].toString().toStdString(), "connected_on_grey.jpg");
+    EXPECT_TRUE(w["commands"].toObject()["FileMenu"].toBool());
 
     const auto all = node.Requests();
     ASSERT_FALSE(all.empty());
@@ -329,8 +339,8 @@ TEST(FendraSerialE2E, FlashCommandsThatTheBoardRefusesAreReported) {
     run.CopyWizardResources();
     Node node(run, 1);
     // Once the wizard has read Brightness, the node answers every request with
-    // an error. The wizard reads the first element (1, 0, 0) before it; the
-    // advanced view's read of all registers at start comes earlier still.
+    // an error. The wizard reads the wide first element (1, 0, 0) before it;
+    // the advanced view's read of all registers at start comes earlier still.
     auto brightnessRead = [&] {
         const std::vector<int> params = Params(node.Requests("sigproc-get"));
         const std::vector<int> firstElement = {1, 0, 0};
@@ -339,7 +349,8 @@ TEST(FendraSerialE2E, FlashCommandsThatTheBoardRefusesAreReported) {
     };
     NodeCommandWhen refuser(*node.process, brightnessRead, "mode error 2 1");
     const int code = run.Run({"-wTarnex-HD15"},
-                             {"@element Fendra_Wizard Brightness", "@wait 2000", "@item Fendra_Wizard SyncToFlash", "OK",
+                             {"@element Fendra_Wizard Horizontal Position", "@element Fendra_Wizard Brightness",
+                              "@wait 2000", "@item Fendra_Wizard SyncToFlash", "OK",
                               "@item Fendra_Wizard RestoreFlash", "OK", "@item Fendra_Wizard Quit"},
                              60000);
     refuser.Stop();
@@ -380,7 +391,9 @@ TEST(FendraSerialE2E, SilentNodeThenSerialSettingsThatReachTheBoard) {
             ++retries;
     EXPECT_EQ(retries, 2) << run.TranscriptText();
     const QJsonObject a = ReadJson(lost);
-    EXPECT_EQ(a["status"].toString().toStdString(), "Failed to get current status of Horizontal Position setting.");
+    EXPECT_EQ(a["status"].toString().toStdString(), "Failed to get current status of Brightness setting.");
+    // No link is up: the COM item offers to bring it up.
+    EXPECT_EQ(Command(a, "Enable_DisableCOM"), "&Enable COM1");
     EXPECT_EQ(a["connectedPicture"].toString().toStdString(), "brokenlink_on_grey.jpg");
     EXPECT_EQ(a["valueText"].toString().toStdString(), "Communication Failure");
     EXPECT_FALSE(a["commands"].toObject()["FileMenu"].toBool());
@@ -396,10 +409,12 @@ TEST(FendraSerialE2E, SilentNodeThenSerialSettingsThatReachTheBoard) {
     EXPECT_EQ(b["connectedPicture"].toString().toStdString(), "connected_on_grey.jpg");
     EXPECT_TRUE(b["commands"].toObject()["FileMenu"].toBool());
     EXPECT_EQ(Command(b, "Enable_DisableCOM"), "&Disable COM2");
+    // The selected element, Brightness (parameter 4), was read from the board found.
     const auto gets = answering.Requests("sigproc-get");
     ASSERT_FALSE(gets.empty());
     ExpectAllOnTheBoardsConnector(answering.Requests());
-    EXPECT_GE(ExpectDependentsRightAfterTheirParents(gets), 1);
+    const std::vector<int> params = Params(gets);
+    EXPECT_NE(std::find(params.begin(), params.end(), 4), params.end()) << ::testing::PrintToString(params);
 }
 
 } // namespace

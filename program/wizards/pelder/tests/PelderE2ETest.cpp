@@ -107,6 +107,9 @@ TEST(PelderE2E, AWideModeRefusesARefreshRateAndItsResolutionIsUndone) {
     EXPECT_EQ(Register(b, "PLL Div MSB"), 0x9C);
     EXPECT_EQ(Register(b, "VCO/CPMP"), 0xF0);  // 60 Hz, not 75
     EXPECT_EQ(b["refreshRate"].toInt(), 60);
+    // The refused rate left the check marks as they were.
+    EXPECT_EQ(b["checkedRefresh"].toString(), "60");
+    EXPECT_EQ(b["refreshPanel"].toString(), "60Hz");
     // The demo board started at 257 x 257 (every register 1).
     const QJsonObject a = ReadJson(after);
     EXPECT_EQ(a["status"].toString(), "Undoing resolution.");

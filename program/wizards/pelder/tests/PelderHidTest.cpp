@@ -11,6 +11,8 @@
 #include "devices/hid/HIDDevice.h"
 #include "devices/testing/ScriptedUi.h"
 #include "hid/FakeHidTransport.h"
+#include "ui/ScriptedUiService.h"
+#include "ui/Ui.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,78 @@ TEST_F(PelderHidTest, LorvetChannelsReadTheirOwnRegistersOfTheOneBoard) {
     EXPECT_EQ(model->controller->GetI2CRegisterByName("Red Gain")->value(), 0x18);
     EXPECT_EQ(wizard->ConnectedPicture(), "connected_on_grey.jpg");
 }
+
+// A scripted UI that lets the test act when a message box comes up, before
+// the box takes its answer from the script.
+class UiWithBoxHook : public plat::ScriptedUiService {
+public:
+    UiWithBoxHook(std::vector<std::string> lines, std::function<void(const plat::MessageBoxRequest&)> hook)
+        : ScriptedUiService(std::move(lines), nullptr), hook_(std::move(hook)) {
+        SetExitHandler([this](int code) { exitCode = code; });
+    }
+    plat::MsgAnswer MessageBox(const plat::MessageBoxRequest& request) override {
+        boxes.push_back(request.title + ": " + request.text);
+        hook_(request);
+        return ScriptedUiService::MessageBox(request);
+    }
+    std::vector<std::string> boxes;
+    int exitCode = -1;
+
+private:
+    std::function<void(const plat::MessageBoxRequest&)> hook_;
+};
+
+struct RetryCase {
+    const char* product;
+    uint16_t productId;
+    const char* failure;  // the box the failed connection brings
+};
+
+class PelderRetryTest : public PelderHidTest, public ::testing::WithParamInterface<RetryCase> {};
+
+// No board on USB when the wizard starts; the operator plugs it in while the
+// communication-failure box is up and answers Retry: the wizard connects and
+// reads the board.
+TEST_P(PelderRetryTest, RetryAfterAFailedConnectReachesTheBoardPluggedInMeanwhile) {
+    const RetryCase& c = GetParam();
+    model = std::make_unique<PelderModel>(c.product);
+    board = &transport->AddBoard("/dev/hidraw7", kVendor, c.productId);
+    for (int16_t i = 0; i < model->controller->GetI2CRegisterCount(); ++i) {
+        auto reg = model->controller->GetI2CRegister(i);
+        board->SetRegister(static_cast<uint16_t>(reg->BaseAddress()), static_cast<uint16_t>(reg->Address()),
+                           {static_cast<uint8_t>(reg->Address() + 0x10)});
+    }
+    board->SetOpenable(false);
+    device = std::make_shared<HIDDevice>(transport);
+    int32_t pid = c.productId, vid = kVendor;
+    EXPECT_FALSE(device->connect(pid, vid));
+
+    auto hooked = std::make_shared<UiWithBoxHook>(std::vector<std::string>{"Retry"}, [this](const plat::MessageBoxRequest& r) {
+        if (r.title == "Communication Failure") board->SetOpenable(true);
+    });
+    auto previous = plat::SetUiService(hooked);
+    host = std::make_shared<PelderTestHost>(model->initFile, model->initPath);
+    wizard = std::make_unique<PELDER_Wizard>();
+    wizard->SetProgramFolder(TINDREL_BIN_DIR);
+    const bool initialised = wizard->Init(model->controller, device, host);
+    wizard->SetCurrentProduct(c.product);
+    plat::SetUiService(previous);
+
+    EXPECT_TRUE(initialised);
+    EXPECT_EQ(hooked->exitCode, -1);
+    EXPECT_EQ(hooked->boxes, (std::vector<std::string>{std::string("Communication Failure: ") + c.failure}));
+    EXPECT_TRUE(device->IsConnected());
+    EXPECT_EQ(wizard->ConnectedPicture(), "connected_on_grey.jpg");
+    EXPECT_EQ(wizard->StatusMessageText(), "Success connecting and retrieving data.");
+    auto red = model->controller->GetI2CRegisterByName("Red Gain");
+    EXPECT_EQ(red->value(), red->Address() + 0x10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, PelderRetryTest,
+    ::testing::Values(RetryCase{"Pelder", 0x0201, "Unable to establish communication with Pelder"},
+                      RetryCase{"Lorvet_Channel2", 0x0202, "Unable to establish communication with Lorvet_Channel2"}),
+    [](const ::testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.product); });
 
 } // namespace
 } // namespace tdl::test

@@ -319,21 +319,25 @@ TEST_F(PelderWizardTest, AFailedFileLoadLeavesDeTopAsItWas) {
     std::ofstream(bad) << "<TindrelData version=\"9.9.9\"><Nothing/></TindrelData>";
     UseUi({bad, "OK"});
     Key(Qt::Key_O, Qt::ControlModifier);
+    // Refused from the file alone: the board is not even asked for a writable preset.
     EXPECT_EQ(B("DE_TOP"), 0x20);
-    EXPECT_EQ(WritesTo("DE_TOP"), (std::vector<int32_t>{0x21, 0x20}));
+    EXPECT_TRUE(WritesTo("DE_TOP").empty());
     EXPECT_EQ(Texts("msgbox"),
-              (std::vector<std::string>{"Unable to open file " + bad + ". See TindrelError.log for details"}));
+              (std::vector<std::string>{"Unable to open " + bad + ": it holds the settings of no product"}));
 }
 
 TEST_F(PelderWizardTest, ABoardOnAReadOnlyPresetRefusesTheFile) {
     Start("Pelder", {});
-    board->readOnly.insert(board->AddressOf(C(), "DE_TOP"));
     const std::string file = WritePath("any.xml");
+    UseUi({file});
+    Key(Qt::Key_A, Qt::ControlModifier);  // Save As: a file the wizard takes
+    board->readOnly.insert(board->AddressOf(C(), "DE_TOP"));
+    const int before = board->Writes();
     UseUi({file, "OK"});
     wizard->Open->trigger();
     EXPECT_EQ(Texts("msgbox"), (std::vector<std::string>{
         "You must select one of the writable presets (0-2) on the rotary encoder to apply the file settings"}));
-    EXPECT_EQ(board->Writes(), 1);
+    EXPECT_EQ(board->Writes() - before, 1);
 }
 
 TEST_F(PelderWizardTest, ABoardWriteStoppedPartWaySaysSoAndKeepsTheSettingsModified) {

@@ -476,7 +476,7 @@ TEST_F(WirelynWizardTest, FileOfAnEnclosureWithOtherSlotsIsRefused) {
     StartRecording();  // two slots
     ui->files = {path};
     wizard->Open_Click();
-    EXPECT_TRUE(ui->HasBox("Unexpected error opening file " + path));
+    EXPECT_TRUE(ui->HasBox("Unable to open " + path + ": the file's enclosure does not match the discovered enclosure"));
     // Refused before anything of it was taken: the wizard is as it was.
     EXPECT_FALSE(wizard->Modified());
     EXPECT_TRUE(wizard->DataFilePath().empty());

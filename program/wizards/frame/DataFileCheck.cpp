@@ -1,0 +1,68 @@
+#include "DataFileCheck.h"
+
+#include "error/ProgramError.h"
+#include "model/Globals.h"
+#include "xml/XmlElement.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace tdl {
+
+namespace {
+
+constexpr const char* kRootTag = "TindrelData";
+constexpr const char* kComponentTag = "FunctionalComponent";
+
+// The product names of a functional component, in file order.
+std::vector<std::string> ProductNames(const plat::XmlElement& component) {
+    std::vector<std::string> names;
+    for (plat::XmlElement d = component.SearchForTag(component, "ProductDescription"); d;
+         d = component.SearchForTag(d, "ProductDescription")) {
+        const std::string name = d.FirstChildWithTag("Name").Content();
+        if (!name.empty()) names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace
+
+std::string DataFileCheck::Refusal(const std::string& path, const std::vector<std::string>& products,
+                                   const std::string& served) {
+    {
+        std::ifstream probe(path, std::ios::binary);
+        if (!probe) return std::strerror(errno);
+    }
+    plat::XmlElement root = plat::XmlElement::Create();
+    if (!root.LoadXmlFile(path)) return root.LastErrorText();
+    if (root.Tag() != kRootTag) return "it is not a data file (its root element is " + root.Tag() + ")";
+
+    const int32_t components = root.NumChildrenHavingTag(kComponentTag);
+    if (components == 0) return "it holds the settings of no product";
+    if (components > 1) return "it holds the settings of more than one product";
+    const plat::XmlElement component = root.FirstChildWithTag(kComponentTag);
+    const std::vector<std::string> names = ProductNames(component);
+    const bool ours = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return std::find(products.begin(), products.end(), name) != products.end();
+    });
+    // The product comes before the version: another product's file is
+    // another product's, whatever its version.
+    if (!ours) {
+        const std::string theirs = names.empty() ? component.FirstChildWithTag("Name").Content() : names.front();
+        return "it is a " + theirs + " file, not a " + served + " file";
+    }
+
+    if (!root.HasAttribute("version")) return "it has no version";
+    const std::string version = root.GetAttrValue("version");
+    try {
+        if (!VersionAtLeast(version, MinimumDataFileVersion()))
+            return "File version " + version + " does not meet minimum of " + MinimumDataFileVersion();
+    } catch (const plat::ProgramError& e) {
+        return "its version " + version + " cannot be read: " + e.Description();
+    }
+    return {};
+}
+
+} // namespace tdl

@@ -1,0 +1,300 @@
+// The three wizards answer the operator's mistakes alike, the program run as
+// a process on the demo device with a UI script: a data file they cannot
+// take (not XML, another product's, too old a version) is refused with one
+// message box that gives the reason, the same line in the error log, and the
+// window as it was; the close box asks the save question as Quit does; the
+// about box names the board.
+#include "TindrelRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <map>
+#include <ostream>
+
+namespace fs = std::filesystem;
+
+namespace tdl::test {
+namespace {
+
+QJsonObject ReadJson(const fs::path& path) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(TindrelRun::ReadFile(path))).object();
+}
+
+std::string Text(const QJsonValue& v) { return v.toString().toStdString(); }
+
+int Count(const TindrelRun& run, const std::string& kind, const std::string& fragment) {
+    int n = 0;
+    for (const auto& line : run.Transcript())
+        if (line.kind == kind && line.text.find(fragment) != std::string::npos) ++n;
+    return n;
+}
+
+// One wizard as the program opens it on the demo device.
+struct Wizard {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> start;  // answers the start asks for
+    std::string form;
+    std::string element;             // an element whose change makes the settings modified
+    std::string ownFile;             // a data file of its own product (key of Files())
+    std::string closeQuestion;       // the save question with no current file
+};
+
+const std::string kWirelynEnclosure = "Gristan videoCage (0x32C3)";
+
+const Wizard kWirelyn{"Wirelyn", {"-demo", "-wWirelyn"}, {kWirelynEnclosure}, "WIRELYN_Wizard", "Red_Skew",
+                      "wirelyn", "Save  file before closing?"};
+const Wizard kPelder{"Pelder", {"-demo", "-wPelder"}, {}, "PELDER_Wizard", "Brightness", "pelder",
+                     "Save  file before closing"};
+const Wizard kLorvet{"Lorvet", {"-demo", "-wLorvet_Channel1"}, {}, "PELDER_Wizard", "Brightness", "lorvet2",
+                     "Save  file before closing"};
+const Wizard kFendra{"Fendra", {"-demo", "-wTarnex-HD15"}, {}, "Fendra_Wizard", "Brightness", "tarnex",
+                     "Save  file before closing"};
+
+// Data files as the wizards save them, one per product, written once for
+// every test of this program.
+class SavedFiles {
+public:
+    static const fs::path& Path(const std::string& key) { return Instance().files_.at(key); }
+
+private:
+    static SavedFiles& Instance() {
+        static SavedFiles files;
+        return files;
+    }
+    SavedFiles() {
+        folder_ = fs::path(TINDREL_BIN_DIR).parent_path() / "e2e_scratch" / "wizard_mistakes_files";
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        Save("wirelyn", kWirelyn, {"No"});  // nothing to the hardware
+        Save("pelder", kPelder, {});
+        Save("tarnex", kFendra, {});
+        Save("lorvet2", Wizard{"Lorvet2", {"-demo", "-wLorvet_Channel2"}, {}, "PELDER_Wizard", "", "", ""}, {});
+    }
+    void Save(const std::string& key, const Wizard& w, const std::vector<std::string>& after) {
+        const fs::path path = folder_ / (key + ".xml");
+        TindrelRun run;
+        run.CopyWizardResources();
+        std::vector<std::string> script = w.start;
+        script.push_back("@item " + w.form + " SaveAs");
+        script.push_back(path.string());
+        script.insert(script.end(), after.begin(), after.end());
+        script.push_back("@item " + w.form + " Quit");
+        const int code = run.Run(w.args, script);
+        EXPECT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+        EXPECT_TRUE(fs::is_regular_file(path)) << path;
+        files_[key] = path;
+    }
+    fs::path folder_;
+    std::map<std::string, fs::path> files_;
+};
+
+// --- a file the wizard cannot take -----------------------------------------------
+
+enum class Mistake { NotXml, OtherProduct, OlderVersion };
+
+struct Refusal {
+    const char* name;
+    Wizard wizard;
+    Mistake mistake;
+    std::string otherFile;  // OtherProduct: the key of the other product's file
+    std::string reason;     // the reason as the box and the log give it, or its start
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class WizardRefusesAFile : public ::testing::TestWithParam<Refusal> {};
+
+// The file of the case, written into the run's folder.
+fs::path FileFor(const Refusal& r, const TindrelRun& run) {
+    const fs::path path = run.Root() / "chosen.xml";
+    switch (r.mistake) {
+    case Mistake::NotXml:
+        TindrelRun::WriteFile(path, "<TindrelData version=\"2.5.0\"><VID>7A31</VID><FunctionalComp");
+        break;
+    case Mistake::OtherProduct:
+        fs::copy_file(SavedFiles::Path(r.otherFile), path);
+        break;
+    case Mistake::OlderVersion: {
+        std::string text = TindrelRun::ReadFile(SavedFiles::Path(r.wizard.ownFile));
+        const std::string attribute = "version=\"";
+        const auto at = text.find(attribute, text.find("<TindrelData"));
+        EXPECT_NE(at, std::string::npos);
+        const auto end = text.find('"', at + attribute.size());
+        text.replace(at + attribute.size(), end - at - attribute.size(), "1.0.0");
+        TindrelRun::WriteFile(path, text);
+        break;
+    }
+    }
+    return path;
+}
+
+// A wizard's dump without what changes by itself: the status message (the
+// timer clears it) and the Pelder panels' blank (set when the window is
+// activated).
+QJsonObject Comparable(QJsonObject dump) {
+    dump.remove("status");
+    for (const char* panel : {"refreshPanel", "resolutionPanel"})
+        if (dump.contains(panel)) dump[panel] = dump[panel].toString().trimmed();
+    return dump;
+}
+
+TEST_P(WizardRefusesAFile, WithOneBoxAndItsReasonAndTheWindowAsItWas) {
+    const Refusal& r = GetParam();
+    TindrelRun run;
+    run.CopyWizardResources();
+    const fs::path file = FileFor(r, run);
+    const fs::path before = run.Root() / "before.json";
+    const fs::path after = run.Root() / "after.json";
+    std::vector<std::string> script = r.wizard.start;
+    const std::string& form = r.wizard.form;
+    for (const std::string& line : {"@dump " + form + " " + before.string(), "@item " + form + " Open", file.string(),
+                                    std::string("OK"), "@dump " + form + " " + after.string(),
+                                    "@item " + form + " Quit"})
+        script.push_back(line);
+    const int code = run.Run(r.wizard.args, script);
+    // Quit asked nothing: the refused file left the settings unmodified.
+    ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+    EXPECT_EQ(Count(run, "msgbox", "before closing"), 0) << run.TranscriptText();
+
+    const std::string said = "Unable to open " + file.string() + ": " + r.reason;
+    EXPECT_EQ(Count(run, "msgbox", ""), 1) << run.TranscriptText();
+    const TranscriptLine* box = run.Find("msgbox", "Unable to open ");
+    ASSERT_NE(box, nullptr) << run.TranscriptText();
+    EXPECT_EQ(box->text.substr(0, said.size()), said) << box->text;
+    const std::string log = TindrelRun::ReadFile(run.Root() / "TindrelError.log");
+    EXPECT_NE(log.find(box->text), std::string::npos) << log;
+    // Another product's file is said to be one, whatever its version.
+    if (r.mistake == Mistake::OtherProduct) {
+        EXPECT_EQ(log.find("File version"), std::string::npos) << log;
+    }
+
+    // The same product, elements, values, menus and caption; not modified.
+    QJsonObject a = ReadJson(before);
+    QJsonObject b = ReadJson(after);
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_FALSE(b["modified"].toBool());
+    EXPECT_TRUE(b["commands"].toObject()["FileMenu"].toBool());
+    EXPECT_TRUE(b["commands"].toObject()["EditMenu"].toBool());
+    EXPECT_EQ(Text(b["status"]).find("Opening file"), std::string::npos) << Text(b["status"]);
+    EXPECT_EQ(Comparable(a), Comparable(b)) << TindrelRun::ReadFile(before) << "\n" << TindrelRun::ReadFile(after);
+}
+
+const std::string kXmlError = "XML parse error: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WizardRefusesAFile,
+    ::testing::Values(
+        Refusal{"WirelynNotXml", kWirelyn, Mistake::NotXml, "", kXmlError},
+        Refusal{"WirelynPelderFile", kWirelyn, Mistake::OtherProduct, "pelder", "it is a Pelder file, not a Wirelyn file"},
+        Refusal{"WirelynOlderVersion", kWirelyn, Mistake::OlderVersion, "",
+                "File version 1.0.0 does not meet minimum of 2.4.0"},
+        Refusal{"PelderNotXml", kPelder, Mistake::NotXml, "", kXmlError},
+        Refusal{"PelderWirelynFile", kPelder, Mistake::OtherProduct, "wirelyn", "it is a Wirelyn file, not a Pelder file"},
+        Refusal{"PelderOlderVersion", kPelder, Mistake::OlderVersion, "",
+                "File version 1.0.0 does not meet minimum of 2.0.0"},
+        Refusal{"LorvetNotXml", kLorvet, Mistake::NotXml, "", kXmlError},
+        Refusal{"LorvetPelderFile", kLorvet, Mistake::OtherProduct, "pelder", "it is a Pelder file, not a Lorvet file"},
+        Refusal{"LorvetOlderVersion", kLorvet, Mistake::OlderVersion, "",
+                "File version 1.0.0 does not meet minimum of 2.0.0"},
+        Refusal{"FendraNotXml", kFendra, Mistake::NotXml, "", kXmlError},
+        // The Wirelyn file is older than the Tarnex-HD15 minimum too: the
+        // product is what the operator hears of.
+        Refusal{"FendraWirelynFile", kFendra, Mistake::OtherProduct, "wirelyn",
+                "it is a Wirelyn file, not a Tarnex-HD15 file"},
+        Refusal{"FendraOlderVersion", kFendra, Mistake::OlderVersion, "",
+                "File version 1.0.0 does not meet minimum of 2.5.0"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// --- the close box -------------------------------------------------------------------
+
+class WizardCloseBox : public ::testing::TestWithParam<Wizard> {};
+
+void PrintTo(const Wizard& w, std::ostream* os) { *os << w.name; }
+
+TEST_P(WizardCloseBox, AfterAChangeAsksTheSaveQuestionOfQuit) {
+    const Wizard& w = GetParam();
+    for (const char* ending : {"@close", "@item Quit"}) {
+        TindrelRun run;
+        run.CopyWizardResources();
+        std::vector<std::string> script = w.start;
+        script.push_back("@element " + w.form + " " + w.element);
+        script.push_back("@value " + w.form + " 5");
+        script.push_back(std::string(ending) == "@close" ? "@close " + w.form : "@item " + w.form + " Quit");
+        script.push_back("No");
+        const int code = run.Run(w.args, script);
+        EXPECT_EQ(code, 0) << ending << "\n" << run.TranscriptText() << run.Stderr();
+        int asked = 0;
+        for (const auto& line : run.Transcript())
+            if (line.kind == "msgbox" && line.text == w.closeQuestion) {
+                ++asked;
+                EXPECT_EQ(line.answer, "No");
+            }
+        EXPECT_EQ(asked, 1) << ending << "\n" << run.TranscriptText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wizards, WizardCloseBox, ::testing::Values(kWirelyn, kPelder, kLorvet, kFendra),
+                         [](const ::testing::TestParamInfo<Wizard>& info) { return std::string(info.param.name); });
+
+// --- the about box -------------------------------------------------------------------
+
+class WizardAboutBox : public ::testing::TestWithParam<std::pair<Wizard, std::string>> {};
+
+TEST_P(WizardAboutBox, NamesTheBoardTheLinkAnswersFor) {
+    const auto& [w, board] = GetParam();
+    TindrelRun run;
+    run.CopyWizardResources();
+    std::vector<std::string> script = w.start;
+    script.push_back("@item " + w.form + " Version");
+    script.push_back("OK");
+    script.push_back("@item " + w.form + " Quit");
+    ASSERT_EQ(run.Run(w.args, script), 0) << run.TranscriptText() << run.Stderr();
+    const TranscriptLine* about = run.Find("window", "");
+    ASSERT_NE(about, nullptr) << run.TranscriptText();
+    // Name, build date, copyright, library, board, init file: one line each.
+    std::vector<std::string> lines;
+    std::string rest = about->text;
+    for (auto nl = rest.find('\n'); nl != std::string::npos; nl = rest.find('\n')) {
+        lines.push_back(rest.substr(0, nl));
+        rest = rest.substr(nl + 1);
+    }
+    lines.push_back(rest);
+    ASSERT_EQ(lines.size(), 6u) << about->text;
+    EXPECT_EQ(lines[4].rfind(board + " ", 0), 0u) << about->text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Wizards, WizardAboutBox,
+                         ::testing::Values(std::pair{kWirelyn, std::string("Wirelyn")},
+                                           std::pair{kPelder, std::string("Pelder")},
+                                           std::pair{kLorvet, std::string("Lorvet_Channel1")},
+                                           std::pair{kFendra, std::string("Tarnex-HD15")}),
+                         [](const auto& info) { return std::string(info.param.first.name); });
+
+// --- a Lorvet file of another channel ------------------------------------------------
+
+TEST(WizardOpensAFile, ALorvetFileOfAnotherChannelSelectsThatChannel) {
+    TindrelRun run;
+    run.CopyWizardResources();
+    const fs::path file = SavedFiles::Path("lorvet2");
+    const fs::path after = run.Root() / "after.json";
+    const int code = run.Run(kLorvet.args, {"@item PELDER_Wizard Open", file.string(),
+                                            "@dump PELDER_Wizard " + after.string(), "@item PELDER_Wizard Quit"});
+    ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+    EXPECT_EQ(Count(run, "msgbox", ""), 0) << run.TranscriptText();
+    const QJsonObject d = ReadJson(after);
+    EXPECT_EQ(Text(d["product"]), "Lorvet_Channel2");
+    EXPECT_EQ(Text(d["status"]), "Opened file: " + file.string());
+    EXPECT_FALSE(d["modified"].toBool());
+    std::string selected;
+    for (const auto& node : d["tree"].toArray())
+        if (node.toObject()["selected"].toBool()) selected = Text(node.toObject()["text"]);
+    EXPECT_EQ(selected, "Lorvet Channel 2");
+}
+
+} // namespace
+} // namespace tdl::test

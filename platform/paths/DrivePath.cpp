@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 namespace plat {
 
@@ -46,10 +47,29 @@ fs::path DrivePath::Map(std::string_view windowsPath)
     if (letter != 'c') {
         root = root.parent_path() / std::string(1, letter);
     }
-    std::string rest = text.substr(2);
-    while (!rest.empty() && rest.front() == '/')
-        rest.erase(rest.begin());
-    fs::path mapped = root / rest;
+    // As Windows reads the rest: "." is dropped and ".." goes up one folder,
+    // but never above the drive root, so no path leaves it.
+    const std::string rest = text.substr(2);
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t slash = rest.find('/', start);
+        if (slash == std::string::npos)
+            slash = rest.size();
+        const std::string part = rest.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    fs::path mapped = root;
+    for (const std::string& part : parts)
+        mapped /= part;
+    if (!parts.empty() && rest.back() == '/')
+        mapped /= ""; // a folder named with its trailing separator keeps it
     std::error_code ec;
     if (mapped.has_parent_path())
         fs::create_directories(mapped.parent_path(), ec);

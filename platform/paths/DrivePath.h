@@ -14,8 +14,10 @@ public:
     static std::filesystem::path DriveRoot();
 
     // Maps a path text to a path of this machine. "c:\a\b.txt" and "C:/a/b.txt"
-    // become DriveRoot()/a/b.txt (parent folders created); a text without a
-    // drive letter keeps its meaning, with backslashes taken as separators.
+    // become DriveRoot()/a/b.txt (parent folders created); "." and ".." are
+    // resolved as Windows does, ".." stopping at the drive root ("c:\..\x"
+    // is DriveRoot()/x). A text without a drive letter keeps its meaning,
+    // with backslashes taken as separators.
     static std::filesystem::path Map(std::string_view windowsPath);
 
     // True when the text starts with a drive letter and a colon.

@@ -44,3 +44,29 @@ TEST_F(DrivePathTest, DriveRootIsCreatedOnDemand)
     EXPECT_EQ(plat::DrivePath::DriveRoot(), dir_ / "c");
     EXPECT_TRUE(fs::is_directory(dir_ / "c"));
 }
+
+// ".." stops at the drive root as on Windows: nothing is mapped, or created,
+// above it.
+TEST_F(DrivePathTest, DotDotStopsAtTheDriveRoot)
+{
+    const fs::path root = dir_ / "a" / "b" / "c";
+    ::setenv("CORVANE_DRIVE_C", root.c_str(), 1);
+    struct Case { const char* in; fs::path out; };
+    const Case cases[] = {
+        {"c:\\..\\..\\outside\\KynetLib.acp", root / "outside" / "KynetLib.acp"},
+        {"C:/../../../../x.acp", root / "x.acp"},
+        {"c:\\logs\\..\\..\\up.txt", root / "up.txt"},
+        {"c:\\logs\\.\\deep\\..\\in.txt", root / "logs" / "in.txt"},
+        {"c:..\\drive-relative.txt", root / "drive-relative.txt"},
+        {"c:\\..\\folder\\", root / "folder" / ""},
+        {"c:\\..", root},
+        {"d:\\..\\..\\other.txt", dir_ / "a" / "b" / "d" / "other.txt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plat::DrivePath::Map(c.in), c.out) << c.in;
+    EXPECT_TRUE(fs::is_directory(root / "outside"));
+    EXPECT_TRUE(fs::is_directory(root / "logs"));
+    for (const fs::path& above : {dir_ / "outside", dir_ / "a" / "outside", dir_ / "a" / "b" / "outside",
+                                  dir_ / "x.acp", dir_ / "a" / "up.txt", dir_ / "a" / "b" / "folder"})
+        EXPECT_FALSE(fs::exists(above)) << above;
+}

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace plat {
 namespace {
@@ -68,14 +69,25 @@ std::shared_ptr<ScriptedUiService> ScriptedUiService::FromFileOrExit(const std::
             transcript->Write("script", "", path, "NO-ANSWER");
         ExitNow(kScriptExitCode);
     }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::make_shared<ScriptedUiService>(SplitLines(text), std::move(transcript));
+}
+
+std::vector<std::string> ScriptedUiService::SplitLines(std::string_view text) {
     std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        const size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string line(text.substr(start, end - start));
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        lines.push_back(line);
+        lines.push_back(std::move(line));
+        start = next;
     }
-    return std::make_shared<ScriptedUiService>(std::move(lines), std::move(transcript));
+    return lines;
 }
 
 void ScriptedUiService::Fail(const char* kind, const std::string& title, const std::string& text,

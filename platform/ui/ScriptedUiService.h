@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -61,6 +62,9 @@ public:
     // the program with exit code 70.
     static std::shared_ptr<ScriptedUiService> FromFileOrExit(const std::string& path,
                                                              std::shared_ptr<UiTranscript> transcript);
+    // The lines of a script's text: split at each LF, a CR at a line's end
+    // dropped; the text after the last LF is a line when it is not empty.
+    static std::vector<std::string> SplitLines(std::string_view text);
 
     MsgAnswer MessageBox(const MessageBoxRequest& request) override;
     std::string InputBox(const std::string& prompt, const std::string& title,

@@ -57,10 +57,10 @@ KYNET_C_API int32_t DllMain(void*, uint32_t reason, void*)
 {
     constexpr uint32_t kProcessDetach = 0;
     if (reason != kProcessDetach) return 1;
-    // The library is being unloaded: its capture log of all traffic is
-    // written only as a whole when closed, so it is closed now or lost. A
-    // call that still holds the library lock (a request waiting for its
-    // time-out) is given a while; the process must end all the same.
+    // The library is being unloaded: its capture log of all traffic still
+    // has packets queued for its writer and an open file, so it is closed
+    // now. A call that still holds the library lock (a request waiting for
+    // its time-out) is given a while; the process must end all the same.
     try {
         std::unique_lock<ky::LibraryLock> lock(ky::ZoneRegistry::Instance().Lock(), std::defer_lock);
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -4,6 +4,7 @@
 #include "ProcessCaptureLog.h"
 #include "model/zones/ZoneRegistry.h"
 #include "stack/diag/DiagnosticLogs.h"
+#include "stack/diag/capture/CaptureLogRefused.h"
 
 #include <mutex>
 #include <string>
@@ -89,8 +90,7 @@ KYNET_C_API uint32_t CVResumeZoneLog(uint32_t* zone, const char* path)
 KYNET_C_API uint32_t CVStopZoneLog(uint32_t* zone, const char* path)
 {
     return ExportFrame::Request(zone, LinkGate::Live, [&](ky::CVDiscover&) -> uint32_t {
-        ActiveZone()->RemoveLog(path != nullptr ? path : "");
-        return rc::Success;
+        return ActiveZone()->RemoveLog(path != nullptr ? path : "");
     });
 }
 
@@ -133,9 +133,14 @@ KYNET_C_API uint32_t ResumePktLog(void)
 KYNET_C_API uint32_t CVSetLogFilePath(const char* directory)
 {
     if (directory == nullptr) return rc::BadValue;
-    return ExportFrame::Guard(rc::SystemError, [&] {
+    return ExportFrame::Guard(rc::SystemError, [&]() -> uint32_t {
         std::lock_guard guard(LibraryLock());
-        ky::ProcessCaptureLog::Instance().Replace(std::string(directory) + "\\KynetLib.acp");
+        try {
+            ky::ProcessCaptureLog::Instance().Replace(std::string(directory) + "\\KynetLib.acp");
+        } catch (const ky::CaptureLogRefused& refused) {
+            ky::Ky_Debug(1, "%s\n", refused.what());
+            return rc::BadValue;
+        }
         return rc::Success;
     });
 }

@@ -18,13 +18,14 @@ class ProcessCaptureLog {
 public:
     static ProcessCaptureLog& Instance();
 
-    // Throws what the logger throws when the file cannot be created; the
-    // earlier logger then stays in place.
+    // Throws what the logger throws when the file cannot be created or the
+    // path is refused; the earlier logger then stays in place.
     void Replace(const std::string& path);
 
-    // Ends the log (the library is unloaded): no more packets are taken and
-    // the file is put in place. True when a log was put in place; false when
-    // none was open or it could not be saved (the reason is in the trace).
+    // Ends the log (the library is unloaded): no more packets are taken, the
+    // packets still queued are written and the file is flushed and closed.
+    // True when a log was closed with every record written; false when none
+    // was open or writing it failed (the reason is in the trace).
     bool Close();
 
 private:

@@ -4,6 +4,7 @@
 #include "stack/diag/DiagnosticLogs.h"
 #include "stack/diag/ResultCode.h"
 #include "stack/diag/capture/ACPLogger.h"
+#include "stack/diag/capture/CaptureLogRefused.h"
 
 #include <utility>
 
@@ -33,6 +34,8 @@ CVZoneImp::~CVZoneImp()
     DeactivateZone();
     model_.reset();
     monitors_.clear();
+    for (auto& [path, log] : logs_)
+        if (!log->Close()) Ky_Debug(1, "Capture log %s failed: %s\n", path.c_str(), log->Error().c_str());
     logs_.clear();
 }
 
@@ -83,7 +86,13 @@ uint32_t CVZoneImp::AddLog(const std::string& path, uint32_t logType, uint32_t p
     if (linkKind_ == 0) return rc::UnsupportedOnCommLink;
     if (logs_.count(path) != 0) return rc::LogFailure;
     if (logType != 0) return rc::InvalidLogParameter;
-    auto logger = std::make_shared<ACPLogger>(path.c_str());
+    std::shared_ptr<ACPLogger> logger;
+    try {
+        logger = std::make_shared<ACPLogger>(path.c_str());
+    } catch (const CaptureLogRefused& refused) {
+        Ky_Debug(1, "%s\n", refused.what());
+        return rc::InvalidLogParameter;
+    }
     const void* address = logger.get();
     auto [it, inserted] = logs_.emplace(path, std::make_unique<ZoneLog>(std::move(logger), points));
     if (start) it->second->Start();
@@ -92,7 +101,16 @@ uint32_t CVZoneImp::AddLog(const std::string& path, uint32_t logType, uint32_t p
     return rc::Success;
 }
 
-void CVZoneImp::RemoveLog(const std::string& path) { logs_.erase(path); }
+uint32_t CVZoneImp::RemoveLog(const std::string& path)
+{
+    auto it = logs_.find(path);
+    if (it == logs_.end()) return rc::Success;
+    const std::unique_ptr<ZoneLog> log = std::move(it->second);
+    logs_.erase(it);
+    if (log->Close()) return rc::Success;
+    Ky_Debug(1, "Capture log %s failed: %s\n", path.c_str(), log->Error().c_str());
+    return rc::LogFailure;
+}
 
 ZoneLog* CVZoneImp::GetLogPtr(const std::string& path)
 {

@@ -53,10 +53,14 @@ public:
     void RemoveAsyncHandler(IAsyncUpdateHandler* handler);
 
     // 0xFD0D0005 on a configuration-file zone, 0xFD0D000D when the path is
-    // logged already, 0xFD0D000F for a log type other than 0; the logger's
+    // logged already, 0xFD0D000F for a log type other than 0 and for a path
+    // that exists and is not a regular file (left as it is); the logger's
     // exception when the capture file cannot be opened (nothing inserted).
     uint32_t AddLog(const std::string& path, uint32_t logType, uint32_t points, bool start);
-    void RemoveLog(const std::string& path);
+    // Stops and closes the log of the path: 0xFF000000, also when there is
+    // none; 0xFD0D000D when a record could not be written or the file not
+    // closed cleanly (the reason goes to the debug trace).
+    uint32_t RemoveLog(const std::string& path);
     ZoneLog* GetLogPtr(const std::string& path);
 
     // Callback registry: false when no monitor can be made or it throws.

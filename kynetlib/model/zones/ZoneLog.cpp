@@ -1,6 +1,7 @@
 #include "ZoneLog.h"
 
 #include "stack/core/IPktInterceptorHandler.h"
+#include "stack/diag/capture/ACPLogger.h"
 #include "stack/core/KynetSocketManager.h"
 
 namespace ky {
@@ -9,7 +10,7 @@ constexpr uint32_t kLibraryAddress = 0x00FFDFFA;
 KynetSocketManager& Manager() { return KynetSocketManager::Instance(kLibraryAddress); }
 } // namespace
 
-ZoneLog::ZoneLog(std::shared_ptr<IPktInterceptorHandler> logger, uint32_t points)
+ZoneLog::ZoneLog(std::shared_ptr<ACPLogger> logger, uint32_t points)
     : logger_(std::move(logger)), points_(points)
 {
 }
@@ -28,6 +29,14 @@ void ZoneLog::Start()
     } catch (...) {
     }
 }
+
+bool ZoneLog::Close()
+{
+    Stop();
+    return logger_->Close();
+}
+
+std::string ZoneLog::Error() const { return logger_->Error(); }
 
 void ZoneLog::Pause() { Detach(paused_); }
 

@@ -4,8 +4,8 @@
 // paused: kept aside). Stopped, running or paused; a running log is also
 // suspended while its zone is not the active one (the process has one link:
 // the packets of that time are another zone's) and runs again when the zone
-// is activated. The log owns its logger
-// and releases it (file closed, writer stopped) when it is destroyed.
+// is activated. The log owns its logger and releases it (file closed,
+// writer stopped) when it is closed or destroyed.
 //
 // Called on the caller's thread with the registry lock held, which comes
 // before the socket manager's lock. Socket-manager failures are swallowed.
@@ -13,15 +13,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace ky {
 
 class ACPLogger;
-class IPktInterceptorHandler;
 
 class ZoneLog {
 public:
-    ZoneLog(std::shared_ptr<IPktInterceptorHandler> logger, uint32_t points);
+    ZoneLog(std::shared_ptr<ACPLogger> logger, uint32_t points);
     ~ZoneLog();
     ZoneLog(const ZoneLog&) = delete;
     ZoneLog& operator=(const ZoneLog&) = delete;
@@ -30,13 +30,17 @@ public:
     void Pause();
     void Resume();
     void Stop();
+    // Stops the log and closes its file: false when a record could not be
+    // written or the file not closed cleanly (Error says why).
+    bool Close();
+    std::string Error() const;
     // While another zone is active; Unsuspend puts a suspended log back.
     void Suspend();
     void Unsuspend();
     bool IsActive() const { return active_ != nullptr; }
     bool IsSuspended() const { return suspended_ != nullptr; }
     bool IsPaused() const { return paused_ != nullptr; }
-    IPktInterceptorHandler* Logger() const { return logger_.get(); }
+    ACPLogger* Logger() const { return logger_.get(); }
 
 private:
     // Takes the running interceptor off the packet path into `aside`, or
@@ -44,8 +48,7 @@ private:
     void Detach(std::unique_ptr<PktInterceptor>& aside);
     void Attach(std::unique_ptr<PktInterceptor>& aside);
 
-    // Shared so that the concrete logger is released by its own destructor.
-    std::shared_ptr<IPktInterceptorHandler> logger_;
+    std::shared_ptr<ACPLogger> logger_;
     std::unique_ptr<PktInterceptor> active_;
     std::unique_ptr<PktInterceptor> paused_;
     std::unique_ptr<PktInterceptor> suspended_;

@@ -53,6 +53,22 @@ TEST(UiTranscriptTest, EscapesSoThatEveryEventIsOneLineAndParsesBack) {
     EXPECT_EQ((std::array<std::string, 4>{"status", "", "", ""}), plat::UiTranscript::ParseLine("status"));
 }
 
+TEST(ScriptLinesTest, LinesEndAtLineFeedsWithTheirCarriageReturnDropped) {
+    using Lines = std::vector<std::string>;
+    const std::pair<std::string, Lines> cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"OK", {"OK"}},
+        {"OK\r\n@wait 10\r\n", {"OK", "@wait 10"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"last\r", {"last"}},
+        {"in\rside\n", {"in\rside"}},
+        {std::string("nul\0byte\n", 9), {std::string("nul\0byte", 8)}},
+    };
+    for (const auto& [text, lines] : cases)
+        EXPECT_EQ(ScriptedUiService::SplitLines(text), lines) << plat::UiTranscript::Escape(text);
+}
+
 TEST_F(ScriptedUiServiceTest, MessageBoxTakesButtonsOfItsSetOnly) {
     struct Case {
         MsgButtons buttons;

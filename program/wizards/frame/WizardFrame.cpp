@@ -1,12 +1,13 @@
 #include "WizardFrame.h"
 
 #include "ElementValueText.h"
-#include "RtfText.h"
+#include "rtf/RtfText.h"
 
 #include "error/ProgramError.h"
 #include "model/Globals.h"
 #include "model/RuntimeError.h"
 #include "model/TindrelData.h"
+#include "paths/ContainedPath.h"
 #include "shell/AppState.h"
 #include "shell/VersionDlg.h"
 #include "ui/BusyCursor.h"
@@ -345,6 +346,14 @@ std::string WizardFrame::ImagePath(const std::string& fileName) const {
     return (fs::path(programFolder_) / "Images" / fileName).string();
 }
 
+QPixmap WizardFrame::ElementPicture(const std::string& imageFilepath) const {
+    // The init file names the picture from the program's folder; one that
+    // leaves Images/ is a missing picture.
+    const fs::path folder(programFolder_);
+    const auto path = plat::ContainedPath::Inside(folder / "Images", folder / imageFilepath);
+    return path ? QPixmap(Q(path->string())) : QPixmap();
+}
+
 void WizardFrame::SetConnectedPicture(const std::string& fileName) {
     connectedPicture_ = fileName;
     QLabel* panel = StatusPanel("Connected");
@@ -417,7 +426,7 @@ void WizardFrame::FillElementList(IConfigController& controller) {
     if (allImages) {
         for (int16_t i = 0; i < count; ++i) {
             auto property = controller.GetProperty(i);
-            QPixmap picture(Q((fs::path(programFolder_) / property->ImageFilepath()).string()));
+            QPixmap picture = ElementPicture(property->ImageFilepath());
             if (!picture.isNull()) picture = picture.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             imageList1_.push_back({property->Name(), property->Name(), picture});
         }
@@ -434,7 +443,7 @@ QPixmap WizardFrame::GetProductPicture(const std::string& name) {
     try {
         auto property = m_controller->GetPropertyByName(name);
         if (!property) return {};
-        return QPixmap(Q((fs::path(programFolder_) / property->ImageFilepath()).string()));
+        return ElementPicture(property->ImageFilepath());
     } catch (...) {
         return {};
     }
@@ -463,17 +472,15 @@ void WizardFrame::ShowElementHelp(const std::string& elementName) {
 void WizardFrame::LoadHelpTip(const std::string& file) {
     try {
         auto load = [this](const std::string& path) {
-            HelpTipPanel->setPlainText(Q(RtfText::ToPlainText(ReadWholeFile(path))));
+            HelpTipPanel->setPlainText(Q(plat::RtfText::ToPlainText(ReadWholeFile(path))));
         };
         std::error_code ec;
-        if (!file.empty() && fs::is_regular_file(file, ec)) {
-            load(file);
-            helpTipFile_ = file;
-            return;
-        }
+        // A full path or a name in HelpTips/; a name from the init file that
+        // leaves that folder is taken as a missing file.
         const fs::path tips = fs::path(programFolder_) / "HelpTips";
-        if (!file.empty() && fs::is_regular_file(tips / file, ec)) {
-            load((tips / file).string());
+        const auto inside = file.empty() ? std::nullopt : plat::ContainedPath::Inside(tips, tips / file);
+        if (inside && fs::is_regular_file(*inside, ec)) {
+            load(inside->string());
             helpTipFile_ = file;
             return;
         }

@@ -256,6 +256,9 @@ protected:
     void Guarded(const std::function<void()>& handler);
 
     std::string ImagePath(const std::string& fileName) const;
+    // An element's picture named by the init file (relative to the program's
+    // folder); null when missing or outside Images/.
+    QPixmap ElementPicture(const std::string& imageFilepath) const;
     std::string HelpFile() const;
 
     void closeEvent(QCloseEvent* event) override;

@@ -295,9 +295,9 @@ KYNET_C_API uint32_t CVGetDLLBuildDate(char* buffer, uint16_t size);
 /* Returns 1 for every reason. Reason 0 (the process is ending, the library
  * unloaded; the loader calls it so, since the process ends without running
  * the library's destructors): first closes the capture log of all traffic
- * (CVSetLogFilePath) so that its file is put in place. That takes the
- * library lock, waiting for it at most 5 s (else the log is left as it is),
- * and waits at most 1 s for the log's writer. Other reasons do nothing. */
+ * (CVSetLogFilePath): the packets still queued are written and the file is
+ * flushed and closed. That takes the library lock, waiting for it at most
+ * 5 s (else the log is left as written so far). Other reasons do nothing. */
 KYNET_C_API int32_t DllMain(void* module, uint32_t reason, void* reserved);
 /* The raw-Ethernet adapters' names into count rows (each row's first byte
  * cleared first). rows null with count > 0 -> 0xFF020002; else 0xFF000000. */
@@ -328,23 +328,32 @@ KYNET_C_API void CVTranslateReturnType(uint32_t code, char* buffer, uint16_t len
 /* Starts a capture log (libpcap format) of the zone's traffic at path (null:
  * "c:/kynet_log.acp"). interceptionPoints 0 or logType not 0 -> 0xFD0D000F;
  * configuration-file zone -> 0xFD0D0005; the path logged already ->
- * 0xFD0D000D. The log pauses while another zone is active. */
+ * 0xFD0D000D; a path that exists and is not a regular file (folder, named
+ * pipe, device, socket) -> 0xFD0D000F, the path left as it is. The file is
+ * written at its path from the start, each record as it is captured, so a
+ * process that dies leaves every record written before. The log pauses
+ * while another zone is active. */
 KYNET_C_API uint32_t CVStartZoneLog(uint32_t* zone, const char* path, uint32_t logType, uint32_t interceptionPoints);
 /* Pauses / resumes the zone's log of path; none -> 0xFD0D000E. */
 KYNET_C_API uint32_t CVPauseZoneLog(uint32_t* zone, const char* path);
 KYNET_C_API uint32_t CVResumeZoneLog(uint32_t* zone, const char* path);
-/* Stops and closes the zone's log of path; 0xFF000000 also when none. */
+/* Stops and closes the zone's log of path; 0xFF000000 also when none;
+ * 0xFD0D000D when a record could not be written or the file not closed
+ * cleanly (a full disk, for example). */
 KYNET_C_API uint32_t CVStopZoneLog(uint32_t* zone, const char* path);
 /* The default zone's packet log at directory + separator + "KyLogFile.acp"
  * (separator "\" when the directory holds one, else "/"); stops the earlier
- * packet log first. directory null -> 0xFF020002. */
+ * packet log first. directory null -> 0xFF020002; otherwise the results are
+ * those of CVStartZoneLog, and those of CVStopZoneLog, CVPauseZoneLog and
+ * CVResumeZoneLog for the other three. */
 KYNET_C_API uint32_t StartPktLog(const char* directory);
 KYNET_C_API uint32_t StopPktLog(void);
 KYNET_C_API uint32_t PausePktLog(void);
 KYNET_C_API uint32_t ResumePktLog(void);
 /* Logs all traffic of the process to directory + "\KynetLib.acp". A later
  * call replaces the earlier logger (one file, one writer). directory null ->
- * 0xFF020002; the file cannot be created -> 0xFF020003. */
+ * 0xFF020002; that path exists and is not a regular file -> 0xFF020002, the
+ * path left as it is; the file cannot be created -> 0xFF020003. */
 KYNET_C_API uint32_t CVSetLogFilePath(const char* directory);
 
 /* ---- Node requests (library lock; 7000 ms reply time-out) ------------- */

@@ -8,7 +8,6 @@
 // library's UDP side is port 5000); the node program, started later,
 // shares it. The tests share one loaded library and run in file order: the
 // first one needs a library that has opened no zone yet.
-#include "FailingFileOps.h"
 #include "ClientLibrary.h"
 #include "GuardedBuffer.h"
 #include "PrivateNetwork.h"
@@ -740,30 +739,29 @@ TEST(ClientLogs, LogFilePathReplacesTheEarlierLogger)
     EXPECT_EQ(FileSize(first / "KynetLib.acp"), firstSize);
 }
 
-TEST(ClientLogs, DetachingTheLibraryPutsTheLogOfAllTrafficInPlace)
+TEST(ClientLogs, DetachingTheLibraryClosesTheLogOfAllTraffic)
 {
     const fs::path folder = TempDir() / "detach";
     fs::create_directories(folder);
-    const auto leftBeside = [&] {
+    const auto beside = [&] {
         int n = 0;
         for (const auto& entry : fs::directory_iterator(folder))
             if (entry.path().filename() != "KynetLib.acp") ++n;
         return n;
     };
     ASSERT_EQ(Lib().CVSetLogFilePath(folder.c_str()), kSuccess);
+    // At its path from the start: the file header, nothing beside it.
+    EXPECT_EQ(FileSize(folder / "KynetLib.acp"), 24);
+    EXPECT_EQ(beside(), 0);
     // Only process attach and thread notices: the log stays open.
     EXPECT_EQ(Lib().DllMain(nullptr, 1, nullptr), 1);
     EXPECT_EQ(Lib().DllMain(nullptr, 2, nullptr), 1);
-    EXPECT_FALSE(fs::exists(folder / "KynetLib.acp"));
-    // The open log has no name yet where the file system makes unnamed files.
-    EXPECT_EQ(leftBeside(), plat::SupportsUnnamedFiles(folder) ? 0 : 1);
 
     int ending = 1;
     EXPECT_EQ(Lib().DllMain(nullptr, 0, &ending), 1);
-    // In place when the call returns: the file header alone (no traffic).
-    ASSERT_TRUE(fs::exists(folder / "KynetLib.acp"));
+    // Closed when the call returns: the file header alone (no traffic).
     EXPECT_EQ(FileSize(folder / "KynetLib.acp"), 24);
-    EXPECT_EQ(leftBeside(), 0);
+    EXPECT_EQ(beside(), 0);
     EXPECT_EQ(Lib().DllMain(nullptr, 0, &ending), 1);
 }
 

@@ -5,15 +5,16 @@
 #include "stack/core/KySystemError.h"
 #include "stack/core/PktBuffer.h"
 #include "stack/core/WorkerThread.h"
+#include "CaptureFile.h"
 #include "CaptureFormat.h"
 
-#include "file/AtomicFile.h"
 #include "paths/DrivePath.h"
 #include "stack/diag/DiagnosticLogs.h"
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -21,59 +22,62 @@
 #include <vector>
 
 namespace ky {
+namespace {
+// How long Close waits for the writer's result after the 1000 ms the writer
+// is given to stop: only a disk that hangs takes longer.
+constexpr auto kResultWait = std::chrono::seconds(30);
+}  // namespace
 
 struct ACPLogger::State {
-    explicit State(std::filesystem::path target) : file(std::move(target)) {}
+    explicit State(const std::filesystem::path& path) : file(path) {}
 
-    plat::AtomicFile file;  // the log beside its path until it is put in place
+    CaptureFile file;
     CriticalSection recordLock;  // the writing of one record
     CriticalSection queueLock;
     std::deque<std::vector<uint8_t>> queue;
     KySemaphore wake;
     std::atomic<bool> synthesizeLinkHeader{true};
     std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};  // a write failed: nothing more is queued
     std::atomic<uint64_t> written{0};
-    // Set by the writer once it has finished.
+    // Set by the writer once it has closed the file.
     std::mutex resultLock;
+    std::condition_variable resultReady;
     bool finished = false;
-    bool saved = false;
+    bool closedWell = false;
     std::string error;
 
-    // Appends one record to `out`.
-    void AddRecord(const std::vector<uint8_t>& packet, std::vector<uint8_t>& out) {
+    // One record as one write, so that it reaches the file whole or, when
+    // the disk fails half-way, as the one incomplete last record.
+    void WriteRecord(const std::vector<uint8_t>& packet) {
+        std::lock_guard<CriticalSection> guard(recordLock);
         uint8_t header[CaptureFormat::kRecordHeaderSize + CaptureFormat::kLinkHeaderSize];
-        const bool link = synthesizeLinkHeader;
         const size_t n = CaptureFormat::RecordHeader(header, CaptureFormat::Now(), packet.data(),
-                                                     static_cast<uint32_t>(packet.size()), link);
-        out.insert(out.end(), header, header + n);
-        out.insert(out.end(), packet.begin(), packet.end());
+                                                     static_cast<uint32_t>(packet.size()), synthesizeLinkHeader);
+        std::vector<uint8_t> record(header, header + n);
+        record.insert(record.end(), packet.begin(), packet.end());
+        if (file.Write(record.data(), record.size())) ++written;
+        else failed = true;
     }
 
-    // Writes everything queued, one write per batch; returns after the queue
-    // was seen empty.
+    // Writes everything queued; returns after the queue was seen empty.
     void Drain() {
-        std::vector<uint8_t> records;
         for (;;) {
             std::deque<std::vector<uint8_t>> batch;
             {
                 std::lock_guard<CriticalSection> guard(queueLock);
                 batch.swap(queue);
             }
-            if (batch.empty()) break;
-            std::lock_guard<CriticalSection> guard(recordLock);
-            records.clear();
-            for (const auto& packet : batch) AddRecord(packet, records);
-            // After a failed write the log is lost (it is never put in
-            // place), so the records behind it are not counted.
-            if (file.Write(records.data(), records.size())) written += batch.size();
+            if (batch.empty()) return;
+            for (const auto& packet : batch) {
+                if (failed) return;  // the rest is dropped: the log ends at the failure
+                WriteRecord(packet);
+            }
         }
     }
 
     uint32_t Run() {
         try {
-            uint8_t global[CaptureFormat::kGlobalHeaderSize];
-            CaptureFormat::GlobalHeader(global);
-            file.Write(global, sizeof global);
             // The semaphore is two-state: one wake may stand for many packets,
             // so every wake drains the whole queue.
             while (!stop) {
@@ -82,16 +86,18 @@ struct ACPLogger::State {
             }
             Drain();  // what was queued before the stop
         } catch (...) {
-            file.Discard();
         }
-        const bool ok = file.Commit();
-        std::string reason = ok ? std::string() : file.Error();
-        if (!ok && reason.empty()) reason = "Unable to save " + file.Target().string();
+        const bool ok = file.Close();
+        std::string reason = file.Error();
+        if (!ok && reason.empty()) reason = "Unable to write the capture log " + file.Path().string();
         if (!ok) Ky_Debug(1, "ACPLogger: %s\n", reason.c_str());
-        std::lock_guard<std::mutex> guard(resultLock);
-        finished = true;
-        saved = ok;
-        error = std::move(reason);
+        {
+            std::lock_guard<std::mutex> guard(resultLock);
+            finished = true;
+            closedWell = ok;
+            error = std::move(reason);
+        }
+        resultReady.notify_all();
         return 0;
     }
 };
@@ -102,14 +108,26 @@ ACPLogger::ACPLogger(const char* path) {
     try {
         mapped = plat::DrivePath::Map(text);
     } catch (...) {
-        throw KySystemError("Unable to open log file in the specified directory.", ENOENT);
+        throw KySystemError("Unable to open log file in the specified directory. ", ENOENT);
     }
     state_ = std::make_shared<State>(mapped);
-    if (!state_->file.Open()) throw KySystemError("Unable to open log file in the specified directory.");
+    // The header goes in at once: from the start the path holds a capture
+    // that packet analysers read.
+    uint8_t global[CaptureFormat::kGlobalHeaderSize];
+    CaptureFormat::GlobalHeader(global);
+    if (!state_->file.Write(global, sizeof global)) {
+        const int error = state_->file.ErrorNumber();
+        state_->file.Close();
+        if (state_->file.Created()) {
+            std::error_code ignored;
+            std::filesystem::remove(mapped, ignored);
+        }
+        throw KySystemError("Unable to open log file in the specified directory. ", error);
+    }
     std::shared_ptr<State> state = state_;
     thread_ = WorkerThread::Instance().Start([state]() { return state->Run(); }, 0, "ACPLogger");
     if (thread_ == nullptr) {
-        state_->file.Discard();
+        state_->file.Close();
         throw KySystemError("Unable to start the capture log writer.");
     }
 }
@@ -128,11 +146,12 @@ bool ACPLogger::Close() {
         }
         WorkerThread::Instance().Stop(thread_, 1000);
     }
-    std::lock_guard<std::mutex> guard(state_->resultLock);
-    return state_->finished && state_->saved;
+    std::unique_lock<std::mutex> guard(state_->resultLock);
+    state_->resultReady.wait_for(guard, kResultWait, [this] { return state_->finished; });
+    return state_->finished && state_->closedWell;
 }
 
-std::string ACPLogger::SaveError() const {
+std::string ACPLogger::Error() const {
     std::lock_guard<std::mutex> guard(state_->resultLock);
     if (!state_->finished) return "the capture log is still being written";
     return state_->error;
@@ -141,7 +160,7 @@ std::string ACPLogger::SaveError() const {
 uint32_t ACPLogger::Intercept(uint32_t point, PktBuffer* packet) {
     const uint32_t pass = (point == 1 || point == 2) ? 3u : 8u;
     try {
-        if (packet == nullptr || state_->stop) return pass;
+        if (packet == nullptr || state_->stop || state_->failed) return pass;
         uint8_t bytes[kMaxPacketCopy];
         const size_t n = packet->CopyOut(bytes, sizeof bytes);
         {

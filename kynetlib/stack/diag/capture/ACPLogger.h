@@ -11,12 +11,22 @@
 // destination address, source MAC 00:00 + its source address, length =
 // packet length + 8, AA AA 03, OUI 02 7A 3C, protocol 0.
 //
+// The log is written at its path from the start, a log and not a save: the
+// path is opened in place (an existing regular file is emptied), the global
+// header is written at once and every record goes to the file with its own
+// write as soon as the writer takes it, so a process that dies keeps every
+// record written before; a reader sees at most one incomplete last record. A
+// path that exists and is not a regular file (folder, named pipe, device,
+// socket) is refused and left as it is. After a failed write nothing more
+// is written, and Close reports the failure.
+//
 // Threads: Intercept runs on the link's receive and transmit threads with the
 // chain link's interceptor lock held (it takes only the queue's lock);
 // SetLinkIsEthernet on any thread; construction and destruction on the
 // owner's thread, never on a link thread, as is Close. Closing writes every
-// packet queued before it and puts the file in place; the writer is given
-// 1000 ms and, if the disk is slower, finishes on its own (it owns its state).
+// packet queued before it, flushes the file and closes it; the writer is
+// given 1000 ms and, if the disk is slower, finishes on its own (it owns its
+// state) while Close waits a while longer for its result.
 #include "stack/core/IPktInterceptorHandler.h"
 #include "stack/core/WorkerThread.h"
 
@@ -33,9 +43,11 @@ public:
     static constexpr uint32_t kLinkHeaderSize = 22;
 
     // null path: kDefaultPath. A path with a drive letter is mapped onto the
-    // drive root of this machine. Throws KySystemError "Unable to open log
-    // file in the specified directory." when the file cannot be created
-    // (no thread is then started).
+    // drive root of this machine. Throws CaptureLogRefused when the path
+    // exists and is not a regular file, KySystemError "Unable to open log
+    // file in the specified directory." (with the system's reason) when the
+    // file cannot be created or its header not written; no thread is then
+    // started.
     explicit ACPLogger(const char* path = nullptr);
     virtual ~ACPLogger();
     ACPLogger(const ACPLogger&) = delete;
@@ -52,14 +64,13 @@ public:
     // Number of records written so far (any thread).
     uint64_t RecordsWritten() const;
 
-    // The log is written beside its path and put in place whole when it is
-    // closed, so that a failing disk never leaves half a log over the
-    // previous one. Close stops the writer (as the destructor does, which
-    // calls it) and tells whether the log was put in place; when not, the
-    // path keeps what it held before and SaveError gives the reason (also
-    // written to the debug trace).
+    // Stops the writer (as the destructor does, which calls it) after the
+    // packets queued so far are written, flushes and closes the file. True
+    // when every record reached the file and it closed cleanly; when not,
+    // Error gives the reason (also written to the debug trace). Later calls
+    // give the same answer.
     bool Close();
-    std::string SaveError() const;
+    std::string Error() const;
 
     struct State;  // shared with the writer thread
 

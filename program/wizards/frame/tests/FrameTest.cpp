@@ -1,8 +1,7 @@
-// The frame's own behaviour: value text, help-tip text, the slider's keys,
+// The frame's own behaviour: value text, the slider's keys,
 // the progress sink, help-tip lookup, menus built from a table, the status
 // panels by key, the status timer and the about box.
 #include "frame/ElementValueText.h"
-#include "frame/RtfText.h"
 #include "frame/WizardFrame.h"
 #include "frame/WizardScrollBar.h"
 
@@ -40,17 +39,6 @@ TEST(ElementValueTextTest, SkewCountsTwoNanosecondsPerStepOtherElementsTheirValu
     EXPECT_EQ(ElementValueText::TrimToTwoDecimals("3.14159"), "3.14");
     EXPECT_EQ(ElementValueText::TrimToTwoDecimals("3.1"), "3.1");
     EXPECT_EQ(ElementValueText::TrimToTwoDecimals("14 ns"), "14 ns");
-}
-
-TEST(RtfTextTest, KeepsTextParagraphsAndEscapesDropsTables) {
-    EXPECT_EQ(RtfText::ToPlainText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}"
-                                   "\\f0 {\\b Title}\\par Caf\\'e9 \\{x\\}\\tab y\\par}"),
-              "Title\nCaf\xC3\xA9 {x}\ty\n");
-    EXPECT_EQ(RtfText::ToPlainText("{\\rtf1{\\*\\generator Writer;}Hello}"), "Hello");
-    EXPECT_EQ(RtfText::ToPlainText("plain text"), "plain text");
-    // Cut short: what was read so far, nothing beyond the input.
-    EXPECT_EQ(RtfText::ToPlainText("{\\rtf1 abc\\'4"), "abc");
-    EXPECT_EQ(RtfText::ToPlainText("{\\rtf1 abc\\"), "abc");
 }
 
 struct KeyCase {
@@ -150,9 +138,9 @@ protected:
 };
 
 TEST_F(HelpTipTest, FullPathThenHelpTipsFolderThenDefault) {
-    Write(folder_ / "own.rtf", "{\\rtf1 Own tip}");
+    Write(folder_ / "HelpTips" / "own.rtf", "{\\rtf1 Own tip}");
     Write(folder_ / "HelpTips" / "tip.rtf", "{\\rtf1 Folder tip}");
-    frame_.LoadHelpTip((folder_ / "own.rtf").string());
+    frame_.LoadHelpTip((folder_ / "HelpTips" / "own.rtf").string());
     EXPECT_EQ(frame_.HelpTipPanel->toPlainText().toStdString(), "Own tip");
     frame_.LoadHelpTip("tip.rtf");
     EXPECT_EQ(frame_.HelpTipPanel->toPlainText().toStdString(), "Folder tip");

@@ -19,12 +19,14 @@
 #include <QTest>
 #include <QListWidget>
 #include <QMenu>
+#include <QTextEdit>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -77,6 +79,25 @@ const char* const kSkewPairProperty = R"(
           </Property>
 )";
 
+// An element whose help tip and picture the init file names as given.
+std::string ElsewhereProperty(const std::string& name, const std::string& helpTip, const std::string& imageFile)
+{
+    return R"(
+          <Property name=")" + name + R"(">
+            <UI>Range</UI>
+            <HelpTip>)" + helpTip + R"(</HelpTip>
+            <ImageFile>)" + imageFile + R"(</ImageFile>
+            <Description>An element whose files lie elsewhere</Description>
+            <BitsDescriptor>
+              <Name>all</Name>
+              <RegisterName>Color_Gain</RegisterName>
+              <ParentBit>0:7</ParentBit>
+              <BitIndex>0:7</BitIndex>
+            </BitsDescriptor>
+          </Property>
+)";
+}
+
 class WirelynWizardTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,12 +116,13 @@ protected:
         fs::remove_all(folder, ec);
     }
 
-    void Start(std::shared_ptr<IDevice> link, const std::string& extraProperty = "") {
+    void Start(std::shared_ptr<IDevice> link, const std::string& extraProperty = "",
+               const fs::path& programFolder = TINDREL_BIN_DIR) {
         device = std::move(link);
         model = std::make_unique<WirelynModel>(extraProperty);
         host = std::make_shared<TestHost>(model->initFile, model->initPath);
         wizard = std::make_unique<WIRELYN_Wizard>();
-        wizard->SetProgramFolder(TINDREL_BIN_DIR);
+        wizard->SetProgramFolder(programFolder.string());
         ASSERT_TRUE(wizard->Init(model->controller, device, host, WIRELYN_Wizard::CreateProduct("WirelynIOBoard")));
         wizard->SetCurrentProduct("Wirelyn");
     }
@@ -654,6 +676,54 @@ TEST_F(WirelynWizardTest, ElementWriteKeepsTheRegistersOtherBits) {
     // Undo puts the element's value back, the board's bits still kept.
     wizard->Undo->trigger();
     EXPECT_EQ((rec->store[{0, 0}]), 0xC5);
+}
+
+// Help-tip and picture names from the init file stay in the program's
+// HelpTips/ and Images/ folders: a name that climbs out of its folder, or an
+// absolute path elsewhere, is taken as a missing file although the file it
+// names exists.
+TEST_F(WirelynWizardTest, ResourceNamesThatLeaveTheirFolderAreMissingFiles) {
+    const fs::path program = folder / "install" / "prog";
+    fs::create_directories(program);
+    for (const char* resources : {"HelpTips", "Images"})
+        fs::copy(fs::path(TINDREL_BIN_DIR) / resources, program / resources, fs::copy_options::recursive);
+    std::ofstream(folder / "install" / "outside.rtf") << "{\\rtf1 OUTSIDE TIP}";
+    std::ofstream(folder / "elsewhere.rtf") << "{\\rtf1 ELSEWHERE TIP}";
+    fs::copy_file(program / "Images" / "blank.jpg", folder / "install" / "outside.jpg");
+    fs::copy_file(program / "Images" / "blank.jpg", folder / "elsewhere.jpg");
+    struct Case {
+        std::string element, helpTip, imageFile;
+    };
+    const std::vector<Case> cases = {
+        {"Climbing Out", "../../outside.rtf", "Images/../../outside.jpg"},
+        {"Absolute Elsewhere", (folder / "elsewhere.rtf").string(), (folder / "elsewhere.jpg").string()},
+    };
+    std::string extra;
+    for (const Case& c : cases) extra += ElsewhereProperty(c.element, c.helpTip, c.imageFile);
+    Start(std::make_shared<DemoDevice>(), extra, program);
+    ShowActive();
+    wizard->LoadHelpTip("defaultHelpTip.rtf");
+    const std::string defaultTip = wizard->HelpTipPanel->toPlainText().toStdString();
+    ASSERT_FALSE(defaultTip.empty());
+
+    // A name inside the folders still shows its tip and its picture.
+    ASSERT_NE(Element("Color_Gain"), nullptr);
+    EXPECT_FALSE(Element("Color_Gain")->icon().isNull());
+    ClickElement("Color_Gain");
+    EXPECT_EQ(wizard->HelpTipFile(), "color_gain.rtf");
+    EXPECT_NE(wizard->HelpTipPanel->toPlainText().toStdString(), defaultTip);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        ASSERT_NE(Element(c.element), nullptr);
+        EXPECT_TRUE(Element(c.element)->icon().isNull()) << "the picture outside Images/ was shown";
+        ClickElement(c.element);
+        ASSERT_EQ(wizard->SelectedElementText(), c.element);
+        EXPECT_EQ(wizard->HelpTipFile(), "defaultHelpTip.rtf");
+        EXPECT_EQ(wizard->HelpTipPanel->toPlainText().toStdString(), defaultTip);
+        EXPECT_NE(std::find(ui->statuses.begin(), ui->statuses.end(), "Unable to find Help Tip file " + c.helpTip),
+                  ui->statuses.end());
+    }
 }
 
 } // namespace

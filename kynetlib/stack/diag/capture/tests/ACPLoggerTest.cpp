@@ -4,16 +4,29 @@
 #include "stack/core/KySystemError.h"
 #include "stack/core/PktBuffer.h"
 
-#include "WriteFailureTable.h"
+#include "CaptureLogRefused.h"
+#include "CaptureReading.h"
+#include "FailingFileOps.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
+#include <signal.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace ky {
@@ -123,22 +136,218 @@ TEST_F(CaptureTest, EveryQueuedPacketIsWrittenBeforeStop) {
     }
 }
 
-TEST_F(CaptureTest, AFailingDiskKeepsThePreviousLogAndCloseSaysSo) {
+// Waits (generously: the machine may be loaded) until the file at `path`
+// holds `size` bytes.
+bool GrowsTo(const fs::path& path, uintmax_t size)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code ec;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (fs::file_size(path, ec) == size && !ec) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+int FilesIn(const fs::path& folder)
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++n;
+    return n;
+}
+
+TEST_F(CaptureTest, TheLogIsAtItsPathFromTheStartAndEachRecordReachesItAsWritten)
+{
     const fs::path path = dir / "zone.acp";
-    plat::ExpectOldFileKeptOnWriteFailures("capture log", path, [&](std::string& reason) {
+    {
+        std::ofstream previous(path, std::ios::binary);
+        previous << "the log of an earlier run, longer than a global header";
+    }
+    ACPLogger logger(path.string().c_str());
+    // Before any packet and while the log runs: the header alone, in place
+    // of the earlier log, and nothing beside it.
+    EXPECT_EQ(ReadAll(path), kGlobalHeader);
+    EXPECT_EQ(FilesIn(dir), 1);
+    Bytes packet = Packet(20);
+    for (int i = 1; i <= 3; ++i) {
+        packet[12] = static_cast<uint8_t>(i);
+        PktBuffer buffer(packet.data(), 20);
+        logger.Intercept(1, &buffer);
+        ASSERT_TRUE(GrowsTo(path, 24u + i * (16 + 42))) << "record " << i << " not in the file while the log runs";
+        EXPECT_EQ(ReadAll(path)[24 + (i - 1) * 58 + 16 + 22 + 12], i);
+    }
+    EXPECT_EQ(logger.RecordsWritten(), 3u);
+    EXPECT_TRUE(logger.Close()) << logger.Error();
+    EXPECT_EQ(capture_reading::Walk(ReadAll(path)).records, 3u);
+}
+
+// A path that exists and is not a regular file is refused before anything
+// is opened or written, and stays what it was.
+TEST_F(CaptureTest, APathThatIsNoRegularFileIsRefusedAndLeftAsItIs)
+{
+    struct Case {
+        std::string name;
+        std::function<std::string(const fs::path& where)> make;  // returns why it was skipped
+        std::string kind;
+    };
+    int pty = -1;
+    int reader = -1;
+    const std::vector<Case> cases = {
+        {"folder",
+         [](const fs::path& p) {
+             fs::create_directories(p);
+             std::ofstream(p / "inside.txt") << "kept";
+             return std::string();
+         },
+         "a folder"},
+        {"named pipe with a reader",
+         [&](const fs::path& p) {
+             if (::mkfifo(p.c_str(), 0600) != 0) return std::string("mkfifo: ") + std::strerror(errno);
+             // A reader is waiting, so a logger that opened the pipe would
+             // get through and write its header into it.
+             reader = ::open(p.c_str(), O_RDONLY | O_NONBLOCK);
+             return std::string();
+         },
+         "a named pipe (FIFO)"},
+        {"pseudo-terminal of the test's own",
+         [&](const fs::path& p) {
+             pty = ::posix_openpt(O_RDWR | O_NOCTTY);
+             if (pty < 0 || ::grantpt(pty) != 0 || ::unlockpt(pty) != 0) return std::string("no pty");
+             fs::create_symlink(::ptsname(pty), p);
+             return std::string();
+         },
+         "a character device"},
+        {"device node in the test's folder",
+         [](const fs::path& p) {
+             // The numbers of the null device: harmless if ever written.
+             if (::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+                 return std::string("mknod: ") + std::strerror(errno);
+             return std::string();
+         },
+         "a character device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / ("log_" + std::to_string(&c - cases.data()));
+        const std::string skipped = c.make(path);
+        if (!skipped.empty()) {
+            std::cout << "refusal | " << c.name << " | not tried: " << skipped << "\n";
+            continue;
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        try {
+            ACPLogger logger(path.string().c_str());
+            ADD_FAILURE() << "not refused";
+        } catch (const CaptureLogRefused& e) {
+            const std::string text = e.what();
+            EXPECT_EQ(text.rfind("Unable to open log file in the specified directory. ", 0), 0u) << text;
+            EXPECT_NE(text.find(path.string() + " is " + c.kind + ", not a regular file"), std::string::npos) << text;
+            std::cout << "refusal | " << c.name << " | " << text << "\n";
+        }
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    EXPECT_EQ(ReadAll(dir / "log_0" / "inside.txt"), Bytes({'k', 'e', 'p', 't'}));
+    // Nothing reached the pipe's reader or the terminal.
+    char byte;
+    if (reader >= 0) {
+        EXPECT_EQ(::read(reader, &byte, 1), 0) << "the pipe's reader got bytes";
+        ::close(reader);
+    }
+    if (pty >= 0) {
+        ::fcntl(pty, F_SETFL, O_NONBLOCK);
+        EXPECT_EQ(::read(pty, &byte, 1), -1) << "the terminal got bytes";
+        ::close(pty);
+    }
+}
+
+// A real write failure: the process may not write past a file size limit,
+// so the record that crosses it is cut and the write then fails (EFBIG).
+TEST_F(CaptureTest, AWriteThatFailsEndsTheLogThereAndCloseReportsIt)
+{
+    const fs::path path = dir / "limited.acp";
+    constexpr rlim_t kLimit = 24 + 3 * 58 + 20;  // three records and part of a fourth
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+    bool closed = true;
+    std::string error;
+    uint64_t written = 0;
+    {
         ACPLogger logger(path.string().c_str());
-        Bytes packet = Packet(40);
-        for (int i = 0; i < 50; ++i) {
-            PktBuffer buffer(packet.data(), 40);
+        rlimit limited = saved;
+        limited.rlim_cur = kLimit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        Bytes packet = Packet(20);
+        for (int i = 0; i < 10; ++i) {
+            PktBuffer buffer(packet.data(), 20);
             logger.Intercept(1, &buffer);
         }
-        const bool saved = logger.Close();
-        reason = logger.SaveError();
-        return saved;
-    });
-    ACPLogger logger(path.string().c_str());
-    EXPECT_TRUE(logger.Close()) << logger.SaveError();
-    EXPECT_EQ(ReadAll(path), kGlobalHeader);
+        closed = logger.Close();
+        error = logger.Error();
+        written = logger.RecordsWritten();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+    }
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(error, "Unable to write the capture log " + path.string() + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(written, 3u);
+    const capture_reading::Layout layout = capture_reading::Walk(ReadAll(path));
+    EXPECT_TRUE(layout.header);
+    EXPECT_EQ(layout.records, 3u);
+    EXPECT_EQ(layout.tailBytes, 20u) << "one incomplete last record, nothing behind it";
+}
+
+// The flush and the closing fail (made to, through the file calls): the
+// records written stay, and Close says what failed.
+TEST_F(CaptureTest, AFailedFlushOrCloseIsReportedAndTheRecordsStay)
+{
+    using Call = plat::FailingFileOps::Call;
+    for (const auto& [call, reason] : {std::pair{Call::Fsync, "Unable to flush the capture log"},
+                                       std::pair{Call::Close, "Unable to close the capture log"}}) {
+        SCOPED_TRACE(reason);
+        const fs::path path = dir / "flushed.acp";
+        bool closed = true;
+        std::string error;
+        {
+            ACPLogger logger(path.string().c_str());
+            Bytes packet = Packet(20);
+            for (int i = 0; i < 5; ++i) {
+                PktBuffer buffer(packet.data(), 20);
+                logger.Intercept(8, &buffer);
+            }
+            ASSERT_TRUE(GrowsTo(path, 24u + 5 * 58));
+            plat::FailingFileOps failing(call);
+            closed = logger.Close();
+            error = logger.Error();
+            EXPECT_EQ(failing.Failures(), 1);
+        }
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(error, std::string(reason) + " " + path.string() + ": " + std::strerror(EIO));
+        EXPECT_EQ(capture_reading::Walk(ReadAll(path)).records, 5u);
+    }
+}
+
+// The header cannot be written (a full disk at start): the start fails with
+// the reason and leaves no file of its own behind.
+TEST_F(CaptureTest, AHeaderThatCannotBeWrittenFailsTheStartAndLeavesNoFile)
+{
+    const fs::path path = dir / "full.acp";
+    plat::FailingFileOps failing(plat::FailingFileOps::Call::Write);
+    try {
+        ACPLogger logger(path.string().c_str());
+        FAIL() << "started";
+    } catch (const KySystemError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  std::string("Unable to open log file in the specified directory. ") + std::strerror(ENOSPC));
+    }
+    EXPECT_FALSE(fs::exists(path));
 }
 
 TEST_F(CaptureTest, TsharkReadsTheFile) {

@@ -5,7 +5,7 @@
 // tips; anything it does not know it drops rather than shows.
 #include <string>
 
-namespace tdl {
+namespace plat {
 
 class RtfText {
 public:
@@ -13,4 +13,4 @@ public:
     static std::string ToPlainText(const std::string& rtf);
 };
 
-} // namespace tdl
+} // namespace plat

@@ -1,9 +1,9 @@
-#include "RtfText.h"
+#include "rtf/RtfText.h"
 
 #include <cctype>
 #include <vector>
 
-namespace tdl {
+namespace plat {
 
 namespace {
 
@@ -115,4 +115,4 @@ std::string RtfText::ToPlainText(const std::string& rtf) {
     return out;
 }
 
-} // namespace tdl
+} // namespace plat

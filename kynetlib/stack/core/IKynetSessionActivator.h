@@ -20,11 +20,11 @@ public:
     // not active.
     virtual bool DeactivateSession(IKynetSessionEndpoint* session) = 0;
     // Called after a request of the session timed out: its local address
-    // must not wait for another answer until `quietMs` have passed, because
-    // the late answer may still come. The session gets another local address
-    // from the pool when one is free (the old one goes back to the end of it,
-    // quiet until then); otherwise it keeps its own once that time has
-    // passed (the call waits for it). False, nothing changed, when the
+    // must not wait for another answer until `quietMs` have passed, nor
+    // while the late answer is still owed (at most a few times `quietMs`).
+    // The session gets another local address from the pool when one is
+    // usable (the old one goes back to the end of it, quiet meanwhile);
+    // otherwise it keeps its own once that is usable (the call waits). False, nothing changed, when the
     // session is not active or the activator keeps no pool.
     virtual bool RenewLocalAddress(IKynetSessionEndpoint* session, uint32_t quietMs)
     {

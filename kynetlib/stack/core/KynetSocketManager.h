@@ -6,7 +6,9 @@
 // Late answers: packets carry no request number, only the local address of
 // the session that asked. An address whose request timed out therefore stays
 // quiet (is handed to no session) until the reply time-out of that request
-// has passed once more: an answer that comes late within that time reaches
+// has passed once more, and beyond that until the late answer has come
+// (the router tells of every answer, OnAnswerFor), at most kOwedTimeouts
+// reply time-outs after the time-out: an answer that comes late reaches
 // nobody who waits. Quiet addresses keep their place in the pool; the first
 // address that is free and not quiet goes out. When only quiet addresses are
 // free, an activation waits for the first of them (bounded by the longest
@@ -15,15 +17,19 @@
 // monitors register interceptors on all traffic (router) or on one address.
 //
 // Threads: activation, re-addressing, deactivation and interceptor changes
-// run on the callers' threads (never on a receive thread). Lock: managerLock_
+// run on the callers' threads (never on a receive thread); OnAnswerFor on
+// the link's receive thread touches only atomics. Lock: managerLock_
 // (rank 1, CriticalSection.h) guards the socket table, the pool and the set of
 // active sessions, and is held across the router registration (rank 2) and
 // the socket's AddSession/RemoveSession (which wait for a dispatch in progress,
 // a bounded wait).
 #include "stack/core/CriticalSection.h"
+#include "stack/core/IKynetAnswerObserver.h"
 #include "stack/core/IKynetSessionActivator.h"
 #include "stack/core/KyPktRouter.h"
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -37,10 +43,13 @@ namespace ky {
 class KynetSocket;
 struct PktInterceptor;
 
-class KynetSocketManager : public IKynetSessionActivator {
+class KynetSocketManager : public IKynetSessionActivator, private IKynetAnswerObserver {
 public:
     static constexpr uint32_t kDefaultLibraryAddress = 0x00FFDFFA;
     static constexpr size_t kPoolSize = 256;
+    // An address whose late answer has not come stays quiet for at most this
+    // many reply time-outs after its time-out (at least one).
+    static constexpr uint32_t kOwedTimeouts = 3;
 
     // The process's manager, created by the first call with the given
     // library address (later arguments are ignored); lives until exit.
@@ -81,12 +90,21 @@ private:
     using Clock = std::chrono::steady_clock;
     struct FreeAddress {
         uint32_t address;
-        Clock::time_point quietUntil;  // may be handed out from then on
+        Clock::time_point quietUntil;  // not handed out before
+        Clock::time_point owedUntil;   // nor, while its late answer is owed, before
     };
+
+    // Receive thread: an answer names `target`; a late one owed is paid.
+    void OnAnswerFor(uint32_t target) override;
+    // The owed flag of a pool address (null for an address of no pool).
+    std::atomic<bool>* Owed(uint32_t address);
+    bool Usable(const FreeAddress& free, Clock::time_point now);
+    // When Usable may change for it (polls an owed answer every few ms).
+    Clock::time_point NextChange(const FreeAddress& free, Clock::time_point now);
 
     KynetSocket* FindOrCreateSocket(uint32_t address);  // managerLock_ held
     void ReleaseIfUnused(KynetSocket* socket);          // managerLock_ held
-    // managerLock_ held: takes the first free address that is not quiet at
+    // managerLock_ held: takes the first free address that is usable at
     // `now`; false when there is none.
     bool TakeReady(Clock::time_point now, uint32_t& address);
     // managerLock_ held (once): waits, releasing the lock, until a free
@@ -98,6 +116,7 @@ private:
     std::condition_variable_any addressFreed_;
     std::map<uint32_t, std::unique_ptr<KynetSocket>> sockets_;
     std::deque<FreeAddress> pool_;
+    std::array<std::atomic<bool>, kPoolSize> owed_{};  // by the address's low byte
     struct ActiveSession {
         uint32_t localAddress;
         KynetSocket* socket;

@@ -274,7 +274,8 @@ void KynetSession::MoveAfterTimeout() {
     // Packets carry no request number: the answer to the request that timed
     // out may still come, addressed to this local address, and would match
     // the next request. Moving to a fresh local address makes it name an
-    // address that no request waits on, for a reply time-out at least.
+    // address that no request waits on (KynetSocketManager keeps the old one
+    // quiet for a reply time-out, and until its late answer came).
     if (active_) activator_->RenewLocalAddress(this, replyTimeout_);
 }
 

@@ -18,8 +18,9 @@
 // after its request timed out would match the next request of this session
 // (same target address). After every time-out the session therefore moves
 // to a fresh local address from the activator's pool (RenewLocalAddress); the
-// old one is handed to no one for another reply time-out, so the late
-// answer names an address no request waits on and is dropped. An answer
+// old one is handed to no one for another reply time-out, and then not
+// before its late answer came (at most three time-outs), so the late answer
+// names an address no request waits on and is dropped. An answer
 // between two requests is dropped by the mailbox; one of another protocol
 // class or service than the request's is never taken (ReplyMailbox).
 // - The session lock guards the handler and decoder fields; handlers and

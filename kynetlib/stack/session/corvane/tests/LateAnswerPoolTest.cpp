@@ -7,7 +7,8 @@
 // The other 254 local addresses are held by sessions that wait for nothing:
 // the two addresses left are handed out again and again, so the address a
 // call timed out on comes round within a call or two, while its late answer
-// is still on its way. The node answers either 130 ms after each request
+// is still on its way (without the quiet time after a time-out, every other
+// call takes its predecessor's answer). The node answers either 130 ms after each request
 // (30 ms after the call gave up) or only right after the next request has
 // arrived; both put the answers on the line while the following call waits.
 #include "KynetCorvaneSession.h"

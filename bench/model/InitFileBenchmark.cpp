@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -164,6 +167,13 @@ BENCHMARK(BM_PlainPugixmlParse)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Memory an iteration frees stays with the process: on a busy host the
+    // page faults of memory given back and taken again would swamp both the
+    // work measured and its baseline.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+#endif
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

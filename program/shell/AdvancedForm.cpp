@@ -200,7 +200,17 @@ void AdvancedForm::SavePreferences() {
     UserPreferences stored = prefs;
     stored.autoConnect = AutoConnect->isChecked();
     stored.autoLoadFileOpen = AutoLoadFileOpen->isChecked();
-    PreferenceStore().Save(stored);
+    PreferenceStore store;
+    std::string reason;
+    if (store.Save(stored, &reason)) return;
+    // Told once, when the view unloads: the settings are written only then.
+    const std::string text = "Unable to save the settings to " + store.FilePath() + ": " + reason;
+    try {
+        LogError(text, 0, "AdvancedForm::SavePreferences");
+    } catch (...) {
+        // A log that cannot be written does not hide the message.
+    }
+    plat::Ui().Message(text);
 }
 
 void AdvancedForm::SetRegisterCommandsEnabled(bool enabled) { ops_->SetCommandsEnabled(enabled); }

@@ -11,6 +11,7 @@
 #include "VersionDlg.h"
 
 #include "error/ProgramError.h"
+#include "model/ConnectToProduct.h"
 #include "model/Globals.h"
 #include "model/IConfigController.h"
 #include "model/IDevice.h"
@@ -247,9 +248,7 @@ void AdvancedForm::OnCommLinkChanged(std::shared_ptr<IDevice> device) {
     if (controller_->pid() != 0 && AppState::Instance().preferences.autoConnect) {
         // One command: a wait the operator cancels here holds for the read too.
         plat::BusyCursor busy;
-        int32_t pid = controller_->pid();
-        int32_t vid = controller_->vid();
-        device_->connect(pid, vid);
+        ConnectToProduct(*device_, *controller_);
         ops_->ReadAllRegisters();
     }
 }
@@ -367,9 +366,8 @@ void AdvancedForm::ShowSerialSettings() {
         // The check asks the enclosure the link talks to (the one it holds,
         // else the one the KynetID field names), not the board product's ID,
         // which no enclosure answers to.
-        int32_t id = device_->IsConnected() ? device_->ProductID() : ops_->GetTargetKynetID(*device_);
-        int32_t vid = controller_ ? controller_->vid() : 0;
-        if (id != 0) device_->connect(id, vid);
+        const int32_t id = device_->IsConnected() ? device_->ProductID() : ops_->GetTargetKynetID(*device_);
+        if (id != 0) ConnectToProduct(*device_, id, controller_ ? controller_->vid() : 0);
         verified = id != 0 && device_->VerifyCommunications(0, 0);
         if (!verified) {
             CommFailure("Failed to verify communication to COM " +

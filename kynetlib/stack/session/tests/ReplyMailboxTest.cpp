@@ -18,11 +18,15 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr uint32_t kTarget = 0xFFDFFA07;
+constexpr uint8_t kCoreClass = 0, kPing = 0x40, kCoreReply = 0x41;
+
+// A core request (a ping's service) that takes an answer of any kind.
+void OpenPing(ReplyMailbox& mailbox) { mailbox.Open(kTarget, ReplyMailbox::kTakeEveryKind, kCoreClass, kPing); }
 
 MessageRecord ReplyFor(uint32_t target, uint8_t code) {
     MessageRecord r;
-    r.protocolClass = 0;
-    r.service = 0x41;
+    r.protocolClass = kCoreClass;
+    r.service = kCoreReply;
     r.target = target;
     r.kind = 2;
     r.severity = 0;
@@ -50,7 +54,7 @@ TEST(ReplyMailboxTest, AReplyIsTakenOnceWhenItComesBeforeDuringOrAfterTheSpin) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
         ReplyMailbox mailbox;
-        mailbox.Open(kTarget, ReplyMailbox::kTakeEveryKind);
+        OpenPing(mailbox);
         std::thread receiver;
         if (c.delay.count() < 0) {
             ASSERT_TRUE(mailbox.Offer(ReplyFor(kTarget, 7)));
@@ -75,9 +79,9 @@ TEST(ReplyMailboxTest, AReplyIsTakenOnceWhenItComesBeforeDuringOrAfterTheSpin) {
 
 TEST(ReplyMailboxTest, AReplyLeftFromAnEarlierRequestIsNotTakenWhileSpinning) {
     ReplyMailbox mailbox;
-    mailbox.Open(kTarget, ReplyMailbox::kTakeEveryKind);
+    OpenPing(mailbox);
     ASSERT_TRUE(mailbox.Offer(ReplyFor(kTarget, 1)));
-    mailbox.Open(kTarget, ReplyMailbox::kTakeEveryKind);  // the next request drops what the first left
+    OpenPing(mailbox);  // the next request drops what the first left
     std::thread receiver([&] {
         std::this_thread::sleep_for(50ms);
         EXPECT_TRUE(mailbox.Offer(ReplyFor(kTarget, 2)));

@@ -300,6 +300,7 @@ protected:
 private:
     void BuildControls();
     void BuildPanels(const std::vector<WizardStatusPanel>& specs);
+    void FitValuePanel();
 
     struct ImageEntry {
         std::string key;

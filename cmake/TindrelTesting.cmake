@@ -96,9 +96,17 @@ function(tindrel_add_fuzz name)
 endfunction()
 
 # tindrel_add_benchmark(<name> SOURCES ... LIBS ...)
+# Also registers <name>_smoke (label bench): one short pass of every benchmark
+# of the program, so that one that hangs, crashes or reports an error fails
+# the suite (cmake/RunBenchmarkSmoke.cmake).
 function(tindrel_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
   target_compile_definitions(${name} PRIVATE TINDREL_TESTDATA_DIR="${TINDREL_TESTDATA_DIR}")
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/support)
+  add_test(NAME ${name}_smoke
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -P ${CMAKE_SOURCE_DIR}/cmake/RunBenchmarkSmoke.cmake)
+  set_tests_properties(${name}_smoke PROPERTIES LABELS bench TIMEOUT 300)
+  tindrel_isolate_test(${name}_smoke QT_QPA_PLATFORM=offscreen)
 endfunction()

@@ -1,11 +1,14 @@
 // The C interface from outside (dlopen, exports by name):
 // - model queries on a generated configuration file of 64 virtual matrices
-//   with 256 sources and 256 destinations each: the matrix names, every
-//   channel name of one matrix, one channel;
+//   with 256 sources and 256 destinations each: the matrix names and every
+//   channel name of one matrix, each beside the same query on a small file
+//   with the same answer (64 matrices of one channel but the queried one),
+//   and one channel;
 // - callback latency: a simulated node in this process on a pseudo-terminal
 //   (mapped as a COM port) sends a status change; the time until the status
 //   callback runs on the library's delivery thread, with the median and the
 //   99th percentile over the run.
+#include "BenchRun.h"
 #include "ClientLibrary.h"
 #include "PtySerialTransport.h"
 #include "SimNode.h"
@@ -41,27 +44,41 @@ client::ClientLibrary& Lib()
     return library;
 }
 
-// 64 matrices x 256 sources and destinations on one enclosure.
-std::string LargeConfiguration()
+constexpr uint16_t kQueriedMatrix = 32;
+
+// 64 matrices on one enclosure, each with `channels` sources and
+// destinations, but the queried one, which has 256 in both files: the large
+// file and the small one give the same answers.
+std::string Configuration(const char* tag, int channels)
 {
-    static const std::string path = [] {
-        const fs::path file = fs::temp_directory_path() / ("capi_bench_" + std::to_string(::getpid()) + ".vorm");
-        std::ofstream out(file);
-        out << "declare sorvik256 core \"Main enclosure\" 0x00100000\n    io slot 1 = 0xC4A0\nend declare\n\n";
-        for (int vm = 1; vm <= kMatrices; ++vm) {
-            out << "define matrix" << vm << " \"Matrix " << vm << "\" " << vm << "\n";
-            out << "    input [1 .. " << kChannels << "]\n        core direct (1 .. " << kChannels << ")\n";
-            out << "    output [1 .. " << kChannels << "]\n        core direct (1 .. " << kChannels << ")\n";
-            out << "end define\n\n";
-        }
-        return file.string();
-    }();
+    const fs::path file =
+        fs::temp_directory_path() / ("capi_bench_" + std::to_string(::getpid()) + "_" + tag + ".vorm");
+    std::ofstream out(file);
+    out << "declare sorvik256 core \"Main enclosure\" 0x00100000\n    io slot 1 = 0xC4A0\nend declare\n\n";
+    for (int vm = 1; vm <= kMatrices; ++vm) {
+        const int n = vm == kQueriedMatrix ? kChannels : channels;
+        out << "define matrix" << vm << " \"Matrix " << vm << "\" " << vm << "\n";
+        out << "    input [1 .. " << n << "]\n        core direct (1 .. " << n << ")\n";
+        out << "    output [1 .. " << n << "]\n        core direct (1 .. " << n << ")\n";
+        out << "end define\n\n";
+    }
+    return file.string();
+}
+
+const std::string& LargeConfiguration()
+{
+    static const std::string path = Configuration("large", kChannels);
     return path;
 }
 
-uint32_t OpenLargeFileZone()
+const std::string& SmallConfiguration()
 {
-    const std::string path = LargeConfiguration();
+    static const std::string path = Configuration("small", 1);
+    return path;
+}
+
+uint32_t OpenFileZone(const std::string& path)
+{
     CVCommMethod method{};
     method.utilityString = path.c_str();
     uint32_t zone = 0;
@@ -69,31 +86,69 @@ uint32_t OpenLargeFileZone()
     return zone;
 }
 
+uint32_t OpenLargeFileZone() { return OpenFileZone(LargeConfiguration()); }
+
+// One query on the large file and the same on the small file in every
+// iteration. Counters: p50_us and p99_us of the large file, small_p50_us,
+// ratio = the large file's median / the small file's (1: independent of
+// the file's size).
+template <typename Query>
+void AgainstSmallFile(benchmark::State& state, Query query)
+{
+    uint32_t large = OpenFileZone(LargeConfiguration());
+    uint32_t small = OpenFileZone(SmallConfiguration());
+    if (large == 0 || small == 0) {
+        state.SkipWithError("a file zone did not open");
+        return;
+    }
+    std::vector<double> ours;
+    std::vector<double> baseline;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const bool largeDone = query(large);
+        const auto middle = Clock::now();
+        const bool smallDone = query(small);
+        const auto end = Clock::now();
+        if (!largeDone || !smallDone) {
+            state.SkipWithError("the query failed");
+            break;
+        }
+        ours.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
+        baseline.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+    }
+    const double p50 = benchrun::Median(ours);
+    const double smallP50 = benchrun::Median(baseline);
+    state.counters["p50_us"] = p50;
+    state.counters["p99_us"] = benchrun::Percentile(ours, 0.99);
+    state.counters["small_p50_us"] = smallP50;
+    state.counters["ratio"] = smallP50 > 0 ? p50 / smallP50 : 0.0;
+    Lib().CVCommDestroy(&large);
+    Lib().CVCommDestroy(&small);
+}
+
 void BM_MatrixNames(benchmark::State& state)
 {
-    uint32_t zone = OpenLargeFileZone();
     std::vector<CVNameRow24> rows(kMatrices);
-    for (auto _ : state) {
-        if (Lib().CVGetVMNames(&zone, rows.data(), kMatrices) != kSuccess) state.SkipWithError("CVGetVMNames");
+    AgainstSmallFile(state, [&](uint32_t& zone) {
+        const bool done = Lib().CVGetVMNames(&zone, rows.data(), kMatrices) == kSuccess;
         benchmark::DoNotOptimize(rows.data());
-    }
-    Lib().CVCommDestroy(&zone);
+        return done;
+    });
 }
-BENCHMARK(BM_MatrixNames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MatrixNames)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ChannelNamesOfOneMatrix(benchmark::State& state)
 {
-    uint32_t zone = OpenLargeFileZone();
     std::vector<CVNameRow24> rows(2 * kChannels);
-    for (auto _ : state) {
-        if (Lib().CVGetVCNames(&zone, 32, 2, rows.data(), 2 * kChannels) != kSuccess)
-            state.SkipWithError("CVGetVCNames");
+    AgainstSmallFile(state, [&](uint32_t& zone) {
+        const bool done = Lib().CVGetVCNames(&zone, kQueriedMatrix, 2, rows.data(), 2 * kChannels) == kSuccess;
         benchmark::DoNotOptimize(rows.data());
-    }
+        return done;
+    });
     state.SetItemsProcessed(state.iterations() * 2 * kChannels);
-    Lib().CVCommDestroy(&zone);
 }
-BENCHMARK(BM_ChannelNamesOfOneMatrix)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChannelNamesOfOneMatrix)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_SingleChannel(benchmark::State& state)
 {
@@ -101,7 +156,7 @@ void BM_SingleChannel(benchmark::State& state)
     CVVirtualChannel channel{};
     uint16_t n = 0;
     for (auto _ : state) {
-        if (Lib().CVGetSingleVC(&zone, uint16_t(1 + n % kMatrices), uint16_t(n % kChannels), &channel, 1) != kSuccess)
+        if (Lib().CVGetSingleVC(&zone, kQueriedMatrix, uint16_t(n % kChannels), &channel, 1) != kSuccess)
             state.SkipWithError("CVGetSingleVC");
         ++n;
     }
@@ -169,8 +224,17 @@ void BM_CallbackLatency(benchmark::State& state)
     state.counters["median_us"] = micros[micros.size() / 2];
     state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
 }
-BENCHMARK(BM_CallbackLatency)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallbackLatency)->UseManualTime()->Iterations(benchrun::Iterations(2000))->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove(LargeConfiguration(), ec);
+    fs::remove(SmallConfiguration(), ec);
+    return 0;
+}

@@ -2,11 +2,13 @@
 // simulated node, beside the bound the bytes on the wire set at 9600 and
 // 115200 baud (a pseudo-terminal does not pace its bytes, so the measured
 // rate shows the stack's own cost); the same set over a line whose node end
-// paces both directions at 115200 baud, 10 bits a byte, beside the time those
-// bytes take on the wire (ratio = wire time / measured median, 1 at best);
+// paces both directions at 115200 baud, 10 bits a byte, beside the time the
+// bytes counted on the line during each set take on the wire (ratio and
+// ratio_mean: the median and mean of wire time / measured time, 1 at best);
 // and switch request round trips over the
 // scripted link, whose peer acknowledges from the link's own thread (the
 // session, socket, router and hand-over cost without any driver).
+#include "BenchRun.h"
 #include "KynetCorvaneSession.h"
 #include "SerialTestRig.h"
 #include "stack/core/KynetSocketManager.h"
@@ -52,7 +54,7 @@ void BM_SigProcSetRoundTrip(benchmark::State& state) {
     state.counters["wire_bound_115200"] = WireRoundTripsPerSecond(115200, valueBytes);
     state.counters["failures"] = static_cast<double>(failures);
 }
-BENCHMARK(BM_SigProcSetRoundTrip)->Arg(2)->Arg(31)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SigProcSetRoundTrip)->Arg(2)->Arg(31)->UseRealTime()->MinTime(benchrun::MinTime(2.0));
 
 void BM_PacedSerialSigProcSet(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
@@ -67,25 +69,38 @@ void BM_PacedSerialSigProcSet(benchmark::State& state) {
         return session.TxSetSignalProcessingParameterRequest(1, 2, 0x10, 0x20, 1, static_cast<uint8_t>(valueBytes),
                                                              value);
     };
+    auto lineBytes = [&] { return rig.line.BytesReceived() + rig.line.BytesSent(); };
     set();  // the link is open and the line idle before the first timed set
+    // Each set is timed beside the wire time of the bytes that crossed the
+    // line during it, both directions, 10 bits a byte.
     std::vector<double> times;
+    std::vector<double> ratios;
     uint64_t failures = 0;
+    uint64_t bytes = 0;
     for (auto _ : state) {
+        const uint64_t before = lineBytes();
         const auto start = Clock::now();
         if (set() != ky::rc::Success) ++failures;
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const uint64_t crossed = lineBytes() - before;
+        bytes += crossed;
         times.push_back(seconds);
+        ratios.push_back(static_cast<double>(crossed) * 10.0 / kBaud / seconds);
         state.SetIterationTime(seconds);
     }
-    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
-    const double median = times.empty() ? 0 : times[times.size() / 2];
-    const double wire = 1.0 / WireRoundTripsPerSecond(kBaud, valueBytes);
-    state.counters["p50_ms"] = median * 1000.0;
-    state.counters["wire_ms"] = wire * 1000.0;
-    state.counters["ratio"] = median > 0 ? wire / median : 0.0;
+    const double iterations = static_cast<double>(std::max<size_t>(times.size(), 1));
+    state.counters["p50_ms"] = benchrun::Median(times) * 1000.0;
+    state.counters["wire_ms"] = static_cast<double>(bytes) / iterations * 10.0 / kBaud * 1000.0;
+    state.counters["line_bytes"] = static_cast<double>(bytes) / iterations;
+    state.counters["ratio"] = benchrun::Median(ratios);
+    state.counters["ratio_mean"] = benchrun::Mean(ratios);
     state.counters["failures"] = static_cast<double>(failures);
 }
-BENCHMARK(BM_PacedSerialSigProcSet)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PacedSerialSigProcSet)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(benchrun::MinTime(2.0));
 
 }  // namespace
 
@@ -118,6 +133,6 @@ void BM_SwitchRoundTripScriptedLink(benchmark::State& state) {
     state.counters["failures"] = static_cast<double>(failures);
     link.SetResponder(nullptr);
 }
-BENCHMARK(BM_SwitchRoundTripScriptedLink)->Arg(2)->Arg(32)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_SwitchRoundTripScriptedLink)->Arg(2)->Arg(32)->UseRealTime()->MinTime(benchrun::MinTime(1.0));
 
 BENCHMARK_MAIN();

@@ -3,15 +3,24 @@
 // so the figures are the JNI call, the wrapper and the export.
 // - CVTranslateReturnCode: 100000 calls, each returning a new string;
 // - CVGetNodes: a file zone over a generated configuration of 1000 nodes,
-//   read into an array of 1000 CVJNode objects per call.
+//   read into an array of 1000 CVJNode objects per call;
+// - a cheap call through JNI beside the same export called from C (resolved
+//   with dlsym in the library the VM loaded), alternately in every
+//   iteration: SetLibraryAddress (a new CVJReturnType) and
+//   CVTranslateReturnCode (a new string). Counters: jni_ns and c_ns (medians
+//   per call), over_c_ns = their difference, ratio = jni / c.
+#include "BenchRun.h"
 #include "InProcessJvm.h"
 #include "NodeFileWriter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <dlfcn.h>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,15 +48,32 @@ bool Failed(benchmark::State& state, JNIEnv* env, const char* what)
     return true;
 }
 
+// A static method of a Java class; method null (the benchmark skipped) when
+// either is missing.
+struct StaticMethod {
+    jclass type = nullptr;
+    jmethodID method = nullptr;
+};
+
+StaticMethod FindStatic(benchmark::State& state, JNIEnv* env, const char* className, const char* name,
+                        const char* signature)
+{
+    StaticMethod found;
+    found.type = env->FindClass(className);
+    if (found.type != nullptr) found.method = env->GetStaticMethodID(found.type, name, signature);
+    if (Failed(state, env, className)) found.method = nullptr;
+    return found;
+}
+
+constexpr const char* kTranslateClass = "com/corvane/network/kynetlib/CVTranslateJPI";
+
 void BM_TranslateReturnCode(benchmark::State& state)
 {
     JNIEnv* env = Env(state);
     if (env == nullptr) return;
-    jclass translate = env->FindClass("com/corvane/network/kynetlib/CVTranslateJPI");
-    jmethodID method = translate != nullptr
-                           ? env->GetStaticMethodID(translate, "CVTranslateReturnCode", "(I)Ljava/lang/String;")
-                           : nullptr;
-    if (Failed(state, env, "CVTranslateJPI") || method == nullptr) return;
+    const auto [translate, method] =
+        FindStatic(state, env, kTranslateClass, "CVTranslateReturnCode", "(I)Ljava/lang/String;");
+    if (method == nullptr) return;
     for (auto _ : state) {
         auto name = static_cast<jstring>(env->CallStaticObjectMethod(translate, method, kBadValue));
         if (name == nullptr) {
@@ -60,7 +86,7 @@ void BM_TranslateReturnCode(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     env->DeleteLocalRef(translate);
 }
-BENCHMARK(BM_TranslateReturnCode)->Iterations(100000);
+BENCHMARK(BM_TranslateReturnCode)->Iterations(benchrun::Iterations(100000));
 
 jint Code(JNIEnv* env, jobject result)
 {
@@ -135,6 +161,101 @@ void BM_GetThousandNodes(benchmark::State& state)
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_GetThousandNodes)->Unit(benchmark::kMicrosecond);
+
+// The export of that name in the library the VM loaded; null when missing.
+void* Export(const char* name)
+{
+    void* library = ::dlopen((std::string(KYNET_LIBRARY_FOLDER) + "/libKynetLib_Tdl.so").c_str(), RTLD_NOW);
+    return library != nullptr ? ::dlsym(library, name) : nullptr;
+}
+
+// Batches of 100 calls, JNI then C, timed as one each (a single call is
+// shorter than the clock's own cost); an iteration's time is its JNI batch.
+constexpr int kBatch = 100;
+
+template <typename JniCall, typename CCall>
+void AgainstC(benchmark::State& state, JniCall jni, CCall c)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> jniNs;
+    std::vector<double> cNs;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int i = 0; i < kBatch; ++i)
+            if (!jni())
+                return;
+        const auto middle = Clock::now();
+        for (int i = 0; i < kBatch; ++i)
+            c();
+        const auto end = Clock::now();
+        jniNs.push_back(std::chrono::duration<double, std::nano>(middle - start).count() / kBatch);
+        cNs.push_back(std::chrono::duration<double, std::nano>(end - middle).count() / kBatch);
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+    }
+    const double jniMedian = benchrun::Median(jniNs);
+    const double cMedian = benchrun::Median(cNs);
+    state.counters["jni_ns"] = jniMedian;
+    state.counters["c_ns"] = cMedian;
+    state.counters["over_c_ns"] = jniMedian - cMedian;
+    state.counters["ratio"] = cMedian > 0 ? jniMedian / cMedian : 0.0;
+}
+
+void BM_CheapCallOverC_SetLibraryAddress(benchmark::State& state)
+{
+    JNIEnv* env = Env(state);
+    if (env == nullptr) return;
+    constexpr jint kAddress = 0x00FFDFFA;
+    const auto [init, method] = FindStatic(state, env, "com/corvane/network/kynetlib/CVInitJPI", "SetLibraryAddress",
+                                           "(I)Lcom/corvane/network/CVJReturnType;");
+    if (method == nullptr) return;
+    auto* setAddress = reinterpret_cast<uint32_t (*)(uint32_t)>(Export("SetLibraryAddress"));
+    if (setAddress == nullptr) return state.SkipWithError("no SetLibraryAddress export");
+    if (Code(env, env->CallStaticObjectMethod(init, method, kAddress)) != kSuccess)
+        return state.SkipWithError("SetLibraryAddress did not succeed");
+    AgainstC(
+        state,
+        [&] {
+            jobject result = env->CallStaticObjectMethod(init, method, kAddress);
+            if (result == nullptr) {
+                Failed(state, env, "SetLibraryAddress");
+                return false;
+            }
+            env->DeleteLocalRef(result);
+            return true;
+        },
+        [&] { benchmark::DoNotOptimize(setAddress(static_cast<uint32_t>(kAddress))); });
+    env->DeleteLocalRef(init);
+}
+BENCHMARK(BM_CheapCallOverC_SetLibraryAddress)->UseManualTime()->Unit(benchmark::kNanosecond);
+
+void BM_CheapCallOverC_TranslateReturnCode(benchmark::State& state)
+{
+    JNIEnv* env = Env(state);
+    if (env == nullptr) return;
+    const auto [translate, method] =
+        FindStatic(state, env, kTranslateClass, "CVTranslateReturnCode", "(I)Ljava/lang/String;");
+    if (method == nullptr) return;
+    auto* name = reinterpret_cast<void (*)(uint32_t, char*, uint16_t)>(Export("CVTranslateReturnType"));
+    if (name == nullptr) return state.SkipWithError("no CVTranslateReturnType export");
+    char text[256];
+    AgainstC(
+        state,
+        [&] {
+            auto result = static_cast<jstring>(env->CallStaticObjectMethod(translate, method, kBadValue));
+            if (result == nullptr) {
+                Failed(state, env, "CVTranslateReturnCode");
+                return false;
+            }
+            env->DeleteLocalRef(result);
+            return true;
+        },
+        [&] {
+            name(static_cast<uint32_t>(kBadValue), text, static_cast<uint16_t>(sizeof text));
+            benchmark::DoNotOptimize(text);
+        });
+    env->DeleteLocalRef(translate);
+}
+BENCHMARK(BM_CheapCallOverC_TranslateReturnCode)->UseManualTime()->Unit(benchmark::kNanosecond);
 
 } // namespace
 

@@ -3,8 +3,10 @@
 // a plain pugixml parse and save of the same saved file in the same run.
 // Arguments: slots. 1, 16 and 64 slots hold as many values as 4x4, 16x16
 // and 32x32 connectors of 50 registers (800, 12,800 and 51,200 values).
-// Counters: ratio = ours / the pugixml baseline (time per iteration, both
-// timed in every iteration); values = values written and read back.
+// Counters: ratio = the median of ours / the median of the pugixml baseline
+// (both timed in every iteration, one after the other); ours_ms and
+// baseline_ms are those medians; values = values written and read back.
+#include "BenchRun.h"
 #include "CorvaneRegistration.h"
 #include "devices/DemoDevice.h"
 #include "model/Enclosure.h"
@@ -21,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -84,8 +87,8 @@ void BM_EnclosureSaveAndReadBack(benchmark::State& state)
         names.push_back("Register_" + std::to_string(r));
 
     int64_t values = 0;
-    double ours = 0;
-    double plain = 0;
+    std::vector<double> ours;
+    std::vector<double> plain;
     for (auto _ : state) {
         const auto start = Clock::now();
         tdl::TindrelData data;
@@ -107,13 +110,16 @@ void BM_EnclosureSaveAndReadBack(benchmark::State& state)
         if (!document.load_file(dataPath.c_str()) || !document.save_file(plainPath.c_str(), "  "))
             state.SkipWithError("plain parse or save failed");
         const auto end = Clock::now();
-        ours += Seconds(middle - start);
-        plain += Seconds(end - middle);
+        ours.push_back(Seconds(middle - start) * 1000.0);
+        plain.push_back(Seconds(end - middle) * 1000.0);
         state.SetIterationTime(Seconds(middle - start));
     }
+    const double oursMs = benchrun::Median(ours);
+    const double plainMs = benchrun::Median(plain);
     state.counters["values"] = static_cast<double>(values) / static_cast<double>(state.iterations());
-    state.counters["baseline_ms"] = plain * 1000.0 / static_cast<double>(state.iterations());
-    state.counters["ratio"] = plain > 0 ? ours / plain : 0.0;
+    state.counters["ours_ms"] = oursMs;
+    state.counters["baseline_ms"] = plainMs;
+    state.counters["ratio"] = plainMs > 0 ? oursMs / plainMs : 0.0;
     std::remove(initPath.c_str());
     std::remove(dataPath.c_str());
     std::remove(plainPath.c_str());

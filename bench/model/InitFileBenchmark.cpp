@@ -1,17 +1,26 @@
 // Loading a large init file (20 products x 500 registers) through the
 // controller, next to a plain pugixml parse of the same file.
+// BM_InitFileAgainstParse times both in every iteration, one after the other,
+// so that load and allocator state hit both alike. Counters: ratio = median
+// of ours / median of the parse; ours_ms and parse_ms are those medians.
+#include "BenchRun.h"
 #include "model/TindrelController.h"
 #include "model/TindrelData.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -77,21 +86,55 @@ const std::string& InitPath()
 }
 
 // Open, bind, list the products and build the last one (the furthest search).
+bool LoadAndInitDevice(const std::string& path)
+{
+    tdl::TindrelData initFile;
+    if (!initFile.InitToRead(path))
+        return false;
+    tdl::TindrelController controller;
+    controller.Init(&initFile);
+    auto names = controller.GetDeviceNames("Option_Name_All", "");
+    controller.InitDevice(names.back());
+    benchmark::DoNotOptimize(controller.GetI2CRegisterCount());
+    return controller.GetI2CRegisterCount() == kRegisters;
+}
+
 void BM_ControllerLoadAndInitDevice(benchmark::State& state)
 {
     const std::string& path = InitPath();
-    for (auto _ : state) {
-        tdl::TindrelData initFile;
-        if (!initFile.InitToRead(path))
+    for (auto _ : state)
+        if (!LoadAndInitDevice(path))
             state.SkipWithError("init file refused");
-        tdl::TindrelController controller;
-        controller.Init(&initFile);
-        auto names = controller.GetDeviceNames("Option_Name_All", "");
-        controller.InitDevice(names.back());
-        benchmark::DoNotOptimize(controller.GetI2CRegisterCount());
-    }
 }
 BENCHMARK(BM_ControllerLoadAndInitDevice)->Unit(benchmark::kMillisecond);
+
+void BM_InitFileAgainstParse(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string& path = InitPath();
+    std::vector<double> ours;
+    std::vector<double> parse;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (!LoadAndInitDevice(path))
+            state.SkipWithError("init file refused");
+        const auto middle = Clock::now();
+        pugi::xml_document doc;
+        if (!doc.load_file(path.c_str()))
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(doc.first_child());
+        const auto end = Clock::now();
+        ours.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
+        parse.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+    }
+    const double oursMs = benchrun::Median(ours);
+    const double parseMs = benchrun::Median(parse);
+    state.counters["ours_ms"] = oursMs;
+    state.counters["parse_ms"] = parseMs;
+    state.counters["ratio"] = parseMs > 0 ? oursMs / parseMs : 0.0;
+}
+BENCHMARK(BM_InitFileAgainstParse)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(benchrun::MinTime(2.0));
 
 // InitDevice alone on a file that is already open.
 void BM_InitDeviceOnly(benchmark::State& state)
@@ -124,6 +167,13 @@ BENCHMARK(BM_PlainPugixmlParse)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Memory an iteration frees stays with the process: on a busy host the
+    // page faults of memory given back and taken again would swamp both the
+    // work measured and its baseline.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+#endif
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

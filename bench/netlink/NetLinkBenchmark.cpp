@@ -6,8 +6,11 @@
 // one datagram each); and a ping request through the whole stack (session,
 // socket manager, router, null frame, UDP driver) answered by a node on the
 // loop-back, beside a plain UDP echo of the same bytes through the same peer
-// thread, timed alternately in one run. Runs in a network namespace of its
-// own where possible, since UDP needs the fixed local port 5000.
+// thread, timed alternately in one run (counters: p50_us and p99_us of ours,
+// the same of the echo, ratio and ratio_p99 = ours / the echo). Runs in a
+// network namespace of its own where possible, since UDP needs the fixed
+// local port 5000.
+#include "BenchRun.h"
 #include "KynetSession.h"
 #include "PrivateNetwork.h"
 #include "stack/core/KynetSocketManager.h"
@@ -32,6 +35,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <string>
 #include <sys/time.h>
 #include <thread>
 #include <unistd.h>
@@ -156,6 +160,17 @@ private:
     std::thread thread_;
 };
 
+// The UDP benchmarks need the fixed port 5000 in a namespace of their own;
+// where the machine gives none they cannot run here.
+bool NoPrivateNetwork(benchmark::State& state)
+{
+    static const std::string why = "not here: " + plat::testing::PrivateNetwork::Get().reason;
+    if (plat::testing::PrivateNetwork::Get().entered)
+        return false;
+    state.SkipWithError(why.c_str());
+    return true;
+}
+
 ky::DriverSettings Settings(uint32_t type, uint16_t port)
 {
     ky::DriverSettings s(type, port);
@@ -224,19 +239,15 @@ void Receive(benchmark::State& state, uint32_t type)
 
 void BM_UdpTransmit(benchmark::State& state)
 {
-    if (!plat::testing::PrivateNetwork::Get().entered) {
-        state.SkipWithError(plat::testing::PrivateNetwork::Get().reason.c_str());
+    if (NoPrivateNetwork(state))
         return;
-    }
     Transmit<ky::UDPDriver>(state, ky::kDriverUdp);
 }
 
 void BM_UdpFrameEcho(benchmark::State& state)
 {
-    if (!plat::testing::PrivateNetwork::Get().entered) {
-        state.SkipWithError(plat::testing::PrivateNetwork::Get().reason.c_str());
+    if (NoPrivateNetwork(state))
         return;
-    }
     RoundTrip<ky::UDPDriver>(state, ky::kDriverUdp);
 }
 
@@ -315,20 +326,10 @@ private:
     std::thread thread_;
 };
 
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
 void BM_UdpRoundTrip(benchmark::State& state)
 {
-    if (!plat::testing::PrivateNetwork::Get().entered) {
-        state.SkipWithError(plat::testing::PrivateNetwork::Get().reason.c_str());
+    if (NoPrivateNetwork(state))
         return;
-    }
     using Clock = std::chrono::steady_clock;
     NodeOrEcho node;
     ky::PlatformCommMediator mediator;
@@ -369,11 +370,16 @@ void BM_UdpRoundTrip(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
     }
     ::close(plain);
-    const double p50 = Median(ours);
-    const double baseP50 = Median(baseline);
+    const double p50 = benchrun::Median(ours);
+    const double baseP50 = benchrun::Median(baseline);
+    const double p99 = benchrun::Percentile(ours, 0.99);
+    const double baseP99 = benchrun::Percentile(baseline, 0.99);
     state.counters["p50_us"] = p50;
     state.counters["baseline_p50_us"] = baseP50;
     state.counters["ratio"] = baseP50 > 0 ? p50 / baseP50 : 0.0;
+    state.counters["p99_us"] = p99;
+    state.counters["baseline_p99_us"] = baseP99;
+    state.counters["ratio_p99"] = baseP99 > 0 ? p99 / baseP99 : 0.0;
     state.counters["bytes"] = static_cast<double>(request.size());
     state.counters["failures"] = static_cast<double>(failures);
 }
@@ -395,10 +401,8 @@ void BM_TcpReceive(benchmark::State& state)
 
 void BM_UdpReceive(benchmark::State& state)
 {
-    if (!plat::testing::PrivateNetwork::Get().entered) {
-        state.SkipWithError(plat::testing::PrivateNetwork::Get().reason.c_str());
+    if (NoPrivateNetwork(state))
         return;
-    }
     Receive<ky::UDPDriver>(state, ky::kDriverUdp);
 }
 
@@ -406,7 +410,7 @@ BENCHMARK(BM_UdpTransmit)->UseRealTime();
 BENCHMARK(BM_TcpReceive)->UseRealTime();
 BENCHMARK(BM_UdpReceive)->UseRealTime();
 BENCHMARK(BM_UdpFrameEcho)->UseRealTime();
-BENCHMARK(BM_UdpRoundTrip)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_UdpRoundTrip)->UseManualTime()->MinTime(benchrun::MinTime(2.0));
 BENCHMARK(BM_TcpTransmit)->UseRealTime();
 BENCHMARK(BM_TcpFrameEcho)->UseRealTime();
 

@@ -1,5 +1,6 @@
 // The command-line parse, and the start of "Tindrel -demo" up to its first
 // idle moment (the scripted Quit runs as soon as the event loop is idle).
+#include "BenchRun.h"
 #include "shell/CommandLine.h"
 
 #include <benchmark/benchmark.h>
@@ -41,6 +42,6 @@ static void BM_DemoStartToFirstIdle(benchmark::State& state) {
     }
     fs::remove_all(scratch);
 }
-BENCHMARK(BM_DemoStartToFirstIdle)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DemoStartToFirstIdle)->Unit(benchmark::kMillisecond)->Iterations(benchrun::Iterations(20));
 
 BENCHMARK_MAIN();

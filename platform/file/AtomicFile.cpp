@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace plat {
 
@@ -142,27 +144,34 @@ bool AtomicFile::Commit(std::optional<mode_t> mode)
         return Fail("Unable to save", target_.string());
     const fs::path folder = FolderOf(target_);
     if (unnamed_) {
-        // A name beside the target, for the rename. Only a process killed
-        // between this link and the rename below leaves a file behind, and
-        // then a whole one.
+        // Closed first, so that a failing close still leaves the target as
+        // it was; a second descriptor of the file names it.
+        const int keep = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        if (keep < 0)
+            return Fail("Unable to save", target_.string());
+        const int fd = fd_;
+        fd_ = keep;
+        if (ops.Close(fd) != 0)
+            return Fail("Unable to save", target_.string());
         const std::string prefix = (folder / ("." + target_.filename().string() + ".")).string();
         for (int attempt = 0;; ++attempt) {
-            std::string name = prefix + RandomPart();
-            if (ops.LinkUnnamed(fd_, name.c_str()) == 0) {
-                temporary_ = std::move(name);
+            const std::string name = prefix + RandomPart();
+            if (ops.PlaceUnnamed(fd_, name.c_str(), target_.c_str()) == 0)
                 break;
-            }
             if (errno != EEXIST || attempt == 100)
                 return Fail("Unable to save", target_.string());
         }
+        ::close(fd_); // flushed and closed once already: nothing left to report
+        fd_ = -1;
+    } else {
+        const int fd = fd_;
+        fd_ = -1;
+        if (ops.Close(fd) != 0)
+            return Fail("Unable to save", target_.string());
+        if (ops.Rename(temporary_.c_str(), target_.c_str()) != 0)
+            return Fail("Unable to save", target_.string());
+        temporary_.clear();
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (ops.Close(fd) != 0)
-        return Fail("Unable to save", target_.string());
-    if (ops.Rename(temporary_.c_str(), target_.c_str()) != 0)
-        return Fail("Unable to save", target_.string());
-    temporary_.clear();
     // The new name must survive a crash too; a folder that cannot be
     // flushed (some file systems refuse) leaves the file saved anyway.
     if (ops.SyncFolder(folder.c_str()) != 0 && errno != EINVAL && errno != EROFS)

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace plat {
@@ -28,15 +29,97 @@ int FileOps::OpenUnnamed(const char* folder, mode_t mode)
     return ::open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 }
 
-int FileOps::LinkUnnamed(int fd, const char* path)
+namespace {
+
+// What the placing child reports: the call that failed (0 none, 1 link,
+// 2 rename) and its errno.
+struct Placed {
+    int failed;
+    int error;
+};
+
+bool ProcMounted()
+{
+    static const bool proc = ::access("/proc/self/fd", F_OK) == 0;
+    return proc;
+}
+
+long LinkCall(int fd, const char* self, const char* temporary)
 {
     // Through /proc, which needs no privilege; AT_EMPTY_PATH (which does)
     // where /proc is not mounted.
-    static const bool proc = ::access("/proc/self/fd", F_OK) == 0;
-    if (!proc)
-        return ::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH);
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+    if (self[0] != '\0')
+        return ::syscall(SYS_linkat, AT_FDCWD, self, AT_FDCWD, temporary, AT_SYMLINK_FOLLOW);
+    return ::syscall(SYS_linkat, fd, "", AT_FDCWD, temporary, AT_EMPTY_PATH);
+}
+
+long RenameCall(const char* from, const char* to)
+{
+#ifdef SYS_renameat2
+    return ::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0);
+#else
+    return ::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to);
+#endif
+}
+
+Placed LinkAndRename(int fd, const char* self, const char* temporary, const char* target)
+{
+    if (LinkCall(fd, self, temporary) != 0)
+        return {1, errno};
+    if (RenameCall(temporary, target) != 0) {
+        const Placed placed {2, errno};
+        ::syscall(SYS_unlinkat, AT_FDCWD, temporary, 0);
+        return placed;
+    }
+    return {0, 0};
+}
+
+// The child: raw system calls only (it shares the memory of a process whose
+// other threads may hold any lock), its answer into the pipe, then gone.
+[[noreturn]] void PlaceAndExit(int answer, int fd, const char* self, const char* temporary, const char* target)
+{
+    const Placed placed = LinkAndRename(fd, self, temporary, target);
+    ::syscall(SYS_write, answer, &placed, sizeof placed);
+    ::syscall(SYS_exit_group, 0);
+    __builtin_unreachable();
+}
+
+} // namespace
+
+int FileOps::PlaceUnnamed(int fd, const char* temporary, const char* target)
+{
+    // Everything the child needs is ready before it starts: it allocates
+    // nothing. Its /proc/self is its own, with the same descriptor.
+    char self[64] = "";
+    if (ProcMounted())
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    Placed placed {0, 0};
+    int answer[2];
+    pid_t child = -1;
+    if (::pipe2(answer, O_CLOEXEC) == 0) {
+        child = ::vfork();
+        if (child == 0)
+            PlaceAndExit(answer[1], fd, self, temporary, target);
+        ::close(answer[1]);
+        if (child > 0) {
+            int status = 0;
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            ssize_t n;
+            while ((n = ::read(answer[0], &placed, sizeof placed)) < 0 && errno == EINTR) {
+            }
+            if (n != static_cast<ssize_t>(sizeof placed))
+                placed = {2, EIO}; // the child ended without an answer
+        }
+        ::close(answer[0]);
+    }
+    // No child to be had (a process limit): the two calls here.
+    if (child < 0)
+        placed = LinkAndRename(fd, self, temporary, target);
+    if (placed.failed == 0)
+        return 0;
+    errno = placed.error;
+    return -1;
 }
 
 int FileOps::MakeTemporary(char* pattern) { return ::mkstemp(pattern); }

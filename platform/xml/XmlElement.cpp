@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <fcntl.h>
+#include <new>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,22 +44,238 @@ pugi::xml_node NextElementSibling(pugi::xml_node node)
     return {};
 }
 
-// The element after `node` in document order, staying below `top`.
-pugi::xml_node NextInOrder(pugi::xml_node node, pugi::xml_node top)
+// Whether the element's name is the tag (a tag holding a zero is no name).
+bool SameName(const char* name, const std::string& tag)
 {
-    if (pugi::xml_node child = FirstElementChild(node))
-        return child;
-    while (node && node != top) {
-        if (pugi::xml_node sibling = NextElementSibling(node))
-            return sibling;
-        node = node.parent();
-    }
-    return {};
+    for (size_t i = 0; i < tag.size(); ++i)
+        if (name[i] != tag[i] || name[i] == '\0')
+            return false;
+    return name[tag.size()] == '\0';
+}
+
+// The first element after `from` in document order, staying below `top`,
+// that matches: the subtree of `from`, then each following sibling and its
+// subtree, level by level up to `top`. Subtrees are walked by pugixml
+// itself (one call of ours per node, no recursion).
+template <class Match>
+pugi::xml_node FindAfter(pugi::xml_node from, pugi::xml_node top, const Match& match)
+{
+    struct Walker : pugi::xml_tree_walker {
+        explicit Walker(const Match& m) : match(m) {}
+        bool for_each(pugi::xml_node& node) override
+        {
+            if (!IsElement(node) || !match(node))
+                return true;
+            found = node;
+            return false;
+        }
+        const Match& match;
+        pugi::xml_node found;
+    } walker(match);
+    from.traverse(walker);
+    for (pugi::xml_node level = from; !walker.found && level && level != top; level = level.parent())
+        for (pugi::xml_node sibling = level.next_sibling(); sibling && !walker.found; sibling = sibling.next_sibling()) {
+            if (IsElement(sibling) && match(sibling))
+                return sibling;
+            sibling.traverse(walker);
+        }
+    return walker.found;
 }
 
 using detail::OwnText;
 
 constexpr unsigned kParseOptions = pugi::parse_default;
+
+// The text node that OwnText reads; none when the element has none.
+pugi::xml_node OwnTextNode(pugi::xml_node node)
+{
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            return c;
+    return {};
+}
+
+// Whether the element below `top` has the own text (and the tag, when one is
+// given).
+bool Qualifies(pugi::xml_node node, pugi::xml_node top, const std::string& content, const char* tag)
+{
+    return node && node != top && IsElement(node) && (tag == nullptr || std::strcmp(tag, node.name()) == 0) &&
+           OwnText(node) == content;
+}
+
+// The element that a walk over every element below `top` in document order
+// finds first with the own text `content` (not empty) and, when `tag` is
+// given, the tag `tag`, found from the text nodes alone: the first matching
+// text node that is the own text of a qualifying element gives that element;
+// an element before it in document order whose own text comes later (mixed
+// content) can only be one of its ancestors, every other element before it
+// having been passed whole. Both are found at once: the first with any tag
+// (`any`) and the first with the tag (`tagged`, when a tag is given), which
+// never comes before it. Text nodes are offered in document order.
+struct OwnTextFinder {
+    OwnTextFinder(pugi::xml_node t, const std::string& c, const char* g) : top(t), content(c), tag(g) {}
+
+    // A text node whose value is the content; false once both are found.
+    bool Offer(pugi::xml_node node)
+    {
+        const pugi::xml_node_type type = node.type();
+        if (type != pugi::node_pcdata && type != pugi::node_cdata)
+            return true;
+        pugi::xml_node parent = node.parent();
+        if (OwnTextNode(parent) != node)
+            return true;
+        if (!any)
+            any = Earliest(parent, nullptr);
+        if (tag != nullptr && !tagged)
+            tagged = Earliest(parent, tag);
+        return !any || (tag != nullptr && !tagged);
+    }
+
+    // The qualifying element nearest the top among the element and its
+    // ancestors; none when none qualifies.
+    pugi::xml_node Earliest(pugi::xml_node element, const char* withTag) const
+    {
+        pugi::xml_node found;
+        for (pugi::xml_node up = element; up && up != top; up = up.parent())
+            if (Qualifies(up, top, content, withTag))
+                found = up;
+        return found;
+    }
+
+    pugi::xml_node top;
+    const std::string& content;
+    const char* tag;
+    pugi::xml_node any;
+    pugi::xml_node tagged;
+};
+
+// Offers every text node below the top, by a pugixml walk: no call per
+// element of ours.
+struct OwnTextWalker : pugi::xml_tree_walker {
+    explicit OwnTextWalker(OwnTextFinder& f) : finder(f) {}
+    bool for_each(pugi::xml_node& node) override
+    {
+        // An element's value is empty, a text node's its text: most nodes
+        // are told apart by their first character alone.
+        const char* text = node.value();
+        if (text[0] != finder.content[0] || std::string_view(text) != finder.content)
+            return true;
+        return finder.Offer(node);
+    }
+    OwnTextFinder& finder;
+};
+
+// The first place of the needle (not empty) in [from, to). Its first byte is
+// looked for with memchr, which is many times faster than memmem where that
+// byte is rare, as it mostly is in a name; where it turns out not to be,
+// memmem takes over.
+const char* FindBytes(const char* from, const char* to, const std::string& needle)
+{
+    size_t misses = 0;
+    const size_t patience = static_cast<size_t>(to - from) / 256 + 16;
+    while (from < to) {
+        const auto* at = static_cast<const char*>(std::memchr(from, needle[0], static_cast<size_t>(to - from)));
+        if (at == nullptr || static_cast<size_t>(to - at) < needle.size())
+            return nullptr;
+        if (std::memcmp(at, needle.data(), needle.size()) == 0)
+            return at;
+        from = at + 1;
+        if (++misses > patience)
+            return static_cast<const char*>(
+                ::memmem(from, static_cast<size_t>(to - from), needle.data(), needle.size()));
+    }
+    return nullptr;
+}
+
+// Where a node begins in the text of a document parsed in place.
+const char* StartOf(pugi::xml_node node)
+{
+    switch (node.type()) {
+    case pugi::node_element:
+    case pugi::node_pi:
+    case pugi::node_declaration:
+        return node.name();
+    default:
+        return node.value();
+    }
+}
+
+// The text of a document parsed in place, where the strings of its nodes
+// lie in document order, each ended by a zero.
+struct InPlaceText {
+    const char* begin;
+    const char* end;
+
+    bool Holds(const char* p) const
+    {
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        return at >= reinterpret_cast<uintptr_t>(begin) && at < reinterpret_cast<uintptr_t>(end);
+    }
+
+    // The text node below `top` whose value begins at `at`: the descent
+    // takes at each level the last child that begins at or before it.
+    // Nothing when no text node begins there; false when a node lies
+    // outside the text (the document is not as parsed in place).
+    bool TextNodeAt(pugi::xml_node top, const char* at, pugi::xml_node& found) const
+    {
+        found = pugi::xml_node();
+        pugi::xml_node node = top;
+        for (;;) {
+            pugi::xml_node pick;
+            for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+                const char* start = StartOf(c);
+                if (!Holds(start))
+                    return false;
+                if (reinterpret_cast<uintptr_t>(start) > reinterpret_cast<uintptr_t>(at))
+                    break;
+                pick = c;
+            }
+            if (!pick)
+                return true;
+            const pugi::xml_node_type type = pick.type();
+            if (type == pugi::node_element) {
+                node = pick;
+                continue;
+            }
+            if ((type == pugi::node_pcdata || type == pugi::node_cdata) && pick.value() == at)
+                found = pick;
+            return true;
+        }
+    }
+
+    // Offers the text nodes below `top` whose value is the finder's content,
+    // found by scanning the text for the content and its ending zero; false
+    // when the document turns out not to be as parsed in place.
+    bool Scan(pugi::xml_node top, OwnTextFinder& finder) const
+    {
+        const char* from = top.name();
+        if (!Holds(from))
+            return false;
+        // Up to where the next node after the top's subtree begins.
+        const char* to = end;
+        for (pugi::xml_node up = top; up; up = up.parent())
+            if (pugi::xml_node next = up.next_sibling()) {
+                to = StartOf(next);
+                if (!Holds(to))
+                    return false;
+                break;
+            }
+        std::string needle = finder.content;
+        needle.push_back('\0');
+        while (from < to) {
+            const char* at = FindBytes(from, to, needle);
+            if (at == nullptr)
+                return true;
+            pugi::xml_node node;
+            if (!TextNodeAt(top, at, node))
+                return false;
+            if (node && !finder.Offer(node))
+                return true;
+            from = at + 1;
+        }
+        return true;
+    }
+};
 
 } // namespace
 
@@ -75,30 +295,69 @@ void XmlElement::RequireElement(const char* member) const
 
 bool XmlElement::LoadXmlFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         lastError_ = "Unable to open file " + path + ": " + std::strerror(errno);
         return false;
     }
-    // Read at its size where the stream can tell it, else to the end.
-    std::string text;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size >= 0 && in) {
-        text.resize(static_cast<size_t>(size));
-        in.read(text.data(), size);
-    } else {
-        in.clear();
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        // Not a plain file (or one that cannot tell its size): read to the end.
+        std::string text;
+        char chunk[65536];
+        ssize_t n = 0;
+        while ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0)
+                text.append(chunk, static_cast<size_t>(n));
+        ::close(fd);
+        if (n < 0) {
+            lastError_ = "Unable to read file " + path;
+            return false;
+        }
+        return LoadXml(text);
     }
-    if (in.bad() || (size >= 0 && in.gcount() != size && !in.eof())) {
-        lastError_ = "Unable to read file " + path;
-        return false;
+    // The text is read into a buffer that the document takes over and parses
+    // where it lies: one copy of the file in memory, none made by the parser.
+    const size_t size = static_cast<size_t>(info.st_size);
+    char* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size > 0 ? size : 1));
+    if (buffer == nullptr) {
+        ::close(fd);
+        throw std::bad_alloc();
     }
-    return LoadXml(text);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, buffer + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                break;  // the file became shorter while it was read
+            pugi::get_memory_deallocation_function()(buffer);
+            ::close(fd);
+            lastError_ = "Unable to read file " + path;
+            return false;
+        }
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    auto doc = std::make_shared<Document>();
+    if (doc->xml.load_buffer_inplace_own(buffer, got, kParseOptions)) {
+        // Parsed where it was read (not converted from another encoding
+        // into a buffer of the parser's own): the text can be searched.
+        const InPlaceText text{buffer, buffer + got};
+        if (text.Holds(doc->xml.document_element().name())) {
+            doc->text = buffer;
+            doc->size = got;
+        }
+        return Adopt(std::move(doc));
+    }
+    // The parse changed the text in place; where it failed is told from the
+    // file as it reads now (the file changed meanwhile: from its new text).
+    doc.reset();
+    std::ifstream again(path, std::ios::binary);
+    std::ostringstream text;
+    text << again.rdbuf();
+    return LoadXml(text.str());
 }
 
 bool XmlElement::LoadXml(std::string_view text)
@@ -235,7 +494,7 @@ int32_t XmlElement::NumChildrenHavingTag(const std::string& tag) const
 {
     int32_t n = 0;
     for (pugi::xml_node c = FirstElementChild(node_); c; c = NextElementSibling(c))
-        if (tag == c.name())
+        if (SameName(c.name(), tag))
             ++n;
     return n;
 }
@@ -245,7 +504,7 @@ XmlElement XmlElement::GetNthChildWithTag(const std::string& tag, int32_t n) con
     if (n < 0)
         return {};
     for (pugi::xml_node c = FirstElementChild(node_); c; c = NextElementSibling(c))
-        if (tag == c.name() && n-- == 0)
+        if (SameName(c.name(), tag) && n-- == 0)
             return Wrap(c);
     return {};
 }
@@ -353,33 +612,67 @@ XmlElement XmlElement::Search(const XmlElement& start, Match match) const
             return {};
         from = start.node_;
     }
-    for (pugi::xml_node n = NextInOrder(from, node_); n; n = NextInOrder(n, node_))
-        if (match(n))
-            return Wrap(n);
-    return {};
+    return Wrap(FindAfter(from, node_, match));
 }
 
 XmlElement XmlElement::SearchForTag(const XmlElement& start, const std::string& tag) const
 {
-    return Search(start, [&](pugi::xml_node n) { return tag == n.name(); });
+    return Search(start, [&](pugi::xml_node n) { return SameName(n.name(), tag); });
+}
+
+bool XmlElement::FromTheTop(const XmlElement& start) const
+{
+    return node_ && (!start.node_ || start.node_ == node_);
 }
 
 XmlElement XmlElement::SearchForTagAndContent(const XmlElement& start, const std::string& tag,
                                               const std::string& content) const
 {
-    return Search(start, [&](pugi::xml_node n) { return tag == n.name() && OwnText(n) == content; });
+    if (FromTheTop(start) && !content.empty())
+        return SearchForContentAndTag(content, tag).second;
+    return Search(start, [&](pugi::xml_node n) { return SameName(n.name(), tag) && OwnText(n) == content; });
 }
 
 XmlElement XmlElement::SearchForContent(const XmlElement& start, const std::string& content) const
 {
+    if (FromTheTop(start) && !content.empty())
+        return Wrap(FindOwnText(content, nullptr).first);
     return Search(start, [&](pugi::xml_node n) { return OwnText(n) == content; });
+}
+
+std::pair<XmlElement, XmlElement> XmlElement::SearchForContentAndTag(const std::string& content,
+                                                                     const std::string& tag) const
+{
+    if (!node_)
+        return {};
+    if (content.empty())
+        return {SearchForContent(*this, content), SearchForTagAndContent(*this, tag, content)};
+    const auto [any, tagged] = FindOwnText(content, tag.c_str());
+    return {Wrap(any), Wrap(tagged)};
+}
+
+std::pair<pugi::xml_node, pugi::xml_node> XmlElement::FindOwnText(const std::string& content, const char* tag) const
+{
+    // A document as a file was parsed in place is searched through its
+    // text, which is read far faster than its nodes; any other by a walk.
+    if (doc_ && doc_->text != nullptr) {
+        OwnTextFinder finder(node_, content, tag);
+        const InPlaceText text{doc_->text, doc_->text + doc_->size};
+        if (text.Scan(node_, finder))
+            return {finder.any, finder.tagged};
+    }
+    OwnTextFinder finder(node_, content, tag);
+    OwnTextWalker walker(finder);
+    pugi::xml_node top = node_;
+    top.traverse(walker);
+    return {finder.any, finder.tagged};
 }
 
 XmlElement XmlElement::SearchForAttribute(const XmlElement& start, const std::string& tag,
                                           const std::string& attribute, const std::string& value) const
 {
     return Search(start, [&](pugi::xml_node n) {
-        if (tag != n.name())
+        if (!SameName(n.name(), tag))
             return false;
         pugi::xml_attribute a = n.attribute(attribute.c_str());
         return a && value == a.value();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <pugixml.hpp>
 
@@ -81,6 +82,11 @@ public:
     XmlElement SearchForContent(const XmlElement& start, const std::string& content) const;
     XmlElement SearchForAttribute(const XmlElement& start, const std::string& tag,
                                   const std::string& attribute, const std::string& value) const;
+    // What SearchForContent and SearchForTagAndContent from this element
+    // find, by one walk: the first element with the own text, and the first
+    // with the own text and the tag.
+    std::pair<XmlElement, XmlElement> SearchForContentAndTag(const std::string& content,
+                                                             const std::string& tag) const;
 
     // Text about the last failure of a load or save through this handle.
     const std::string& LastErrorText() const noexcept { return lastError_; }
@@ -96,23 +102,34 @@ public:
 private:
     friend class XmlChildIndex;
 
-    // A document with its change count.
+    // A document with its change count and, while it is as a file was parsed
+    // in place, the text it was parsed from: every name and value of the
+    // document then points into that text, in document order.
     struct Document {
         pugi::xml_document xml;
         uint64_t revision = 1;
+        const char* text = nullptr;
+        size_t size = 0;
     };
 
     XmlElement(std::shared_ptr<Document> doc, pugi::xml_node node) : doc_(std::move(doc)), node_(node) {}
     void Changed() noexcept
     {
-        if (doc_)
+        if (doc_) {
             ++doc_->revision;
+            doc_->text = nullptr;
+        }
     }
     XmlElement Wrap(pugi::xml_node node) const { return node ? XmlElement(doc_, node) : XmlElement(); }
     void RequireElement(const char* member) const;
     bool Adopt(std::shared_ptr<Document> doc);
     template <class Match>
     XmlElement Search(const XmlElement& start, Match match) const;
+    // A search that starts at this element itself (or at none).
+    bool FromTheTop(const XmlElement& start) const;
+    // The first element below this one with the own text (not empty), and
+    // the first with the own text and the tag (when one is given).
+    std::pair<pugi::xml_node, pugi::xml_node> FindOwnText(const std::string& content, const char* tag) const;
 
     std::shared_ptr<Document> doc_;
     pugi::xml_node node_;

@@ -9,6 +9,12 @@ namespace tdl {
 
 RegisterObject::RegisterObject() { Init(0, 0, 8, 8, "", ""); }
 
+RegisterObject::RegisterObject(int32_t baseAddress, int32_t address, int16_t reference, int16_t bitCount,
+                               const std::string& name, const std::string& description)
+{
+    Init(baseAddress, address, reference, bitCount, name, description);
+}
+
 void RegisterObject::Init(int32_t baseAddress, int32_t address, int16_t reference, int16_t bitCount,
                           const std::string& name, const std::string& description)
 {

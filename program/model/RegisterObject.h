@@ -25,6 +25,9 @@ public:
 
     // As Init(0, 0, 8, 8, "", "").
     RegisterObject();
+    // As Init with these values.
+    RegisterObject(int32_t baseAddress, int32_t address, int16_t reference, int16_t bitCount,
+                   const std::string& name, const std::string& description);
 
     // Re-creates the per-bit arrays (bits false, flags 0, descriptions empty)
     // and sets the fields; not dirty. A bit count below 1 raises error 9.

@@ -212,7 +212,11 @@ plat::ProgramError TindrelController::SyntaxError(const std::string& member) con
 
 std::string TindrelController::GetComponentName(const std::string& productName)
 {
-    plat::XmlElement found = initRoot_.SearchForContent(initRoot_, productName);
+    return ComponentNameOf(initRoot_.SearchForContent(initRoot_, productName));
+}
+
+std::string TindrelController::ComponentNameOf(const plat::XmlElement& found) const
+{
     plat::XmlElement up = found.GetParent().GetParent().GetParent().GetParent();
     if (!found || up.Tag() != "FunctionalComponent")
         throw ObjectError(6, "Invalid XML File ", initRoot_.LastErrorText());
@@ -238,10 +242,12 @@ bool TindrelController::InitDevice(const std::string& productName)
     int32_t boardId = 0;
     std::string componentName;
     try {
-        plat::XmlElement name = initRoot_.SearchForTagAndContent(initRoot_, "Name", productName);
+        // The first Name element with the product's name, and the component
+        // of the first element of any tag with it, found by one walk.
+        const auto [first, name] = initRoot_.SearchForContentAndTag(productName, "Name");
         if (!name)
             throw RuntimeError(kErrObjectNotSet);
-        componentName = GetComponentName(productName);
+        componentName = ComponentNameOf(first);
         plat::XmlElement description = name.GetParent();
         productId = HexText::ToLong(Child(description, "PID").Content());
         boardId = HexText::ToLong(Child(description, "BoardID").Content());
@@ -341,36 +347,61 @@ void TindrelController::ReadRegisterLists(ProductModel& model, plat::XmlElement 
                                           bool fromDataFile)
 {
     const int16_t bitCount = static_cast<int16_t>(wordSize * 8);
+    // The children a register is read from: the first of each tag, every
+    // Bits child in order. Kept across registers so that nothing is
+    // allocated again for each.
+    struct Parts {
+        plat::XmlElement address, name, description, defaultText, value;
+        std::vector<plat::XmlElement> bits;
+    } parts;
+    std::vector<bool> positions;
     for (plat::XmlElement list = i2cAttributes.FirstChildWithTag("RegisterList"); list; list = list.NextSibling()) {
         if (list.Tag() != "RegisterList")
             continue;
         const std::string baseText = list.GetAttrValue("baseAddress");
         const int32_t baseAddress = HexText::ToLong(baseText);
 
-        std::vector<std::shared_ptr<RegisterObject>> registers;
-        std::unordered_map<std::string, size_t> keys;
+        // The list's registers join the product's as they are read: a name
+        // found at or after `first` belongs to this list. A name met twice,
+        // in this list or an earlier one, fails the load.
+        const size_t first = model.registers.size();
         const int32_t count = list.NumChildrenHavingTag("Register");
         if (count > INT16_MAX)
             throw RuntimeError(plat::kErrOverflow);
+        model.registers.reserve(first + static_cast<size_t>(count));
+        model.registerKeys.reserve(first + static_cast<size_t>(count));
         plat::XmlElement element = list.FirstChildWithTag("Register");
         for (int32_t position = 0; position < count; ++position, element = element.NextSibling()) {
             if (element.Tag() != "Register")
                 throw RuntimeError(plat::kErrInvalidCall);
-            const int32_t address = HexText::ToLong(Child(element, "Address").Content());
-            const std::string name = Child(element, "RegisterName").Content();
-            const std::string description = element.FirstChildWithTag("Description").Content();
-            const std::string defaultText = element.FirstChildWithTag("Default").Content();
+            parts.address = parts.name = parts.description = parts.defaultText = parts.value = plat::XmlElement();
+            parts.bits.clear();
+            for (plat::XmlElement child = element.GetChild(0); child; child = child.NextSibling()) {
+                const std::string tag = child.Tag();
+                plat::XmlElement* slot = tag == "Address"        ? &parts.address
+                                         : tag == "RegisterName" ? &parts.name
+                                         : tag == "Description"  ? &parts.description
+                                         : tag == "Default"      ? &parts.defaultText
+                                         : tag == "Value"        ? &parts.value
+                                                                 : nullptr;
+                if (slot && !*slot)
+                    *slot = child;
+                else if (tag == "Bits")
+                    parts.bits.push_back(child);
+            }
+            if (!parts.address || !parts.name)
+                throw RuntimeError(kErrObjectNotSet);
+            const int32_t address = HexText::ToLong(parts.address.Content());
+            const std::string name = parts.name.Content();
+            const std::string defaultText = parts.defaultText.Content();
 
-            auto reg = std::make_shared<RegisterObject>();
-            reg->Init(baseAddress, address, static_cast<int16_t>(position), bitCount, name, description);
+            auto reg = std::make_shared<RegisterObject>(baseAddress, address, static_cast<int16_t>(position),
+                                                        bitCount, name, parts.description.Content());
 
             int32_t marked = 0;
-            for (plat::XmlElement bits = element.FirstChildWithTag("Bits"); bits; bits = bits.NextSibling()) {
-                if (bits.Tag() != "Bits")
-                    continue;
+            for (const plat::XmlElement& bits : parts.bits) {
                 const int16_t flag = AccessFlag(bits.GetAttrValue("access"));
                 const std::string bitDescription = bits.GetAttrValue("description");
-                std::vector<bool> positions;
                 marked += ParseBitString(bits.Content(), positions);
                 if (marked > bitCount)
                     throw RuntimeError(plat::kErrInvalidCall);
@@ -384,48 +415,49 @@ void TindrelController::ReadRegisterLists(ProductModel& model, plat::XmlElement 
             }
 
             if (fromDataFile) {
-                reg->value(HexText::ToLong(Child(element, "Value").Content()));
+                if (!parts.value)
+                    throw RuntimeError(kErrObjectNotSet);
+                reg->value(HexText::ToLong(parts.value.Content()));
             } else {
                 const int32_t byte = HexText::ToLong(defaultText.empty() ? "00" : defaultText);
                 if (byte < 0 || byte > 255)
                     throw RuntimeError(plat::kErrOverflow);
-                std::vector<bool> bits = ByteToBits(static_cast<uint8_t>(byte));
                 for (int16_t b = 0; b < 8; ++b)
-                    reg->SetBit(b, bits[static_cast<size_t>(b)]);
+                    reg->SetBit(b, (byte >> b) & 1);
             }
-            if (!keys.emplace(Lower(name), registers.size()).second)
+            if (!model.registerKeys.emplace(Lower(name), model.registers.size()).second)
                 throw RuntimeError(plat::kErrDuplicate);
-            registers.push_back(std::move(reg));
+            model.registers.push_back(std::move(reg));
+            if (model.registers.size() > INT16_MAX)
+                throw RuntimeError(plat::kErrOverflow);
         }
 
         // Dependencies name registers of this list; a cycle would make reads
         // and writes recurse without end.
-        std::vector<std::vector<size_t>> dependents(registers.size());
+        auto inList = [&](const std::string& registerName) {
+            auto key = model.registerKeys.find(Lower(registerName));
+            if (key == model.registerKeys.end() || key->second < first)
+                throw RuntimeError(plat::kErrInvalidCall);
+            return key->second - first;
+        };
+        std::vector<std::vector<size_t>> dependents(model.registers.size() - first);
         std::vector<std::pair<size_t, size_t>> links;
         for (plat::XmlElement dep = list.SearchForTag(list, "Dependency"); dep; dep = list.SearchForTag(dep, "Dependency")) {
-            auto owner = keys.find(Lower(Child(dep.GetParent(), "RegisterName").Content()));
-            auto target = keys.find(Lower(dep.Content()));
-            if (owner == keys.end() || target == keys.end())
-                throw RuntimeError(plat::kErrInvalidCall);
-            dependents[owner->second].push_back(target->second);
-            links.emplace_back(owner->second, target->second);
+            const size_t owner = inList(Child(dep.GetParent(), "RegisterName").Content());
+            const size_t target = inList(dep.Content());
+            dependents[owner].push_back(target);
+            links.emplace_back(owner, target);
         }
         if (HasCycle(dependents))
             throw RuntimeError(plat::kErrInvalidCall);
         for (const auto& [owner, target] : links)
-            registers[owner]->AddDependency(registers[target]);
+            model.registers[first + owner]->AddDependency(model.registers[first + target]);
 
         auto group = std::make_shared<TindlGroup>();
         group->Name(list.GetAttrValue("description"));
         group->ID("0x" + baseText);
-        for (const auto& reg : registers) {
-            if (!model.registerKeys.emplace(Lower(reg->Name()), model.registers.size()).second)
-                throw RuntimeError(plat::kErrDuplicate);
-            model.registers.push_back(reg);
-            group->AddRegister(reg->Name());
-            if (model.registers.size() > INT16_MAX)
-                throw RuntimeError(plat::kErrOverflow);
-        }
+        for (size_t i = first; i < model.registers.size(); ++i)
+            group->AddRegister(model.registers[i]->Name());
         if (!model.groupKeys.emplace(Lower(group->Name()), model.groups.size()).second)
             throw RuntimeError(plat::kErrDuplicate);
         model.groups.push_back(std::move(group));

@@ -94,6 +94,8 @@ private:
     void AppendProductNames(plat::XmlElement component, const std::string& optionName,
                             std::vector<std::string>& names);
     plat::ProgramError SyntaxError(const std::string& member) const;
+    // The component name four levels above the element that names a product.
+    std::string ComponentNameOf(const plat::XmlElement& found) const;
     void Status(const std::string& text);
     void Tick();
     void RaiseCurrentProductChanged();

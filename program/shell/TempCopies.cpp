@@ -1,5 +1,7 @@
 #include "TempCopies.h"
 
+#include "process/ProgramEndHandlers.h"
+
 #include <cstdlib>
 #include <system_error>
 #include <unistd.h>
@@ -9,11 +11,15 @@ namespace fs = std::filesystem;
 
 namespace tdl {
 
-TempCopies::~TempCopies() {
-    for (const fs::path& p : made_) {
+TempCopies::~TempCopies() { RemoveAll(*held_); }
+
+void TempCopies::RemoveAll(Held& held) {
+    std::lock_guard guard(held.lock);
+    for (const fs::path& p : held.paths) {
         std::error_code ec;
         fs::remove(p, ec);
     }
+    held.paths.clear();
 }
 
 fs::path TempCopies::TempFolder() {
@@ -34,21 +40,36 @@ fs::path TempCopies::Make(const fs::path& source, const std::string& suffix) {
     if (fd < 0) return fs::path(pattern); // not created; opening it will fail
     ::close(fd);
     const fs::path target(buffer.data());
-    made_.insert(target);
+    {
+        std::lock_guard guard(held_->lock);
+        held_->paths.insert(target);
+    }
+    if (!cleanupAdded_) {
+        // Whatever this object still holds when the program ends; nothing
+        // once it is gone itself.
+        plat::ProgramEndHandlers::Add([weak = std::weak_ptr<Held>(held_)] {
+            if (auto held = weak.lock()) RemoveAll(*held);
+        });
+        cleanupAdded_ = true;
+    }
     std::error_code ec;
     fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
     return target;
 }
 
-bool TempCopies::IsOwnCopy(const fs::path& path) const { return made_.count(path) != 0; }
+bool TempCopies::IsOwnCopy(const fs::path& path) const {
+    std::lock_guard guard(held_->lock);
+    return held_->paths.count(path) != 0;
+}
 
 bool TempCopies::Remove(const fs::path& path) {
-    auto it = made_.find(path);
-    if (it == made_.end()) return false;
+    std::lock_guard guard(held_->lock);
+    auto it = held_->paths.find(path);
+    if (it == held_->paths.end()) return false;
     std::error_code ec;
     const bool removed = fs::remove(path, ec);
-    made_.erase(it);
+    held_->paths.erase(it);
     return removed;
 }
 

@@ -2,8 +2,16 @@
 // Working copies of the init file and of data files in the system's temporary
 // folder. Every copy gets a new, unique name, so that a copy never lands on
 // the file it was made from (an operator's file may itself lie in the
-// temporary folder), and only the copies made here are ever deleted.
+// temporary folder), and only the copies made here are ever deleted: by
+// Remove, by the destructor, and when the program ends however it ends (it
+// ends with _Exit, where no destructor runs: a clean-up of
+// ProgramEndHandlers deletes the copies still held then).
+//
+// Threads: one object is used by one thread; the end-of-program clean-up may
+// run on another.
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -32,7 +40,15 @@ public:
     static std::filesystem::path TempFolder();
 
 private:
-    std::set<std::filesystem::path> made_;
+    // The copies held, shared with the end-of-program clean-up.
+    struct Held {
+        std::mutex lock;
+        std::set<std::filesystem::path> paths;
+    };
+    static void RemoveAll(Held& held);
+
+    std::shared_ptr<Held> held_ = std::make_shared<Held>();
+    bool cleanupAdded_ = false;
 };
 
 } // namespace tdl

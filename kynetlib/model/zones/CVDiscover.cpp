@@ -4,7 +4,6 @@
 #include "TextField.h"
 #include "ZoneInitialisation.h"
 #include "ZoneRegistry.h"
-#include "model/vorm/VormImporter.h"
 #include "stack/diag/DiagnosticLogs.h"
 #include "stack/diag/ResultCode.h"
 #include "stack/diag/ResultCodeNames.h"
@@ -44,8 +43,7 @@ CVDiscover::CVDiscover(const uint32_t* zoneHandle, uint8_t zeroBased)
 
     if (zone->GetLinkKind() == 0) {
         try {
-            builder_ = std::make_unique<CVDiscoverBuilder>();
-            VormImporter importer(*builder_, zone->GetFilePath());
+            builder_ = zone->FileModel();
         } catch (...) {
             builder_.reset();
             throw std::runtime_error("Unable to open file " + zone->GetFilePath());

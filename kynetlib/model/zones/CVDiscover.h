@@ -2,8 +2,9 @@
 // The per-call object through which every library call reaches its zone.
 // Construction makes the zone the active one (deactivating the previous
 // active zone and closing its link) and brings its back-end up: a
-// configuration-file zone imports its Vorm file into a CVDiscoverBuilder and
-// answers from it; a live zone opens (or reuses) the link and answers through
+// configuration-file zone answers from its model of its Vorm file (a
+// CVDiscoverBuilder the zone keeps, imported again only when the file
+// changed); a live zone opens (or reuses) the link and answers through
 // short-lived sessions and the zone's system cache. Destruction closes a link
 // that the zone does not keep open.
 //
@@ -102,7 +103,7 @@ private:
 
     std::unique_lock<LibraryLock> guard_;
     DriverSettings* link_ = nullptr;
-    std::unique_ptr<CVDiscoverBuilder> builder_;
+    std::shared_ptr<const CVDiscoverBuilder> builder_;
     uint8_t zeroBased_;
 };
 

@@ -66,7 +66,10 @@ void CVDiscoverBuilder::ChannelDefinition(uint32_t kind, const NumberList& numbe
             CopyField(channel.name, name);
             CopyField(channel.description, description);
         }
-        channels_[vm.number].push_back(channel);
+        std::vector<CVVirtualChannel>& channels = channels_[vm.number];
+        // A number given twice in one direction is found as given first.
+        channelPlaces_[vm.number].emplace(ChannelKey(number, channel.direction), channels.size());
+        channels.push_back(channel);
         currentChannel_ = channel;
     }
 }
@@ -159,15 +162,18 @@ bool CVDiscoverBuilder::HasNode(uint32_t address) const
     return false;
 }
 
-std::vector<uint16_t> CVDiscoverBuilder::GetIOSlots(uint32_t address) { return ioSlots_[address]; }
+std::vector<uint16_t> CVDiscoverBuilder::GetIOSlots(uint32_t address) const
+{
+    auto it = ioSlots_.find(address);
+    return it == ioSlots_.end() ? std::vector<uint16_t>() : it->second;
+}
 
 CVVirtualChannel CVDiscoverBuilder::GetChannel(uint16_t vm, uint16_t number, uint32_t kind) const
 {
-    auto it = channels_.find(vm);
-    if (it == channels_.end()) return {};
-    for (const auto& c : it->second)
-        if (c.number == number && c.direction == kind) return c;
-    return {};
+    auto places = channelPlaces_.find(vm);
+    if (places == channelPlaces_.end() || kind > 2) return {};  // directions are 0 to 2
+    auto place = places->second.find(ChannelKey(number, kind));
+    return place == places->second.end() ? CVVirtualChannel() : channels_.at(vm)[place->second];
 }
 
 size_t CVDiscoverBuilder::GetChannelCount(uint16_t vm) const

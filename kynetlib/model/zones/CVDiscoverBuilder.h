@@ -2,7 +2,8 @@
 // The Vorm builder of a configuration-file zone: keeps the nodes, virtual
 // matrices, their channels and local presets with their switches, and the
 // board IDs in each node's I/O slots. Filled by one import, then only read
-// (lookups hand out copies). One thread: the importing and querying caller.
+// (lookups hand out copies), by one call at a time: its zone keeps it for
+// the queries of later calls.
 //
 // Lookups of what does not exist answer an empty record or list (CVDiscover
 // validates before it asks). Texts are cut to their field, always terminated.
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,7 +29,7 @@ public:
     CVVirtualMatrix GetVM(uint16_t number) const;
     std::vector<uint32_t> GetNodeAddresses() const;
     CVNode GetNode(uint32_t address) const;
-    std::vector<uint16_t> GetIOSlots(uint32_t address);
+    std::vector<uint16_t> GetIOSlots(uint32_t address) const;
     CVVirtualChannel GetChannel(uint16_t vm, uint16_t number, uint32_t kind) const;
     // Channel records of the VM (every kind).
     size_t GetChannelCount(uint16_t vm) const;
@@ -111,6 +113,10 @@ private:
     std::vector<CVNode> nodes_;
     std::map<uint32_t, std::vector<uint16_t>> ioSlots_;
     std::map<uint16_t, std::vector<CVVirtualChannel>> channels_;
+    // Where each channel stands in channels_, by number and direction: a
+    // matrix's channels are asked for one by one.
+    static uint32_t ChannelKey(uint32_t number, uint32_t direction) { return direction << 16 | (number & 0xFFFF); }
+    std::map<uint16_t, std::unordered_map<uint32_t, size_t>> channelPlaces_;
     std::map<uint16_t, std::vector<CVLocalPreset>> presets_;
     std::map<uint16_t, std::map<uint16_t, SwitchList>> switches_;
     CVVirtualChannel currentChannel_;

@@ -1,11 +1,14 @@
 #include "CVZoneImp.h"
 
+#include "CVDiscoverBuilder.h"
 #include "ZoneRegistry.h"
+#include "model/vorm/VormImporter.h"
 #include "stack/diag/DiagnosticLogs.h"
 #include "stack/diag/ResultCode.h"
 #include "stack/diag/capture/ACPLogger.h"
 #include "stack/diag/capture/CaptureLogRefused.h"
 
+#include <sys/stat.h>
 #include <utility>
 
 namespace ky {
@@ -37,6 +40,28 @@ CVZoneImp::~CVZoneImp()
     for (auto& [path, log] : logs_)
         if (!log->Close()) Ky_Debug(1, "Capture log %s failed: %s\n", path.c_str(), log->Error().c_str());
     logs_.clear();
+}
+
+std::shared_ptr<const CVDiscoverBuilder> CVZoneImp::FileModel()
+{
+    // Stamped before the import: a change made while it reads shows at the
+    // next query.
+    struct stat info {};
+    const bool stamped = ::stat(filePath_.c_str(), &info) == 0;
+    FileStamp stamp;
+    if (stamped)
+        stamp = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                 static_cast<uint64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
+                 static_cast<int64_t>(info.st_mtim.tv_nsec)};
+    if (fileModel_ && stamped && stamp == fileStamp_) return fileModel_;
+    fileModel_.reset();
+    auto model = std::make_shared<CVDiscoverBuilder>();
+    VormImporter importer(*model, filePath_);
+    if (stamped) {
+        fileModel_ = model;
+        fileStamp_ = stamp;
+    }
+    return model;
 }
 
 bool CVZoneImp::ActivateZone()

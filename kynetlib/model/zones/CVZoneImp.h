@@ -23,6 +23,7 @@
 
 namespace ky {
 
+class CVDiscoverBuilder;
 class IAsyncUpdateHandler;
 
 class CVZoneImp {
@@ -83,6 +84,10 @@ public:
     DriverSettings GetCommSettings() const { return commSettings_; }
     AuthenticationSettings GetAuthSettings() const { return authSettings_; }
     std::string GetFilePath() const { return filePath_; }
+    // The model of a configuration-file zone's Vorm file: imported at the
+    // first query and kept, imported again only when the file changed (its
+    // size, modification time or identity). Throws what the import throws.
+    std::shared_ptr<const CVDiscoverBuilder> FileModel();
     bool KeepLinkOpen() const { return keepLinkOpen_; }
     std::string GetName() const { return name_; }
 
@@ -100,6 +105,14 @@ private:
     AuthenticationSettings authSettings_;
     uint32_t linkKind_ = 0;
     std::string filePath_;
+    // The file as it was when fileModel_ was imported from it.
+    struct FileStamp {
+        uint64_t device = 0, inode = 0, size = 0;
+        int64_t seconds = 0, nanoseconds = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    FileStamp fileStamp_;
+    std::shared_ptr<const CVDiscoverBuilder> fileModel_;
     bool keepLinkOpen_ = false;
     std::vector<std::unique_ptr<IZoneMonitor>> monitors_;
 };

@@ -108,6 +108,7 @@ void PtySerialTransport::Run() {
             std::lock_guard<std::mutex> guard(rawMutex_);
             raw_.insert(raw_.end(), buffer, buffer + n);
         }
+        bytesReceived_ += static_cast<uint64_t>(n);
         lineClock.BytesRead();
         const auto readAt = Clock::now();
         const bool paced = paceBaud_.load() != 0;
@@ -163,7 +164,10 @@ PtySerialTransport::Clock::duration PtySerialTransport::ByteTime() const {
 bool PtySerialTransport::WriteOne(uint8_t byte) {
     for (;;) {
         const ssize_t n = ::write(master_, &byte, 1);
-        if (n == 1) return true;
+        if (n == 1) {
+            ++bytesSent_;
+            return true;
+        }
         if (n < 0 && errno != EINTR && errno != EAGAIN) return false;
         if (n < 0 && errno == EAGAIN) ::usleep(100);
     }
@@ -193,6 +197,7 @@ bool PtySerialTransport::WriteAll(const uint8_t* bytes, size_t length) {
         }
         bytes += n;
         length -= static_cast<size_t>(n);
+        bytesSent_ += static_cast<uint64_t>(n);
     }
     return true;
 }

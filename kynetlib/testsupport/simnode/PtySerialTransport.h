@@ -31,6 +31,9 @@ public:
     const std::string& SlavePath() const { return slavePath_; }
     // Number of frames received with a wrong sum (each answered with 'x').
     uint32_t BadFrames() const { return badFrames_; }
+    // Bytes on the line so far: read from the library's side, and written to it.
+    uint64_t BytesReceived() const { return bytesReceived_; }
+    uint64_t BytesSent() const { return bytesSent_; }
 
     bool Start(PacketSink sink) override;
     void Stop() override;
@@ -65,6 +68,8 @@ private:
     mutable std::mutex rawMutex_;
     Bytes raw_;
     std::atomic<uint32_t> badFrames_{0};
+    std::atomic<uint64_t> bytesReceived_{0};
+    std::atomic<uint64_t> bytesSent_{0};
     std::atomic<uint32_t> paceBaud_{0};
     Clock::time_point rxWireFree_{};  // receive thread only
     Clock::time_point txWireFree_{};  // under the write lock

@@ -1,7 +1,8 @@
 #pragma once
 // Test support: the system's file calls, each one counted, put in place for
 // the life of the object. Renames are kept with the path they put a file at,
-// so that a test can tell how often a save replaced its target.
+// so that a test can tell how often a save replaced its target; placing an
+// unnamed file counts as a "link" and a "rename" onto its target.
 #include "file/FileOps.h"
 
 #include <filesystem>
@@ -50,10 +51,15 @@ public:
         Count("open unnamed");
         return FileOps::OpenUnnamed(folder, mode);
     }
-    int LinkUnnamed(int fd, const char* path) override
+    int PlaceUnnamed(int fd, const char* temporary, const char* target) override
     {
-        Count("link");
-        return FileOps::LinkUnnamed(fd, path);
+        {
+            std::lock_guard lock(mutex_);
+            ++calls_["link"];
+            ++calls_["rename"];
+            renamedTo_.emplace_back(target);
+        }
+        return FileOps::PlaceUnnamed(fd, temporary, target);
     }
     int MakeTemporary(char* pattern) override
     {

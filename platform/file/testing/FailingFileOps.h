@@ -28,7 +28,9 @@ inline bool SupportsUnnamedFiles(const std::filesystem::path& folder)
 class FailingFileOps : public FileOps {
 public:
     // Link: naming the unnamed temporary file, made only where the file
-    // system has such files (SupportsUnnamedFiles).
+    // system has such files (SupportsUnnamedFiles). Link and Rename both
+    // fail the placing of an unnamed file (PlaceUnnamed) before it changes
+    // anything.
     enum class Call { Write, Fsync, Link, Close, Rename };
     static constexpr Call kCalls[] = {Call::Write, Call::Fsync, Call::Link, Call::Close, Call::Rename};
 
@@ -63,9 +65,11 @@ public:
         return -1;
     }
     int Fsync(int fd) override { return call_ == Call::Fsync ? Failed() : FileOps::Fsync(fd); }
-    int LinkUnnamed(int fd, const char* path) override
+    int PlaceUnnamed(int fd, const char* temporary, const char* target) override
     {
-        return call_ == Call::Link ? Failed() : FileOps::LinkUnnamed(fd, path);
+        if (call_ == Call::Link || call_ == Call::Rename)
+            return Failed();
+        return FileOps::PlaceUnnamed(fd, temporary, target);
     }
     int Close(int fd) override
     {

@@ -46,7 +46,10 @@ public:
     {
         return Note("open unnamed", FileOps::OpenUnnamed(folder, mode));
     }
-    int LinkUnnamed(int fd, const char* path) override { return Note("link", FileOps::LinkUnnamed(fd, path)); }
+    int PlaceUnnamed(int fd, const char* temporary, const char* target) override
+    {
+        return Note("link and rename", FileOps::PlaceUnnamed(fd, temporary, target));
+    }
     int MakeTemporary(char* pattern) override { return Note("mkstemp", FileOps::MakeTemporary(pattern)); }
     ssize_t Write(int fd, const void* b, size_t n) override { return Note("write", FileOps::Write(fd, b, n)); }
     int Fsync(int fd) override { return Note("fsync", FileOps::Fsync(fd)); }
@@ -81,8 +84,8 @@ TEST(AtomicFileTest, FlushesBeforeTheRenameAndTheFolderAfterIt)
     std::string error;
     ASSERT_TRUE(AtomicFile::Save(target, "new bytes", error, 0640)) << error;
     if (SupportsUnnamedFiles(folder.Path()))
-        EXPECT_EQ(recording.calls, (std::vector<std::string> {"open unnamed", "write", "fsync", "fchmod", "link",
-                                                               "close", "rename", "fsync folder"}));
+        EXPECT_EQ(recording.calls, (std::vector<std::string> {"open unnamed", "write", "fsync", "fchmod", "close",
+                                                               "link and rename", "fsync folder"}));
     else
         EXPECT_EQ(recording.calls, (std::vector<std::string> {"open unnamed", "mkstemp", "write", "fsync", "fchmod",
                                                                "close", "rename", "fsync folder"}));
@@ -136,6 +139,48 @@ TEST(AtomicFileTest, AKilledSaveLeavesNothingBehind)
     ::waitpid(child, nullptr, 0);
     EXPECT_EQ(Entries(folder.Path()), std::vector<std::string> {"data.xml"});
     EXPECT_EQ(ReadAllBytes(target), "old");
+}
+
+// Placing an unnamed file: a taken temporary name is refused untouched, a
+// rename that fails takes the temporary name away again.
+TEST(AtomicFileTest, PlacingAnUnnamedFileLeavesNoNameWhenItFails)
+{
+    TempFolder folder;
+    if (!SupportsUnnamedFiles(folder.Path()))
+        GTEST_SKIP() << "the file system of " << folder.Path() << " makes no unnamed files";
+    struct Case {
+        const char* what;
+        const char* target;
+        int error;  // 0: placed
+    };
+    for (const Case& c : {Case {"a taken temporary name", "data.xml", EEXIST},
+                          Case {"a folder in the way", "folder", EISDIR}, Case {"a free name", "data.xml", 0}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path temporary = folder.Path() / (c.error == EEXIST ? ".taken" : ".data.xml.AbCdEf");
+        fs::create_directories(folder.Path() / "folder" / "inside");
+        {
+            std::ofstream out(folder.Path() / ".taken");
+            out << "someone's";
+        }
+        FileOps& ops = FileOps::Current();
+        const int fd = ops.OpenUnnamed(folder.Path().c_str(), 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ops.Write(fd, "new", 3), 3);
+        errno = 0;
+        const int placed = ops.PlaceUnnamed(fd, temporary.c_str(), (folder.Path() / c.target).c_str());
+        const int error = errno;
+        ::close(fd);
+        EXPECT_EQ(placed, c.error == 0 ? 0 : -1);
+        if (c.error != 0) {
+            EXPECT_EQ(error, c.error) << std::strerror(error);
+        }
+        EXPECT_EQ(ReadAllBytes(folder.Path() / ".taken"), "someone's");
+        EXPECT_FALSE(fs::exists(folder.Path() / ".data.xml.AbCdEf"));
+        if (c.error == 0)
+            EXPECT_EQ(ReadAllBytes(folder.Path() / "data.xml"), "new");
+        else
+            EXPECT_FALSE(fs::exists(folder.Path() / "data.xml"));
+    }
 }
 
 // The system's calls, except that unnamed files are refused with one error.

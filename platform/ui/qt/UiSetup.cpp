@@ -1,5 +1,6 @@
 #include "ui/qt/UiSetup.h"
 
+#include "process/ProgramEndHandlers.h"
 #include "ui/Ui.h"
 #include "ui/UiTranscript.h"
 #include "ui/qt/QtUiService.h"
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace plat {
@@ -20,6 +22,14 @@ std::shared_ptr<ScriptedUiService> InstallUiService(UiScriptDriver::Options opti
         return nullptr;
     }
     auto service = ScriptedUiService::FromFileOrExit(script, transcript);
+    // A script that runs out ends the program at once, without its close
+    // handlers (they could prompt again), but with the clean-ups every end
+    // of the program runs.
+    service->SetExitHandler([](int code) {
+        ProgramEndHandlers::RunAll();
+        std::fflush(nullptr);
+        std::_Exit(code);
+    });
     RegisterStandardUiActions(*service);
     SetUiService(service);
     auto* driver = new UiScriptDriver(service, options, QCoreApplication::instance());

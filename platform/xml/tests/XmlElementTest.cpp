@@ -12,6 +12,8 @@
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -88,6 +90,205 @@ TEST(XmlElementTest, SearchesInDocumentOrderAfterTheStart)
     // A search below a child sees only that child's subtree.
     XmlElement c = root.GetChild(2);
     EXPECT_TRUE(c.SearchForTagAndContent(c, "B", "beta").IsNone());
+}
+
+// Every search from every start finds the first element after the start, in
+// document order below the searched element, that a plain walk over the
+// element children finds.
+TEST(XmlElementTest, SearchesAfterEveryStartMatchAPlainWalk)
+{
+    XmlElement root = Parse(R"(<R><A n="x">k<B n="y"><A>k</A>j</B><C n="x"/></A>t<B><!--k--><C>k</C></B>)"
+                            R"(<A><B n="x"><C/></B></A><C n="y">k</C></R>)");
+    std::vector<XmlElement> order;  // every element below the root, in document order
+    std::function<void(const XmlElement&)> walk = [&](const XmlElement& e) {
+        for (XmlElement c = e.GetChild(0); c; c = c.NextSibling()) {
+            order.push_back(c);
+            walk(c);
+        }
+    };
+    walk(root);
+    ASSERT_EQ(order.size(), 10u);
+    for (const XmlElement& top : {root, order[0], order[1]}) {
+        std::vector<XmlElement> starts{top, XmlElement()};
+        for (size_t i = 0; i < order.size(); ++i)
+            starts.push_back(order[i]);
+        for (const XmlElement& start : starts) {
+            // Where the plain walk begins: after the start, among the top's descendants.
+            size_t first = 0;
+            bool below = start.IsNone() || start == top;
+            for (size_t i = 0; i < order.size() && !start.IsNone() && !(start == top); ++i)
+                if (order[i] == start) {
+                    first = i + 1;
+                    for (XmlElement up = start.GetParent(); up; up = up.GetParent())
+                        below = below || up == top;
+                }
+            auto expected = [&](const std::function<bool(const XmlElement&)>& match) {
+                for (size_t i = first; below && i < order.size(); ++i) {
+                    bool inside = false;
+                    for (XmlElement up = order[i].GetParent(); up; up = up.GetParent())
+                        inside = inside || up == top;
+                    if (inside && match(order[i]))
+                        return order[i];
+                }
+                return XmlElement();
+            };
+            for (const char* tag : {"A", "B", "C", "D"}) {
+                EXPECT_TRUE(top.SearchForTag(start, tag) == expected([&](const XmlElement& e) { return e.Tag() == tag; }))
+                    << tag;
+                EXPECT_TRUE(top.SearchForAttribute(start, tag, "n", "x") ==
+                            expected([&](const XmlElement& e) { return e.Tag() == tag && e.GetAttrValue("n") == "x"; }))
+                    << tag;
+                EXPECT_TRUE(top.SearchForTagAndContent(start, tag, "k") ==
+                            expected([&](const XmlElement& e) { return e.Tag() == tag && e.Content() == "k"; }))
+                    << tag;
+            }
+            for (const char* text : {"k", "j", ""})
+                EXPECT_TRUE(top.SearchForContent(start, text) ==
+                            expected([&](const XmlElement& e) { return e.Content() == text; }))
+                    << text;
+        }
+    }
+}
+
+// A search from the top finds the element that a walk over every element in
+// document order finds first, also where an element's own text comes after
+// its children (mixed content) or is not its only text, or where the text
+// also stands elsewhere (attributes, names, comments, longer texts); alike
+// in a document read from a file and searched through its text, in one
+// parsed from memory, and in a file's document once it was changed.
+TEST(XmlElementTest, SearchesFromTheTopFindTheFirstElementInDocumentOrder)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* tag;  // null: any tag
+        const char* content;
+        const char* found;  // its i attribute; null: none
+    };
+    const Case cases[] = {
+        {"text after a child", R"(<R><A i="1"><B i="2">k</B>k</A></R>)", nullptr, "k", "1"},
+        {"own text is the first text", R"(<R><A i="1">j<B i="2">k</B>k</A></R>)", nullptr, "k", "2"},
+        {"top element never found", R"(<R i="0">k<A i="1">k</A></R>)", nullptr, "k", "1"},
+        {"CDATA", R"(<R><A i="1"><![CDATA[k]]></A></R>)", nullptr, "k", "1"},
+        {"entity", R"(<R><A i="1">a&amp;b</A></R>)", nullptr, "a&b", "1"},
+        {"comment before the text", R"(<R><A i="1"><!--c-->k</A></R>)", nullptr, "k", "1"},
+        {"longer text", R"(<R><A i="1">kk</A><B i="2">k</B></R>)", nullptr, "k", "2"},
+        {"text ending in it", R"(<R><A i="1">xk</A><B i="2">k</B></R>)", nullptr, "k", "2"},
+        {"nothing", R"(<R><A i="1">x</A></R>)", nullptr, "k", nullptr},
+        {"elsewhere only", R"(<R k="k"><k i="1" k="k"><!--k--><?k k?></k></R>)", nullptr, "k", nullptr},
+        {"elsewhere first", R"(<R><k i="1" a="k"><!--k--></k><B i="2">k</B></R>)", nullptr, "k", "2"},
+        {"text after the top", R"(<W><R><A i="1">x</A></R><B i="2">k</B></W>)", nullptr, "k", nullptr},
+        {"empty text: no text at all", R"(<R><A i="1"><C i="3">x</C></A></R>)", nullptr, "", "1"},
+        {"empty text: later element", R"(<R><A i="1">x</A><B i="2"/></R>)", nullptr, "", "2"},
+        {"tag: inner element", R"(<R><X i="1"><Name i="2">k</Name>k</X></R>)", "Name", "k", "2"},
+        {"any tag: outer element", R"(<R><X i="1"><Name i="2">k</Name>k</X></R>)", nullptr, "k", "1"},
+        {"tag: outer element", R"(<R><Name i="1"><X i="2">k</X>k</Name></R>)", "Name", "k", "1"},
+        {"tag: an earlier other tag", R"(<R><D i="1">k</D><Name i="2">k</Name></R>)", "Name", "k", "2"},
+        {"tag: several ancestors", R"(<R><Name i="1"><Name i="2"><X i="3">k</X>k</Name>k</Name></R>)", "Name", "k",
+         "1"},
+        {"tag: text of another tag inside", R"(<R><Name i="1">j<X i="2">k</X></Name><Name i="3">k</Name></R>)",
+         "Name", "k", "3"},
+    };
+    const fs::path file = fs::temp_directory_path() / ("xmlsearch_" + std::to_string(::getpid()) + ".xml");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file, std::ios::binary) << c.text;
+        XmlElement fromFile = XmlElement::Create();
+        ASSERT_TRUE(fromFile.LoadXmlFile(file.string()));
+        XmlElement changedFile = XmlElement::Create();
+        ASSERT_TRUE(changedFile.LoadXmlFile(file.string()));
+        changedFile.AddAttribute("changed", "yes");
+        for (XmlElement document : {Parse(c.text), fromFile, changedFile}) {
+            // Below the outer element where the case has one.
+            XmlElement root = document.Tag() == "W" ? document.GetChild(0) : document;
+            XmlElement found = c.tag ? root.SearchForTagAndContent(root, c.tag, c.content)
+                                     : root.SearchForContent(root, c.content);
+            // One walk for both finds what the two searches find.
+            const auto both = root.SearchForContentAndTag(c.content, c.tag ? c.tag : "Name");
+            EXPECT_TRUE(both.first == root.SearchForContent(root, c.content));
+            EXPECT_TRUE(both.second == root.SearchForTagAndContent(root, c.tag ? c.tag : "Name", c.content));
+            if (c.found == nullptr) {
+                EXPECT_TRUE(found.IsNone()) << found.GetAttrValue("i");
+                continue;
+            }
+            ASSERT_FALSE(found.IsNone());
+            EXPECT_EQ(found.GetAttrValue("i"), c.found);
+            // The same element as a search from no start finds.
+            XmlElement none;
+            EXPECT_TRUE(found == (c.tag ? root.SearchForTagAndContent(none, c.tag, c.content)
+                                        : root.SearchForContent(none, c.content)));
+        }
+    }
+    fs::remove(file);
+}
+
+// A text whose first letter stands everywhere in the file is found as well,
+// also once the letter has turned up far too often to look for it alone.
+TEST(XmlElementTest, SearchesAFileForATextWithACommonFirstLetter)
+{
+    std::string text = "<R>";
+    for (int i = 0; i < 3000; ++i)
+        text += "<A>k</A><k>kk</k>";
+    text += "<B i=\"1\">kz</B><C i=\"2\">kz</C></R>";
+    const fs::path file = fs::temp_directory_path() / ("xmlcommon_" + std::to_string(::getpid()) + ".xml");
+    std::ofstream(file, std::ios::binary) << text;
+    XmlElement fromFile = XmlElement::Create();
+    ASSERT_TRUE(fromFile.LoadXmlFile(file.string()));
+    fs::remove(file);
+    for (XmlElement root : {fromFile, Parse(text.c_str())}) {
+        EXPECT_EQ(root.SearchForContent(root, "kz").GetAttrValue("i"), "1");
+        EXPECT_EQ(root.SearchForTagAndContent(root, "C", "kz").GetAttrValue("i"), "2");
+        EXPECT_TRUE(root.SearchForContent(root, "ky").IsNone());
+    }
+}
+
+// A file reads as the same text in memory does, and fails as it does, with
+// the same line and column.
+TEST(XmlElementTest, FilesLoadAsTheirTextDoes)
+{
+    fs::path dir = fs::temp_directory_path() / ("xmlfile_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string good = "<?xml version=\"1.0\"?>\r\n<R a=\"x&lt;y\">\r\n  <A>one&amp;two</A>\r\n<B><![CDATA[<c>]]></B></R>";
+    const std::string bad = "<R>\n  <A>x</A>\n  <B></C>\n</R>";
+    const std::string goodPath = (dir / "good.xml").string();
+    const std::string badPath = (dir / "bad.xml").string();
+    const std::string emptyPath = (dir / "empty.xml").string();
+    std::ofstream(goodPath, std::ios::binary) << good;
+    std::ofstream(badPath, std::ios::binary) << bad;
+    std::ofstream(emptyPath, std::ios::binary) << "";
+
+    XmlElement fromFile = XmlElement::Create();
+    ASSERT_TRUE(fromFile.LoadXmlFile(goodPath)) << fromFile.LastErrorText();
+    XmlElement fromText = Parse(good.c_str());
+    EXPECT_EQ(fromFile.GetAttrValue("a"), "x<y");
+    EXPECT_EQ(fromFile.FirstChildWithTag("A").Content(), "one&two");
+    EXPECT_EQ(fromFile.FirstChildWithTag("B").Content(), "<c>");
+    EXPECT_EQ(fromFile.NumChildren(), fromText.NumChildren());
+
+    for (const std::string& path : {badPath, emptyPath}) {
+        SCOPED_TRACE(path);
+        XmlElement e = XmlElement::Create();
+        EXPECT_FALSE(e.LoadXmlFile(path));
+        XmlElement t = XmlElement::Create();
+        EXPECT_FALSE(t.LoadXml(path == badPath ? bad : ""));
+        EXPECT_EQ(e.LastErrorText(), t.LastErrorText());
+    }
+    XmlElement bad3 = XmlElement::Create();
+    bad3.LoadXml(bad);
+    EXPECT_NE(bad3.LastErrorText().find("at line 3, column"), std::string::npos) << bad3.LastErrorText();
+
+    // Not a plain file: a folder fails to read; a pipe reads to its end.
+    XmlElement folder = XmlElement::Create();
+    EXPECT_FALSE(folder.LoadXmlFile(dir.string()));
+    EXPECT_EQ(folder.LastErrorText(), "Unable to read file " + dir.string());
+    const std::string pipePath = (dir / "pipe.xml").string();
+    ASSERT_EQ(::mkfifo(pipePath.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(pipePath, std::ios::binary) << good; });
+    XmlElement piped = XmlElement::Create();
+    EXPECT_TRUE(piped.LoadXmlFile(pipePath)) << piped.LastErrorText();
+    writer.join();
+    EXPECT_EQ(piped.FirstChildWithTag("A").Content(), "one&two");
+    fs::remove_all(dir);
 }
 
 TEST(XmlElementTest, EditsCopiesAndSavesAtomically)

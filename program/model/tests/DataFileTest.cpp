@@ -219,15 +219,18 @@ TEST_F(DataFileTest, SavesAreAtomicAndFailuresAreReported)
         plat::XmlElement parsed = plat::XmlElement::Create();
         ASSERT_TRUE(parsed.LoadXml(now));
     }
-    // A save killed while it wrote left nothing: its file had no name yet.
-    // Only a kill between naming it and the rename (two calls) leaves one,
-    // and then a whole file.
+    // No save killed on the way left a file of its own. The last step of a
+    // save may still be finishing in a process of its own for a moment.
     if (plat::SupportsUnnamedFiles(folder.Path())) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-            if (entry.path().filename().string().rfind(".atomic.xml.", 0) == 0) {
-                const std::string left = ReadText(entry.path().string());
-                EXPECT_TRUE(left == older || left == newer) << entry.path();
-            }
+        auto leftOver = [&] {
+            int n = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+                n += entry.path().filename().string().rfind(".atomic.xml.", 0) == 0;
+            return n;
+        };
+        for (int wait = 0; wait < 500 && leftOver() > 0; ++wait)
+            ::usleep(20000);
+        EXPECT_EQ(leftOver(), 0);
     }
 
     // A folder the process may not write to: false, and the file unchanged.

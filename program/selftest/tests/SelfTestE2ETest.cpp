@@ -1,5 +1,6 @@
 // "Tindrel -ky_unit_test" as a process with a scripted UI: the report window
 // opens, the report file is written, and closing the window ends the program.
+#include "FolderWatch.h"
 #include "TindrelRun.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,11 @@ std::vector<std::string> ReportLines(const fs::path& path) {
 
 TEST(SelfTestE2E, AllTestsPassTheReportHoldsOnlyItsHeaderAndClosingEndsWithZero) {
     TindrelRun run;
+    // A report of an earlier run is replaced once, by a rename, and no other
+    // file is made beside it.
+    TindrelRun::WriteFile(run.DriveC() / "Tindrel_UT.txt", "earlier report\r\n");
+    FolderWatch watch(run.DriveC());
+    ASSERT_TRUE(watch.Watching());
     const int code = run.Run({"-ky_unit_test"}, {"@press UT_Output BTN_OpenFile", "@close UT_Output"});
     EXPECT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
     const std::vector<std::string> report = ReportLines(run.DriveC() / "Tindrel_UT.txt");
@@ -33,6 +39,7 @@ TEST(SelfTestE2E, AllTestsPassTheReportHoldsOnlyItsHeaderAndClosingEndsWithZero)
     EXPECT_TRUE(std::regex_match(report[0], std::regex(R"(c:\\Tindrel_UT\.txt \d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{2}:\d{2} [AP]M)")))
         << report[0];
     EXPECT_EQ(report[1], "");
+    EXPECT_EQ(watch.About("Tindrel_UT.txt"), std::vector<std::string>{"rename onto"});
     // The failures went to the report, so there is no failure list; no
     // message box either, and the editor was asked for the report.
     EXPECT_FALSE(fs::exists(run.DriveC() / "UT_Failures.txt"));

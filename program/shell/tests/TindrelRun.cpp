@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
+#include <utility>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -130,17 +132,28 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     bool killed = false;
+    // A kill asked for: its moment, once the mark is in the transcript.
+    std::optional<std::chrono::steady_clock::time_point> killAt;
+    markSeen_.reset();
+    const std::optional<std::pair<std::string, int>> kill = std::exchange(kill_, std::nullopt);
     for (;;) {
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (kill && !killAt && ReadFile(transcriptPath).find(kill->first) != std::string::npos) {
+            markSeen_ = now;
+            killAt = now + std::chrono::microseconds(kill->second);
+        }
+        if (now > deadline || (killAt && now >= *killAt)) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             killed = true;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::microseconds(kill ? 200 : 10000));
     }
+    if (markSeen_)
+        sinceMark_ = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - *markSeen_);
     stderr_ = ReadFile(stderrPath);
     stdout_ = ReadFile(stdoutPath);
     transcriptText_ = ReadFile(transcriptPath);

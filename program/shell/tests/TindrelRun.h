@@ -4,8 +4,11 @@
 // to it, an init file or none), a temporary folder, a drive-C folder and a
 // configuration folder, all under one scratch folder that is removed at the
 // end. The UI is scripted and transcribed through files.
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tdl::test {
@@ -37,6 +40,12 @@ public:
     // QT_QPA_PLATFORM=offscreen (SetEnv entries still apply).
     void UnsetEnv(const std::string& name) { unsetEnv_.push_back(name); }
 
+    // The next Run kills the program (SIGKILL) `delayUs` microseconds after a
+    // line holding `mark` first shows in its transcript.
+    void KillAfter(const std::string& mark, int delayUs) { kill_ = std::make_pair(mark, delayUs); }
+    // For the last Run with KillAfter: the time from the mark to the end.
+    std::chrono::microseconds SinceMark() const { return markSeen_ ? sinceMark_ : std::chrono::microseconds(0); }
+
     // Writes the script, runs the program with the arguments and waits for it
     // (killed after timeoutMs). Returns the exit code; -1 when it was killed or
     // crashed.
@@ -57,6 +66,9 @@ private:
     std::filesystem::path root_;
     std::vector<std::string> extraEnv_;
     std::vector<std::string> unsetEnv_;
+    std::optional<std::pair<std::string, int>> kill_;
+    std::optional<std::chrono::steady_clock::time_point> markSeen_;
+    std::chrono::microseconds sinceMark_{0};
     std::vector<TranscriptLine> transcript_;
     std::string transcriptText_;
     std::string stderr_;

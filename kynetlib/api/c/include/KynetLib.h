@@ -7,8 +7,8 @@
  * CVTranslateReturnType give a code's name. Codes used below:
  *   0xFF000000 Success            0xFF020002 BadValue
  *   0xFF020003 SystemError        0xFF020004 UnsupportedOperation
- *   0xFF020006 BufferOverflow
- *   0xFF020007 BufferUnderflow    0xFF028002 Timeout
+ *   0xFF020006 BufferOverflow     0xFF020007 BufferUnderflow
+ *   0xFF028002 Timeout
  *   0xFD0D0001 CommunicationFailure (unknown zone, link that cannot be
  *              opened, or any failure inside the library)
  *   0xFD0D0005 UnsupportedOnCommLink  0xFD0D0009 UnrecognizedZoneHandle

@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ky;
 using namespace ky::test;
@@ -134,6 +140,65 @@ TEST_F(FileZone, LiveRequestsAreRefusedAndBadFilesThrow)
     EXPECT_EQ(fakes.link.opens, 0);
 }
 
+// The zone keeps the model of its file and reads the file again only when
+// its size or modification time changed: a file rewritten behind the zone's
+// back with the same size and time still answers from the model; a change
+// of either is read; a file that went away is no model any more.
+TEST_F(FileZone, ReadsTheFileAgainOnlyWhenItChanged)
+{
+    namespace fs = std::filesystem;
+    const fs::path path = fs::temp_directory_path() / ("zone_file_" + std::to_string(::getpid()) + ".vorm");
+    std::ifstream in(kVorm, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    auto write = [&](const std::string& from, const std::string& to) {
+        std::string changed = text;
+        changed.replace(changed.find(from), from.size(), to);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << changed;
+    };
+    auto nameOfMatrix1 = [&](uint32_t zone) {
+        CVDiscover discover(&zone, 1);
+        CVVirtualMatrix vm;
+        uint32_t owner = 0;
+        EXPECT_EQ(discover.GetVMDefinition(1, vm, owner, 300), rc::Success);
+        return std::string(vm.name);
+    };
+    auto modified = [&] {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return info.st_mtim;
+    };
+    auto setModified = [&](timespec when) {
+        const timespec times[2] = {when, when};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    write("define house", "define house");
+    const uint32_t zone = ZoneRegistry::Instance().CreateZone(path.string(), path.string());
+    EXPECT_EQ(nameOfMatrix1(zone), "house");
+
+    const timespec before = modified();
+    write("define house", "define barns");  // same size
+    setModified(before);
+    EXPECT_EQ(nameOfMatrix1(zone), "house") << "size and time unchanged: the kept model answers";
+    setModified({before.tv_sec + 1, before.tv_nsec});
+    EXPECT_EQ(nameOfMatrix1(zone), "barns") << "a new modification time: the file is read again";
+
+    const timespec barns = modified();
+    write("define house", "define cellar");  // one character more
+    setModified(barns);
+    EXPECT_EQ(nameOfMatrix1(zone), "cellar") << "a new size: the file is read again";
+
+    fs::remove(path);
+    try {
+        CVDiscover discover(&zone, 1);
+        ADD_FAILURE() << "a file that went away still answered";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to open file " + path.string());
+    }
+    write("define house", "define attic");
+    EXPECT_EQ(nameOfMatrix1(zone), "attic");
+    fs::remove(path);
+}
+
 TEST(CVDiscoverBuilder, RecordsWhatDiscoveryNeeds)
 {
     CVDiscoverBuilder builder;
@@ -164,6 +229,14 @@ TEST(CVDiscoverBuilder, RecordsWhatDiscoveryNeeds)
     EXPECT_EQ(std::string(builder.GetChannel(5, 1, 1).name).size(), 23u);
     EXPECT_EQ(builder.GetChannel(5, 9, 2).direction, 2u);
     EXPECT_EQ(builder.GetInputNumbers(5), (std::vector<uint16_t>{1, 2, 3}));
+    builder.ChannelDefinition(0, {2}, "again", nullptr);  // a number met again: the first is found
+    builder.ChannelDefinition(1, {2}, "two out", nullptr);
+    EXPECT_STREQ(builder.GetChannel(5, 2, 0).name, "");
+    EXPECT_STREQ(builder.GetChannel(5, 2, 1).name, "two out");
+    for (uint32_t direction : {0u, 1u, 2u, 3u, 0x10000u, 0x10002u})
+        EXPECT_EQ(builder.GetChannel(5, 7, direction).number, 0u) << direction;  // none
+    EXPECT_EQ(builder.GetChannel(5, 9, 0x10002u).number, 0u);
+    EXPECT_EQ(builder.GetChannel(6, 1, 0).number, 0u);
 
     builder.LocalPreset(1, "a", nullptr);
     builder.PresetSwitch(2, {1});

@@ -1,0 +1,86 @@
+// The working copies the program makes of the init file (and of a data file
+// named on the command line) in the temporary folder are gone however the
+// program ends: Quit, a close box, no board and Cancel (exit 7), a UI script
+// that runs out (exit 70), the batch and usage modes, the unit tests. Each
+// run is the built program in its own process with a UI script and a
+// temporary folder of its own.
+#include "TindrelRun.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace fs = std::filesystem;
+
+namespace tdl::test {
+namespace {
+
+struct Ending {
+    const char* name;
+    std::vector<std::string> args;  // "{data}": a data file of the run's own
+    std::vector<std::string> script;
+    int exitCode;
+    bool serialPortMissing = false;
+};
+
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+std::vector<std::string> TempEntries(const TindrelRun& run) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(run.TempDir())) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+const std::string kEnclosure = "Gristan videoCage (0x32C3)";
+
+class WorkingCopies : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(WorkingCopies, AreGoneWhenTheProgramEnds) {
+    const Ending& e = GetParam();
+    TindrelRun run;
+    run.CopyWizardResources();
+    if (e.serialPortMissing) run.SetEnv("CORVANE_COM1=" + (run.Root() / "no-such-port").string());
+    const fs::path data = run.Root() / "settings.xml";
+    TindrelRun::WriteFile(data, "<TindrelData version=\"2.4.0\"><VID>7A31</VID></TindrelData>\n");
+    std::vector<std::string> args = e.args;
+    for (std::string& a : args)
+        if (a == "{data}") a = data.string();
+    EXPECT_EQ(run.Run(args, e.script), e.exitCode) << run.TranscriptText() << run.Stderr();
+    EXPECT_EQ(TempEntries(run), std::vector<std::string>{}) << run.TranscriptText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, WorkingCopies,
+    ::testing::Values(
+        Ending{"AdvancedViewQuit", {"-demo"}, {"@menu AdvancedForm/File/Quit"}, 0},
+        Ending{"AdvancedViewCloseBox", {"-demo"}, {"@close AdvancedForm"}, 0},
+        Ending{"AdvancedViewWithADataFileQuit", {"{data}", "-demo"}, {"@menu AdvancedForm/File/Quit"}, 0},
+        // The Save As dialog finds no answer in the script.
+        Ending{"AdvancedViewScriptRunsOut", {"-demo"}, {"@menu AdvancedForm/File/Save As"}, 70},
+        Ending{"WirelynQuit", {"-demo", "-wWirelyn"}, {kEnclosure, "@item WIRELYN_Wizard Quit"}, 0},
+        Ending{"WirelynCloseBox", {"-demo", "-wWirelyn"}, {kEnclosure, "@close WIRELYN_Wizard"}, 0},
+        // The choice of the demo enclosure finds no answer.
+        Ending{"WirelynScriptRunsOut", {"-demo", "-wWirelyn"}, {}, 70},
+        Ending{"WirelynNoSystemOnTheSerialPort", {"-wWirelyn"}, {"Cancel", "Cancel"}, 7, true},
+        Ending{"PelderNoBoard", {"-wPelder"}, {"Cancel"}, 7},
+        Ending{"PelderScriptRunsOutInSaveAs", {"-demo", "-wPelder"}, {"@item PELDER_Wizard SaveAs"}, 70},
+        Ending{"Batch", {"{data}", "-auto"}, {}, 2},
+        Ending{"BatchWithoutADataFile", {"-auto"}, {}, 5},
+        Ending{"Usage", {"-help"}, {"OK"}, 0},
+        Ending{"UnitTests", {"-ky_unit_test"}, {"@close UT_Output"}, 0}),
+    [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+// The copies are there while the program runs: a program killed (nothing
+// can clean up after SIGKILL) leaves them.
+TEST(WorkingCopiesWhileRunning, AreInTheTemporaryFolder) {
+    TindrelRun run;
+    const fs::path data = run.Root() / "settings.xml";
+    TindrelRun::WriteFile(data, "<TindrelData version=\"2.4.0\"><VID>7A31</VID></TindrelData>\n");
+    run.KillAfter("@wait", 0);
+    EXPECT_EQ(run.Run({data.string(), "-demo"}, {"@wait 60000"}), -1) << run.TranscriptText() << run.Stderr();
+    // The init file's copy and the data file's.
+    EXPECT_EQ(TempEntries(run).size(), 2u);
+}
+
+} // namespace
+} // namespace tdl::test

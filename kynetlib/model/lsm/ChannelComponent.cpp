@@ -10,6 +10,7 @@
 #include "CVAsyncUpdate.h"
 #include "stack/diag/DiagnosticLogs.h"
 
+#include <cstdint>
 #include <algorithm>
 
 namespace ky {
@@ -54,7 +55,9 @@ void ChannelComponent::Update(const LSMChangeSet& changes)
             }
         }
         if (found != nullptr) {
-            Ky_Debug(4, "looking for originating output for aspi %x in pvsource %x\n", aspi, found);
+            // The value object is named by its address, as the trace always has.
+            Ky_Debug(4, "looking for originating output for aspi %x in pvsource %x\n", aspi,
+                     static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(found)));
             if (found->GetOrigins().count(this) != 0) {
                 lastState_ = kNoState;
                 if (GetKind() == lsmkind::Output)

@@ -12,6 +12,7 @@
 #include "stack/diag/DiagnosticLogs.h"
 #include "stack/diag/ResultCode.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace ky {
@@ -168,7 +169,8 @@ void LSMManager::SetChannelState(ChannelComponent* input, ChannelComponent* outp
         if (addOrigin)
             source->AddOrigin(output);
         changes.Add(new LSMProperty(0, out[i], source));
-        Ky_Debug(4, "Adding origin %d to aspi %d in pvsource %d\n", output->GetNumber(), out[i], source);
+        Ky_Debug(4, "Adding origin %d to aspi %d in pvsource %d\n", output->GetNumber(), out[i],
+                 static_cast<int>(reinterpret_cast<std::uintptr_t>(source)));
     }
     Ky_Debug(1, "LSMManager::SetChannelState VM %d: output %d to (input) %d", output->GetVM(), output->GetNumber(),
              input->GetNumber());

@@ -5,6 +5,8 @@
 #include "stack/session/KynetSession.h"
 #include "stack/session/corvane/KynetCorvaneSession.h"
 
+#include <cerrno>
+
 namespace ky {
 namespace {
 uint32_t FailureOfKind(uint32_t type)
@@ -35,6 +37,9 @@ uint32_t MediatorLinkOwner::Open(const DriverSettings& settings, const Authentic
         KynetCorvaneSession probe(0x80000000);
         if (mediator.IsOpen() && mediator.GetSettings() == settings) return rc::Success;
     }
+    // The caller's last system error names why the link could not be made
+    // (a busy modem line, a refused connection, a port in use).
+    if (const int reason = mediator.GetLastSystemError(); reason != 0) errno = reason;
     switch (mediator.GetLastResult()) {
     case 0xFD0F0002: return rc::AuthenticationFailure;
     case 0xFD0F0000: return rc::InvalidUserName;

@@ -33,6 +33,16 @@ public:
     // kind 0 to a group address.
     virtual void OnGroupRequest(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service,
                                 uint32_t target, uint8_t command, uint8_t dataLength, const uint8_t* data) = 0;
+
+    // Whether a request of this session now waits for an answer that names
+    // `target`. Links whose answers carry no request number of their own
+    // (the command language) ask before they address an answer. Same
+    // threads and locks as the receive operations; never blocks.
+    virtual bool IsAwaiting(uint32_t target)
+    {
+        (void)target;
+        return false;
+    }
 };
 
 } // namespace ky

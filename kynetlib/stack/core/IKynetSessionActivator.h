@@ -19,13 +19,17 @@ public:
     // Detaches the session and frees its local address; false when it was
     // not active.
     virtual bool DeactivateSession(IKynetSessionEndpoint* session) = 0;
-    // Gives an active session another local address from the pool (the old
-    // one goes back to the end of it); false, nothing changed, when the
-    // session is not active or no other address is free. Sessions call it
-    // after a time-out so that a late answer names an address they left.
-    virtual bool RenewLocalAddress(IKynetSessionEndpoint* session)
+    // Called after a request of the session timed out: its local address
+    // must not wait for another answer until `quietMs` have passed, nor
+    // while the late answer is still owed (at most a few times `quietMs`).
+    // The session gets another local address from the pool when one is
+    // usable (the old one goes back to the end of it, quiet meanwhile);
+    // otherwise it keeps its own once that is usable (the call waits). False, nothing changed, when the
+    // session is not active or the activator keeps no pool.
+    virtual bool RenewLocalAddress(IKynetSessionEndpoint* session, uint32_t quietMs)
     {
         (void)session;
+        (void)quietMs;
         return false;
     }
 };

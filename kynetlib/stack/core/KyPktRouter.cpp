@@ -83,6 +83,13 @@ size_t KyPktRouter::SocketCount()
     return sockets_.size();
 }
 
+bool KyPktRouter::IsAwaited(uint32_t destination, uint32_t target)
+{
+    std::lock_guard<CriticalSection> routing(routingLock_);
+    auto entry = sockets_.find(destination);
+    return entry != sockets_.end() && entry->second->IsAwaited(target);
+}
+
 uint32_t KyPktRouter::OnReceive(PktBuffer** packet)
 {
     if (packet == nullptr || *packet == nullptr)
@@ -94,6 +101,9 @@ uint32_t KyPktRouter::OnReceive(PktBuffer** packet)
         return pkt::RxRefused;
     const uint32_t destination = KynetPacket::ReadU32(header + 5);
     const uint32_t source = KynetPacket::ReadU32(header + 1);
+    constexpr size_t kKindAt = 11, kTargetAt = 12;
+    if (IKynetAnswerObserver* observer = answerObserver_.load(); observer != nullptr && header[kKindAt] != 0)
+        observer->OnAnswerFor(KynetPacket::ReadU32(header + kTargetAt));
 
     std::lock_guard<CriticalSection> routing(routingLock_);
     auto byDestination = sockets_.find(destination);

@@ -15,8 +15,10 @@
 // guards the socket table and is held while a packet is routed, so
 // registration waits for the packet in progress; it is never held while the
 // mediator is called, so a receive thread never waits for a link build.
+#include "stack/core/IKynetAnswerObserver.h"
 #include "stack/core/PktHandlerChain.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -49,6 +51,13 @@ public:
 
     bool IsRegistered(const KynetSocket* socket);
     size_t SocketCount();
+    // Whether a session of the socket of `destination` waits for an answer
+    // naming `target` (a packet routed to `destination` would reach it).
+    // Takes the routing lock, as a received packet does.
+    bool IsAwaited(uint32_t destination, uint32_t target);
+    // The observer told of every answer received (null: none); the socket
+    // manager that owns the router sets it for its life.
+    void SetAnswerObserver(IKynetAnswerObserver* observer) { answerObserver_ = observer; }
 
 protected:
     uint32_t OnReceive(PktBuffer** packet) override;
@@ -60,6 +69,7 @@ private:
     CriticalSection registrationLock_;
     CriticalSection routingLock_;
     std::map<uint32_t, KynetSocket*> sockets_;  // not owned (the socket manager owns them)
+    std::atomic<IKynetAnswerObserver*> answerObserver_{nullptr};
 };
 
 } // namespace ky

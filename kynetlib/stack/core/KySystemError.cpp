@@ -17,7 +17,7 @@ std::string ErrorText(int errorNumber)
 KySystemError::KySystemError(std::string text) : KySystemError(std::move(text), errno) {}
 
 KySystemError::KySystemError(std::string text, int errorNumber)
-    : std::runtime_error(text + ErrorText(errorNumber))
+    : std::runtime_error(text + ErrorText(errorNumber)), errorNumber_(errorNumber)
 {
 }
 

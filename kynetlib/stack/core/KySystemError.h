@@ -12,6 +12,11 @@ public:
     explicit KySystemError(std::string text);
     // Same, with an explicit error number instead of errno.
     KySystemError(std::string text, int errorNumber);
+    // The error number the text was built from.
+    int ErrorNumber() const { return errorNumber_; }
+
+private:
+    int errorNumber_;
 };
 
 } // namespace ky

@@ -84,6 +84,15 @@ size_t KynetSocket::SessionCount()
     return sessions_.size();
 }
 
+bool KynetSocket::IsAwaited(uint32_t target)
+{
+    std::lock_guard<CriticalSection> guard(sessionLock_);
+    for (IKynetRxProtocol* session : sessions_)
+        if (session->IsAwaiting(target))
+            return true;
+    return false;
+}
+
 uint32_t KynetSocket::OnReceive(PktBuffer** packet)
 {
     if (packet == nullptr || *packet == nullptr)

@@ -45,6 +45,9 @@ public:
     virtual void AddSession(IKynetRxProtocol* session);
     virtual void RemoveSession(IKynetRxProtocol* session);
     size_t SessionCount();
+    // Whether one of its sessions waits for an answer naming `target`
+    // (IKynetRxProtocol::IsAwaiting); takes the session lock.
+    bool IsAwaited(uint32_t target);
 
     // Result for a send refused before anything was sent (BadValue).
     static constexpr uint32_t kBadValue = 0xFF020002;

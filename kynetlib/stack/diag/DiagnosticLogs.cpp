@@ -3,12 +3,13 @@
 #include "paths/DrivePath.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace ky {
-
-void Ky_Debug(int, const char*, ...) {}
 
 namespace {
 
@@ -23,6 +24,44 @@ Files& TheFiles()
     static Files* files = new Files;  // never destroyed: writers may run until exit
     return *files;
 }
+
+std::atomic<int> debugLevel{0};
+
+int LevelFromEnvironment()
+{
+    const char* text = std::getenv(DiagnosticLogs::kDebugLevelVariable);
+    if (text == nullptr || text[0] < '1' || text[0] > '4' || text[1] != '\0')
+        return 0;
+    return text[0] - '0';
+}
+
+} // namespace
+
+void Ky_Debug(int level, const char* format, ...)
+{
+    if (level < 1 || level > debugLevel.load(std::memory_order_relaxed) || format == nullptr)
+        return;
+    char text[DiagnosticLogs::kLineLimit + 1];
+    va_list arguments;
+    va_start(arguments, format);
+    const int n = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (n < 0)
+        return;
+    Files& files = TheFiles();
+    std::lock_guard<std::mutex> guard(files.mutex);
+    if (files.debug == nullptr)
+        return;
+    std::fputs(text, files.debug);
+    std::fflush(files.debug);
+}
+
+int DiagnosticLogs::DebugLevel()
+{
+    return debugLevel.load();
+}
+
+namespace {
 
 std::FILE* Create(const char* path)
 {
@@ -103,6 +142,7 @@ void DiagnosticLogs::OpenAtLoad()
         std::fclose(files.verbose);
     files.debug = Create(kDebugPath);
     files.verbose = Create(kVerbosePath);
+    debugLevel = LevelFromEnvironment();
 }
 
 void DiagnosticLogs::CloseAtUnload()
@@ -114,6 +154,7 @@ void DiagnosticLogs::CloseAtUnload()
     if (files.verbose != nullptr)
         std::fclose(files.verbose);
     files.debug = files.verbose = nullptr;
+    debugLevel = 0;
 }
 
 std::string DiagnosticLogs::VerboseFormat(std::string_view format, const std::vector<Argument>& arguments)

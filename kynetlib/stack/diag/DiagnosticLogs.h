@@ -2,10 +2,13 @@
 // The debug trace ("c:\kyDebug.txt") and the verbose log ("c:\kyVerbose.txt"),
 // both mapped through the drive-root helper. Loading the library creates both
 // files empty (OpenAtLoad from the library's load hook). The debug trace
-// (Ky_Debug) writes nothing: the file holds only the few notices a client
-// must be able to read (WriteDebugNotice), such as lost monitor updates. The
-// verbose log writes one line per call, flushed; concurrent callers may
-// interleave lines but never tear one (a lock guards the streams).
+// (Ky_Debug) writes nothing unless the environment variable KYNET_DEBUG_LEVEL
+// (read at load) names a level from 1 (most important) to 4 (most detailed):
+// Ky_Debug then writes each text of that level or a more important one, as
+// formatted and flushed. Whatever the level, the file holds the few notices a
+// client must be able to read (WriteDebugNotice), such as lost monitor
+// updates. The verbose log writes one line per call, flushed; concurrent
+// callers may interleave lines but never tear one (a lock guards the streams).
 //
 // The caller's format text never reaches printf as a format: VerboseFormat
 // reads it itself, takes the typed arguments in order for the conversions
@@ -20,19 +23,24 @@
 
 namespace ky {
 
-// Silent trace: returns at once, looks at nothing.
-void Ky_Debug(int level, const char* format, ...);
+// The debug trace: returns at once, looking at nothing, unless the trace is
+// on for `level`. The format texts are the library's own (never a caller's).
+void Ky_Debug(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 class DiagnosticLogs {
 public:
     static constexpr const char* kDebugPath = "c:\\kyDebug.txt";
     static constexpr const char* kVerbosePath = "c:\\kyVerbose.txt";
     static constexpr size_t kLineLimit = 1023;
+    static constexpr const char* kDebugLevelVariable = "KYNET_DEBUG_LEVEL";
 
     using Argument = std::variant<int32_t, uint32_t, const char*>;
 
-    // Creates (or empties) both files; closes them first when open.
+    // Creates (or empties) both files; closes them first when open. Reads the
+    // debug trace's level.
     static void OpenAtLoad();
+    // The level up to which Ky_Debug writes (0: the trace is off).
+    static int DebugLevel();
     static void CloseAtUnload();
 
     // Formats and appends one line (cut to 1023 characters) when the verbose

@@ -9,6 +9,9 @@
 #include "stack/link/TCPDriver.h"
 #include "stack/link/UDPDriver.h"
 
+#include "stack/core/KySystemError.h"
+
+#include <cerrno>
 #include <exception>
 #include <mutex>
 
@@ -62,6 +65,26 @@ uint32_t KyCommMediator::GetLastResult()
 const char* KyCommMediator::GetLastMessage()
 {
     return lastMessage_;
+}
+
+int KyCommMediator::GetLastSystemError()
+{
+    std::lock_guard<CriticalSection> guard(lock_);
+    return lastSystemError_;
+}
+
+PktHandlerChain* KyCommMediator::TryCreateFrame(const DriverSettings& settings)
+{
+    try {
+        PktHandlerChain* frame = CreateFrame(settings);
+        lastSystemError_ = frame != nullptr ? 0 : EINVAL;
+        return frame;
+    } catch (const KySystemError& e) {
+        lastSystemError_ = e.ErrorNumber(); // the port, socket or adapter is not there (yet)
+    } catch (const std::exception&) {
+        lastSystemError_ = EIO;
+    }
+    return nullptr;
 }
 
 bool KyCommMediator::IsOpen()
@@ -179,12 +202,10 @@ bool KyCommMediator::Build(PktHandlerChain* upper, bool keepOpen)
         upper_ = upper;
     const bool ok = upper_ == upper;
     bool built = false;
-    if (ok && frame_ == nullptr) {
-        try {
-            frame_ = CreateFrame(requested_);
-        } catch (const std::exception&) {
-            frame_ = nullptr; // the port is not there (yet): the link is not open
-        }
+    // Only a user of the link builds it: a release (keepOpen false) that finds
+    // no frame, because the last build failed, must not try again.
+    if (ok && frame_ == nullptr && keepOpen) {
+        frame_ = TryCreateFrame(requested_); // null: the link is not open
         built = frame_ != nullptr;
     }
     LinkFrame(upper, ok, built);

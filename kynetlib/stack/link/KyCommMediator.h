@@ -56,15 +56,20 @@ public:
     // Result code and text of the last authentication (0 and empty before).
     virtual uint32_t GetLastResult();
     virtual const char* GetLastMessage();
+    // The system error number of the last build whose frame could not be
+    // made (the driver's reason: a busy modem line, a refused connection,
+    // a port in use), 0 after a build that made one.
+    int GetLastSystemError();
     // One step of the idle countdown; true when it has run out (the stack is
     // then torn down unless it is kept open again).
     virtual bool Release();
 
     // True when a stack is built, kept open and its line has not hung up.
     bool IsOpen() override;
-    // Builds the stack under `upper` when there is none, or when the built
-    // one's line hung up (it is replaced). keepOpen false:
-    // nothing uses the stack any more; the idle countdown gains a period.
+    // keepOpen true: builds the stack under `upper` when there is none, or
+    // when the built one's line hung up (it is replaced). keepOpen false:
+    // nothing uses the stack any more; the idle countdown gains a period,
+    // and nothing is built (a link that failed to open is not tried again).
     bool Open(PktHandlerChain* upper, bool keepOpen) override;
     // Tears the stack down at once; true.
     bool Close() override;
@@ -97,6 +102,9 @@ protected:
     bool keepOpen_ = false;
     uint32_t lastResult_ = 0;
     char lastMessage_[kMessageSize] = {};
+    int lastSystemError_ = 0;
+    // Under the lock: CreateFrame, keeping the reason of a failure.
+    PktHandlerChain* TryCreateFrame(const DriverSettings& settings);
 };
 
 } // namespace ky

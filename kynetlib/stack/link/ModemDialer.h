@@ -8,6 +8,7 @@
 #include "serial/SerialLineSettings.h"
 #include "serial/SerialPort.h"
 
+#include <cerrno>
 #include <cstdint>
 
 namespace ky {
@@ -22,6 +23,9 @@ public:
     virtual plat::SerialPort* CommHandle() = 0;
     // Hangs up and closes the line.
     virtual void StopCall() = 0;
+    // Why the last DialCall failed, as a system error number naming the
+    // modem's reason (EBUSY for a busy line, ...); EIO when none is known.
+    virtual int FailureReason() const { return EIO; }
 };
 
 // Weak: defined by the command-language layer.

@@ -64,18 +64,16 @@ bool PlatformCommMediator::Build(PktHandlerChain* upper, bool keepOpen)
         upper_ = upper;
     const bool ok = upper_ == upper;
     bool built = false;
-    if (ok && frame_ == nullptr) {
+    // Only a user of the link builds it: a release (keepOpen false) that finds
+    // no frame, because the last build failed, must not dial or connect again.
+    if (ok && frame_ == nullptr && keepOpen) {
         if (requested_.GetType() == kDriverTcp && authentication_.GetType() == AuthenticationSettings::kNone) {
             lastResult_ = kInvalidAuthenticationType;
             std::snprintf(lastMessage_, sizeof lastMessage_, "%s", kInvalidAuthenticationText);
             return false;
         }
-        try {
-            frame_ = CreateFrame(requested_);
-        } catch (const std::exception&) {
-            // The driver could not open its port, socket or adapter.
-            frame_ = nullptr;
-        }
+        // Null when the driver could not open its port, socket or adapter.
+        frame_ = TryCreateFrame(requested_);
         if (frame_ != nullptr && requested_.GetType() == kDriverTcp)
             AuthenticateFrame();
         built = frame_ != nullptr;

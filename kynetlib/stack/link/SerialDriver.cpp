@@ -51,7 +51,8 @@ SerialDriver::SerialDriver(const DriverSettings& settings, CommDriverClient<Seri
             dialer_.reset(CreateModemDialer());
         if (!dialer_ || !dialer_->DialCall(settings_.GetText(), settings_.GetCommID(), line) ||
             dialer_->CommHandle() == nullptr) {
-            const int err = dialer_ ? EIO : ENOSYS; // no dialler: no telephony here
+            // No dialler: no telephony here. Otherwise the modem's reason.
+            const int err = dialer_ ? dialer_->FailureReason() : ENOSYS;
             dialer_.reset();
             throw KySystemError("Unable to complete dialing process.", err);
         }

@@ -1,5 +1,7 @@
 #include "stack/link/StreamPacketAssembler.h"
 
+#include "stack/link/KynetRequestLength.h"
+
 namespace ky {
 
 size_t StreamPacketAssembler::Measure(const uint8_t* bytes, size_t have, bool endOfRead)
@@ -31,6 +33,19 @@ size_t StreamPacketAssembler::Measure(const uint8_t* bytes, size_t have, bool en
         return kNeedMore;
     const size_t least = KynetPacket::kHeaderSize +
                          (KynetPacket::IsGroupAddress(KynetPacket::ReadU32(bytes + kDestinationAt)) ? 1 : 2);
+    // Its command's layout gives its length where the protocol has one.
+    size_t length = 0;
+    switch (KynetRequestLength::Measure(bytes, have, length)) {
+    case KynetRequestLength::Outcome::Known:
+        return length;
+    case KynetRequestLength::Outcome::NeedMore:
+        return kNeedMore;
+    case KynetRequestLength::Outcome::TooLong:
+        return kDrop;
+    case KynetRequestLength::Outcome::Unknown:
+        break;
+    }
+    // Otherwise it takes what the read that completed it brought.
     if (have >= KynetPacket::kMaxSize)
         return KynetPacket::kMaxSize;
     if (!endOfRead || have < least)

@@ -6,10 +6,12 @@
 //   class with service 0x21 or above): 20 bytes of header and status, then
 //   the data its length byte announces;
 // - any other short message: its 16-byte header (receivers take no data of it);
-// - a request carries no length: it takes what the read that completed it
-//   brought, at most 89 bytes.
+// - a request carries no length of its own: its command's layout gives it
+//   where the protocol has one (KynetRequestLength); any other request takes
+//   what the read that completed it brought, at most 89 bytes.
 // Bytes that cannot start a packet (not the Kynet type, a kind above 2, a
-// protocol class above 1, a status length beyond 89 bytes in all) are
+// protocol class above 1, a status length or a request layout beyond 89
+// bytes in all) are
 // dropped one at a time until a packet can start again. Nothing longer than 89 bytes is ever handed on.
 //
 // Threads: one reader (the driver's receive thread); no lock.

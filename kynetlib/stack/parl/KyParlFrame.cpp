@@ -1,5 +1,6 @@
 #include "KyParlFrame.h"
 
+#include "stack/core/KyPktRouter.h"
 #include "stack/core/SendDeadline.h"
 #include "stack/link/ParlFrameFactory.h"
 
@@ -20,6 +21,12 @@ KyParlFrame::KyParlFrame(const DriverSettings& settings) : CommDriverClient<Seri
     inverter_->SetLower(this);
     inverter_->SetUpper(socket_.get());
     socket_->SetLower(inverter_.get());
+    // Answers go only to requests whose senders still wait: the router above
+    // knows them (asked on the receive thread, as a packet would be routed).
+    session_->SetAwaitQuery([this](uint32_t destination, uint32_t target) {
+        auto* router = dynamic_cast<KyPktRouter*>(GetUpper());
+        return router == nullptr || router->IsAwaited(destination, target);
+    });
     // Only now may bytes from the line arrive.
     StartDriver();
 }
@@ -103,7 +110,12 @@ uint32_t KyParlFrame::SetLower(IPktHandler*)
 uint32_t KyParlFrame::OnTransmit(PktBuffer** packet)
 {
     // Up the private stack to the private session, as a received request.
+    KynetParlSession::TransmitWatch watch;
     const uint32_t result = inverter_->Receive(packet);
+    // A request the command language cannot carry: its sender learns it now
+    // instead of after its whole reply time-out.
+    if (watch.UnansweredWithoutText())
+        return kUnsupportedOnLink;
     return result == pkt::RxPass || result == pkt::RxTaken ? pkt::TxTaken : 5;
 }
 

@@ -7,6 +7,10 @@
 // translator, whose events climb back through the inverter into this frame
 // and up to the router as if they had come from a real link.
 //
+// A request that puts no text on the line and is not answered at once is
+// refused at its send with UnsupportedOnCommLink (the transmit result its
+// sender sees), so that no caller waits out a time-out for it.
+//
 // Threads: the transmit hook and SendCommand run on the sender's thread;
 // OnDriverData on the serial driver's receive thread. The driver is stopped
 // (2000 ms) before anything else is taken down, so no receive callback
@@ -49,6 +53,10 @@ public:
     uint32_t SetLower(IPktHandler* link) override;
 
     uintptr_t OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override;
+
+    // The transmit result of a request that puts no text on the line and
+    // draws no answer (UnsupportedOnCommLink): the session's send returns it.
+    static constexpr uint32_t kUnsupportedOnLink = 0xFD0D0005;
 
     KynetParlSession& Session() { return *session_; }
     // True once the driver's line hung up (any thread).

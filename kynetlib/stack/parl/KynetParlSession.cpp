@@ -1,11 +1,41 @@
 #include "KynetParlSession.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 namespace ky {
 
 namespace {
 thread_local const void* handlingNow = nullptr;
+thread_local KynetParlSession::TransmitWatch* watchNow = nullptr;
+
+// The command a text stands for, as the line's echo of it will read.
+bool KeyOf(const char* text, int32_t length, ParlAnswerKey& key)
+{
+    ParlCommand command(Parl2KynetTranslator::kLevelCapacity, Parl2KynetTranslator::kListCapacity,
+                        Parl2KynetTranslator::kListCapacity, Parl2KynetTranslator::kListCapacity);
+    ParlParse parser;
+    parser.SetRecord(&command);
+    parser.Reset();
+    int32_t result = ParlParse::kInProgress;
+    for (int32_t i = 0; i < length; ++i)
+        result = parser.Parse(static_cast<uint8_t>(text[i]));
+    if (result != ParlParse::kComplete)
+        return false;
+    key = ParlAnswerKey(command);
+    return true;
+}
+} // namespace
+
+KynetParlSession::TransmitWatch::TransmitWatch() : outer_(watchNow)
+{
+    watchNow = this;
+}
+
+KynetParlSession::TransmitWatch::~TransmitWatch()
+{
+    watchNow = outer_;
 }
 
 class KynetParlSession::HandlingScope {
@@ -56,11 +86,13 @@ bool KynetParlSession::SendCommand(const char* text, int32_t length, char* reply
     if (handling == nullptr || handling->session != this || length <= 0)
         return linkSide_->SendCommand(text, length, reply, capacity);
     // Queued before the write: the answer may come before the write returns.
-    Push(handling->destination, handling->target);
+    const uint64_t id = Push(handling->destination, handling->target, text, length);
+    if (watchNow != nullptr)
+        watchNow->text_ = true;  // a failed write ends in the requester's time-out, as on any line
     const bool ok = linkSide_->SendCommand(text, length, reply, capacity);
     const bool failed = !ok || (reply != nullptr && capacity != nullptr && *capacity == 1 && reply[0] == 'X');
     if (failed)
-        Unpush(handling->destination, handling->target);  // nothing on the line, no answer will come
+        Unpush(id);  // nothing on the line, no answer will come
     return ok;
 }
 
@@ -83,6 +115,8 @@ void KynetParlSession::OnRequest(uint32_t source, uint32_t destination, uint8_t 
                                  uint32_t target, uint8_t command, uint8_t commandSet, uint8_t dataLength,
                                  const uint8_t* data)
 {
+    if (watchNow != nullptr)
+        watchNow->request_ = true;
     const Handling handling {this, destination, target};
     HandlingScope scope(handling);
     KynetCorvaneSession::OnRequest(source, destination, protocolClass, service, target, command, commandSet,
@@ -93,6 +127,8 @@ void KynetParlSession::OnGroupRequest(uint32_t source, uint32_t destination, uin
                                       uint8_t service, uint32_t target, uint8_t command, uint8_t dataLength,
                                       const uint8_t* data)
 {
+    if (watchNow != nullptr)
+        watchNow->request_ = true;
     if (command == kDumpStatusCommand)
         return;
     const Handling handling {this, destination, target};
@@ -101,38 +137,88 @@ void KynetParlSession::OnGroupRequest(uint32_t source, uint32_t destination, uin
                                         data);
 }
 
-void KynetParlSession::Push(uint32_t destination, uint32_t target)
+uint64_t KynetParlSession::Push(uint32_t destination, uint32_t target, const char* text, int32_t length)
+{
+    Queued entry {0, destination, target, false, {}};
+    entry.keyed = KeyOf(text, length, entry.key);
+    std::lock_guard<std::mutex> guard(queueLock_);
+    if (queue_.size() >= kMaxQueued)
+        queue_.pop_front();
+    entry.id = ++nextId_;
+    queue_.push_back(std::move(entry));
+    return nextId_;
+}
+
+void KynetParlSession::SetAwaitQuery(AwaitQuery query)
 {
     std::lock_guard<std::mutex> guard(queueLock_);
-    if (destinations_.size() >= kMaxQueued) {
-        destinations_.pop_front();
-        targets_.pop_front();
+    awaitQuery_ = std::move(query);
+}
+
+bool KynetParlSession::IsAwaited(uint32_t destination, uint32_t target)
+{
+    AwaitQuery query;
+    {
+        std::lock_guard<std::mutex> guard(queueLock_);
+        query = awaitQuery_;
     }
-    destinations_.push_back(destination);
-    targets_.push_back(target);
+    return !query || query(destination, target);
 }
 
 void KynetParlSession::Pop(uint32_t& destination, uint32_t& target)
 {
-    std::lock_guard<std::mutex> guard(queueLock_);
-    if (destinations_.empty() || targets_.empty()) {
-        destination = 0;
-        target = 0;
-        return;
+    destination = 0;
+    target = 0;
+    const ParlAnswerKey* answer = replyTranslator_ ? replyTranslator_->Answering() : nullptr;
+    // The queue is looked at in a copy: the await query takes other locks.
+    std::deque<Queued> snapshot;
+    {
+        std::lock_guard<std::mutex> guard(queueLock_);
+        snapshot = queue_;
     }
-    destination = destinations_.front();
-    target = targets_.front();
-    destinations_.pop_front();
-    targets_.pop_front();
+    std::vector<uint64_t> ended;
+    uint64_t chosen = 0;
+    for (const Queued& q : snapshot) {
+        if (!IsAwaited(q.destination, q.target)) {
+            ended.push_back(q.id);
+            continue;
+        }
+        if (answer == nullptr || !q.keyed || q.key == *answer) {
+            chosen = q.id;
+            destination = q.destination;
+            target = q.target;
+            break;
+        }
+    }
+    std::lock_guard<std::mutex> guard(queueLock_);
+    for (auto it = queue_.begin(); it != queue_.end();) {
+        if (it->id == chosen || std::find(ended.begin(), ended.end(), it->id) != ended.end())
+            it = queue_.erase(it);
+        else
+            ++it;
+    }
 }
 
-void KynetParlSession::Unpush(uint32_t destination, uint32_t target)
+void KynetParlSession::AddressOfAnswer(uint32_t& destination, uint32_t& target)
+{
+    // An answer the session gives while it handles a request (on the
+    // sender's thread) belongs to that request; one the line gave, to the
+    // request it answers.
+    const Handling* handling = HandlingScope::Current();
+    if (handling != nullptr && handling->session == this) {
+        destination = handling->destination;
+        target = handling->target;
+        return;
+    }
+    Pop(destination, target);
+}
+
+void KynetParlSession::Unpush(uint64_t id)
 {
     std::lock_guard<std::mutex> guard(queueLock_);
-    for (size_t i = destinations_.size(); i-- > 0;)
-        if (destinations_[i] == destination && targets_[i] == target) {
-            destinations_.erase(destinations_.begin() + static_cast<std::ptrdiff_t>(i));
-            targets_.erase(targets_.begin() + static_cast<std::ptrdiff_t>(i));
+    for (auto it = queue_.begin(); it != queue_.end(); ++it)
+        if (it->id == id) {
+            queue_.erase(it);
             return;
         }
 }
@@ -140,14 +226,16 @@ void KynetParlSession::Unpush(uint32_t destination, uint32_t target)
 size_t KynetParlSession::QueuedCount()
 {
     std::lock_guard<std::mutex> guard(queueLock_);
-    return destinations_.size();
+    return queue_.size();
 }
 
 uint32_t KynetParlSession::QueueTx::SendShortMessage(uint32_t, uint8_t protocolClass, uint8_t service, uint32_t,
                                                      PktBuffer* data)
 {
+    if (watchNow != nullptr)
+        watchNow->answered_ = true;
     uint32_t destination = 0, target = 0;
-    session_.Pop(destination, target);
+    session_.AddressOfAnswer(destination, target);
     IKynetTxProtocol* forward = session_.forward_;
     return forward ? forward->SendShortMessage(destination, protocolClass, service, target, data) : 0xFD0D0001;
 }
@@ -155,8 +243,12 @@ uint32_t KynetParlSession::QueueTx::SendShortMessage(uint32_t, uint8_t protocolC
 uint32_t KynetParlSession::QueueTx::SendReply(uint32_t, uint8_t protocolClass, uint8_t service, uint8_t severity,
                                               uint16_t code, uint32_t, PktBuffer* data)
 {
+    // A refusal of the session itself (an error reply) is no answer that
+    // the command language gave.
+    if (watchNow != nullptr && severity != kErrorSeverity)
+        watchNow->answered_ = true;
     uint32_t destination = 0, target = 0;
-    session_.Pop(destination, target);
+    session_.AddressOfAnswer(destination, target);
     IKynetTxProtocol* forward = session_.forward_;
     return forward ? forward->SendReply(destination, protocolClass, service, severity, code, target, data)
                    : 0xFD0D0001;

@@ -4,13 +4,28 @@
 // request handler (Kynet2ParlTranslator) writes the matching command text to
 // the link side. Text coming back goes to Parl2KynetTranslator, which raises
 // the matching product events; the session sends them with the destination
-// and target of the oldest request it accepted (0 and 0 when none is
-// queued), so that they reach the sessions that asked.
+// and target of the request they answer (0 and 0 when they answer none), so
+// that they reach the session that asked.
 //
-// A pair is queued for each command text the request translator actually
-// puts on the line while it handles a request (a request that makes no text,
-// or whose write fails, queues nothing), so that every answer of the line
-// belongs to a text that was sent.
+// A pair of destination and target is queued, with the command it stands
+// for, for each command text the request translator actually puts on the
+// line while it handles a request (a request that makes no text, or whose
+// write fails, queues nothing). The line carries no request numbers: an
+// answer is matched by its command (the echo of a command is that command)
+// to the oldest queued pair whose request still waits (IsAwaited, asked of
+// the link above). A pair whose request's wait has ended leaves the queue,
+// so that a command the system never answered cannot hand later answers to
+// the wrong requests; an echo that matches no waiting pair (a change made
+// elsewhere, a late echo) goes out with destination and target 0 and ends
+// no one's wait. An error on the line (a refused command) goes to the
+// oldest pair that still waits.
+//
+// A request that puts no text on the line and is not answered at once, or
+// only refused by the session itself (available presets, device queries,
+// node requests: the command language has no such command), is reported to
+// its sender as unsupported while it is sent (TransmitWatch, KyParlFrame):
+// its wait would only run out. An answer the session gives itself while it
+// handles a request goes to that request.
 //
 // Device side (no link side): command text given to SendCommand is executed
 // by the reply translator through this session's own product request
@@ -23,12 +38,14 @@
 // Threads: requests arrive on the sending thread (through the frame), text
 // on the serial driver's receive thread. The destination/target queue has a
 // lock of its own (never held while calling out) and keeps at most
-// kMaxQueued pairs: requests that draw no answer cannot grow it for ever.
+// kMaxQueued pairs. The await query runs on the receive thread only (it
+// takes the router's routing lock, as a received packet does).
 // Group requests with command byte 21 (dump status) are dropped whole.
 // Device-side requests run on the caller of SendCommand, never on a
 // receive thread (they wait for their replies).
 #include "IParl.h"
 #include "Kynet2ParlTranslator.h"
+#include "ParlAnswerKey.h"
 #include "Parl2KynetTranslator.h"
 #include "KynetCorvaneSession.h"
 
@@ -36,6 +53,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -45,6 +63,7 @@ class KynetParlSession : public KynetCorvaneSession, public IParl {
 public:
     static constexpr size_t kMaxQueued = 64;
     static constexpr uint8_t kDumpStatusCommand = 21;
+    static constexpr uint8_t kErrorSeverity = 2;
 
     // linkSide null: the session's own Parl2KynetTranslator is the device
     // side. forward null: the transmit protocol the activation gave it.
@@ -65,6 +84,30 @@ public:
     Kynet2ParlTranslator& RequestTranslator() { return *requestTranslator_; }
     Parl2KynetTranslator& ReplyTranslator() { return *replyTranslator_; }
     size_t QueuedCount();
+
+    // Asks whether a session behind (destination) still waits for an answer
+    // naming (target). Without one every queued request counts as waiting.
+    using AwaitQuery = std::function<bool(uint32_t destination, uint32_t target)>;
+    void SetAwaitQuery(AwaitQuery query);
+
+    // Watches, on the sending thread, the requests handed to the session
+    // while it exists: whether one of them put no text on the line and drew
+    // no answer at once.
+    class TransmitWatch {
+    public:
+        TransmitWatch();
+        ~TransmitWatch();
+        TransmitWatch(const TransmitWatch&) = delete;
+        TransmitWatch& operator=(const TransmitWatch&) = delete;
+        bool UnansweredWithoutText() const { return request_ && !text_ && !answered_; }
+
+    private:
+        friend class KynetParlSession;
+        TransmitWatch* outer_;
+        bool request_ = false;
+        bool text_ = false;
+        bool answered_ = false;
+    };
 
 private:
     // The session's own transmit protocol: every packet it sends takes the
@@ -96,10 +139,24 @@ private:
     };
     class HandlingScope;
 
-    void Push(uint32_t destination, uint32_t target);
+    struct Queued {
+        uint64_t id;
+        uint32_t destination;
+        uint32_t target;
+        bool keyed;        // false: the text did not parse; any answer fits
+        ParlAnswerKey key; // the command the text stands for
+    };
+
+    // Returns the id of the queued pair.
+    uint64_t Push(uint32_t destination, uint32_t target, const char* text, int32_t length);
+    // The pair the answer being raised goes to (receive thread): the oldest
+    // whose request still waits and whose command the answer is (any, for an
+    // error); pairs whose wait has ended go. 0 and 0 when none fits.
     void Pop(uint32_t& destination, uint32_t& target);
-    // Takes back the newest pair equal to (destination, target).
-    void Unpush(uint32_t destination, uint32_t target);
+    void Unpush(uint64_t id);
+    // The destination and target of an answer being sent.
+    void AddressOfAnswer(uint32_t& destination, uint32_t& target);
+    bool IsAwaited(uint32_t destination, uint32_t target);
 
     IParl* linkSide_;
     std::unique_ptr<Kynet2ParlTranslator> requestTranslator_;
@@ -107,8 +164,9 @@ private:
     IKynetTxProtocol* forward_;
     QueueTx queueTx_ {*this};
     std::mutex queueLock_;
-    std::deque<uint32_t> destinations_;
-    std::deque<uint32_t> targets_;
+    std::deque<Queued> queue_;
+    uint64_t nextId_ = 0;
+    AwaitQuery awaitQuery_;
 };
 
 } // namespace ky

@@ -9,11 +9,27 @@ namespace ky {
 namespace {
 
 constexpr uint32_t kSuccess = 0xFF000000;
+constexpr uint32_t kBadValue = 0xFF020002;
+
+// The count field of an event is 8 bits: a longer list is refused, not cut.
+constexpr uint16_t kMaxEventCount = 255;
 
 uint8_t Count8(uint16_t count)
 {
-    return static_cast<uint8_t>(std::min<uint16_t>(count, 255));
+    return static_cast<uint8_t>(count);
 }
+
+// Marks the command whose answer the events raised meanwhile carry.
+class AnsweringScope {
+public:
+    AnsweringScope(const ParlAnswerKey*& slot, const ParlAnswerKey* key) : slot_(slot) { slot_ = key; }
+    ~AnsweringScope() { slot_ = nullptr; }
+    AnsweringScope(const AnsweringScope&) = delete;
+    AnsweringScope& operator=(const AnsweringScope&) = delete;
+
+private:
+    const ParlAnswerKey*& slot_;
+};
 
 } // namespace
 
@@ -130,6 +146,8 @@ void Parl2KynetTranslator::OnComplete()
     }
     const bool hasIn = c.inputs.count != 0, hasOut = c.outputs.count != 0;
     IKynetCVEventRefinement& ev = *events_;
+    const ParlAnswerKey key(c);  // as written, before the numbers become 0-based
+    AnsweringScope answering(answering_, &key);
     switch (kind) {
     case ParlCommand::kConnect:
     case ParlCommand::kDisconnect:
@@ -153,23 +171,26 @@ void Parl2KynetTranslator::OnComplete()
         Finish();
         return;
     }
-    if (!ToZeroBased(c)) {
+    if (!ToZeroBased(c) || c.Overflowed() || c.inputs.count > kMaxEventCount || c.outputs.count > kMaxEventCount) {
         RaiseError(kCodeRejected);
         Finish();
         return;
     }
     switch (kind) {
     case ParlCommand::kConnect:
-        if (hasIn && hasOut)
-            ev.TxInputStatusShortEvent(0, 0, c.inputs.entries[0], Count8(c.outputs.count), c.outputs.entries.data());
-        else
+        if (hasIn && hasOut) {
+            if (ev.TxInputStatusShortEvent(0, 0, c.inputs.entries[0], Count8(c.outputs.count),
+                                           c.outputs.entries.data()) == kBadValue)
+                RaiseError(kCodeRejected);  // more outputs than one event holds
+        } else {
             RaiseError(kCodeRejected);
+        }
         break;
     case ParlCommand::kDisconnect:
         if (hasIn)
             ev.TxStatusShortEvent(0, 0, Count8(c.inputs.count), c.inputs.entries.data());
-        else
-            ev.TxOutputsFreeShortEvent(0, 0, Count8(c.outputs.count), c.outputs.entries.data());
+        else if (ev.TxOutputsFreeShortEvent(0, 0, Count8(c.outputs.count), c.outputs.entries.data()) == kBadValue)
+            RaiseError(kCodeRejected);
         break;
     case ParlCommand::kGainSet:
         if (hasIn)
@@ -200,6 +221,13 @@ void Parl2KynetTranslator::OnListClose()
     ParlCommand& s = saved_;
     ParlList& answer = command_.outputs; // the numbers inside the parentheses
     const bool hasIn = s.inputs.count != 0, hasOut = s.outputs.count != 0;
+    const ParlAnswerKey key(s);  // the status command, as written
+    AnsweringScope answering(answering_, &key);
+    if (command_.Overflowed() || answer.count > kMaxEventCount) {
+        RaiseError(kCodeRejected);  // an answer list longer than its field
+        Finish();
+        return;
+    }
     switch (s.kind) {
     case ParlCommand::kStatus: {
         if (!ToZeroBased(s)) {
@@ -216,7 +244,9 @@ void Parl2KynetTranslator::OnListClose()
             --answer.entries[i];
         }
         if (s.inputs.count == 1 && !hasOut) {
-            ev.TxInputStatusEvent(0, 0, s.inputs.entries[0], Count8(answer.count), answer.entries.data());
+            if (ev.TxInputStatusEvent(0, 0, s.inputs.entries[0], Count8(answer.count), answer.entries.data()) ==
+                kBadValue)
+                RaiseError(kCodeRejected);  // more outputs than one event holds
         } else if (!hasIn && s.outputs.count == 1) {
             if (answer.count == 0)
                 answer.entries[0] = 0xFFFF;
@@ -224,7 +254,7 @@ void Parl2KynetTranslator::OnListClose()
         } else if (!hasIn && s.outputs.count > 1) {
             // One source per output: an answer shorter than the output list
             // would leave sources unread, so it is refused.
-            if (answer.count < s.outputs.count)
+            if (answer.count < s.outputs.count || s.outputs.count > kMaxEventCount)
                 RaiseError(kCodeRejected);
             else
                 ev.TxStatusEvent(0, 0, Count8(s.outputs.count), answer.entries.data(), s.outputs.entries.data());
@@ -295,6 +325,9 @@ bool Parl2KynetTranslator::Execute(std::string& answer)
 {
     ParlCommand& c = command_;
     IKynetCVRequestRefinement& rq = *requests_;
+    // A list longer than its room is refused whole: nothing is sent.
+    if (c.Overflowed())
+        return false;
     // The global preset number is written as it is; every other number is 1-based.
     if (c.kind == ParlCommand::kPreset)
         return c.outputs.count != 0 && rq.TxExecuteGlobalPresetRequest(c.outputs.entries[0]) == kSuccess;
@@ -353,7 +386,7 @@ bool Parl2KynetTranslator::Execute(std::string& answer)
         code = rq.TxDisconnectAllRequest();
         break;
     case ParlCommand::kGainSet:
-        if ((nIn != 0) != (nOut != 0)) {
+        if ((nIn != 0) != (nOut != 0) && nIn <= kMaxEventCount && nOut <= kMaxEventCount) {
             const int16_t value = c.values.count ? c.Value(0) : 0;
             code = nIn ? rq.TxGainRequest(in, Count8(nIn), c.gainMode, 0, value)
                        : rq.TxGainRequest(out, Count8(nOut), c.gainMode, 1, value);

@@ -26,6 +26,7 @@
 #include "IKynetCVEventRefinement.h"
 #include "IKynetCVRequestRefinement.h"
 #include "IParl.h"
+#include "ParlAnswerKey.h"
 #include "ParlCommand.h"
 #include "ParlParse.h"
 
@@ -52,6 +53,10 @@ public:
     bool SetRequestTarget(IKynetCVRequestRefinement* target);
     // The level that commands without one take.
     void SetDefaultLevel(uint16_t level);
+    // The command whose echo or answer the event being raised carries (null
+    // for an error on the line and outside a raise). Valid only on the
+    // receive thread, inside the event target's call.
+    const ParlAnswerKey* Answering() const { return answering_; }
 
     bool SendCommand(const char* text, int32_t length, char* reply, uint32_t* capacity) override;
     bool SendChar(uint8_t character, char* reply, uint32_t* capacity) override;
@@ -78,6 +83,7 @@ private:
     ParlCommand saved_;
     uint16_t answerState_ = kIdle;
     bool pending_ = false;
+    const ParlAnswerKey* answering_ = nullptr;
 };
 
 } // namespace ky

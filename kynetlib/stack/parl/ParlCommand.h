@@ -2,7 +2,9 @@
 // One command of the command language as the parser reads it: its kind, its
 // gain mode and its number lists (levels, inputs, outputs, values), numbers
 // as written on the line (1-based). Each list has a fixed capacity; the
-// parser never grows a list past it.
+// parser never grows a list past it, and marks the command as overflowed
+// when the text holds more numbers than the room: such a command is refused
+// whole, never carried out with a cut or wrapped list.
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +32,8 @@ public:
 
     // The value entries are signed.
     int16_t Value(uint16_t index) const { return static_cast<int16_t>(values.entries[index]); }
+    // A list of the command held more numbers than its capacity.
+    bool Overflowed() const { return overflow; }
 
     uint8_t kind = kNoKind;
     uint8_t gainMode = 0; // 0 absolute, 1 relative, 2 step up, 3 step down, 4 mute, 5 unmute
@@ -42,6 +46,7 @@ public:
     uint16_t defaultLevel = 0;
     uint16_t defaultB = 0;
     uint32_t settingValue = 0;
+    bool overflow = false;
 };
 
 } // namespace ky

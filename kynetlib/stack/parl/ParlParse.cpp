@@ -155,6 +155,7 @@ void ParlParse::Reset()
     r.gainMode = 0;
     r.b.entries[0] = r.defaultB;
     r.levels.count = r.inputs.count = r.outputs.count = r.values.count = 0;
+    r.overflow = false;
     mode_ = 12;
     rangeStart_ = 0xFFFF;
 }
@@ -268,8 +269,10 @@ void ParlParse::AdvanceEntry()
         cursor_ = l.count;
         ++l.count;
     } else {
-        // Full: the cursor returns to the first entry.
-        cursor_ = (cursor_ + 1 < l.capacity) ? cursor_ + 1 : 0;
+        // Full: the command is refused whole. The cursor stays on the last
+        // entry, which takes the numbers that have no room.
+        record_->overflow = true;
+        cursor_ = static_cast<uint16_t>(l.capacity - 1);
     }
     l.entries[cursor_] = 0;
     negative_ = false;
@@ -324,7 +327,11 @@ void ParlParse::CloseRange()
     const uint16_t lo = std::min(a, b);
     const uint16_t hi = std::max(a, b);
     l.entries[cursor_] = lo;
-    for (uint32_t v = lo + 1u; v <= hi && l.count < l.capacity; ++v) {
+    for (uint32_t v = lo + 1u; v <= hi; ++v) {
+        if (l.count >= l.capacity) {
+            record_->overflow = true;  // a range longer than the room left
+            break;
+        }
         cursor_ = l.count;
         l.entries[l.count++] = static_cast<uint16_t>(v);
     }
@@ -396,8 +403,9 @@ void ParlParse::RunAction(int action)
         if (r.values.count < r.values.capacity) {
             cursor_ = r.values.count++;
         } else {
-            // Full: the cursor returns to the first entry, as for a separator.
-            cursor_ = 0;
+            // Full: refused whole, as for a separator.
+            r.overflow = true;
+            cursor_ = r.values.capacity > 0 ? static_cast<uint16_t>(r.values.capacity - 1) : 0;
         }
         r.values.entries[cursor_] = 0;
         negative_ = false;

@@ -5,7 +5,8 @@
 // sends back, and the parenthesised number lists of status answers ( 5 ).
 //
 // Threads: none of its own; one caller at a time (the owner's thread).
-// Nothing received is trusted: lists stop at their capacity, numbers
+// Nothing received is trusted: lists stop at their capacity (a command with
+// more numbers than the room is marked overflowed, ParlCommand), numbers
 // saturate instead of wrapping, the state stack and the shorthand expansion
 // are bounded, and every byte value has a class.
 #include "AbstractParser.h"

@@ -17,7 +17,8 @@ using Clock = std::chrono::steady_clock;
 
 // The characters that ask for a wait; each ends a part of the number.
 constexpr const char* kSplitCharacters = "Ww$@?";
-constexpr int kTraceLevel = 4;  // INFO
+constexpr int kTraceLevel = 4;    // INFO
+constexpr int kFailureLevel = 2;  // the one line that says why a call failed
 
 plat::WakeEvent MakeWake()
 {
@@ -120,8 +121,18 @@ TapiDialer::Answer TapiDialer::WaitAnswer(int timeoutMs)
     }
 }
 
+void TapiDialer::SetFailure(int error, const std::string& text)
+{
+    failure_ = error;
+    failureText_ = text;
+}
+
 bool TapiDialer::Fail()
 {
+    if (failure_ == 0)
+        SetFailure(EIO, "a failure of the line");
+    Ky_Debug(kFailureLevel, "DialCall: call state 0x%x, %s\n", static_cast<unsigned>(callState_),
+             failureText_.c_str());
     StopCall();
     Trace("DialCall: Failure\n");
     return false;
@@ -133,27 +144,43 @@ bool TapiDialer::DialCall(const char* number, uint32_t port, const plat::SerialL
         Trace("A call is already being handled\n");
         return false;
     }
+    callState_ = 0;
+    disconnectReason_.clear();
+    failure_ = 0;
+    failureText_.clear();
     if (!IsDialable(number)) {
+        SetFailure(EINVAL, "a number that cannot be dialled");
+        Ky_Debug(kFailureLevel, "DialCall: call state 0x0, %s\n", failureText_.c_str());
         Trace("DialCall: Failure\n");
         return false;
     }
     aborted_.store(false);
     wake_.Clear();
     reader_.Clear();
-    callState_ = 0;
-    disconnectReason_.clear();
     const std::string dial = std::string("T") + number;
     Trace("Dialing...\n");
     inProgress_ = true;
 
-    if (line_.Open(plat::ComPortName::Map(port)) != 0 || line_.Apply(settings) != 0)
+    if (const int error = line_.Open(plat::ComPortName::Map(port)); error != 0) {
+        SetFailure(error, "the modem's port cannot be opened");
         return Fail();
+    }
+    if (const int error = line_.Apply(settings); error != 0) {
+        SetFailure(error, "the modem's port cannot be set up");
+        return Fail();
+    }
     Trace("Line Opened successfully.\n");
 
     // The modem must answer before it is asked to dial.
-    if (!Write("AT\r"))
+    if (!Write("AT\r")) {
+        SetFailure(EIO, "the modem takes no command");
         return Fail();
-    if (WaitAnswer(answerMs_) != Answer::Ok) {
+    }
+    if (const Answer answer = WaitAnswer(answerMs_); answer != Answer::Ok) {
+        if (answer == Answer::HungUp)
+            SetFailure(EPIPE, "the line hung up");
+        else
+            SetFailure(ENODEV, "the modem did not answer AT");
         Trace("This line is not available to place a call.\n");
         return Fail();
     }
@@ -198,6 +225,7 @@ bool TapiDialer::DialPart(const std::string& command, bool last, bool first, int
 {
     reader_.Clear();
     if (!Write(command + '\r')) {
+        SetFailure(EIO, "the modem takes no dial command");
         Trace(first ? "lineMakeCall unhandled error...\n" : "lineDial unhandled error...\n");
         return false;
     }
@@ -215,11 +243,11 @@ bool TapiDialer::DialPart(const std::string& command, bool last, bool first, int
         connected_ = true;
         return true;
     }
-    OnCallEnded(answer);
+    OnCallEnded(answer, timeoutMs);
     return false;
 }
 
-void TapiDialer::OnCallEnded(Answer answer)
+void TapiDialer::OnCallEnded(Answer answer, int timeoutMs)
 {
     const auto disconnected = [this](const char* reason) {
         callState_ = kStateDisconnected;
@@ -229,30 +257,46 @@ void TapiDialer::OnCallEnded(Answer answer)
     switch (answer) {
     case Answer::Busy:
         callState_ = kStateBusy;
+        SetFailure(EBUSY, "the modem answered BUSY");
         Trace("Line busy, shutting down\n");
         break;
     case Answer::NoAnswer:
+        SetFailure(ETIMEDOUT, "the modem answered NO ANSWER");
+        disconnected("Disconnected: No Answer");
+        break;
     case Answer::NoCarrier:
+        SetFailure(ECONNREFUSED, "the modem answered NO CARRIER");
         disconnected("Disconnected: No Answer");
         break;
     case Answer::NoDialTone:
+        SetFailure(ENETDOWN, "the modem answered NO DIALTONE");
         disconnected("Disconnected: No Dial Tone");
         break;
     case Answer::Error:
         callState_ = kStateSpecialInfo;
+        SetFailure(EINVAL, "the modem answered ERROR");
         Trace("Special Info, probably couldn't dial number\n");
         break;
     case Answer::TimedOut:
+        SetFailure(ETIME, "the modem gave no answer within " + std::to_string(timeoutMs) + " ms");
         Trace("WAITTIMEDOUT\n");
         // The modem may still be dialling: any character cancels that.
         Write("\r");
         break;
     case Answer::Aborted:
+        SetFailure(ECANCELED, "the call was stopped");
         Trace("WAITABORTED\n");
         break;
     case Answer::HungUp:
+        SetFailure(EPIPE, "the line hung up");
+        disconnected("Disconnected: Unknown reason");
+        break;
     case Answer::Ok:
+        SetFailure(EIO, "the modem answered OK instead of CONNECT");
+        disconnected("Disconnected: Unknown reason");
+        break;
     case Answer::Connect:
+        SetFailure(EIO, "the modem answered CONNECT too early");
         disconnected("Disconnected: Unknown reason");
         break;
     }

@@ -23,8 +23,9 @@
 // Time-outs: 5000 ms for each modem answer (SetTimeouts), 30000 ms for the
 // connection; a silent modem fails the call, never hangs it.
 // Traces: one line per step, to the trace sink (the library's debug trace
-// unless a sink is set). Only the number is traced, never anything a caller
-// could use to log in.
+// unless a sink is set, at level 4), and for a failed call one line with the
+// call state and the modem's answer (debug trace level 2). Only the number
+// is traced, never anything a caller could use to log in.
 // Nothing received is trusted: the modem's lines are bounded (over-long
 // lines dropped), and a number with anything but dial characters is refused
 // before anything is written, so it cannot smuggle in a command.
@@ -35,6 +36,7 @@
 #include "serial/WakeEvent.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -67,6 +69,15 @@ public:
     // text of the last disconnection ("" when the call was not disconnected).
     uint32_t CallState() const { return callState_; }
     const std::string& DisconnectReason() const { return disconnectReason_; }
+    // What ended the last failed call: the modem's answer ("BUSY", "NO
+    // DIALTONE", ...) or what happened instead ("no answer within 30000 ms"),
+    // and the system error number that names it (0 after a success):
+    // BUSY EBUSY, NO DIALTONE ENETDOWN, NO CARRIER ECONNREFUSED, NO ANSWER
+    // ETIMEDOUT, ERROR EINVAL, a dial command left unanswered ETIME, a modem
+    // that does not answer "AT" ENODEV, a hang-up EPIPE, a port that cannot
+    // be opened its own error.
+    const std::string& FailureText() const { return failureText_; }
+    int FailureReason() const override { return failure_ != 0 ? failure_ : EIO; }
 
     static constexpr uint32_t kStateDialing = 0x10;
     static constexpr uint32_t kStateBusy = 0x40;
@@ -93,7 +104,9 @@ private:
     bool DialPart(const std::string& command, bool last, bool first, int timeoutMs);
     bool DialCallInParts(const std::string& dial);
     // Records the call state and reason an unwanted answer stands for.
-    void OnCallEnded(Answer answer);
+    void OnCallEnded(Answer answer, int timeoutMs);
+    // Records why the call failed and traces it with the call state.
+    void SetFailure(int error, const std::string& text);
     bool Fail();
 
     plat::SerialPort line_;
@@ -102,6 +115,8 @@ private:
     ModemAnswerReader reader_;
     uint32_t callState_ = 0;
     std::string disconnectReason_;
+    int failure_ = 0;
+    std::string failureText_;
     bool inProgress_ = false;
     bool connected_ = false;
     bool stopping_ = false;

@@ -30,7 +30,11 @@ constexpr uint32_t kPassedOn = 8;
 constexpr uint32_t kMaxParts = 255;
 static_assert(ReplyMailbox::kMaxQueued > kMaxParts, "a whole multi-part answer must fit the mailbox");
 
-bool SendFailed(uint32_t result) { return result == rc::BadValue || result == rc::CommunicationFailure; }
+// A send refused below (nothing to wait for): a bad value, no link, or a
+// request the link cannot carry.
+bool SendFailed(uint32_t result) {
+    return result == rc::BadValue || result == rc::CommunicationFailure || result == rc::UnsupportedOnCommLink;
+}
 
 }  // namespace
 
@@ -198,6 +202,10 @@ void KynetSession::OnRequest(uint32_t source, uint32_t destination, uint8_t prot
                                          dataLength, data);
 }
 
+bool KynetSession::IsAwaiting(uint32_t target) {
+    return target == localAddress_ && mailbox_.OpenSequence() != 0;
+}
+
 void KynetSession::OnGroupRequest(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t,
                                   uint32_t target, uint8_t command, uint8_t, const uint8_t*) {
     if (protocolClass != kCoreClass || command != 0) return;
@@ -223,7 +231,7 @@ uint32_t KynetSession::SendBasicRequest(uint8_t protocolClass, uint8_t service, 
     record_.command = command;
     record_.protocolClass = protocolClass;
     record_.service = service;
-    mailbox_.Open(target, expectAck_ ? ReplyMailbox::kTakeEveryKind : command);
+    mailbox_.Open(target, expectAck_ ? ReplyMailbox::kTakeEveryKind : command, protocolClass, service);
     expectAck_ = false;
     IKynetTxProtocol* tx = tx_;
     if (tx == nullptr) return rc::CommunicationFailure;
@@ -240,7 +248,7 @@ uint32_t KynetSession::SendExtendedRequest(uint8_t protocolClass, uint8_t servic
     record_.commandSet = commandSet;
     record_.protocolClass = protocolClass;
     record_.service = service;
-    mailbox_.Open(target, expectAck_ ? ReplyMailbox::kTakeEveryKind : command);
+    mailbox_.Open(target, expectAck_ ? ReplyMailbox::kTakeEveryKind : command, protocolClass, service);
     expectAck_ = false;
     IKynetTxProtocol* tx = tx_;
     if (tx == nullptr) return rc::CommunicationFailure;
@@ -266,8 +274,9 @@ void KynetSession::MoveAfterTimeout() {
     // Packets carry no request number: the answer to the request that timed
     // out may still come, addressed to this local address, and would match
     // the next request. Moving to a fresh local address makes it name an
-    // address that no request of this session waits on.
-    if (active_) activator_->RenewLocalAddress(this);
+    // address that no request waits on (KynetSocketManager keeps the old one
+    // quiet for a reply time-out, and until its late answer came).
+    if (active_) activator_->RenewLocalAddress(this, replyTimeout_);
 }
 
 uint32_t KynetSession::Await() {

@@ -18,8 +18,11 @@
 // after its request timed out would match the next request of this session
 // (same target address). After every time-out the session therefore moves
 // to a fresh local address from the activator's pool (RenewLocalAddress); the
-// late answer then names an address none of its requests waits on and is
-// dropped. An answer between two requests is dropped by the mailbox.
+// old one is handed to no one for another reply time-out, and then not
+// before its late answer came (at most three time-outs), so the late answer
+// names an address no request waits on and is dropped. An answer
+// between two requests is dropped by the mailbox; one of another protocol
+// class or service than the request's is never taken (ReplyMailbox).
 // - The session lock guards the handler and decoder fields; handlers and
 //   decoders are called with it held.
 // Time-outs: a request allows the reply time-out (7000 ms unless set) for
@@ -102,6 +105,8 @@ public:
                    uint8_t command, uint8_t commandSet, uint8_t dataLength, const uint8_t* data) override;
     void OnGroupRequest(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service,
                         uint32_t target, uint8_t command, uint8_t dataLength, const uint8_t* data) override;
+    // A request is open (sent, its wait not over) and `target` is the local address.
+    bool IsAwaiting(uint32_t target) override;
 
     // Command 0 to one node: three bytes (data 0-2), the 32-bit value at data
     // 3, three bytes (data 9-11) and the name (data 12 on) cut to `capacity`

@@ -2,14 +2,16 @@
 // Hands a reply from the link's receive thread to the thread waiting for it.
 //
 // A request opens the mailbox with a new sequence number; replies that match
-// it (same target address, and a kind other than the request's command byte)
-// are queued under that number until the requester takes them. When the wait
+// it (same target address, the request's protocol class, a service of that
+// class's answers, and a kind other than the request's command byte) are
+// queued under that number until the requester takes them. When the wait
 // times out, or the request ends, the mailbox closes: a reply that comes
 // before the next request opens is dropped. A reply that comes later still,
 // while the next request with the same target waits, matches that request:
 // packets carry no request number, so the mailbox cannot tell them apart.
 // The session therefore changes its target (local address) after a time-out
-// (KynetSession). The receive thread never waits: it queues (at most
+// and the old one stays unused until its late answer came, a reply time-out
+// at least (KynetSession, KynetSocketManager). The receive thread never waits: it queues (at most
 // kMaxQueued replies) and notifies. The bound holds a whole multi-part answer
 // (at most 255 parts and its end mark) even when a node sends it faster than
 // the caller takes it.
@@ -32,8 +34,9 @@ public:
     static constexpr uint8_t kTakeEveryKind = 0xFF;
 
     // Sender thread: starts a request; drops whatever an earlier one left.
-    // A reply whose kind equals `command` is not taken (kTakeEveryKind: any).
-    uint64_t Open(uint32_t target, uint8_t command);
+    // A reply whose kind equals `command` is not taken (kTakeEveryKind: any),
+    // nor one that does not fit the request's class and service (Fits).
+    uint64_t Open(uint32_t target, uint8_t command, uint8_t protocolClass, uint8_t service);
     // Sender thread: the request is over; later replies are dropped.
     void Close();
     // Receive thread: queues the reply when it answers the open request.
@@ -44,6 +47,14 @@ public:
     bool Take(uint32_t milliseconds, MessageRecord& reply);
     // The sequence number of the open request (0 when none is open).
     uint64_t OpenSequence();
+
+    // Whether an answer can answer a request of (requestClass,
+    // requestService): one of the same class with the request's service (an
+    // acknowledgement) or one above it (replies, events and status messages:
+    // core 0x41, product 0x21 and up); or the core protocol's error reply
+    // (service 0x41, severity 2), with which a node refuses a request of any
+    // protocol it does not know.
+    static bool Fits(uint8_t requestClass, uint8_t requestService, const MessageRecord& answer);
 
 private:
     struct Entry {
@@ -57,6 +68,8 @@ private:
     uint64_t openSequence_ = 0;
     uint32_t target_ = 0;
     uint8_t command_ = 0xFF;
+    uint8_t class_ = 0;
+    uint8_t service_ = 0;
     std::deque<Entry> queue_;
 };
 

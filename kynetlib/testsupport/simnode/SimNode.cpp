@@ -65,6 +65,7 @@ uint32_t SimNode::LateAnswersSent() const {
 void SimNode::SetMode(Mode mode) {
     std::lock_guard<std::mutex> guard(mutex_);
     mode_ = mode;
+    held_.clear();
 }
 
 void SimNode::SetError(uint8_t severity, uint16_t code) {
@@ -337,6 +338,20 @@ void SimNode::OnPacket(const Bytes& packet) {
     } else {
         answers = Answer(packet, replyTo, address_, p.protocolClass, p.target, p.command, p.data, p.dataLength,
                          p.dispatch == KynetPacket::Dispatch::Request);
+    }
+    if (mode == Mode::AfterNext) {
+        std::vector<Bytes> previous;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            previous.swap(held_);
+            held_ = std::move(answers);
+        }
+        for (const Bytes& a : previous) {
+            transport_.SendPacket(a);
+            std::lock_guard<std::mutex> guard(mutex_);
+            ++lateSent_;
+        }
+        return;
     }
     if (mode == Mode::Late) {
         std::lock_guard<std::mutex> guard(mutex_);

@@ -30,8 +30,9 @@
 // address to that group address; requests to the node from its address to
 // the library.
 // It can be told to stay silent, to answer with an error, to answer late, to
-// answer with a scripted packet of its own, and to send events; it records
-// every request it receives.
+// answer each request only after the next one, to answer with a scripted
+// packet of its own, and to send events; it records every request it
+// receives.
 //
 // Threads: requests are handled on the transport's receive thread; late
 // answers go out from the node's own timer thread; every other member may be
@@ -55,7 +56,9 @@ namespace ky::simnode {
 
 class SimNode {
 public:
-    enum class Mode { Answer, Silent, Error, Late };
+    // AfterNext: the answers to each request are held until the next
+    // request arrives and go out right after it (counted as late answers).
+    enum class Mode { Answer, Silent, Error, Late, AfterNext };
 
     // The node answers requests addressed to `address` (and group requests).
     SimNode(ISimNodeTransport& transport, uint32_t address);
@@ -218,6 +221,7 @@ private:
         Bytes packet;
     };
     std::deque<Pending> pending_;
+    std::vector<Bytes> held_;  // Mode AfterNext: the answers of the last request
     uint32_t lateSent_ = 0;
     bool stop_ = false;
     std::thread timer_;

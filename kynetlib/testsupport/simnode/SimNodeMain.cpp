@@ -2,7 +2,8 @@
 // for end-to-end tests of the library's interfaces (not shipped).
 //
 //   kynet_simnode (--serial | --udp PORT) [--address HEX] [--log FILE]
-//                 [--mode answer|silent|late:MS|error:SEVERITY:CODE] [--pace BAUD]
+//                 [--mode answer|silent|late:MS|afternext|error:SEVERITY:CODE]
+//                 [--pace BAUD]
 //
 // --serial opens a pseudo-terminal and prints "serial <slave path>"; --udp
 // binds 127.0.0.1:PORT (0: any free port) and prints "udp <port>" (the
@@ -12,6 +13,7 @@
 //
 // Control lines on standard input, each answered with "ok" or "error":
 //   mode answer | mode silent | mode late MS | mode error SEVERITY CODE
+//   mode afternext       (each request answered right after the next one arrives)
 //   nodestate COUNT      (entries of the Trivant node-state reply)
 //   fabricnode STAGE NODE ENTRY... (the node-state entries of that fabric node)
 //   announce on|off      (after a switch, announce each destination's new
@@ -57,6 +59,8 @@ bool ApplyMode(SimNode& node, const std::string& text) {
         node.SetMode(SimNode::Mode::Answer);
     } else if (mode == "silent") {
         node.SetMode(SimNode::Mode::Silent);
+    } else if (mode == "afternext") {
+        node.SetMode(SimNode::Mode::AfterNext);
     } else if (mode == "late") {
         unsigned ms = 0;
         if (!(in >> ms)) return false;

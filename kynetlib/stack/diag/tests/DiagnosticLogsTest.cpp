@@ -59,6 +59,39 @@ TEST_F(DiagnosticLogsTest, FilesAreCreatedEmptyAndTheTraceStaysSilent)
               "value 7\none and two\n-3/4\ncode=0xff\n9 (null)\nplain 100% text\n");
 }
 
+// The trace is on only with a level in the environment when the library
+// loads: texts of that level and more important ones are written as
+// formatted, the more detailed ones are not.
+TEST_F(DiagnosticLogsTest, ATraceLevelWritesThatLevelAndTheMoreImportantOnes)
+{
+    const struct {
+        const char* level;  // null: not set
+        const char* written;
+    } cases[] = {
+        {nullptr, ""},
+        {"0", ""},
+        {"5", ""},
+        {"22", ""},
+        {"1", "one 0x1f\n"},
+        {"3", "one 0x1f\nthree text\n"},
+        {"4", "one 0x1f\nthree text\nfour -4\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.level != nullptr)
+            ::setenv(DiagnosticLogs::kDebugLevelVariable, c.level, 1);
+        else
+            ::unsetenv(DiagnosticLogs::kDebugLevelVariable);
+        DiagnosticLogs::OpenAtLoad();
+        Ky_Debug(1, "one %#x\n", 31u);
+        Ky_Debug(3, "three %s\n", "text");
+        Ky_Debug(4, "four %d\n", -4);
+        Ky_Debug(5, "never\n");
+        DiagnosticLogs::CloseAtUnload();
+        EXPECT_EQ(Read(drive_ / "kyDebug.txt"), c.written) << (c.level ? c.level : "unset");
+    }
+    ::unsetenv(DiagnosticLogs::kDebugLevelVariable);
+}
+
 TEST_F(DiagnosticLogsTest, ClosedLogWritesNothing)
 {
     EXPECT_EQ(DiagnosticLogs::WriteVerbose("x", {}), -1);

@@ -25,6 +25,7 @@
 #include "stack/link/PlatformCommMediator.h"
 #include "stack/link/TCPDriver.h"
 #include "stack/link/UDPDriver.h"
+#include "stack/session/direct/IKynetCoreRequestHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -414,6 +416,52 @@ TEST_F(OpenTcpLink, APacketSplitAtAnyOffsetArrivesWhole)
         EXPECT_EQ(value, 0x1234) << split;
         EXPECT_EQ(Bytes(six, six + 6), (Bytes {1, 2, 3, 4, 5, 6})) << split;
     }
+}
+
+// A node's request to the library carries no length: it is cut by its
+// command's layout, whether it arrives one byte per read or in one read with
+// the answer to the library's own request behind it.
+TEST_F(OpenTcpLink, ARequestToTheLibraryIsCutByItsCommandsLayout)
+{
+    struct Handler : ky::IKynetCoreRequestHandler {
+        std::mutex mutex;
+        std::vector<std::pair<uint16_t, uint8_t>> requests;
+        void RxGetResourceIDRequest(uint32_t, uint32_t, uint16_t lease, uint8_t byte) override
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            requests.emplace_back(lease, byte);
+        }
+        size_t Count()
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            return requests.size();
+        }
+    } handler;
+    ASSERT_TRUE(session->CreateDefaultDecoder(&handler, 0));
+    // Core command 18 (resource ID): lease 0x1234, byte 7; 21 bytes in all.
+    Bytes request = SimNode::Header(kNode, kLibrary, 0, 0x40, 0, 0x0105AA00);
+    request.insert(request.end(), {18, 0, 0x12, 0x34, 0x07});
+    for (uint8_t b : request) {
+        ASSERT_TRUE(line.SendRaw({b}));
+        std::this_thread::sleep_for(2ms);
+    }
+    for (int i = 0; i < 500 && handler.Count() < 1; ++i)
+        std::this_thread::sleep_for(10ms);
+
+    // The same request, then the acknowledgement of the library's ping, in one write.
+    node.SetScript([&](const Bytes& ping) {
+        Bytes both = request;
+        const Bytes ack = SimNode::Header(kNode, kLibrary, 0, 0x40, 1, TargetOf(ping));
+        both.insert(both.end(), ack.begin(), ack.end());
+        line.SendRaw(both);
+        return std::vector<Bytes> {};
+    });
+    session->SetReplyTimeout(2000);
+    EXPECT_EQ(session->TxPingRequest(), ky::rc::Success);
+    for (int i = 0; i < 500 && handler.Count() < 2; ++i)
+        std::this_thread::sleep_for(10ms);
+    std::lock_guard<std::mutex> guard(handler.mutex);
+    EXPECT_EQ(handler.requests, (std::vector<std::pair<uint16_t, uint8_t>> {{0x1234, 7}, {0x1234, 7}}));
 }
 
 // ---------------------------------------------------------------- raw Ethernet

@@ -37,11 +37,28 @@ std::vector<Bytes> Cut(StreamPacketAssembler& assembler, const std::vector<Bytes
     return packets;
 }
 
+std::vector<Bytes> SplitBytes(const Bytes& stream)
+{
+    std::vector<Bytes> reads;
+    for (uint8_t b : stream)
+        reads.push_back({b});
+    return reads;
+}
+
 const Bytes kAck = Header(0, 0x40, 1);
 const Bytes kReply3 = Cat({Header(0, 0x41, 2), {0x00, 0x00, 0x02, 0x03, 0x0A, 0x0B, 0x0C}});
 const Bytes kStatusShort = Cat({Header(1, 0x21, 1), {0x00, 0x00, 0x10, 0x02, 0x01, 0x02}});
-const Bytes kRequest = Cat({Header(1, 0x20, 0), {0x28, 0x01, 0x07, 0x08}});
-const Bytes kGroupRequest = Cat({Header(1, 0x20, 0, 0x80000001), {0x0C}});
+// Requests whose commands have no known length: an element-property write
+// (its data run to the end) and an unknown group command.
+const Bytes kRequest = Cat({Header(1, 0x20, 0), {0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x07, 0x08}});
+const Bytes kGroupRequest = Cat({Header(1, 0x20, 0, 0x80000001), {0x05}});
+// Requests whose commands' layouts give their lengths: a core resource-ID
+// request (lease, byte: 21 bytes), a switch of one input to two outputs to a
+// group (count header and lists: 27 bytes), a core text request ended by its
+// zero byte.
+const Bytes kResourceRequest = Cat({Header(0, 0x40, 0), {18, 0x00, 0x12, 0x34, 0x07}});
+const Bytes kSwitchRequest = Cat({Header(1, 0x20, 0, 0x80000001), {0x00, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5}});
+const Bytes kTextRequest = Cat({Header(0, 0x40, 0), {14, 0x00, 'a', 'b', 'c', 0}});
 const Bytes kFullReply = Cat({Header(1, 0x24, 2), {0x00, 0x00, 0x24, 69}, Bytes(69, 0x11)});
 
 TEST(StreamPacketAssembler, CutsReadsIntoPackets)
@@ -68,7 +85,14 @@ TEST(StreamPacketAssembler, CutsReadsIntoPackets)
                                                       Bytes(kRequest.begin() + 10, kRequest.end())},
          {kRequest}},
         {"a request longer than 89 bytes is cut at 89", {Cat({kRequest, Bytes(80, 0x01)})},
-         {Cat({kRequest, Bytes(69, 0x01)})}},
+         {Cat({kRequest, Bytes(65, 0x01)})}},
+        {"a request of known length one byte per read", SplitBytes(kResourceRequest), {kResourceRequest}},
+        {"a request and a reply in one read", {Cat({kResourceRequest, kReply3})}, {kResourceRequest, kReply3}},
+        {"a group switch and an acknowledgement in one read", {Cat({kSwitchRequest, kAck})},
+         {kSwitchRequest, kAck}},
+        {"a text request ends with its zero byte", {Cat({kTextRequest, kAck})}, {kTextRequest, kAck}},
+        {"a switch whose counts claim more than 89 bytes is dropped",
+         {Cat({Header(1, 0x20, 0, 0x80000001), {0x00, 0, 30, 0, 20}}), kAck}, {kAck}},
     };
     for (const Case& c : cases) {
         StreamPacketAssembler assembler;
@@ -78,8 +102,9 @@ TEST(StreamPacketAssembler, CutsReadsIntoPackets)
 
 TEST(StreamPacketAssembler, EverySplitOfTheStreamGivesTheSamePackets)
 {
-    const Bytes stream = Cat({kReply3, kAck, kFullReply, kStatusShort});
-    const std::vector<Bytes> expected = {kReply3, kAck, kFullReply, kStatusShort};
+    const Bytes stream = Cat({kReply3, kAck, kResourceRequest, kFullReply, kSwitchRequest, kStatusShort, kTextRequest});
+    const std::vector<Bytes> expected = {kReply3,     kAck,           kResourceRequest, kFullReply,
+                                         kSwitchRequest, kStatusShort, kTextRequest};
     for (size_t split = 1; split < stream.size(); ++split) {
         StreamPacketAssembler assembler;
         const auto cut = Cut(assembler, {Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(split)),

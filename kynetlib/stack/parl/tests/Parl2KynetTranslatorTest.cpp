@@ -67,6 +67,55 @@ INSTANTIATE_TEST_SUITE_P(
         // ends the wait for that list.
         AnswerCase {"SL1O3TDL1O4T( 5 )", {"6 outputs free 3", "1 error 2/4", "1 error 2/4"}}));
 
+std::string NumberList(int first, int last)
+{
+    std::string text;
+    for (int n = first; n <= last; ++n)
+        text += (n == first ? "" : ",") + std::to_string(n);
+    return text;
+}
+
+// An echo whose list holds more numbers than the record's room, or more
+// than an event's 8-bit count, is refused (the error event), never raised
+// with a cut or wrapped list.
+TEST(Parl2KynetTranslator, ListsTooLongForTheirFieldsAreRefused)
+{
+    const std::string texts[] = {
+        "CL1I1O" + NumberList(1, 3000) + "T",
+        "CL1I1O1:3000T",
+        "CL1I1O" + NumberList(1, 300) + "T",
+        "DL1O1:300T",
+        "SL1I1T( " + NumberList(1, 300) + " )",
+        "SL1I1T( 1:600 )",
+    };
+    for (const std::string& text : texts) {
+        test::RecordingEvents events;
+        Parl2KynetTranslator translator;
+        translator.SetEventTarget(&events);
+        translator.ReceiveData(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+        EXPECT_EQ(events.events, (Texts {"1 error 2/4"})) << text.substr(0, 20);
+    }
+}
+
+// A disconnect names inputs or outputs, never both: the list written later
+// wins, so "DL1I1O1T" frees output 0 and raises no error.
+TEST(Parl2KynetTranslator, InADisconnectTheLaterListWins)
+{
+    const AnswerCase cases[] = {
+        {"DL1I1O1T", {"6 outputs free 0"}},
+        {"DL1O1I1T", {"5 inputs free 0"}},
+        {"DL1I2,3O4I5T", {"5 inputs free 4"}},
+    };
+    for (const AnswerCase& c : cases) {
+        test::RecordingEvents events;
+        Parl2KynetTranslator translator;
+        translator.SetEventTarget(&events);
+        const std::string text = c.text;
+        translator.ReceiveData(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+        EXPECT_EQ(events.events, c.events) << text;
+    }
+}
+
 TEST(Parl2KynetTranslator, NoEventTargetReturnsFalse)
 {
     Parl2KynetTranslator translator;
@@ -123,6 +172,37 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceCase {"cl1i2t", "cl1i2?", {}},
         DeviceCase {"cl1i2x", "cl1i2X", {}},
         DeviceCase {"cl1i0o1t", "cl1i0o1X", {}}));
+
+// A command whose list holds more numbers than its room is refused whole
+// with "X": no request is made, not even one for the numbers that fit.
+TEST(Parl2KynetTranslator, DeviceSideRefusesListsLongerThanTheirRoom)
+{
+    const struct {
+        std::string command;
+        char answer;
+        size_t requests;
+    } cases[] = {
+        {"cl1i1o" + NumberList(1, 3000) + "t", 'X', 0},
+        {"cl1i1o1:3000t", 'X', 0},
+        {"cl1i1o1:513t", 'X', 0},
+        {"dl1o" + NumberList(1, 600) + "t", 'X', 0},
+        {"cl1i1:300va5t", 'X', 0},
+        {"cl1i1o1:512t", 'T', 1},
+    };
+    for (const auto& c : cases) {
+        test::RecordingRequests requests;
+        Parl2KynetTranslator translator;
+        translator.SetRequestTarget(&requests);
+        std::vector<char> reply(c.command.size() + 64);
+        uint32_t capacity = static_cast<uint32_t>(reply.size());
+        EXPECT_TRUE(translator.SendCommand(c.command.data(), static_cast<int32_t>(c.command.size()), reply.data(),
+                                           &capacity))
+            << c.command.substr(0, 20);
+        ASSERT_GT(capacity, 0u);
+        EXPECT_EQ(reply[capacity - 1], c.answer) << c.command.substr(0, 20);
+        EXPECT_EQ(requests.requests.size(), c.requests) << c.command.substr(0, 20);
+    }
+}
 
 TEST(Parl2KynetTranslator, DeviceSideFailuresAndBounds)
 {

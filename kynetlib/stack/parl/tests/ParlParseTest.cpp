@@ -160,6 +160,7 @@ TEST(ParlParse, UntrustedInputStaysInBounds)
     parser.Feed("CL1I1O1:65535T");
     EXPECT_EQ(small.outputs.count, 3);
     EXPECT_EQ(Entries(small.outputs), (List {1, 2, 3}));
+    EXPECT_TRUE(small.Overflowed());
     std::string all;
     for (int i = 0; i < 256; ++i)
         all += static_cast<char>(i);
@@ -177,8 +178,8 @@ TEST(ParlParse, UntrustedInputStaysInBounds)
 TEST(ParlParse, ValueAfterFullValuesListStaysInsideIt)
 {
     // Outputs hold more than values: once "=" finds the values list full, the
-    // cursor must leave its place among the outputs. The next value takes the
-    // first entry again, as after a separator on a full list.
+    // cursor must leave its place among the outputs. The value that has no
+    // room stays inside the list, and the command is refused as overflowed.
     ParlCommand command(4, 8, 8, 4);
     ParlParse parser;
     parser.SetRecord(&command);
@@ -186,8 +187,53 @@ TEST(ParlParse, ValueAfterFullValuesListStaysInsideIt)
     parser.Feed("3===,4,4,4=,4,4=4");
     EXPECT_EQ(Entries(command.outputs), (List {4, 4, 4, 4, 4}));
     EXPECT_EQ(command.values.count, 4);
-    EXPECT_EQ(Entries(command.values, true), (List {4, 0, 0, 0}));
     EXPECT_EQ(command.values.entries.size(), 4u);
+    EXPECT_TRUE(command.Overflowed());
+}
+
+// A list that holds more numbers than its room is not wrapped or cut into
+// another command: the command is marked overflowed (and refused by its
+// readers); the room itself, and a new command after a reset, are fine.
+TEST(ParlParse, AListLongerThanItsRoomMarksTheCommandOverflowed)
+{
+    auto list = [](int first, int last) {
+        std::string text;
+        for (int n = first; n <= last; ++n)
+            text += (n == first ? "" : ",") + std::to_string(n);
+        return text;
+    };
+    const struct {
+        std::string text;
+        bool overflowed;
+        size_t outputs;
+    } cases[] = {
+        {"CL1I1O" + list(1, 512) + "T", false, 512},
+        {"CL1I1O" + list(1, 513) + "T", true, 512},
+        {"CL1I1O" + list(1, 3000) + "T", true, 512},
+        {"CL1I1O1:512T", false, 512},
+        {"CL1I1O1:513T", true, 512},
+        {"CL1I1O1:3000T", true, 512},
+        {"CL1I1O" + list(1, 500) + ",1:20T", true, 512},
+        {"CL1I1O2T", false, 1},
+    };
+    for (const auto& c : cases) {
+        Parsed p;
+        ParseText(c.text, p);
+        EXPECT_EQ(p.result, ParlParse::kComplete) << c.text.substr(0, 24);
+        EXPECT_EQ(p.command.Overflowed(), c.overflowed) << c.text.substr(0, 24);
+        EXPECT_EQ(p.command.outputs.count, c.outputs) << c.text.substr(0, 24);
+        // Never wrapped: the first entries are the first numbers written.
+        EXPECT_EQ(p.command.outputs.entries[0], c.outputs == 1 ? 2 : 1) << c.text.substr(0, 24);
+    }
+    // The mark goes with the command: the next one starts clean.
+    ParlCommand command(200, 512, 512, 512);
+    ParlParse parser;
+    parser.SetRecord(&command);
+    parser.Reset();
+    parser.Feed(("CL1I1O" + list(1, 600) + "T").c_str());
+    EXPECT_TRUE(command.Overflowed());
+    EXPECT_EQ(parser.Feed("CL1I2O3T"), ParlParse::kComplete);
+    EXPECT_FALSE(command.Overflowed());
 }
 
 TEST(ParlParse, ClassTable)

@@ -11,6 +11,7 @@
 #include "TapiDialer.h"
 
 #include "KynetCorvaneSession.h"
+#include "stack/core/tests/AnswerTimeout.h"
 #include "stack/core/KynetSocketManager.h"
 #include "stack/core/PktBuffer.h"
 #include "stack/link/KyCommMediator.h"
@@ -131,6 +132,68 @@ TEST_F(ParlLink, UnrequestedAnswerReachesNoClient)
     EXPECT_EQ(events.Events(), (Texts {"Acknowledge", "DisconnectAll"}));
 }
 
+// The system does not answer one command: its requester times out, and the
+// answer to the next command still reaches the request that waits for it.
+TEST_F(ParlLink, ACommandLeftUnansweredDoesNotHandLaterAnswersToItsRequester)
+{
+    system.SetAnswer("SL1O3T", "( 2 )");
+    ClientSession first(kVm1, &manager);
+    first.SetReplyTimeout(200);
+    system.SetSilent(true);
+    first.ExpectAcknowledgement();
+    first.Basic(0, Lists({0}, {1}));
+    EXPECT_EQ(first.SendAndWaitAck(), 0xFF028002u);
+    ASSERT_TRUE(system.WaitCommands(1, 2000));
+    system.SetSilent(false);
+
+    ClientSession next(kVm1, &manager);
+    next.SetReplyTimeout(test::kAnswerTimeoutMs);
+    test::RecordingEventHandler events;
+    next.SetEventHandler(&events);
+    next.ExpectAcknowledgement();
+    next.Basic(0, Lists({3}, {4}));
+    EXPECT_EQ(next.SendAndWaitAck(), 0xFF000000u);
+    next.Basic(1, Lists({}, {2}));
+    EXPECT_EQ(next.WaitReply(0, 4), 0xFF000000u);
+    const MessageRecord& status = next.GetMessageRecord();
+    ASSERT_GE(status.dataLength, 5u);
+    EXPECT_EQ(status.data[2], 1);  // source 2 on the line, 1 counted from 0
+    EXPECT_EQ(system.Commands(), (Texts {"cl1i1o2t", "cl1i4o5t", "sl1o3t"}));
+}
+
+// A change made elsewhere is echoed while a request waits: the echo is no
+// answer to it, and the request still gets its own.
+TEST_F(ParlLink, AnUnrequestedEchoDuringAWaitDoesNotTakeItsAnswer)
+{
+    ClientSession client(kVm1, &manager);
+    client.SetReplyTimeout(test::kAnswerTimeoutMs);
+    system.SetSilent(true);
+    client.Basic(1, Lists({}, {0}));
+    ASSERT_TRUE(system.WaitCommands(1, 2000));
+    system.Write("CL1I5O9T");
+    system.Write("SL1O1T( 6 )");
+    EXPECT_EQ(client.WaitReply(0, 4), 0xFF000000u);
+    const MessageRecord& status = client.GetMessageRecord();
+    ASSERT_GE(status.dataLength, 5u);
+    EXPECT_EQ(status.data[2], 5);
+}
+
+// The command language has no command for some requests (available
+// presets, device queries): they are refused while they are sent.
+TEST_F(ParlLink, ARequestTheLanguageCannotCarryIsRefusedAtOnce)
+{
+    ClientSession client(kVm1, &manager);
+    EXPECT_EQ(client.Basic(16, {0, 0, 0}), 0xFD0D0005u);  // available presets
+    KynetCorvaneSession node(0x105, 0, &manager);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(node.TxPingRequest(), 0xFD0D0005u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));  // not the 7000 ms time-out
+    // A request that makes text is sent as before.
+    EXPECT_EQ(client.Basic(8, {}), 8u);
+    ASSERT_TRUE(system.WaitCommands(1, 2000));
+    EXPECT_EQ(system.Commands(), (Texts {"dl1*t"}));
+}
+
 TEST_F(ParlLink, SilentSystemNeverHangsTheCaller)
 {
     system.SetSilent(true);
@@ -162,6 +225,20 @@ TEST(ParlDeviceSide, CommandTextBecomesOneRequestOnTheLineAndIsAnswered)
     EXPECT_EQ(requests[0][9], 1);  // product class
     EXPECT_EQ(std::vector<uint8_t>(requests[0].begin() + 16, requests[0].end()),
               (std::vector<uint8_t> {0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01}));
+    // A list longer than its room is refused whole: "X", nothing on the line.
+    std::string outputs;
+    for (int n = 1; n <= 3000; ++n)
+        outputs += (n == 1 ? "" : ",") + std::to_string(n);
+    for (const std::string& text : {"cl1i1o" + outputs + "t", std::string("cl1i1o1:3000t")}) {
+        std::vector<char> longReply(text.size() + 16);
+        uint32_t room = static_cast<uint32_t>(longReply.size());
+        EXPECT_TRUE(session.SendCommand(text.data(), static_cast<int32_t>(text.size()), longReply.data(), &room));
+        ASSERT_GT(room, 0u);
+        EXPECT_EQ(longReply[room - 1], 'X') << text.substr(0, 16);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(rig.node.Requests().size(), 1u);  // the first switch only
+
     // A node that does not answer: the command is answered "X".
     rig.node.SetMode(simnode::SimNode::Mode::Silent);
     session.SetReplyTimeout(200);

@@ -17,7 +17,11 @@ namespace {
 
 using C = NodeRequestCoder;
 
-bool SendFailed(uint32_t result) { return result == rc::BadValue || result == rc::CommunicationFailure; }
+// A send refused below (nothing to wait for): a bad value, no link, or a
+// request the link cannot carry.
+bool SendFailed(uint32_t result) {
+    return result == rc::BadValue || result == rc::CommunicationFailure || result == rc::UnsupportedOnCommLink;
+}
 
 // Index of a product decoder: set 0 -> 0, sets 64 to 78 -> 79 - set; else -1.
 int DecoderIndex(uint32_t commandSet) {

@@ -16,7 +16,11 @@ constexpr uint8_t kCoreService = 0x40;
 // What one request can carry behind its 17-byte head (basic request).
 constexpr uint32_t kMaxBasicData = 89 - 17;
 
-bool SendFailed(uint32_t result) { return result == rc::BadValue || result == rc::CommunicationFailure; }
+// A send refused below (nothing to wait for): a bad value, no link, or a
+// request the link cannot carry.
+bool SendFailed(uint32_t result) {
+    return result == rc::BadValue || result == rc::CommunicationFailure || result == rc::UnsupportedOnCommLink;
+}
 
 class RequestEnd {
 public:

@@ -3,12 +3,14 @@
 #include "RecordingEventHandler.h"
 #include "direct/IKynetCVDirectRequestDecoder.h"
 #include "direct/IKynetCVRequestHandler.h"
+#include "stack/core/tests/AnswerTimeout.h"
 #include "stack/diag/ResultCode.h"
 #include "stack/session/tests/PeerPackets.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace ky::test {
@@ -131,6 +133,66 @@ TEST_F(CorvaneSessionTest, LateReplyIsNotTakenForTheNextRequest) {
     EXPECT_EQ(read[0], 0);
 }
 
+
+// The node answers each request with one packet that names the request's
+// local address; it ends the request only when its protocol class and
+// service fit the request's (or it is the core protocol's error reply).
+TEST_F(CorvaneSessionTest, AnAnswerIsTakenOnlyWhenItsClassAndServiceFit) {
+    using Make = std::function<Bytes(uint32_t target)>;
+    const Make coreAck = [](uint32_t t) { return CoreAck(t); };
+    const Make coreError = [](uint32_t t) { return CoreReply(t, 2, 4); };
+    const Make coreInfo36 = [](uint32_t t) {
+        return CoreReply(t, 0, 36, Bytes{0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x11, 0x55});
+    };
+    const Make productAck = [](uint32_t t) { return ProductAck(t); };
+    const Make productError = [](uint32_t t) { return ProductReply(t, 2, 4); };
+    const Make productAckOfCoreService = [](uint32_t t) { return Header(kNode, kLibrary, 1, 0x40, 1, t); };
+    const Make coreAckOfProductService = [](uint32_t t) { return Header(kNode, kLibrary, 0, 0x20, 1, t); };
+    const Make coreReplyOfServiceAbove = [](uint32_t t) {
+        Bytes b = CoreReply(t, 0, 2);
+        b[10] = 0x42;
+        return b;
+    };
+    using Call = std::function<uint32_t(KynetCorvaneSession&)>;
+    const Call set = [](KynetCorvaneSession& s) {
+        const uint8_t v[1] = {0x55};
+        return s.TxSetSignalProcessingParameterRequest(0, 0, 1, 1, 1, 1, v);
+    };
+    const Call get = [](KynetCorvaneSession& s) {
+        uint8_t v[1] = {0};
+        return s.TxGetSignalProcessingParameterRequest(0, 0, 1, 1, 1, 1, v);
+    };
+    const Call ping = [](KynetCorvaneSession& s) { return s.TxPingRequest(); };
+    const struct {
+        const char* what;
+        Call call;
+        Make answer;
+        uint32_t result;
+    } cases[] = {
+        {"set, its acknowledgement", set, productAck, rc::Success},
+        {"set, its error reply", set, productError, 0x01020004u},
+        {"set, a core ping's acknowledgement", set, coreAck, rc::Timeout},
+        // A node refuses a request of a protocol it does not know with the
+        // core protocol's error reply.
+        {"set, a core error reply", set, coreError, 0x01020004u},
+        {"set, a core reply with information", set, [](uint32_t t) { return CoreReply(t, 0, 4); }, rc::Timeout},
+        {"set, a product acknowledgement of the core service", set, productAckOfCoreService, rc::Timeout},
+        {"get, a core reply with the awaited code", get, coreInfo36, rc::Timeout},
+        {"ping, its acknowledgement", ping, coreAck, rc::Success},
+        {"ping, its error reply", ping, coreError, 0x00020004u},
+        {"ping, a product acknowledgement", ping, productAck, rc::Timeout},
+        {"ping, a product error reply", ping, productError, rc::Timeout},
+        {"ping, a core acknowledgement of the product service", ping, coreAckOfProductService, rc::Timeout},
+        {"ping, a core reply of a service above the answers'", ping, coreReplyOfServiceAbove, rc::Timeout},
+    };
+    for (const auto& c : cases) {
+        KynetCorvaneSession session(kNode, 0, &manager);
+        session.SetReplyTimeout(c.result == rc::Timeout ? 150 : kAnswerTimeoutMs);
+        Answer([&](const Bytes& r) { return std::vector<Bytes>{c.answer(Target(r))}; });
+        EXPECT_EQ(c.call(session), c.result) << c.what;
+        ASSERT_TRUE(link.WaitIdle(kAnswerTimeoutMs)) << c.what;
+    }
+}
 TEST_F(CorvaneSessionTest, NodeRequestsOfTheFamily) {
     KynetCorvaneSession session(kNode, 0, &manager);
     session.SetReplyTimeout(300);

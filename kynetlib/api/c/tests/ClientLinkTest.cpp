@@ -1,0 +1,216 @@
+// Links that fail or misbehave, seen from outside: this program does not
+// link the library. It loads it with dlopen, resolves the exports by name
+// and drives them as a client would, against small scripted peers in
+// processes of their own (kynet_linepeer): a command-language system and a
+// modem on pseudo-terminals mapped as COM ports, and a TCP server that
+// accepts and never speaks. The library's debug trace is on (level 2, see
+// CMakeLists.txt) and lands in the test's drive root.
+#include "ClientLibrary.h"
+#include "SimNodeProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using client::ClientLibrary;
+using ky::simnode::SimNodeProcess;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr uint32_t kSuccess = 0xFF000000;
+constexpr uint32_t kTimeout = 0xFF028002;
+constexpr uint32_t kCommFailure = 0xFD0D0001;
+constexpr uint32_t kUnsupported = 0xFD0D0005;
+constexpr uint8_t kComPort = 48;
+
+ClientLibrary& Lib()
+{
+    static ClientLibrary library(KYNET_LIBRARY_FILE);
+    return library;
+}
+
+fs::path TempDir()
+{
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("kynet_client_link_" + std::to_string(::getpid()));
+        fs::remove_all(d);
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t CountLines(const std::vector<std::string>& lines, const std::string& start)
+{
+    size_t n = 0;
+    for (const std::string& line : lines)
+        n += line.rfind(start, 0) == 0;
+    return n;
+}
+
+size_t CountText(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The library's debug trace ("c:\kyDebug.txt" in the test's drive root).
+std::string DebugTrace()
+{
+    const char* drive = std::getenv("CORVANE_DRIVE_C");
+    return drive != nullptr ? ReadFile(fs::path(drive) / "kyDebug.txt") : "";
+}
+
+// A scripted peer on a pseudo-terminal (mapped as COM<kComPort>) or on TCP.
+struct Peer {
+    std::string log = (TempDir() / ("peer_" + std::to_string(++counter) + ".log")).string();
+    SimNodeProcess process;
+    static inline int counter = 0;
+
+    explicit Peer(std::vector<std::string> arguments) : process(KYNET_LINEPEER_PROGRAM, WithLog(arguments, log))
+    {
+        if (process.Kind() == "serial")
+            ::setenv(("CORVANE_COM" + std::to_string(kComPort)).c_str(), process.Where().c_str(), 1);
+    }
+    std::vector<std::string> Lines() const { return SimNodeProcess::ReadLines(log); }
+
+private:
+    static std::vector<std::string> WithLog(std::vector<std::string> arguments, const std::string& log)
+    {
+        arguments.push_back("--log");
+        arguments.push_back(log);
+        return arguments;
+    }
+};
+
+// A zone on the peer's COM port: driver type, and the number to dial.
+CVCommMethod OnComPort(uint32_t type, const char* number = "")
+{
+    CVCommMethod method{};
+    method.settingType = type;
+    method.baud = 9600;
+    method.utilityString = number;
+    method.keepLinkOpen = 1;
+    method.comID = kComPort;
+    return method;
+}
+
+// Each failed dial answer: one dial command, the Part's return code, the
+// modem's reason in the trace and as the caller's last system error.
+TEST(ClientModemZone, EachFailedCallDialsOnceAndNamesItsReason)
+{
+    const struct {
+        const char* answer;
+        int error;
+        const char* trace;
+    } cases[] = {
+        {"busy", EBUSY, "DialCall: call state 0x40, the modem answered BUSY"},
+        {"nodialtone", ENETDOWN, "DialCall: call state 0x4000, the modem answered NO DIALTONE"},
+        {"nocarrier", ECONNREFUSED, "DialCall: call state 0x4000, the modem answered NO CARRIER"},
+        {"noanswer", ETIMEDOUT, "DialCall: call state 0x4000, the modem answered NO ANSWER"},
+        {"error", EINVAL, "DialCall: call state 0x80, the modem answered ERROR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Peer modem({"--modem", c.answer});
+        CVCommMethod method = OnComPort(4, "5551234");
+        uint32_t handle = 0;
+        errno = 0;
+        EXPECT_EQ(Lib().CVInitZone(&method, nullptr, nullptr, &handle), kCommFailure);
+        const int error = errno;
+        EXPECT_EQ(error, c.error) << std::strerror(error);
+        const std::vector<std::string> lines = modem.Lines();
+        EXPECT_EQ(CountLines(lines, "at ATD"), 1u);
+        EXPECT_EQ(CountLines(lines, "at ATDT5551234"), 1u);
+        EXPECT_EQ(CountText(DebugTrace(), c.trace), 1u) << DebugTrace();
+    }
+}
+
+// A server that accepts the connection and never answers the
+// authentication: one connection, one wait for its first answer (30 s), not
+// a second connection and wait when the failed link is released.
+TEST(ClientTcpZone, ASilentServerCostsOneConnectionWait)
+{
+    Peer server({"--tcp"});
+    ASSERT_EQ(server.process.Kind(), "tcp");
+    CVAuthSettings auth{};
+    auth.settingType = 0;  // plain text
+    std::strncpy(auth.username, "operator", sizeof auth.username);
+    std::strncpy(auth.password, "secret", sizeof auth.password);
+    CVCommMethod method{};
+    method.settingType = 7;
+    method.utilityString = "127.0.0.1";
+    method.comID = static_cast<uint16_t>(std::stoi(server.process.Where()));
+    method.keepLinkOpen = 1;
+    method.authentication = &auth;
+    uint32_t handle = 0;
+    const auto start = Clock::now();
+    EXPECT_NE(Lib().CVInitZone(&method, nullptr, nullptr, &handle), kSuccess);
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(CountLines(server.Lines(), "accept"), 1u);
+    EXPECT_LT(took, std::chrono::seconds(55)) << "two connection waits of 30 s";
+}
+
+// A command-language system that leaves one command unanswered: the switch
+// after it, the status requests and an echo of a change made elsewhere each
+// reach the request they belong to.
+TEST(ClientCommandLanguageZone, ACommandLeftUnansweredCostsOnlyItsOwnCall)
+{
+    Peer system({"--parl"});
+    CVCommMethod method = OnComPort(3);
+    uint32_t zone = 0;
+    ASSERT_EQ(Lib().CVInitZone(&method, nullptr, nullptr, &zone), kSuccess);
+
+    ASSERT_TRUE(system.process.Command("silent 1"));
+    EXPECT_EQ(Lib().CVExecuteSwitch(&zone, 1, 0, 1), kTimeout);
+    for (uint16_t output = 2; output < 6; ++output)
+        EXPECT_EQ(Lib().CVExecuteSwitch(&zone, 1, output, output), kSuccess) << output;
+
+    ASSERT_TRUE(system.process.Command("answer SL1O4T ( 3 )"));
+    uint16_t source = 0xEEEE;
+    EXPECT_EQ(Lib().CVRequestStatus(&zone, 1, 3, &source), kSuccess);
+    EXPECT_EQ(source, 2);
+
+    // Another switch echoed while the status request waits: not its answer.
+    ASSERT_TRUE(system.process.Command("before SL1O6T CL1I5O9T"));
+    ASSERT_TRUE(system.process.Command("answer SL1O6T ( 8 )"));
+    source = 0xEEEE;
+    EXPECT_EQ(Lib().CVRequestStatus(&zone, 1, 5, &source), kSuccess);
+    EXPECT_EQ(source, 7);
+
+    // The language has no command for the available presets: refused at once.
+    uint16_t presets[8] = {};
+    uint16_t count = 8;
+    const auto start = Clock::now();
+    EXPECT_EQ(Lib().CVRequestAvailableLocalPresets(&zone, 1, presets, &count), kUnsupported);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3500)) << "waited for a reply time-out";
+
+    const std::vector<std::string> lines = system.Lines();
+    EXPECT_EQ(lines, (std::vector<std::string>{"command cl1i1o2t", "command cl1i3o3t", "command cl1i4o4t",
+                                               "command cl1i5o5t", "command cl1i6o6t", "command sl1o4t",
+                                               "command sl1o6t"}));
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+} // namespace

@@ -7,8 +7,11 @@
 // - a cheap call through JNI beside the same export called from C (resolved
 //   with dlsym in the library the VM loaded), alternately in every
 //   iteration: SetLibraryAddress (a new CVJReturnType) and
-//   CVTranslateReturnCode (a new string). Counters: jni_ns and c_ns (medians
-//   per call), over_c_ns = their difference, ratio = jni / c.
+//   CVTranslateReturnCode (a new string). CheapCallOverC_* call the native
+//   method from C through JNI, each call entering the VM;
+//   CheapCallFromJava_* run a loop of calls in Java code (CheapCalls.java),
+//   entered once per batch, as a Java client calls. Counters: jni_ns and
+//   c_ns (medians per call), over_c_ns = their difference, ratio = jni / c.
 #include "BenchRun.h"
 #include "InProcessJvm.h"
 #include "NodeFileWriter.h"
@@ -31,7 +34,8 @@ constexpr int kNodes = 1000;
 
 JNIEnv* Env(benchmark::State& state)
 {
-    InProcessJvm& jvm = InProcessJvm::Start(KYNETLIB_JAR, KYNET_LIBRARY_FOLDER, false);
+    InProcessJvm& jvm =
+        InProcessJvm::Start(std::string(KYNETLIB_JAR) + ":" + CHEAP_CALLS_JAR, KYNET_LIBRARY_FOLDER, false);
     if (jvm.Failed()) {
         state.SkipWithError(jvm.Failure().c_str());
         return nullptr;
@@ -169,27 +173,28 @@ void* Export(const char* name)
     return library != nullptr ? ::dlsym(library, name) : nullptr;
 }
 
-// Batches of 100 calls, JNI then C, timed as one each (a single call is
-// shorter than the clock's own cost); an iteration's time is its JNI batch.
+// Batches of calls, JNI then C, timed as one each (a single call is shorter
+// than the clock's own cost); an iteration's time is its JNI batch. jniBatch
+// makes `batch` calls through JNI (false when one failed), c one C call.
 constexpr int kBatch = 100;
+constexpr int kJavaBatch = 1000;
 
-template <typename JniCall, typename CCall>
-void AgainstC(benchmark::State& state, JniCall jni, CCall c)
+template <typename JniBatch, typename CCall>
+void AgainstC(benchmark::State& state, int batch, JniBatch jniBatch, CCall c)
 {
     using Clock = std::chrono::steady_clock;
     std::vector<double> jniNs;
     std::vector<double> cNs;
     for (auto _ : state) {
         const auto start = Clock::now();
-        for (int i = 0; i < kBatch; ++i)
-            if (!jni())
-                return;
+        if (!jniBatch())
+            return;
         const auto middle = Clock::now();
-        for (int i = 0; i < kBatch; ++i)
+        for (int i = 0; i < batch; ++i)
             c();
         const auto end = Clock::now();
-        jniNs.push_back(std::chrono::duration<double, std::nano>(middle - start).count() / kBatch);
-        cNs.push_back(std::chrono::duration<double, std::nano>(end - middle).count() / kBatch);
+        jniNs.push_back(std::chrono::duration<double, std::nano>(middle - start).count() / batch);
+        cNs.push_back(std::chrono::duration<double, std::nano>(end - middle).count() / batch);
         state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
     }
     const double jniMedian = benchrun::Median(jniNs);
@@ -200,21 +205,51 @@ void AgainstC(benchmark::State& state, JniCall jni, CCall c)
     state.counters["ratio"] = cMedian > 0 ? jniMedian / cMedian : 0.0;
 }
 
+// `batch` calls of one, each through JNI from C.
+template <typename JniCall>
+auto EachFromC(JniCall call)
+{
+    return [call] {
+        for (int i = 0; i < kBatch; ++i)
+            if (!call())
+                return false;
+        return true;
+    };
+}
+
+constexpr jint kAddress = 0x00FFDFFA;
+
+using SetAddressExport = uint32_t (*)(uint32_t);
+using TranslateExport = void (*)(uint32_t, char*, uint16_t);
+
+// The C export SetLibraryAddress after a first call through JNI succeeded;
+// null with the benchmark skipped otherwise.
+SetAddressExport PrepareSetAddress(benchmark::State& state, JNIEnv* env, jclass init, jmethodID method)
+{
+    auto* setAddress = reinterpret_cast<SetAddressExport>(Export("SetLibraryAddress"));
+    if (setAddress == nullptr) {
+        state.SkipWithError("no SetLibraryAddress export");
+        return nullptr;
+    }
+    if (Code(env, env->CallStaticObjectMethod(init, method, kAddress)) != kSuccess) {
+        state.SkipWithError("SetLibraryAddress did not succeed");
+        return nullptr;
+    }
+    return setAddress;
+}
+
 void BM_CheapCallOverC_SetLibraryAddress(benchmark::State& state)
 {
     JNIEnv* env = Env(state);
     if (env == nullptr) return;
-    constexpr jint kAddress = 0x00FFDFFA;
     const auto [init, method] = FindStatic(state, env, "com/corvane/network/kynetlib/CVInitJPI", "SetLibraryAddress",
                                            "(I)Lcom/corvane/network/CVJReturnType;");
     if (method == nullptr) return;
-    auto* setAddress = reinterpret_cast<uint32_t (*)(uint32_t)>(Export("SetLibraryAddress"));
-    if (setAddress == nullptr) return state.SkipWithError("no SetLibraryAddress export");
-    if (Code(env, env->CallStaticObjectMethod(init, method, kAddress)) != kSuccess)
-        return state.SkipWithError("SetLibraryAddress did not succeed");
+    SetAddressExport setAddress = PrepareSetAddress(state, env, init, method);
+    if (setAddress == nullptr) return;
     AgainstC(
-        state,
-        [&] {
+        state, kBatch,
+        EachFromC([&] {
             jobject result = env->CallStaticObjectMethod(init, method, kAddress);
             if (result == nullptr) {
                 Failed(state, env, "SetLibraryAddress");
@@ -222,7 +257,7 @@ void BM_CheapCallOverC_SetLibraryAddress(benchmark::State& state)
             }
             env->DeleteLocalRef(result);
             return true;
-        },
+        }),
         [&] { benchmark::DoNotOptimize(setAddress(static_cast<uint32_t>(kAddress))); });
     env->DeleteLocalRef(init);
 }
@@ -235,12 +270,12 @@ void BM_CheapCallOverC_TranslateReturnCode(benchmark::State& state)
     const auto [translate, method] =
         FindStatic(state, env, kTranslateClass, "CVTranslateReturnCode", "(I)Ljava/lang/String;");
     if (method == nullptr) return;
-    auto* name = reinterpret_cast<void (*)(uint32_t, char*, uint16_t)>(Export("CVTranslateReturnType"));
+    auto* name = reinterpret_cast<TranslateExport>(Export("CVTranslateReturnType"));
     if (name == nullptr) return state.SkipWithError("no CVTranslateReturnType export");
     char text[256];
     AgainstC(
-        state,
-        [&] {
+        state, kBatch,
+        EachFromC([&] {
             auto result = static_cast<jstring>(env->CallStaticObjectMethod(translate, method, kBadValue));
             if (result == nullptr) {
                 Failed(state, env, "CVTranslateReturnCode");
@@ -248,7 +283,7 @@ void BM_CheapCallOverC_TranslateReturnCode(benchmark::State& state)
             }
             env->DeleteLocalRef(result);
             return true;
-        },
+        }),
         [&] {
             name(static_cast<uint32_t>(kBadValue), text, static_cast<uint16_t>(sizeof text));
             benchmark::DoNotOptimize(text);
@@ -256,6 +291,64 @@ void BM_CheapCallOverC_TranslateReturnCode(benchmark::State& state)
     env->DeleteLocalRef(translate);
 }
 BENCHMARK(BM_CheapCallOverC_TranslateReturnCode)->UseManualTime()->Unit(benchmark::kNanosecond);
+
+constexpr const char* kCheapCallsClass = "CheapCalls";
+
+void BM_CheapCallFromJava_SetLibraryAddress(benchmark::State& state)
+{
+    JNIEnv* env = Env(state);
+    if (env == nullptr) return;
+    const auto [init, method] = FindStatic(state, env, "com/corvane/network/kynetlib/CVInitJPI", "SetLibraryAddress",
+                                           "(I)Lcom/corvane/network/CVJReturnType;");
+    if (method == nullptr) return;
+    const auto [loops, loop] = FindStatic(state, env, kCheapCallsClass, "setLibraryAddress", "(II)I");
+    if (loop == nullptr) return;
+    SetAddressExport setAddress = PrepareSetAddress(state, env, init, method);
+    if (setAddress == nullptr) return;
+    AgainstC(
+        state, kJavaBatch,
+        [&] {
+            const jint failed = env->CallStaticIntMethod(loops, loop, kAddress, kJavaBatch);
+            if (Failed(state, env, "CheapCalls.setLibraryAddress")) return false;
+            if (failed != 0) {
+                state.SkipWithError("SetLibraryAddress did not succeed");
+                return false;
+            }
+            return true;
+        },
+        [&] { benchmark::DoNotOptimize(setAddress(static_cast<uint32_t>(kAddress))); });
+    env->DeleteLocalRef(init);
+    env->DeleteLocalRef(loops);
+}
+BENCHMARK(BM_CheapCallFromJava_SetLibraryAddress)->UseManualTime()->Unit(benchmark::kNanosecond);
+
+void BM_CheapCallFromJava_TranslateReturnCode(benchmark::State& state)
+{
+    JNIEnv* env = Env(state);
+    if (env == nullptr) return;
+    const auto [loops, loop] = FindStatic(state, env, kCheapCallsClass, "translateReturnCode", "(II)I");
+    if (loop == nullptr) return;
+    auto* name = reinterpret_cast<TranslateExport>(Export("CVTranslateReturnType"));
+    if (name == nullptr) return state.SkipWithError("no CVTranslateReturnType export");
+    char text[256];
+    AgainstC(
+        state, kJavaBatch,
+        [&] {
+            const jint length = env->CallStaticIntMethod(loops, loop, kBadValue, kJavaBatch);
+            if (Failed(state, env, "CheapCalls.translateReturnCode")) return false;
+            if (length <= 0) {
+                state.SkipWithError("CVTranslateReturnCode gave no names");
+                return false;
+            }
+            return true;
+        },
+        [&] {
+            name(static_cast<uint32_t>(kBadValue), text, static_cast<uint16_t>(sizeof text));
+            benchmark::DoNotOptimize(text);
+        });
+    env->DeleteLocalRef(loops);
+}
+BENCHMARK(BM_CheapCallFromJava_TranslateReturnCode)->UseManualTime()->Unit(benchmark::kNanosecond);
 
 } // namespace
 

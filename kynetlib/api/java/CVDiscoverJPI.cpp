@@ -26,11 +26,11 @@ bool IsEmpty(const CVNode& node)
     return std::memcmp(&node, &empty, sizeof node) == 0;
 }
 
-bool SetStringMember(JNIEnv* env, jobject object, const char* name, const char* text, size_t room)
+bool SetStringMember(JNIEnv* env, jobject object, Member member, const char* text, size_t room)
 {
     jstring value = NewLatin1String(env, text, room);
     if (value == nullptr) return false;
-    const bool ok = CallVoidString(env, object, name, value);
+    const bool ok = CallVoidString(env, object, member, value);
     env->DeleteLocalRef(value);
     return ok;
 }
@@ -38,12 +38,12 @@ bool SetStringMember(JNIEnv* env, jobject object, const char* name, const char* 
 // The setters of a CVJNode in their documented order.
 bool FillNode(JNIEnv* env, jobject object, const CVNode& node)
 {
-    return CallVoidInt(env, object, "SetProductType", static_cast<jint>(node.productType)) &&
-           CallVoidInt(env, object, "SetKynetID", static_cast<jint>(node.address)) &&
-           CallVoidInt(env, object, "SetProductQualifier", static_cast<jint>(node.qualifier)) &&
-           SetStringMember(env, object, "SetName", node.name, sizeof node.name) &&
-           SetStringMember(env, object, "SetDescription", node.description, sizeof node.description) &&
-           SetStringMember(env, object, "SetVersion", node.version, sizeof node.version);
+    return CallVoidInt(env, object, Member::NodeSetProductType, static_cast<jint>(node.productType)) &&
+           CallVoidInt(env, object, Member::NodeSetKynetID, static_cast<jint>(node.address)) &&
+           CallVoidInt(env, object, Member::NodeSetProductQualifier, static_cast<jint>(node.qualifier)) &&
+           SetStringMember(env, object, Member::NodeSetName, node.name, sizeof node.name) &&
+           SetStringMember(env, object, Member::NodeSetDescription, node.description, sizeof node.description) &&
+           SetStringMember(env, object, Member::NodeSetVersion, node.version, sizeof node.version);
 }
 
 // Text rows of N bytes, one per element of texts (at most 65535): the rows
@@ -92,29 +92,29 @@ jint U16(uint32_t value) { return static_cast<jint>(static_cast<uint16_t>(value)
 
 bool FillMatrix(JNIEnv* env, jobject object, const CVVirtualMatrix& vm)
 {
-    return CallVoidInt(env, object, "SetNumber", U16(vm.number)) &&
-           CallVoidInt(env, object, "SetNumSources", U16(vm.sources)) &&
-           CallVoidInt(env, object, "SetNumDestinations", U16(vm.destinations)) &&
-           CallVoidInt(env, object, "SetNumPresets", U16(vm.localPresets)) &&
-           SetStringMember(env, object, "SetName", vm.name, sizeof vm.name) &&
-           SetStringMember(env, object, "SetDescription", vm.description, sizeof vm.description);
+    return CallVoidInt(env, object, Member::MatrixSetNumber, U16(vm.number)) &&
+           CallVoidInt(env, object, Member::MatrixSetNumSources, U16(vm.sources)) &&
+           CallVoidInt(env, object, Member::MatrixSetNumDestinations, U16(vm.destinations)) &&
+           CallVoidInt(env, object, Member::MatrixSetNumPresets, U16(vm.localPresets)) &&
+           SetStringMember(env, object, Member::MatrixSetName, vm.name, sizeof vm.name) &&
+           SetStringMember(env, object, Member::MatrixSetDescription, vm.description, sizeof vm.description);
 }
 
 bool FillPreset(JNIEnv* env, jobject object, const CVLocalPreset& lp)
 {
-    return CallVoidInt(env, object, "SetNumber", U16(lp.number)) &&
-           CallVoidInt(env, object, "SetNumberSwitches", U16(lp.switchCount)) &&
-           SetStringMember(env, object, "SetName", lp.name, sizeof lp.name) &&
-           SetStringMember(env, object, "SetDescription", lp.description, sizeof lp.description);
+    return CallVoidInt(env, object, Member::PresetSetNumber, U16(lp.number)) &&
+           CallVoidInt(env, object, Member::PresetSetNumberSwitches, U16(lp.switchCount)) &&
+           SetStringMember(env, object, Member::PresetSetName, lp.name, sizeof lp.name) &&
+           SetStringMember(env, object, Member::PresetSetDescription, lp.description, sizeof lp.description);
 }
 
 bool FillChannel(JNIEnv* env, jobject object, const CVVirtualChannel& vc)
 {
     // Channel numbers are 16 bits wide; the record's upper bits are not part of it.
-    return CallVoidInt(env, object, "SetChannelNumber", U16(vc.number)) &&
-           CallVoidInt(env, object, "SetChannelType", static_cast<jint>(vc.direction)) &&
-           SetStringMember(env, object, "SetName", vc.name, sizeof vc.name) &&
-           SetStringMember(env, object, "SetDescription", vc.description, sizeof vc.description);
+    return CallVoidInt(env, object, Member::ChannelSetChannelNumber, U16(vc.number)) &&
+           CallVoidInt(env, object, Member::ChannelSetChannelType, static_cast<jint>(vc.direction)) &&
+           SetStringMember(env, object, Member::ChannelSetName, vc.name, sizeof vc.name) &&
+           SetStringMember(env, object, Member::ChannelSetDescription, vc.description, sizeof vc.description);
 }
 
 // One record per element of objects (at most 65535); call(records, count)

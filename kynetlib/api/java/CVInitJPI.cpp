@@ -43,21 +43,21 @@ void CopyField(char (&field)[N], const std::string& text)
 // object leaves record->method unused (the caller passes a null method).
 bool ReadCommMethod(JNIEnv* env, jobject object, CommMethodRecord& record)
 {
-    const auto baud = CallInt(env, object, "GetBaud");
+    const auto baud = CallInt(env, object, Member::CommGetBaud);
     if (!baud) return false;
-    const auto commID = CallInt(env, object, "GetCommID");
+    const auto commID = CallInt(env, object, Member::CommGetCommID);
     if (!commID) return false;
-    const auto keep = CallBoolean(env, object, "GetKeepLinkOpen");
+    const auto keep = CallBoolean(env, object, Member::CommGetKeepLinkOpen);
     if (!keep) return false;
-    const auto type = CallInt(env, object, "GetCommSettingType");
+    const auto type = CallInt(env, object, Member::CommGetCommSettingType);
     if (!type) return false;
-    auto utilityText = CallText(env, object, "GetUtilityString");
+    auto utilityText = CallText(env, object, Member::CommGetUtilityString);
     if (!utilityText) return false;
-    const auto authType = CallInt(env, object, "GetAuthenticationType");
+    const auto authType = CallInt(env, object, Member::CommGetAuthenticationType);
     if (!authType) return false;
-    const auto userText = CallText(env, object, "GetUserName");
+    const auto userText = CallText(env, object, Member::CommGetUserName);
     if (!userText) return false;
-    const auto passwordText = CallText(env, object, "GetPassword");
+    const auto passwordText = CallText(env, object, Member::CommGetPassword);
     if (!passwordText) return false;
 
     record.utility = std::move(*utilityText);
@@ -80,9 +80,9 @@ struct LsmRecord {
 
 bool ReadLsm(JNIEnv* env, jobject object, LsmRecord& record)
 {
-    const auto text = CallText(env, object, "GetLSMFilepath");
+    const auto text = CallText(env, object, Member::LsmGetLSMFilepath);
     if (!text) return false;
-    const auto always = CallBoolean(env, object, "GetAlwaysDiscover");
+    const auto always = CallBoolean(env, object, Member::LsmGetAlwaysDiscover);
     if (!always) return false;
     record.path = text->bytes;
     record.lsm.lsmFilepath = text->isNull ? nullptr : record.path.data();
@@ -106,11 +106,11 @@ struct LogRecord {
 // Success when the record was built.
 std::optional<uint32_t> ReadLogs(JNIEnv* env, jobject object, LogRecord& record)
 {
-    const auto paths = CallObject(env, object, "GetLogPaths", "()[Ljava/lang/String;");
+    const auto paths = CallObject(env, object, Member::LogGetLogPaths);
     if (!paths) return std::nullopt;
-    const auto types = CallObject(env, object, "GetLogTypes", "()[I");
+    const auto types = CallObject(env, object, Member::LogGetLogTypes);
     if (!types) return std::nullopt;
-    const auto points = CallObject(env, object, "GetInterceptionPoints", "()[I");
+    const auto points = CallObject(env, object, Member::LogGetInterceptionPoints);
     if (!points) return std::nullopt;
     auto pathArray = static_cast<jobjectArray>(*paths);
     const size_t count = static_cast<size_t>(Length(env, pathArray));
@@ -149,8 +149,6 @@ std::optional<uint32_t> ReadLogs(JNIEnv* env, jobject object, LogRecord& record)
     return kSuccess;
 }
 
-constexpr const char* kMonitorSignature = "()Lcom/corvane/network/monitors/CVMonitor;";
-
 // Serves the model descriptor's monitor by a bridge registered with the new
 // zone's model. The code for SetRegistrationResult, or nothing when a Java
 // exception is pending. A bridge that is not kept is left in `bridge` for
@@ -158,10 +156,10 @@ constexpr const char* kMonitorSignature = "()Lcom/corvane/network/monitors/CVMon
 std::optional<uint32_t> RegisterModelBridge(JNIEnv* env, jobject descriptor, uint32_t handle,
                                             std::unique_ptr<JPIAsyncUpdateBridge>& bridge)
 {
-    const auto monitor = CallObject(env, descriptor, "GetCallback", kMonitorSignature);
+    const auto monitor = CallObject(env, descriptor, Member::LsmGetCallback);
     if (!monitor) return std::nullopt;
     if (*monitor == nullptr) return kInvalidMonitorParameter;
-    const auto id = CallInt(env, *monitor, "GetID");
+    const auto id = CallInt(env, *monitor, Member::MonitorGetID);
     if (!id) return std::nullopt;
     try {
         ky::ZoneRegistry& registry = ky::ZoneRegistry::Instance();
@@ -196,10 +194,10 @@ std::optional<uint32_t> RegisterModelBridge(JNIEnv* env, jobject descriptor, uin
 // another zone, still alive, is left alone).
 bool RemoveModelBridge(JNIEnv* env, jobject descriptor, uint32_t handle)
 {
-    const auto monitor = CallObject(env, descriptor, "GetCallback", kMonitorSignature);
+    const auto monitor = CallObject(env, descriptor, Member::LsmGetCallback);
     if (!monitor) return false;
     if (*monitor == nullptr) return true;
-    const auto id = CallInt(env, *monitor, "GetID");
+    const auto id = CallInt(env, *monitor, Member::MonitorGetID);
     env->DeleteLocalRef(*monitor);
     if (!id) return false;
     std::optional<JPIBridgeEntry> entry;  // deleted after the lock is released
@@ -252,7 +250,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVZoneInit
 {
     return Wrap(env, [&]() -> std::optional<uint32_t> {
         if (zone == nullptr) return kBadValue;
-        const auto commObject = CallObject(env, zone, "GetCommMethod", "()Lcom/corvane/network/kynetlib/CVJCommMethod;");
+        const auto commObject = CallObject(env, zone, Member::ZoneGetCommMethod);
         if (!commObject) return std::nullopt;
         CommMethodRecord comm;
         const bool haveComm = *commObject != nullptr;
@@ -263,7 +261,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVZoneInit
         // The password stays out of the trace.
         Ky_Debug(2, "CVAuthSettings->password = %s\n", "********");
 
-        const auto lsmObject = CallObject(env, zone, "GetLSMDescriptor", "()Lcom/corvane/network/kynetlib/LSMDescriptor;");
+        const auto lsmObject = CallObject(env, zone, Member::ZoneGetLSMDescriptor);
         if (!lsmObject) return std::nullopt;
         LsmRecord lsm;
         if (*lsmObject != nullptr) {
@@ -271,7 +269,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVZoneInit
             Ky_Debug(2, "Set the callback to null in the LSM workaround\n");
         }
 
-        const auto logObject = CallObject(env, zone, "GetLogDescriptor", "()Lcom/corvane/network/kynetlib/LogDescriptor;");
+        const auto logObject = CallObject(env, zone, Member::ZoneGetLogDescriptor);
         if (!logObject) return std::nullopt;
         LogRecord logs;
         if (*logObject != nullptr) {
@@ -300,11 +298,11 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVZoneInit
                                                           : lsm.lsm.result;
             bridge.reset();
             if (!registration) return std::nullopt;
-            if (!CallVoidInt(env, *lsmObject, "SetRegistrationResult", static_cast<jint>(*registration)))
+            if (!CallVoidInt(env, *lsmObject, Member::LsmSetRegistrationResult, static_cast<jint>(*registration)))
                 return std::nullopt;
         }
 
-        if (!CallVoidInt(env, zone, "SetZoneID", static_cast<jint>(handle))) return std::nullopt;
+        if (!CallVoidInt(env, zone, Member::ZoneSetZoneID, static_cast<jint>(handle))) return std::nullopt;
         Ky_Debug(2, "passing back the generated Zone handle of %d\n", static_cast<int>(handle));
         if (*logObject != nullptr) {
             for (size_t i = 0; i < logs.paths.size(); ++i) {
@@ -312,10 +310,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVZoneInit
                 if (path == nullptr) return std::nullopt;
                 // A log the failed creation never reached carries the creation's code.
                 const uint32_t code = logs.results[i] != 0 ? logs.results[i] : result;
-                jmethodID set = nullptr;
-                jclass type = env->GetObjectClass(*logObject);
-                if (type != nullptr) set = env->GetMethodID(type, "SetResultForLog", "(Ljava/lang/String;I)V");
-                if (type != nullptr) env->DeleteLocalRef(type);
+                jmethodID set = JpiMembers::Method(env, *logObject, Member::LogSetResultForLog);
                 if (set == nullptr) return std::nullopt;
                 env->CallVoidMethod(*logObject, set, path, static_cast<jint>(code));
                 env->DeleteLocalRef(path);
@@ -336,7 +331,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVCommDest
         if (!handle) return std::nullopt;
         const uint32_t resolved = ResolveZone(ZonePointer(*handle));
         const uint32_t result = CVCommDestroy(ZonePointer(*handle));
-        const auto lsmObject = CallObject(env, zone, "GetLSMDescriptor", "()Lcom/corvane/network/kynetlib/LSMDescriptor;");
+        const auto lsmObject = CallObject(env, zone, Member::ZoneGetLSMDescriptor);
         if (!lsmObject) return std::nullopt;
         if (*lsmObject != nullptr && !RemoveModelBridge(env, *lsmObject, resolved != 0 ? resolved : *handle))
             return std::nullopt;

@@ -22,7 +22,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVMonitorJPI_CVRegis
         if (monitor == nullptr) return kInvalidMonitorParameter;
         auto handle = ZoneHandle(env, zone);
         if (!handle) return std::nullopt;
-        const auto id = CallInt(env, monitor, "GetID");
+        const auto id = CallInt(env, monitor, Member::MonitorGetID);
         if (!id) return std::nullopt;
         // Declared before the lock: a bridge that is not kept is deleted
         // after the lock is released.
@@ -58,7 +58,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVMonitorJPI_CVRemov
         if (zone == nullptr) return kBadValue;
         if (monitor == nullptr) return kInvalidMonitorParameter;
         if (!ZoneHandle(env, zone)) return std::nullopt;
-        const auto id = CallInt(env, monitor, "GetID");
+        const auto id = CallInt(env, monitor, Member::MonitorGetID);
         if (!id) return std::nullopt;
         std::optional<JPIBridgeEntry> entry;  // its bridge is deleted after the lock is released
         try {

@@ -7,65 +7,46 @@ namespace jpi {
 
 bool Pending(JNIEnv* env) { return env->ExceptionCheck() == JNI_TRUE; }
 
-jobject NewReturnType(JNIEnv* env, uint32_t code)
-{
-    jclass type = env->FindClass(kReturnTypeClass);
-    if (type == nullptr) return nullptr;
-    jmethodID constructor = env->GetMethodID(type, "<init>", "(I)V");
-    jobject result = constructor != nullptr ? env->NewObject(type, constructor, static_cast<jint>(code)) : nullptr;
-    env->DeleteLocalRef(type);
-    return result;
-}
+jobject NewReturnType(JNIEnv* env, uint32_t code) { return JpiMembers::NewReturnType(env, static_cast<jint>(code)); }
 
-namespace {
-jmethodID Method(JNIEnv* env, jobject object, const char* name, const char* signature)
+std::optional<jint> CallInt(JNIEnv* env, jobject object, Member member)
 {
-    jclass type = env->GetObjectClass(object);
-    if (type == nullptr) return nullptr;
-    jmethodID method = env->GetMethodID(type, name, signature);
-    env->DeleteLocalRef(type);
-    return method;
-}
-} // namespace
-
-std::optional<jint> CallInt(JNIEnv* env, jobject object, const char* name)
-{
-    jmethodID method = Method(env, object, name, "()I");
+    jmethodID method = JpiMembers::Method(env, object, member);
     if (method == nullptr) return std::nullopt;
     const jint value = env->CallIntMethod(object, method);
     if (Pending(env)) return std::nullopt;
     return value;
 }
 
-std::optional<bool> CallBoolean(JNIEnv* env, jobject object, const char* name)
+std::optional<bool> CallBoolean(JNIEnv* env, jobject object, Member member)
 {
-    jmethodID method = Method(env, object, name, "()Z");
+    jmethodID method = JpiMembers::Method(env, object, member);
     if (method == nullptr) return std::nullopt;
     const jboolean value = env->CallBooleanMethod(object, method);
     if (Pending(env)) return std::nullopt;
     return value == 1;
 }
 
-std::optional<jobject> CallObject(JNIEnv* env, jobject object, const char* name, const char* signature)
+std::optional<jobject> CallObject(JNIEnv* env, jobject object, Member member)
 {
-    jmethodID method = Method(env, object, name, signature);
+    jmethodID method = JpiMembers::Method(env, object, member);
     if (method == nullptr) return std::nullopt;
     jobject value = env->CallObjectMethod(object, method);
     if (Pending(env)) return std::nullopt;
     return value;
 }
 
-bool CallVoidInt(JNIEnv* env, jobject object, const char* name, jint value)
+bool CallVoidInt(JNIEnv* env, jobject object, Member member, jint value)
 {
-    jmethodID method = Method(env, object, name, "(I)V");
+    jmethodID method = JpiMembers::Method(env, object, member);
     if (method == nullptr) return false;
     env->CallVoidMethod(object, method, value);
     return !Pending(env);
 }
 
-bool CallVoidString(JNIEnv* env, jobject object, const char* name, jstring value)
+bool CallVoidString(JNIEnv* env, jobject object, Member member, jstring value)
 {
-    jmethodID method = Method(env, object, name, "(Ljava/lang/String;)V");
+    jmethodID method = JpiMembers::Method(env, object, member);
     if (method == nullptr) return false;
     env->CallVoidMethod(object, method, value);
     return !Pending(env);
@@ -73,7 +54,7 @@ bool CallVoidString(JNIEnv* env, jobject object, const char* name, jstring value
 
 std::optional<uint32_t> ZoneHandle(JNIEnv* env, jobject zone)
 {
-    const auto id = CallInt(env, zone, "GetZoneID");
+    const auto id = CallInt(env, zone, Member::ZoneGetZoneID);
     if (!id) return std::nullopt;
     return static_cast<uint32_t>(*id);
 }
@@ -90,9 +71,9 @@ std::optional<JavaText> ReadText(JNIEnv* env, jstring text)
     return result;
 }
 
-std::optional<JavaText> CallText(JNIEnv* env, jobject object, const char* name)
+std::optional<JavaText> CallText(JNIEnv* env, jobject object, Member member)
 {
-    const auto value = CallObject(env, object, name, "()Ljava/lang/String;");
+    const auto value = CallObject(env, object, member);
     if (!value) return std::nullopt;
     auto text = ReadText(env, static_cast<jstring>(*value));
     env->DeleteLocalRef(*value);
@@ -102,9 +83,16 @@ std::optional<JavaText> CallText(JNIEnv* env, jobject object, const char* name)
 jstring NewLatin1String(JNIEnv* env, const char* text, size_t max)
 {
     const size_t length = text != nullptr ? strnlen(text, max) : 0;
-    std::vector<jchar> units(length);
+    // Room on the stack for the usual texts (names, descriptions, return-code names).
+    jchar shortUnits[256];
+    std::vector<jchar> longUnits;
+    jchar* units = shortUnits;
+    if (length > sizeof shortUnits / sizeof shortUnits[0]) {
+        longUnits.resize(length);
+        units = longUnits.data();
+    }
     for (size_t i = 0; i < length; ++i) units[i] = static_cast<unsigned char>(text[i]);
-    return env->NewString(units.data(), static_cast<jsize>(length));
+    return env->NewString(units, static_cast<jsize>(length));
 }
 
 jsize Length(JNIEnv* env, jarray array) { return array != nullptr ? env->GetArrayLength(array) : 0; }

@@ -7,6 +7,8 @@
 // checked; when one fails with a Java exception pending, the helper returns
 // false (or null) at once and the wrapper returns null to Java, leaving the
 // exception for the caller. No C++ exception leaves a native method.
+#include "JpiMembers.h"
+
 #include <jni.h>
 
 #include <cstddef>
@@ -83,14 +85,14 @@ jobject ZoneCall(JNIEnv* env, jobject zone, Body&& body)
     });
 }
 
-// Object method calls by name on the object's own class; each returns false
-// (or nothing) with the exception pending when a lookup or the call fails.
-std::optional<jint> CallInt(JNIEnv* env, jobject object, const char* name);
-std::optional<bool> CallBoolean(JNIEnv* env, jobject object, const char* name);
+// Calls of a member (JpiMembers.h) on an object; each returns false (or
+// nothing) with the exception pending when a lookup or the call fails.
+std::optional<jint> CallInt(JNIEnv* env, jobject object, Member member);
+std::optional<bool> CallBoolean(JNIEnv* env, jobject object, Member member);
 // The object result (may be null), as a local reference.
-std::optional<jobject> CallObject(JNIEnv* env, jobject object, const char* name, const char* signature);
-bool CallVoidInt(JNIEnv* env, jobject object, const char* name, jint value);
-bool CallVoidString(JNIEnv* env, jobject object, const char* name, jstring value);
+std::optional<jobject> CallObject(JNIEnv* env, jobject object, Member member);
+bool CallVoidInt(JNIEnv* env, jobject object, Member member, jint value);
+bool CallVoidString(JNIEnv* env, jobject object, Member member, jstring value);
 
 
 // A Java string as the bytes of its modified UTF-8 (a null string gives
@@ -101,8 +103,8 @@ struct JavaText {
     const char* CStr() const { return isNull ? nullptr : bytes.c_str(); }
 };
 std::optional<JavaText> ReadText(JNIEnv* env, jstring text);
-// The result of the object's String getter of that name, read by ReadText.
-std::optional<JavaText> CallText(JNIEnv* env, jobject object, const char* name);
+// The result of the object's String getter, read by ReadText.
+std::optional<JavaText> CallText(JNIEnv* env, jobject object, Member member);
 
 // A Java string of at most max bytes of text (cut at the first NUL), each
 // byte one character (Latin-1): bytes from the C side are never handed to

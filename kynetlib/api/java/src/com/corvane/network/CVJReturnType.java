@@ -2,6 +2,7 @@ package com.corvane.network;
 
 /** The 32-bit return code of a native method of the KynetLib Java interface (0xFF000000 is success). */
 public class CVJReturnType {
+    // The library sets this field directly on a new object (keep its name and type).
     private final int returnCode;
 
     public CVJReturnType(int returnCode) { this.returnCode = returnCode; }

@@ -2,13 +2,13 @@
 #include "system/System.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <exception>
 #include <iostream>
 
 #include "modules/Utility.h"
+#include "text/TextCase.h"
 
 namespace corvane {
 namespace {
@@ -16,12 +16,6 @@ namespace {
 // Links without credentials of their own log in with these.
 constexpr char kDefaultUser[] = "yuj qrrf";
 constexpr char kDefaultPassword[] = "elm dew";
-
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool SameZoneSettings(const CVCommMethod& a, const CVCommMethod& b) {
     return a.settingType == b.settingType && a.utilityString == b.utilityString && a.comID == b.comID &&
@@ -273,7 +267,7 @@ void System::ShowMessage(const std::string& text) {
 }
 
 bool System::SetLogFilePath(const std::string& path, bool overwriteExisting, const std::string& extension) {
-    if (!SameTextIgnoringCase(extension, ".acp")) {
+    if (!plat::EqualsNoCase(extension, ".acp")) {
         ShowMessage("Only .acp logging extensions supported.");
         KeepReturnCode(kynet::kFileOpenFailed);
         return false;

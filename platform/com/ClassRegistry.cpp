@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "error/ProgramError.h"
+#include "text/TextCase.h"
 
 namespace plat {
 
@@ -17,10 +18,7 @@ ClassRegistry& ClassRegistry::Instance() {
 }
 
 std::string ClassRegistry::Key(const std::string& className) {
-    std::string key;
-    key.reserve(className.size());
-    for (char c : className) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return key;
+    return Lower(className);
 }
 
 void ClassRegistry::Register(const std::string& className, ClassRegistration registration) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "error/ProgramError.h"
+#include "text/TextCase.h"
 
 namespace plat {
 namespace {
@@ -112,8 +113,7 @@ int32_t ComValue::AsLong() const {
 bool ComValue::AsBoolean() const {
     if (const auto* b = std::get_if<bool>(&Value().value_)) return *b;
     if (const auto* s = std::get_if<std::string>(&Value().value_)) {
-        std::string lower;
-        for (char c : *s) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string lower = Lower(*s);
         if (lower == "true") return true;
         if (lower == "false") return false;
     }

@@ -3,7 +3,6 @@
 // regard to case, as late binding does) with their argument counts and the
 // call that converts the arguments and runs the member.
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
@@ -14,6 +13,7 @@
 
 #include "com/ComValue.h"
 #include "error/ProgramError.h"
+#include "text/TextCase.h"
 
 namespace plat {
 
@@ -37,7 +37,7 @@ public:
                     std::span<const ComValue> args) const {
         // A property's get and let share the name and differ in their
         // argument counts: the first row that takes this many arguments runs.
-        const auto named = [&](const Member& m) { return SameName(m.name, member); };
+        const auto named = [&](const Member& m) { return EqualsNoCase(m.name, member); };
         const auto source = [&] { return std::string(className) + "::" + std::string(member); };
         if (std::none_of(members_.begin(), members_.end(), named)) {
             throw ProgramError(kErrNoSuchMember, source(), "Object doesn't support this property or method");
@@ -53,13 +53,6 @@ public:
     }
 
 private:
-    static bool SameName(std::string_view a, std::string_view b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) ==
-                          std::tolower(static_cast<unsigned char>(y));
-               });
-    }
-
     std::vector<Member> members_;
 };
 

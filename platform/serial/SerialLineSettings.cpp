@@ -1,19 +1,12 @@
 #include "serial/SerialLineSettings.h"
 
-#include <cctype>
+#include "text/TextCase.h"
+
 #include <string>
 
 namespace plat {
 
 namespace {
-
-std::string Lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& ch : out)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return out;
-}
 
 bool OnOff(const std::string& v, bool& out)
 {
@@ -80,7 +73,7 @@ bool SerialLineSettings::Parse(std::string_view text)
         size_t end = pos;
         while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
             ++end;
-        const std::string clause = Lower(text.substr(pos, end - pos));
+        const std::string clause = plat::Lower(text.substr(pos, end - pos));
         pos = end;
         const size_t eq = clause.find('=');
         if (eq == std::string::npos || eq == 0 || eq + 1 == clause.size())

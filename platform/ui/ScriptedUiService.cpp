@@ -1,7 +1,8 @@
 #include "ui/ScriptedUiService.h"
 
+#include "text/TextCase.h"
+
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +12,6 @@
 
 namespace plat {
 namespace {
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string Trim(const std::string& s) {
     auto first = s.find_first_not_of(" \t");
@@ -125,13 +120,13 @@ MsgAnswer ScriptedUiService::MessageBox(const MessageBoxRequest& request) {
         if (!line)
             return cancel;
         std::string word = Trim(*line);
-        if (request.help && SameIgnoringCase(word, "Help")) {
+        if (request.help && EqualsNoCase(word, "Help")) {
             transcript_->Write("msgbox", request.title, request.text, "Help");
             Help(request.help->file, HelpCommand::Context, request.help->context);
             continue;
         }
         for (MsgAnswer answer : allowed) {
-            if (SameIgnoringCase(word, MsgAnswerText(answer))) {
+            if (EqualsNoCase(word, MsgAnswerText(answer))) {
                 transcript_->Write("msgbox", request.title, request.text, MsgAnswerText(answer));
                 return answer;
             }

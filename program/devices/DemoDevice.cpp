@@ -2,6 +2,7 @@
 
 #include "model/BitConversions.h"
 #include "model/RuntimeError.h"
+#include "text/TextCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -62,10 +63,7 @@ bool DemoDevice::connect(int32_t&, int32_t&)
 bool DemoDevice::ConnectToPath(const std::string& path)
 {
     connected_ = true;
-    std::string lower(path);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("(0x") != std::string::npos;
+    return plat::Lower(path).find("(0x") != std::string::npos;
 }
 
 } // namespace tdl

@@ -2,22 +2,9 @@
 
 #include "model/RuntimeError.h"
 #include "model/TindrelData.h"
-
-#include <algorithm>
-#include <cctype>
+#include "text/TextCase.h"
 
 namespace tdl {
-
-namespace {
-
-bool SameName(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-} // namespace
 
 Enclosure::Enclosure()
 {
@@ -65,7 +52,7 @@ void Enclosure::DefineSlotPops(const std::vector<int32_t>& boardIds, int16_t slo
         slotPops_[static_cast<size_t>(s)] = boardId;
         std::shared_ptr<IProduct> used;
         for (const auto& [key, product] : products_)
-            if (SameName(product->Name(), found->Name()))
+            if (plat::EqualsNoCase(product->Name(), found->Name()))
                 used = product;
         if (!used) {
             products_.emplace_back(std::to_string(s), found);

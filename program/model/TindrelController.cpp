@@ -6,9 +6,9 @@
 #include "model/DecimalText.h"
 #include "model/RuntimeError.h"
 #include "model/TindrelData.h"
+#include "text/TextCase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <filesystem>
 
@@ -18,13 +18,6 @@ namespace {
 
 constexpr const char* kProtocol = "CVSignalProcessing";
 constexpr const char* kAllOptions = "Option_Name_All";
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 plat::ProgramError ObjectError(int32_t offset, const std::string& source, const std::string& text)
 {
@@ -189,9 +182,9 @@ bool TindrelController::ConnectDevice(const std::string& path, IDevice& device)
     if (!device.ConnectToPath(path))
         return false;
     const std::string reported = device.productName();
-    const std::string reportedLower = Lower(reported);
+    const std::string reportedLower = plat::Lower(reported);
     for (const std::string& product : productNames_) {
-        if (reportedLower.find(Lower(product.substr(0, 6))) == std::string::npos)
+        if (reportedLower.find(plat::Lower(product.substr(0, 6))) == std::string::npos)
             continue;
         if (!InitDevice(product))
             throw plat::ProgramError(plat::kObjectErrorBase + 300, "Tindrel",
@@ -252,7 +245,7 @@ bool TindrelController::InitDevice(const std::string& productName)
         productId = HexText::ToLong(Child(description, "PID").Content());
         boardId = HexText::ToLong(Child(description, "BoardID").Content());
         plat::XmlElement configInterface = Child(description, "ConfigInterface");
-        if (Lower(configInterface.Content()) != "i2c")
+        if (plat::Lower(configInterface.Content()) != "i2c")
             throw RuntimeError(plat::kErrInvalidCall);
         plat::XmlElement component = configInterface.GetParent();
         while (component && component.Tag() != "FunctionalComponent")
@@ -314,7 +307,7 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
         plat::XmlElement found = component.SearchForContent(component, deviceName);
         plat::XmlElement description = Child(found.GetParent().GetParent(), "ProductDescription");
         productId = HexText::ToLong(Child(description, "PID").Content());
-        if (Lower(Child(description, "ConfigInterface").Content()) != "i2c")
+        if (plat::Lower(Child(description, "ConfigInterface").Content()) != "i2c")
             throw RuntimeError(plat::kErrInvalidCall);
         BuildProduct(model, Child(Child(component, "Attributes"), "I2CAttributes"), true);
     } catch (const std::bad_alloc&) {
@@ -425,7 +418,7 @@ void TindrelController::ReadRegisterLists(ProductModel& model, plat::XmlElement 
                 for (int16_t b = 0; b < 8; ++b)
                     reg->SetBit(b, (byte >> b) & 1);
             }
-            if (!model.registerKeys.emplace(Lower(name), model.registers.size()).second)
+            if (!model.registerKeys.emplace(plat::Lower(name), model.registers.size()).second)
                 throw RuntimeError(plat::kErrDuplicate);
             model.registers.push_back(std::move(reg));
             if (model.registers.size() > INT16_MAX)
@@ -435,7 +428,7 @@ void TindrelController::ReadRegisterLists(ProductModel& model, plat::XmlElement 
         // Dependencies name registers of this list; a cycle would make reads
         // and writes recurse without end.
         auto inList = [&](const std::string& registerName) {
-            auto key = model.registerKeys.find(Lower(registerName));
+            auto key = model.registerKeys.find(plat::Lower(registerName));
             if (key == model.registerKeys.end() || key->second < first)
                 throw RuntimeError(plat::kErrInvalidCall);
             return key->second - first;
@@ -458,7 +451,7 @@ void TindrelController::ReadRegisterLists(ProductModel& model, plat::XmlElement 
         group->ID("0x" + baseText);
         for (size_t i = first; i < model.registers.size(); ++i)
             group->AddRegister(model.registers[i]->Name());
-        if (!model.groupKeys.emplace(Lower(group->Name()), model.groups.size()).second)
+        if (!model.groupKeys.emplace(plat::Lower(group->Name()), model.groups.size()).second)
             throw RuntimeError(plat::kErrDuplicate);
         model.groups.push_back(std::move(group));
     }
@@ -487,7 +480,7 @@ void TindrelController::ReadProperties(ProductModel& model, plat::XmlElement i2c
             if (d.Tag() != "BitsDescriptor")
                 continue;
             names.push_back(Child(d, "Name").Content());
-            auto key = model.registerKeys.find(Lower(Child(d, "RegisterName").Content()));
+            auto key = model.registerKeys.find(plat::Lower(Child(d, "RegisterName").Content()));
             if (key == model.registerKeys.end())
                 throw RuntimeError(plat::kErrInvalidCall);
             registers.push_back(model.registers[key->second]);
@@ -561,7 +554,7 @@ int16_t TindrelController::GetI2CRegisterIndex(const std::string& registerName)
 
 std::shared_ptr<RegisterObject> TindrelController::GetI2CRegisterByName(const std::string& registerName)
 {
-    auto key = model_.registerKeys.find(Lower(registerName));
+    auto key = model_.registerKeys.find(plat::Lower(registerName));
     if (key == model_.registerKeys.end())
         throw RuntimeError(plat::kErrInvalidCall);
     return model_.registers[key->second];

@@ -13,10 +13,10 @@
 #include "model/WirelynIOBoard.h"
 
 #include "error/ProgramError.h"
+#include "text/TextCase.h"
 #include "xml/XmlChildIndex.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <set>
@@ -25,13 +25,6 @@
 namespace tdl {
 
 namespace {
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool FileExists(const std::string& path)
 {
@@ -154,7 +147,7 @@ plat::XmlElement TindrelData::Document()
 
 bool TindrelData::IsOwnOpenDocument(const std::string& path) const
 {
-    return document_ && EqualIgnoringCase(path, path_);
+    return document_ && plat::EqualsNoCase(path, path_);
 }
 
 plat::XmlElement TindrelData::LoadIfVersionOk(const std::string& path)
@@ -221,7 +214,7 @@ bool TindrelData::CheckVendorID(int32_t vendorId)
 {
     RequireInitialized();
     std::string vid = Document().FirstChildWithTag("VID").Content();
-    if (EqualIgnoringCase(vid, HexText::Format(vendorId, 4)))
+    if (plat::EqualsNoCase(vid, HexText::Format(vendorId, 4)))
         return true;
     throw plat::ProgramError(1001, "TindrelData::CheckVendorID",
                              "Supplied vendorID parameter does not match the VID in " + path_);

@@ -16,6 +16,7 @@
 #include "model/IDevice.h"
 #include "model/TindrelController.h"
 #include "model/TindrelData.h"
+#include "text/TextCase.h"
 #include "ui/Ui.h"
 #include "ui/qt/ProgramEnd.h"
 #include "views/advanced/AdvancedCommands.h"
@@ -39,20 +40,10 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <sstream>
 
 namespace tdl {
-
-namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-} // namespace
 
 AdvancedForm::AdvancedForm(std::string commandLine, QWidget* parent)
     : QMainWindow(parent), commandLine_(std::move(commandLine)) {
@@ -238,7 +229,7 @@ void AdvancedForm::OnCommLinkChanged(std::shared_ptr<IDevice> device) {
         ops_->DeviceChanged();
         return;
     }
-    if (device_ && Lower(device_->DeviceType()) != "demo device")
+    if (device_ && !plat::EqualsNoCase(device_->DeviceType(), "demo device"))
         plat::Ui().Message("Changing underlying communication link.");
     device_ = std::move(device);
     ops_->DeviceChanged();

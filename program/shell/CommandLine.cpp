@@ -1,21 +1,10 @@
 #include "CommandLine.h"
 
-#include <algorithm>
-#include <cctype>
+#include "text/TextCase.h"
 
 namespace tdl {
 
 namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 std::string TrimBlanks(const std::string& s) {
     const auto first = s.find_first_not_of(' ');
@@ -57,7 +46,7 @@ int32_t CommandLine::Parse(const std::string& commandLine) {
         std::string piece = TrimBlanks(raw);
         if (!piece.empty() && piece.front() == '-') piece.erase(0, 1);
         pieces_.push_back(piece);
-        const std::string token = Lower(piece);
+        const std::string token = plat::Lower(piece);
         if (token == "demo") {
             demo_ = true;
         } else if (token == "ky_unit_test") {
@@ -67,7 +56,7 @@ int32_t CommandLine::Parse(const std::string& commandLine) {
         } else if (token == "auto") {
             auto_ = true;
         } else if (!token.empty() && token.front() == 'w') {
-            productName_ = Upper(piece.substr(1));
+            productName_ = plat::Upper(piece.substr(1));
         } else if (token.find(".xml") != std::string::npos) {
             // A path names a file: its case matters on this system.
             dataFileName_ = piece;

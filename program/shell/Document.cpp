@@ -13,10 +13,10 @@
 #include "model/TindrelController.h"
 #include "model/TindrelData.h"
 #include "paths/DrivePath.h"
+#include "text/TextCase.h"
 #include "ui/Ui.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -26,20 +26,6 @@ namespace fs = std::filesystem;
 namespace tdl {
 
 namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
-bool ContainsNoCase(const std::string& text, const std::string& part) {
-    return Lower(text).find(Lower(part)) != std::string::npos;
-}
 
 std::string Hex(int32_t value) {
     std::ostringstream s;
@@ -80,7 +66,7 @@ const Document::ProductRow kProductRows[] = {
 
 const Document::ProductRow* FindRow(const std::string& productName) {
     for (const auto& row : kProductRows)
-        if (productName == Upper(row.product)) return &row;
+        if (productName == plat::Upper(row.product)) return &row;
     return nullptr;
 }
 
@@ -143,9 +129,9 @@ void Document::LocateInitFile() {
             EndProgram(2);
         }
         initFilePath_ = *chosen;
-        if (ContainsNoCase(initFilePath_, kInitFileName)) continue;
+        if (plat::ContainsNoCase(initFilePath_, kInitFileName)) continue;
         std::string text = std::string("Please locate ") + kInitFileName + ".";
-        if (ContainsNoCase(initFilePath_, "Tindrel.hlp")) {
+        if (plat::ContainsNoCase(initFilePath_, "Tindrel.hlp")) {
             text += std::string(" You must locate the init file before you can view the usage notes. ") +
                     "If you want to see the Windows Help files, use Windows Explorer to launch Tindrel.hlp directly.";
         }
@@ -483,7 +469,7 @@ void Document::CloseView(const std::string& name, const IView& /*sender*/) {
 }
 
 bool Document::TestForApplicationReservedFilepath(const std::string& path) const {
-    return Lower(path) != Lower(initFilePath_);
+    return !plat::EqualsNoCase(path, initFilePath_);
 }
 
 } // namespace tdl

@@ -1,7 +1,7 @@
 #include "UserPreferences.h"
 
-#include <algorithm>
-#include <cctype>
+#include "text/TextCase.h"
+
 #include <charconv>
 #include <limits>
 
@@ -21,8 +21,7 @@ std::string Trimmed(const std::string& text) {
 std::string UserPreferences::BoolText(bool value) { return value ? "True" : "False"; }
 
 std::optional<bool> UserPreferences::ParseBool(const std::string& text) {
-    std::string t = Trimmed(text);
-    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string t = plat::Lower(Trimmed(text));
     if (t == "true") return true;
     if (t == "false") return false;
     // Numbers convert as they always have: zero is False, anything else True.

@@ -5,8 +5,8 @@
 #include "com/ComEntry.h"
 #include "com/ComObject.h"
 #include "com/DispatchTable.h"
+#include "text/TextCase.h"
 
-#include <cctype>
 #include <string>
 
 namespace {
@@ -34,19 +34,14 @@ public:
     }
 };
 
-bool Contains(std::string text, const char* part) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text.find(part) != std::string::npos;
-}
-
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t ShellFakeCreate(const char* className,
                                                                          plat::ComObject** object) {
     try {
         const std::string name = className ? className : "";
-        if (Contains(name, "xml")) *object = new OldXml;
-        else if (Contains(name, "system")) *object = new OldSystem;
+        if (plat::ContainsNoCase(name, "xml")) *object = new OldXml;
+        else if (plat::ContainsNoCase(name, "system")) *object = new OldSystem;
         else return plat::kComEntryUnknownClass;
         return plat::kComEntryOk;
     } catch (...) {

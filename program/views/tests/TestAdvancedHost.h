@@ -9,6 +9,7 @@
 
 #include "model/TindrelController.h"
 #include "model/TindrelData.h"
+#include "text/TextCase.h"
 
 #include <QMainWindow>
 
@@ -51,11 +52,7 @@ public:
     void SelectCommLink(const std::string& link) override { links.push_back(link); }
     TindrelData* InitFile() override { return &initFile; }
     bool TestForApplicationReservedFilepath(const std::string& path) override {
-        auto lower = [](std::string s) {
-            std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-            return s;
-        };
-        return lower(path) != lower(initPath_);
+        return !plat::EqualsNoCase(path, initPath_);
     }
     void DisplayStatusMessage(const std::string& text) override { status = text; }
     void SetCaption(const std::string& caption) override { setWindowTitle(QString::fromStdString(caption)); }

@@ -11,6 +11,7 @@
 #include "model/TindrelController.h"
 #include "shell/AppState.h"
 #include "shell/Document.h"
+#include "text/TextCase.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
 
@@ -33,11 +34,6 @@ namespace {
 
 constexpr int32_t kErrValueOutOfRange = 12;
 constexpr int32_t kErrReadFailed = 11;
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -154,7 +150,7 @@ void Fendra_Wizard::UpdateUI(int32_t hint, const std::string& name) {
             ProgramMove quiet(*this);
             HScroll1->setValue(value);
         };
-        if (hint == 2 && Lower(name) == Lower(selected)) {
+        if (hint == 2 && plat::EqualsNoCase(name, selected)) {
             readIntoSlider();
         } else if (hint == 0) {
             ShowElement(item);
@@ -162,7 +158,7 @@ void Fendra_Wizard::UpdateUI(int32_t hint, const std::string& name) {
             auto property = m_controller->GetPropertyByName(selected);
             if (!property) return;
             for (int16_t i = 0; i < property->BitsetCount(); ++i) {
-                if (Lower(property->GetBitset(i)->ParentRegister()) == Lower(name)) {
+                if (plat::EqualsNoCase(property->GetBitset(i)->ParentRegister(), name)) {
                     readIntoSlider();
                     break;
                 }

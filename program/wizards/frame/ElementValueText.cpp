@@ -1,15 +1,11 @@
 #include "ElementValueText.h"
 
-#include <algorithm>
-#include <cctype>
+#include "text/TextCase.h"
 
 namespace tdl {
 
 std::string ElementValueText::FormatValueText(const std::string& elementName, int32_t value) {
-    std::string lower(elementName);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower.find("skew") != std::string::npos) return std::to_string(static_cast<int64_t>(value) * 2) + " ns";
+    if (plat::ContainsNoCase(elementName, "skew")) return std::to_string(static_cast<int64_t>(value) * 2) + " ns";
     return std::to_string(value);
 }
 

@@ -14,6 +14,7 @@
 #include "model/TindrelController.h"
 #include "model/WirelynIOBoard.h"
 #include "shell/AppState.h"
+#include "text/TextCase.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
 
@@ -41,15 +42,6 @@ constexpr int32_t kErrValueOutOfRange = 12;
 constexpr const char* kSelectConnector = "Select a leaf of the navigation tree";
 constexpr const char* kPulseWidthElement = "Horizontal Pulse Width";
 constexpr const char* kPulseWidthRegister = "HS_Out_Width";
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-bool ContainsNoCase(const std::string& text, const std::string& part) {
-    return Lower(text).find(Lower(part)) != std::string::npos;
-}
 
 std::string Hex(int32_t value) {
     std::ostringstream s;
@@ -172,7 +164,7 @@ bool WIRELYN_Wizard::Init(std::shared_ptr<IConfigController> controller, std::sh
     const bool serial = ehSerialKynet != nullptr;
     Enable_DisableCOM->setEnabled(serial);
     SerialPortSettings->setEnabled(serial);
-    if (serial) SetComCaption(ContainsNoCase(Enable_DisableCOM->text().toStdString(), "&Disable COM"));
+    if (serial) SetComCaption(plat::ContainsNoCase(Enable_DisableCOM->text().toStdString(), "&Disable COM"));
 
     m_product = std::move(product);
     m_dataFile = std::make_unique<TindrelData>();
@@ -226,7 +218,7 @@ void WIRELYN_Wizard::UpdateUI(int32_t hint, const std::string& name) {
             HScroll1->setValue(value);
             m_updating = false;
         };
-        if (hint == 2 && Lower(name) == Lower(selected)) {
+        if (hint == 2 && plat::EqualsNoCase(name, selected)) {
             readIntoSlider();
         } else if (hint == 0) {
             m_updating = true;
@@ -236,7 +228,7 @@ void WIRELYN_Wizard::UpdateUI(int32_t hint, const std::string& name) {
             auto property = m_controller->GetPropertyByName(selected);
             if (!property) return;
             for (int16_t i = 0; i < property->BitsetCount(); ++i) {
-                if (Lower(property->GetBitset(i)->ParentRegister()) == Lower(name)) {
+                if (plat::EqualsNoCase(property->GetBitset(i)->ParentRegister(), name)) {
                     readIntoSlider();
                     break;
                 }
@@ -777,9 +769,9 @@ int32_t WIRELYN_Wizard::ElementMinimum(const std::string& name) {
 
 int16_t WIRELYN_Wizard::ConnectorFromNodeText(const std::string& text) {
     std::string rest;
-    if (ContainsNoCase(text, "Source")) {
+    if (plat::ContainsNoCase(text, "Source")) {
         rest = text.size() > 6 ? text.substr(6) : std::string();
-    } else if (ContainsNoCase(text, "Destination")) {
+    } else if (plat::ContainsNoCase(text, "Destination")) {
         rest = text.size() > 11 ? text.substr(11) : std::string();
     } else {
         return -1;

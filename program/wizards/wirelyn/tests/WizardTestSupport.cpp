@@ -1,6 +1,7 @@
 #include "WizardTestSupport.h"
 
 #include "model/BitConversions.h"
+#include "text/TextCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -41,11 +42,7 @@ std::optional<std::string> FakeUi::NextFile() {
 }
 
 bool TestHost::TestForApplicationReservedFilepath(const std::string& path) {
-    auto lower = [](std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return s;
-    };
-    return lower(path) != lower(initPath_);
+    return !plat::EqualsNoCase(path, initPath_);
 }
 
 void RecordingDevice::WriteTo(int32_t&, int32_t& parameterId, std::vector<uint8_t>& data, int16_t byteCount,

@@ -5,7 +5,10 @@
 // and 32x32 connectors of 50 registers (800, 12,800 and 51,200 values).
 // Counters: ratio = the median of ours / the median of the pugixml baseline
 // (both timed in every iteration, one after the other); ours_ms and
-// baseline_ms are those medians; values = values written and read back.
+// baseline_ms are those medians; values = values written and read back;
+// write_ms, save_ms, load_ms and read_ms are the medians of our parts
+// (values into the document, the save, opening the saved file, reading
+// every value back), parse_ms and print_ms those of the baseline's.
 #include "BenchRun.h"
 #include "CorvaneRegistration.h"
 #include "devices/DemoDevice.h"
@@ -89,14 +92,21 @@ void BM_EnclosureSaveAndReadBack(benchmark::State& state)
     int64_t values = 0;
     std::vector<double> ours;
     std::vector<double> plain;
+    enum Part { kWrite, kSave, kLoad, kRead, kParse, kPrint, kParts };
+    std::vector<double> parts[kParts];
     for (auto _ : state) {
         const auto start = Clock::now();
         tdl::TindrelData data;
         data.InitToWrite(initFile, dataPath);
-        if (!data.WriteEnclosureData(enclosure, controller, device, nullptr) || !data.SaveFile())
+        if (!data.WriteEnclosureData(enclosure, controller, device, nullptr))
             state.SkipWithError("write failed");
+        const auto written = Clock::now();
+        if (!data.SaveFile())
+            state.SkipWithError("save failed");
+        const auto saved = Clock::now();
         tdl::TindrelData back;
         back.InitToRead(dataPath);
+        const auto loaded = Clock::now();
         std::vector<int32_t> boardIds;
         back.GetSlotPops(node.kynetID, boardIds);
         for (int16_t connector = 1; connector <= slots * kConnectorsPerSlot; ++connector)
@@ -107,11 +117,20 @@ void BM_EnclosureSaveAndReadBack(benchmark::State& state)
         const auto middle = Clock::now();
         // The baseline: the XML library alone parses and saves the same file.
         pugi::xml_document document;
-        if (!document.load_file(dataPath.c_str()) || !document.save_file(plainPath.c_str(), "  "))
-            state.SkipWithError("plain parse or save failed");
+        if (!document.load_file(dataPath.c_str()))
+            state.SkipWithError("plain parse failed");
+        const auto parsed = Clock::now();
+        if (!document.save_file(plainPath.c_str(), "  "))
+            state.SkipWithError("plain save failed");
         const auto end = Clock::now();
         ours.push_back(Seconds(middle - start) * 1000.0);
         plain.push_back(Seconds(end - middle) * 1000.0);
+        parts[kWrite].push_back(Seconds(written - start) * 1000.0);
+        parts[kSave].push_back(Seconds(saved - written) * 1000.0);
+        parts[kLoad].push_back(Seconds(loaded - saved) * 1000.0);
+        parts[kRead].push_back(Seconds(middle - loaded) * 1000.0);
+        parts[kParse].push_back(Seconds(parsed - middle) * 1000.0);
+        parts[kPrint].push_back(Seconds(end - parsed) * 1000.0);
         state.SetIterationTime(Seconds(middle - start));
     }
     const double oursMs = benchrun::Median(ours);
@@ -120,6 +139,9 @@ void BM_EnclosureSaveAndReadBack(benchmark::State& state)
     state.counters["ours_ms"] = oursMs;
     state.counters["baseline_ms"] = plainMs;
     state.counters["ratio"] = plainMs > 0 ? oursMs / plainMs : 0.0;
+    const char* partNames[kParts] = {"write_ms", "save_ms", "load_ms", "read_ms", "parse_ms", "print_ms"};
+    for (int p = 0; p < kParts; ++p)
+        state.counters[partNames[p]] = benchrun::Median(parts[p]);
     std::remove(initPath.c_str());
     std::remove(dataPath.c_str());
     std::remove(plainPath.c_str());

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -433,6 +435,38 @@ TEST(XmlElementTest, ChildIndexFindsTheFirstChildWithAKey)
     byName.Add(second);
     EXPECT_TRUE(byName.Find("a") == root.GetChild(2)) << "a key already indexed keeps its first child";
     EXPECT_TRUE(plat::XmlChildIndex().Find("a").IsNone());
+}
+
+// In whatever order keys are asked for, and with children added between, the
+// index finds what a walk over every child finds.
+TEST(XmlElementTest, ChildIndexFindsWhatAWalkFindsInAnyOrder)
+{
+    const char* text = R"(<P><S n="a"/><S n="b"/><T n="c"/><S n="a"/><S n="c"/><S/><S n="b"/><S n="d"/><S n="a"/></P>)";
+    const std::vector<std::string> keys = {"a", "b", "c", "d", "", "x"};
+    auto walk = [](const XmlElement& root, const std::string& key) {
+        for (XmlElement c = root.GetChild(0); c; c = c.NextSibling())
+            if (c.Tag() == "S" && c.GetAttrValue("n") == key)
+                return c;
+        return XmlElement();
+    };
+    // The keys of the S children in document order: asked for in that order
+    // the index looks at the child after the last one found, which for the
+    // second "a" or "b" is not the first with its key.
+    const std::vector<std::string> inOrder = {"a", "b", "a", "c", "", "b", "d", "a"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        XmlElement root = Parse(text);
+        plat::XmlChildIndex index(root, "S", "n");
+        for (size_t step = 0; step < 16; ++step) {
+            if (random() % 8 == 0) {
+                XmlElement added = root.NewChild("S", "");
+                added.AddAttribute("n", keys[random() % keys.size()]);
+                index.Add(added);
+            }
+            const std::string& key = round % 3 == 0 ? inOrder[step % inOrder.size()] : keys[random() % keys.size()];
+            EXPECT_TRUE(index.Find(key) == walk(root, key)) << "round " << round << ", step " << step << ", key " << key;
+        }
+    }
 }
 
 TEST(XmlElementTest, RevisionChangesWithEveryChange)

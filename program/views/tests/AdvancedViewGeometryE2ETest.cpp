@@ -1,5 +1,6 @@
-// What the operator sees of the advanced view once a product is chosen, in
-// runs of the Tindrel program (demo mode, scripted UI): the window grows to
+// What the operator sees of the advanced view once a product is chosen (on
+// its Product menu, or by the wizard that opens it), in runs of the Tindrel
+// program (demo mode, scripted UI): the window grows to
 // show every row in use, as far as the screen allows, and the column headings
 // stand whole over their columns. Checked through the @dump geometry; a
 // screenshot of each case is kept as a test artefact.
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace tdl::test {
 namespace {
@@ -29,6 +32,11 @@ struct Case {
     int registers;
     bool generated;        // a product of its own init file, else the shipped one
     int screenHeight = 0;  // 0: the platform's own screen
+    // The program's arguments and the script that brings up the view; none:
+    // the product is chosen on the view's Product menu in demo mode.
+    std::vector<std::string> args = {};
+    std::vector<std::string> start = {};
+    std::string quit = "@menu AdvancedForm/File/Quit";
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -52,10 +60,15 @@ TEST_P(AdvancedViewGeometry, ShowsEveryRowTheScreenAllowsWithItsHeadingsOverThei
     fs::create_directories(shotDir);
     const fs::path shot = shotDir / ("advanced_view_" + std::string(c.name) + ".png");
     fs::remove(shot);
-    ASSERT_EQ(run.Run({"-demo"}, {"@product AdvancedForm " + std::string(c.product), "@dump AdvancedForm " + dump.string(),
-                                  "@shot AdvancedForm " + shot.string(), "@menu AdvancedForm/File/Quit"}),
-              0)
-        << run.TranscriptText() << run.Stderr();
+    std::vector<std::string> args = c.args;
+    std::vector<std::string> script = c.start;
+    if (args.empty()) {
+        args = {"-demo"};
+        script = {"@product AdvancedForm " + std::string(c.product)};
+    }
+    for (const std::string& line : {"@dump AdvancedForm " + dump.string(), "@shot AdvancedForm " + shot.string(), c.quit})
+        script.push_back(line);
+    ASSERT_EQ(run.Run(args, script), 0) << run.TranscriptText() << run.Stderr();
 
     const QJsonObject state = QJsonDocument::fromJson(QByteArray::fromStdString(TindrelRun::ReadFile(dump))).object();
     const QJsonObject geometry = state["geometry"].toObject();
@@ -87,7 +100,10 @@ TEST_P(AdvancedViewGeometry, ShowsEveryRowTheScreenAllowsWithItsHeadingsOverThei
 INSTANTIATE_TEST_SUITE_P(
     Products, AdvancedViewGeometry,
     ::testing::Values(Case{"Wirelyn", "Wirelyn", 8, false}, Case{"Pelder", "Pelder", 22, false},
-                      Case{"Forty", "Forty", 40, true}, Case{"FortyOnASmallScreen", "Forty", 40, true, 360}),
+                      Case{"Forty", "Forty", 40, true}, Case{"FortyOnASmallScreen", "Forty", 40, true, 360},
+                      // Opened from the wizard, as its secondary view.
+                      Case{"PelderFromItsWizard", "Pelder", 22, false, 0, {"-demo", "-wPelder"},
+                           {"@item PELDER_Wizard AdvancedView"}, "@item PELDER_Wizard Quit"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace

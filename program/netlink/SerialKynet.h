@@ -22,7 +22,7 @@
 #include "CorvaneTypes.h"
 #include "ISystem.h"
 #include "model/IDevice.h"
-#include "wizards/frame/ISerialLink.h"
+#include "model/ISerialLink.h"
 
 namespace tdl {
 

@@ -1,7 +1,7 @@
 #include "netlink/RegisterSerialKynet.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QApplication>
+#include <QEventLoop>
 
 #include "netlink/SerialKynet.h"
 #include "netlink/forms/NoCommHelp.h"
@@ -16,13 +16,18 @@ namespace tdl {
 void RegisterSerialKynet() {
     StartupSeams::Instance().RegisterLink(SerialKynet::kDeviceType, []() -> std::shared_ptr<IDevice> {
         SerialKynet::Hooks hooks;
-        hooks.showProgress = []() -> std::unique_ptr<SerialKynet::ProgressWindow> {
-            auto window = std::make_unique<QueryProgress>();
-            window->show();
-            return window;
+        hooks.makeWaitWindow = []() -> std::unique_ptr<plat::WaitWindow> {
+            return std::make_unique<QueryProgress>();
         };
-        // Pauses repaint the windows and nothing else: no input, no timers.
-        hooks.repaint = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); };
+        // While the link waits: windows repaint, and the operator reaches the
+        // wait window (application-modal) and nothing else. Until it is up
+        // input stays queued; device notices are left for later.
+        hooks.serveEvents = [] {
+            QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeSocketNotifiers;
+            if (!qobject_cast<QueryProgress*>(QApplication::activeModalWidget()))
+                flags |= QEventLoop::ExcludeUserInputEvents;
+            QCoreApplication::processEvents(flags);
+        };
         hooks.settings = AppState::Instance().serialSettings;
         auto link = SerialKynet::Create(std::move(hooks));
         AppState::Instance().libraryVersionText = link->LibraryVersionText();

@@ -8,6 +8,7 @@
 #include "pelder/PELDER_Wizard.h"
 
 #include "devices/DemoDevice.h"
+#include "model/ConnectToProduct.h"
 #include "ui/ScriptedUiService.h"
 #include "ui/Ui.h"
 #include "ui/UiTranscript.h"
@@ -27,8 +28,7 @@ struct Opened {
         host = std::make_shared<PelderTestHost>(model.initFile, model.initPath);
         wizard = std::make_unique<PELDER_Wizard>();
         wizard->SetProgramFolder(TINDREL_BIN_DIR);
-        int32_t pid = model.controller->pid(), vid = model.controller->vid();
-        device->connect(pid, vid);
+        ConnectToProduct(*device, *model.controller);
         if (!wizard->Init(model.controller, device, host)) throw std::runtime_error("the demo device did not answer");
         wizard->SetCurrentProduct(product);
     }

@@ -7,6 +7,7 @@
 #include "fendra/Fendra_Wizard.h"
 
 #include "devices/DemoDevice.h"
+#include "model/ConnectToProduct.h"
 #include "ui/Ui.h"
 
 #include <benchmark/benchmark.h>
@@ -27,9 +28,7 @@ struct Board {
 
 void Open(Board& board, Fendra_Wizard& wizard) {
     wizard.SetProgramFolder(TINDREL_BIN_DIR);
-    int32_t pid = board.model.controller->pid();
-    int32_t vid = board.model.controller->vid();
-    board.device->connect(pid, vid);
+    ConnectToProduct(*board.device, *board.model.controller);
     wizard.Init(board.model.controller, board.device, board.host);
     wizard.SetCurrentProduct("Tarnex-HD15");
 }

@@ -1,5 +1,7 @@
 #include "paths/DrivePath.h"
 
+#include "text/TextCase.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <system_error>
@@ -42,7 +44,7 @@ fs::path DrivePath::Map(std::string_view windowsPath)
 
     // Only drive C is mapped; other letters land in a sibling folder so that
     // they never collide with it.
-    char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    char letter = LowerChar(text[0]);
     fs::path root = DriveRoot();
     if (letter != 'c') {
         root = root.parent_path() / std::string(1, letter);

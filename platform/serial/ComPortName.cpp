@@ -1,5 +1,7 @@
 #include "serial/ComPortName.h"
 
+#include "text/TextCase.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
@@ -23,9 +25,7 @@ std::string ComPortName::Resolve(std::string_view name)
 {
     if (!name.empty() && name.front() == '/')
         return std::string(name);
-    if (name.size() < 4 || std::toupper(static_cast<unsigned char>(name[0])) != 'C'
-        || std::toupper(static_cast<unsigned char>(name[1])) != 'O'
-        || std::toupper(static_cast<unsigned char>(name[2])) != 'M')
+    if (name.size() < 4 || !EqualsNoCase(name.substr(0, 3), "COM"))
         return {};
     uint64_t n = 0;
     for (char ch : name.substr(3)) {

@@ -4,6 +4,7 @@
 // Usage: tindrel_demo_round_trip <init file>
 #include "devices/DemoDevice.h"
 #include "error/ProgramError.h"
+#include "model/ConnectToProduct.h"
 #include "model/TindrelController.h"
 #include "model/TindrelData.h"
 
@@ -48,9 +49,7 @@ int main(int argc, char** argv)
         for (const std::string& product : controller.GetDeviceNames("Option_Name_All", "")) {
             controller.InitDevice(product);
             tdl::DemoDevice device;
-            int32_t pid = controller.pid();
-            int32_t vid = controller.vid();
-            device.connect(pid, vid);
+            tdl::ConnectToProduct(device, controller);
 
             const int16_t count = controller.GetI2CRegisterCount();
             for (int16_t i = 0; i < count; ++i) {

@@ -11,6 +11,7 @@
 #include "VersionDlg.h"
 
 #include "error/ProgramError.h"
+#include "model/ConnectToProduct.h"
 #include "model/Globals.h"
 #include "model/IConfigController.h"
 #include "model/IDevice.h"
@@ -234,9 +235,7 @@ void AdvancedForm::OnCommLinkChanged(std::shared_ptr<IDevice> device) {
     device_ = std::move(device);
     ops_->DeviceChanged();
     if (controller_->pid() != 0 && AppState::Instance().preferences.autoConnect) {
-        int32_t pid = controller_->pid();
-        int32_t vid = controller_->vid();
-        device_->connect(pid, vid);
+        ConnectToProduct(*device_, *controller_);
         ops_->ReadAllRegisters();
     }
 }
@@ -351,9 +350,8 @@ void AdvancedForm::ShowSerialSettings() {
         dialog->ShowModal(this);
         if (cancelled) return;
         if (!device_) break;
-        int32_t pid = controller_ ? controller_->pid() : 0;
-        int32_t vid = controller_ ? controller_->vid() : 0;
-        device_->connect(pid, vid);
+        if (controller_) ConnectToProduct(*device_, *controller_);
+        else ConnectToProduct(*device_, 0, 0);
         verified = device_->VerifyCommunications(0, 0);
         if (!verified) {
             CommFailure("Failed to verify communication to COM " +

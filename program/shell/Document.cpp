@@ -8,6 +8,7 @@
 #include "devices/hid/HIDDevice.h"
 #include "devices/packetlog/PacketLogging.h"
 #include "error/ProgramError.h"
+#include "model/ConnectToProduct.h"
 #include "model/Globals.h"
 #include "model/IConfigController.h"
 #include "model/TindrelController.h"
@@ -221,9 +222,7 @@ void Document::OpenProductWizard(const ProductRow& row) {
     if (row.autoConnectFirst) AppState::Instance().preferences.autoConnect = true;
     SelectCommLink(row.link);
     if (row.connect && device_) {
-        int32_t pid = controller_->pid();
-        int32_t vid = kVendorID;
-        device_->connect(pid, vid);
+        ConnectToProduct(*device_, controller_->pid(), kVendorID);
     }
     if (!wizard->Init(controller_, device_, *this, row.productClass)) EndProgram(7);
     wizard->SetCurrentProduct(row.deviceName);
@@ -428,9 +427,7 @@ bool Document::OpenView(const std::string& name, const IView& sender) {
 
     auto connectDevice = [this] {
         if (!device_) return;
-        int32_t pid = controller_->pid();
-        int32_t vid = kVendorID;
-        device_->connect(pid, vid);
+        ConnectToProduct(*device_, controller_->pid(), kVendorID);
     };
     if (!currentWizard_) {
         pelderWizard_ = CreateWizard(WizardKind::Pelder, "Pelder Wizard");

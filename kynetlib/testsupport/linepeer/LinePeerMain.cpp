@@ -28,6 +28,7 @@
 //   write TEXT           (parl, modem) writes TEXT on the line now
 //   quit                 (or end of input)
 #include "PtyPair.h"
+#include "text/TextCase.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -55,12 +56,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
+using plat::Upper;
 
 class Log {
 public:

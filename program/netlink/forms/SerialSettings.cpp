@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "text/TextCase.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
 
@@ -16,10 +17,8 @@ namespace {
 
 // "COM 3", "COM3" or "3" -> 3; 0 when the text names no port.
 int PortOf(std::string text) {
-    std::string upper;
-    for (char c : text) {
-        if (c != ' ') upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    std::string upper = plat::Upper(text);
+    upper.erase(std::remove(upper.begin(), upper.end(), ' '), upper.end());
     if (upper.rfind("COM", 0) == 0) upper = upper.substr(3);
     if (upper.empty() || upper.size() > 2 || !std::all_of(upper.begin(), upper.end(), ::isdigit)) return 0;
     const int port = std::stoi(upper);

@@ -15,6 +15,7 @@
 
 #include "ComNode.h"
 #include "NodeCommandWhen.h"
+#include "ReadJson.h"
 #include "TindrelRun.h"
 
 namespace tdl::test {
@@ -35,10 +36,6 @@ struct Enclosure : ComNode {
         return found;
     }
 };
-
-QJsonObject ReadJson(const fs::path& path) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(TindrelRun::ReadFile(path))).object();
-}
 
 std::string Preferences(const TindrelRun& run) {
     std::string all;

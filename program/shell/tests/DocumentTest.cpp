@@ -6,6 +6,7 @@
 #include "shell/IAdvancedView.h"
 #include "shell/IWizardView.h"
 #include "shell/StartupSeams.h"
+#include "text/TextCase.h"
 
 #include "model/Globals.h"
 #include "model/IConfigController.h"
@@ -268,8 +269,7 @@ TEST_F(DocumentTest, SerialLinkWithoutItsSubsystemEndsTheProgram) {
 TEST_F(DocumentTest, ReservedPathAndViewNames) {
     FakeAdvancedView view(calls);
     auto doc = Started("", view);
-    std::string upper = doc->initFilepath();
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = plat::Upper(doc->initFilepath());
     EXPECT_FALSE(doc->TestForApplicationReservedFilepath(doc->initFilepath()));
     EXPECT_FALSE(doc->TestForApplicationReservedFilepath(upper));
     EXPECT_TRUE(doc->TestForApplicationReservedFilepath(doc->initFilepath() + ".bak"));

@@ -7,6 +7,7 @@
 #include "model/ConnectorAddress.h"
 #include "model/IConfigController.h"
 #include "model/RegisterObject.h"
+#include "text/TextCase.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
 
@@ -29,9 +30,7 @@ constexpr const char* kSerialKynet = "SerialKynet";
 std::string HexOf(int32_t value) {
     char buffer[16];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<uint32_t>(value), 16);
-    std::string text(buffer, end);
-    for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return text;
+    return plat::Upper(std::string_view(buffer, static_cast<size_t>(end - buffer)));
 }
 
 // "&H" and hexadecimal digits as a 32-bit number (eight digits may give a

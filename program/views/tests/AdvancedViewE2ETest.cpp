@@ -1,6 +1,7 @@
 // The advanced view driven from outside: runs of the Tindrel program in demo
 // mode with a scripted UI, checked through the transcript, the @dump state
 // and the files the program writes.
+#include "../../shell/tests/ReadJson.h"
 #include "../../shell/tests/TindrelRun.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,6 @@ namespace fs = std::filesystem;
 
 const char* const kQuit = "@menu AdvancedForm/File/Quit";
 
-QJsonObject ReadDump(const fs::path& path) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(TindrelRun::ReadFile(path))).object();
-}
-
 bool Has(const QJsonArray& array, const char* text) { return array.contains(QString(text)); }
 
 TEST(AdvancedViewE2E, ChoosingAProductAndReadingFillTheRowsInInitFileOrder) {
@@ -37,7 +34,7 @@ TEST(AdvancedViewE2E, ChoosingAProductAndReadingFillTheRowsInInitFileOrder) {
                                   "No"}),
               0)
         << run.TranscriptText() << run.Stderr();
-    const QJsonObject state = ReadDump(dump);
+    const QJsonObject state = ReadJson(dump);
     EXPECT_EQ(state["caption"].toString(), "Tindrel");
     const QJsonArray rows = state["rows"].toArray();
     ASSERT_GE(rows.size(), 6) << run.TranscriptText();
@@ -80,7 +77,7 @@ TEST(AdvancedViewE2E, AnEditSavedAsADataFileComesBackInANewRun) {
                                   "@dump AdvancedForm " + dump.string(), kQuit}),
               0)
         << run.TranscriptText() << run.Stderr();
-    const QJsonObject state = ReadDump(dump);
+    const QJsonObject state = ReadJson(dump);
     EXPECT_EQ(state["caption"].toString().toStdString(), "Tindrel-Advanced View-" + data.string());
     const QJsonObject row = state["rows"].toArray()[3].toObject();
     EXPECT_EQ(row["name"].toString(), "Color_Peak");
@@ -132,7 +129,7 @@ TEST(AdvancedViewE2E, PreferencesFromTheOptionsMenuSurviveARestart) {
                                   "@menu AdvancedForm/Options/Preferences/AutoConnect", kQuit}),
               0)
         << run.TranscriptText() << run.Stderr();
-    const QJsonArray checked = ReadDump(dump)["checked"].toArray();
+    const QJsonArray checked = ReadJson(dump)["checked"].toArray();
     EXPECT_TRUE(Has(checked, "Options/Preferences/AutoConnect"));
     EXPECT_TRUE(Has(checked, "Options/Preferences/AutoLoad on File Open"));
     const std::string after = TindrelRun::ReadFile(run.ConfigDir() / "Tindrel.ini");

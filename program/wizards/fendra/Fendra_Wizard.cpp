@@ -6,6 +6,7 @@
 #include "frame/ElementValueText.h"
 
 #include "error/ProgramError.h"
+#include "model/ConnectToProduct.h"
 #include "model/Globals.h"
 #include "model/RuntimeError.h"
 #include "model/TindrelController.h"
@@ -299,9 +300,7 @@ bool Fendra_Wizard::CheckConnection() {
     // again on each Retry.
     auto connectIfDown = [this] {
         if (m_device->IsConnected()) return;
-        int32_t pid = m_controller->pid();
-        int32_t vid = m_controller->vid();
-        m_device->connect(pid, vid);
+        ConnectToProduct(*m_device, *m_controller);
     };
     connectIfDown();
     for (;;) {
@@ -328,9 +327,7 @@ bool Fendra_Wizard::CheckConnection() {
 
 void Fendra_Wizard::ListView1_ItemClick(QListWidgetItem* item) {
     if (m_device && !m_device->IsConnected()) {
-        int32_t pid = m_controller->pid();
-        int32_t vid = m_controller->vid();
-        m_device->connect(pid, vid);
+        ConnectToProduct(*m_device, *m_controller);
     }
     ShowElement(item);
 }

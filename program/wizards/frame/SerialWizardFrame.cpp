@@ -1,6 +1,7 @@
 #include "SerialWizardFrame.h"
 
 #include "error/ProgramError.h"
+#include "model/ConnectToProduct.h"
 #include "shell/AppState.h"
 #include "ui/Ui.h"
 
@@ -45,9 +46,7 @@ bool SerialWizardFrame::EnsureConnected() {
     if (!m_device->IsConnected()) {
         bool verified = false;
         try {
-            int32_t pid = m_controller->pid();
-            int32_t vid = m_controller->vid();
-            m_device->connect(pid, vid);
+            ConnectToProduct(*m_device, *m_controller);
             verified = CheckLink();
         } catch (...) {
         }
@@ -82,9 +81,7 @@ void SerialWizardFrame::Enable_DisableCOM_Click() {
     if (caption.find("&Disable COM") != std::string::npos) {
         if (m_device->IsConnected()) m_device->Disconnect();
     } else if (caption.find("&Enable COM") != std::string::npos && !m_device->IsConnected()) {
-        int32_t pid = m_controller->pid();
-        int32_t vid = m_controller->vid();
-        m_device->connect(pid, vid);
+        ConnectToProduct(*m_device, *m_controller);
         if (!m_device->IsConnected()) {
             plat::Ui().Message("Unable to connect to COM" + std::to_string(ComID()));
             SetComCaption(false);

@@ -4,6 +4,7 @@
 #include "frame/DocumentWizardHost.h"
 
 #include "error/ProgramError.h"
+#include "model/ConnectToProduct.h"
 #include "model/Globals.h"
 #include "model/RuntimeError.h"
 #include "model/TindrelController.h"
@@ -270,9 +271,7 @@ bool PELDER_Wizard::ConnectAndVerify() {
             return false;
         }
         m_device->Disconnect();
-        int32_t pid = m_controller->pid();
-        int32_t vid = m_controller->vid();
-        m_device->connect(pid, vid);
+        ConnectToProduct(*m_device, *m_controller);
     }
     SetMenusEnabled(true);
     return true;
@@ -281,9 +280,7 @@ bool PELDER_Wizard::ConnectAndVerify() {
 bool PELDER_Wizard::EnsureConnected() {
     if (!m_device) return false;
     if (!m_device->IsConnected()) {
-        int32_t pid = m_controller->pid();
-        int32_t vid = m_controller->vid();
-        m_device->connect(pid, vid);
+        ConnectToProduct(*m_device, *m_controller);
         const bool verified = ConnectAndVerify();
         if (!verified || !m_device->IsConnected()) {
             ShowStatusMessage("Communication failure");
@@ -394,9 +391,7 @@ void PELDER_Wizard::NodeClick(QTreeWidgetItem* node) {
         const std::string board = TreeView1->topLevelItem(0)->text(0).toStdString();
         auto reconnect = [this] {
             m_device->Disconnect();
-            int32_t pid = m_controller->pid();
-            int32_t vid = m_controller->vid();
-            return m_device->connect(pid, vid) && ConnectAndVerify();
+            return ConnectToProduct(*m_device, *m_controller) && ConnectAndVerify();
         };
         if (board == "Pelder") {
             if (!reconnect()) ShowCommFailure();
@@ -411,9 +406,7 @@ void PELDER_Wizard::NodeClick(QTreeWidgetItem* node) {
                 if (!reconnect()) {
                     plat::Ui().Message("Unable to connect to " + key + ". Restoring last good target.");
                     m_controller->InitDevice(lastGood);
-                    int32_t pid = m_controller->pid();
-                    int32_t vid = m_controller->vid();
-                    if (!m_device->connect(pid, vid))
+                    if (!ConnectToProduct(*m_device, *m_controller))
                         throw plat::ProgramError(201, "PELDER_Wizard::TreeView1.NodeClick",
                                                  "Communication failure returning back to last known good target.");
                     for (QTreeWidgetItem* n : NodesInOrder()) {
@@ -550,9 +543,7 @@ void PELDER_Wizard::SelectElement(QListWidgetItem* item) {
 
 void PELDER_Wizard::ListView1_ItemClick(QListWidgetItem* item) {
     if (m_device && !m_device->IsConnected()) {
-        int32_t pid = m_controller->pid();
-        int32_t vid = m_controller->vid();
-        m_device->connect(pid, vid);
+        ConnectToProduct(*m_device, *m_controller);
     }
     SelectElement(item);
 }

@@ -15,6 +15,7 @@
 #include "stack/core/KynetSocketManager.h"
 #include "stack/core/PktBuffer.h"
 #include "stack/link/KyCommMediator.h"
+#include "text/TextCase.h"
 
 #include <gtest/gtest.h>
 
@@ -285,12 +286,7 @@ TEST(ParlOverModem, DialsThenSpeaksTheCommandLanguage)
     ASSERT_TRUE(TapiDialer::IsDialable("5551234"));
     test::SimulatedModem modem(kModemCom);
     // The system behind the modem echoes each command in capitals.
-    modem.SetDataHandler([](const std::string& in) {
-        std::string out = in;
-        for (char& c : out)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return out;
-    });
+    modem.SetDataHandler([](const std::string& in) { return plat::Upper(in); });
     TestCommMediator mediator;
     KynetSocketManager manager(kLibrary, &mediator);
     DriverSettings settings(kDriverParlModem, kModemCom);

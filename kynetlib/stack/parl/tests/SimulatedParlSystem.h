@@ -4,6 +4,7 @@
 // to its "t") in capitals, answers status commands with a "( ... )" list
 // from its table, and stays silent for commands it is told to ignore.
 #include "PtyPair.h"
+#include "text/TextCase.h"
 
 #include <algorithm>
 #include <atomic>
@@ -71,9 +72,7 @@ private:
                 command += buf[i];
                 if (buf[i] != 't' && buf[i] != 'T')
                     continue;
-                std::string upper = command;
-                std::transform(upper.begin(), upper.end(), upper.begin(),
-                               [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+                const std::string upper = plat::Upper(command);
                 std::string answer;
                 {
                     std::lock_guard<std::mutex> guard(mutex_);

@@ -2,6 +2,7 @@
 // UI script: the start state, an edit and undo of Brightness seen in the
 // advanced view, the wide position element, Save As, a second run that opens
 // the saved file, and Quit with the save question.
+#include "ReadJson.h"
 #include "TindrelRun.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,6 @@ namespace fs = std::filesystem;
 
 namespace tdl::test {
 namespace {
-
-QJsonObject ReadJson(const fs::path& path) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(TindrelRun::ReadFile(path))).object();
-}
 
 // The advanced view's row of a register ("" when it shows none).
 std::string RowValue(const QJsonObject& advanced, const std::string& registerName) {

@@ -16,6 +16,7 @@
 
 #include "ComNode.h"
 #include "NodeCommandWhen.h"
+#include "ReadJson.h"
 #include "TindrelRun.h"
 
 namespace tdl::test {
@@ -27,10 +28,6 @@ namespace fs = std::filesystem;
 constexpr int kProcessor = 0x0B00;
 // The connector that the wizard names for this board over the serial link.
 constexpr int kAspi = 1;
-
-QJsonObject ReadJson(const fs::path& path) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(TindrelRun::ReadFile(path))).object();
-}
 
 // A node at the board's KynetID on a pseudo-terminal of its own.
 struct Node : ComNode {

@@ -3,6 +3,7 @@
 // position elements, element-bits-only writes, data files, and the serial
 // paths (flash commands, serial settings, link events) against a recording
 // serial link.
+#include "frame/tests/OperatorHand.h"
 #include "WizardTestSupport.h"
 
 #include "fendra/Fendra_Wizard.h"
@@ -118,24 +119,11 @@ protected:
         Start(rec);
         return rec;
     }
-    QListWidgetItem* Element(const std::string& name) {
-        auto found = wizard->ListView1->findItems(QString::fromStdString(name), Qt::MatchExactly);
-        return found.isEmpty() ? nullptr : found.front();
-    }
-    void ShowActive() {
-        wizard->show();
-        wizard->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
-        QCoreApplication::processEvents();
-    }
+    QListWidgetItem* Element(const std::string& name) { return ElementItem(*wizard->ListView1, name); }
+    void ShowActive() { tdl::test::ShowActive(*wizard); }
     // The operator's click on an element's icon.
     void ClickElement(const std::string& name) {
-        QListWidgetItem* item = Element(name);
-        ASSERT_NE(item, nullptr) << name;
-        wizard->ListView1->scrollToItem(item);
-        QCoreApplication::processEvents();
-        QTest::mouseClick(wizard->ListView1->viewport(), Qt::LeftButton, {},
-                          wizard->ListView1->visualItemRect(item).center());
+        tdl::test::ClickElement(*wizard->ListView1, name);
     }
     void Key(Qt::Key key) { QTest::keyClick(wizard->HScroll1, key); }
     int32_t ModelValue(const std::string& reg) { return model->controller->GetI2CRegisterByName(reg)->value(); }

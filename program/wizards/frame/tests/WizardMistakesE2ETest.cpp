@@ -4,6 +4,7 @@
 // message box that gives the reason, the same line in the error log, and the
 // window as it was; the close box asks the save question as Quit does; the
 // about box names the board.
+#include "ReadJson.h"
 #include "TindrelRun.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,6 @@ namespace fs = std::filesystem;
 
 namespace tdl::test {
 namespace {
-
-QJsonObject ReadJson(const fs::path& path) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(TindrelRun::ReadFile(path))).object();
-}
 
 std::string Text(const QJsonValue& v) { return v.toString().toStdString(); }
 

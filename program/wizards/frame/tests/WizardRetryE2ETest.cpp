@@ -16,16 +16,13 @@
 
 #include "ComNode.h"
 #include "NodeCommandWhen.h"
+#include "ReadJson.h"
 #include "TindrelRun.h"
 
 namespace tdl::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-QJsonObject ReadJson(const fs::path& path) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(TindrelRun::ReadFile(path))).object();
-}
 
 std::string Text(const QJsonValue& v) { return v.toString().toStdString(); }
 

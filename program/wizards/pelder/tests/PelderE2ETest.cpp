@@ -2,6 +2,7 @@
 // scripts: without a board, on the demo device through the Lorvet tree,
 // the resolution and refresh menus with undo, contrast with its question and
 // a value set in the advanced view, and a data file saved and opened again.
+#include "ReadJson.h"
 #include "TindrelRun.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,6 @@ namespace fs = std::filesystem;
 
 namespace tdl::test {
 namespace {
-
-QJsonObject ReadJson(const fs::path& path) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(TindrelRun::ReadFile(path))).object();
-}
 
 // A register row of the advanced view's dump: its hexadecimal text.
 std::string Row(const QJsonObject& advanced, const std::string& name) {

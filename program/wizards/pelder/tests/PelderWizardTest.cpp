@@ -2,6 +2,7 @@
 // reports its transfers as the USB link does: clicks on the list and tree,
 // keys on the slider and the window, menu items; what reaches the board is
 // checked register by register.
+#include "frame/tests/OperatorHand.h"
 #include "PelderTestBoard.h"
 
 #include "pelder/PELDER_Wizard.h"
@@ -71,40 +72,20 @@ protected:
         wizard->SetProgramFolder(TINDREL_BIN_DIR);
         ASSERT_TRUE(wizard->Init(model->controller, board, host));
         wizard->SetCurrentProduct(product);
-        wizard->show();
-        wizard->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
-        QCoreApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(tdl::test::ShowActive(*wizard));
         board->transfers.clear();
     }
     IConfigController& C() { return *model->controller; }
     int32_t B(const char* name) { return board->Get(C(), name); }
     std::vector<int32_t> WritesTo(const char* name) { return board->WritesTo(C(), name); }
 
-    QListWidgetItem* Element(const std::string& name) {
-        auto found = wizard->ListView1->findItems(QString::fromStdString(name), Qt::MatchExactly);
-        return found.isEmpty() ? nullptr : found.front();
-    }
+    QListWidgetItem* Element(const std::string& name) { return ElementItem(*wizard->ListView1, name); }
     void ClickElement(const std::string& name) {
-        QListWidgetItem* item = Element(name);
-        ASSERT_NE(item, nullptr) << name;
-        wizard->ListView1->scrollToItem(item);
-        QCoreApplication::processEvents();
-        QTest::mouseClick(wizard->ListView1->viewport(), Qt::LeftButton, {},
-                          wizard->ListView1->visualItemRect(item).center());
+        tdl::test::ClickElement(*wizard->ListView1, name);
         ASSERT_EQ(wizard->SelectedElementText(), name);
     }
-    QTreeWidgetItem* Node(const std::string& key) {
-        for (QTreeWidgetItemIterator it(wizard->TreeView1); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toString().toStdString() == key) return *it;
-        return nullptr;
-    }
-    void ClickNode(const std::string& key) {
-        QTreeWidgetItem* node = Node(key);
-        ASSERT_NE(node, nullptr) << key;
-        QTest::mouseClick(wizard->TreeView1->viewport(), Qt::LeftButton, {},
-                          wizard->TreeView1->visualItemRect(node).center());
-    }
+    QTreeWidgetItem* Node(const std::string& key) { return NodeItem(*wizard->TreeView1, key); }
+    void ClickNode(const std::string& key) { tdl::test::ClickNode(*wizard->TreeView1, key); }
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(wizard.get(), key, modifiers); }
     void SliderKey(Qt::Key key) { QTest::keyClick(wizard->HScroll1, key); }
     std::vector<std::string> Texts(const std::string& kind) {

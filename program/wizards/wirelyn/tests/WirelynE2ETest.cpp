@@ -1,6 +1,7 @@
 // The program started on the Wirelyn board in demo mode and driven by a UI
 // script: the demo enclosure is chosen, a connector and an element picked,
 // the value set and undone, the state dumped, and the program quit.
+#include "ReadJson.h"
 #include "TindrelRun.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,6 @@ namespace fs = std::filesystem;
 
 namespace tdl::test {
 namespace {
-
-QJsonObject ReadJson(const fs::path& path) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(TindrelRun::ReadFile(path))).object();
-}
 
 // The pictures and help tips the build puts next to the program.
 TEST(WirelynE2E, DemoRunEditsAnElementAndQuits) {

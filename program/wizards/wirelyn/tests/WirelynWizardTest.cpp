@@ -2,6 +2,7 @@
 // recording serial-like device, value editing with undo, element read and
 // write at connector addresses, failures the link reports, copy to
 // connectors, the pulse-width hot keys, flash commands and data files.
+#include "frame/tests/OperatorHand.h"
 #include "WizardTestSupport.h"
 
 #include "wirelyn/WIRELYN_Wizard.h"
@@ -9,6 +10,7 @@
 #include "devices/DemoDevice.h"
 #include "error/ProgramError.h"
 #include "shell/ShippedClasses.h"
+#include "text/TextCase.h"
 #include "ui/Ui.h"
 
 #include <gtest/gtest.h>
@@ -132,21 +134,14 @@ protected:
         return rec;
     }
 
-    QListWidgetItem* Element(const std::string& name) {
-        auto found = wizard->ListView1->findItems(QString::fromStdString(name), Qt::MatchExactly);
-        return found.isEmpty() ? nullptr : found.front();
-    }
+    QListWidgetItem* Element(const std::string& name) { return ElementItem(*wizard->ListView1, name); }
     void Pick(const std::string& name) {
         QListWidgetItem* item = Element(name);
         ASSERT_NE(item, nullptr) << name;
         wizard->ListView1->setCurrentItem(item);
         wizard->SelectElement(item);
     }
-    QTreeWidgetItem* Node(const std::string& key) {
-        for (QTreeWidgetItemIterator it(wizard->TreeView1); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toString().toStdString() == key) return *it;
-        return nullptr;
-    }
+    QTreeWidgetItem* Node(const std::string& key) { return NodeItem(*wizard->TreeView1, key); }
     void Click(const std::string& key) {
         QTreeWidgetItem* node = Node(key);
         ASSERT_NE(node, nullptr) << key;
@@ -163,26 +158,11 @@ protected:
 
     // The operator's hand: the window shown and active, clicks and keys sent
     // to the widgets as the window system would.
-    void ShowActive() {
-        wizard->show();
-        wizard->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
-        QCoreApplication::processEvents();
-    }
+    void ShowActive() { tdl::test::ShowActive(*wizard); }
     void ClickElement(const std::string& name) {
-        QListWidgetItem* item = Element(name);
-        ASSERT_NE(item, nullptr) << name;
-        wizard->ListView1->scrollToItem(item);
-        QCoreApplication::processEvents();
-        QTest::mouseClick(wizard->ListView1->viewport(), Qt::LeftButton, {},
-                          wizard->ListView1->visualItemRect(item).center());
+        tdl::test::ClickElement(*wizard->ListView1, name);
     }
-    void ClickNode(const std::string& key) {
-        QTreeWidgetItem* node = Node(key);
-        ASSERT_NE(node, nullptr) << key;
-        QTest::mouseClick(wizard->TreeView1->viewport(), Qt::LeftButton, {},
-                          wizard->TreeView1->visualItemRect(node).center());
-    }
+    void ClickNode(const std::string& key) { tdl::test::ClickNode(*wizard->TreeView1, key); }
     void PressKeys(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(wizard.get(), key, modifiers); }
     std::string ValueLine() { return wizard->StatusText->text().toStdString(); }
 
@@ -477,8 +457,7 @@ TEST_F(WirelynWizardTest, SavedSettingsComeBackOnOpen) {
 
 TEST_F(WirelynWizardTest, TheInitFileIsReservedInAnyLetterCase) {
     Start(std::make_shared<DemoDevice>());
-    std::string upper = model->initPath;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string upper = plat::Upper(model->initPath);
     ui->files = {upper};
     wizard->SaveAs_Click();
     ASSERT_FALSE(ui->boxes.empty());

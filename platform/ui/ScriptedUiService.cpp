@@ -41,6 +41,39 @@ private:
 
 } // namespace
 
+// A wait's record: shown as "progress" lines, cancelled by "@cancel <form>".
+class ScriptedUiService::Wait : public WaitWindow {
+public:
+    Wait(ScriptedUiService& service, std::string form) : service_(service), form_(std::move(form)) {
+        service_.waits_.push_back(this);
+    }
+    ~Wait() override { std::erase(service_.waits_, this); }
+    Wait(const Wait&) = delete;
+    Wait& operator=(const Wait&) = delete;
+
+    void Show(const std::string& what, int seconds) override {
+        if (shown_ && what == what_) return;
+        shown_ = true;
+        what_ = what;
+        service_.transcript_->Write("progress", form_, what_, std::to_string(seconds) + " s");
+    }
+    bool Cancelled() const override { return cancelled_; }
+
+    const std::string& Form() const { return form_; }
+    bool Shown() const { return shown_; }
+    void Cancel() {
+        cancelled_ = true;
+        service_.transcript_->Write("progress", form_, what_, "Cancel");
+    }
+
+private:
+    ScriptedUiService& service_;
+    std::string form_;
+    std::string what_;
+    bool shown_ = false;
+    bool cancelled_ = false;
+};
+
 ScriptedUiService::ScriptedUiService(std::vector<std::string> lines, std::shared_ptr<UiTranscript> transcript)
     : lines_(lines.begin(), lines.end()),
       transcript_(transcript ? std::move(transcript) : std::make_shared<UiTranscript>("")),
@@ -53,6 +86,30 @@ ScriptedUiService::ScriptedUiService(std::vector<std::string> lines, std::shared
             return ActionPlan::Failed("@wait needs a number of milliseconds");
         return ActionPlan::Do({}, ms);
     });
+    RegisterAction("@cancel", [this](const std::string& args) {
+        const std::string form = Trim(args);
+        for (auto it = waits_.rbegin(); it != waits_.rend(); ++it) {
+            Wait* wait = *it;
+            if (wait->Form() == form && wait->Shown() && !wait->Cancelled())
+                return ActionPlan::Do([this, wait] {
+                    // The wait may have ended between the plan and its run.
+                    if (std::find(waits_.begin(), waits_.end(), wait) != waits_.end()) wait->Cancel();
+                });
+        }
+        return ActionPlan::NotReady("no wait window " + form + " is up");
+    });
+}
+
+std::unique_ptr<WaitWindow> ScriptedUiService::BeginWait(const std::string& form,
+                                                         const std::function<std::unique_ptr<WaitWindow>()>&) {
+    return std::make_unique<Wait>(*this, form);
+}
+
+bool ScriptedUiService::NextRunsDuringWait() const {
+    if (!NextIsAction()) return false;
+    std::string name, args;
+    SplitAction(lines_.front(), name, args);
+    return name == "@cancel" || name == "@wait";
 }
 
 std::shared_ptr<ScriptedUiService> ScriptedUiService::FromFileOrExit(const std::string& path,
@@ -128,6 +185,7 @@ MsgAnswer ScriptedUiService::MessageBox(const MessageBoxRequest& request) {
         for (MsgAnswer answer : allowed) {
             if (EqualsNoCase(word, MsgAnswerText(answer))) {
                 transcript_->Write("msgbox", request.title, request.text, MsgAnswerText(answer));
+                if (answer == MsgAnswer::Retry) NewCommand();
                 return answer;
             }
         }
@@ -144,12 +202,20 @@ MsgAnswer ScriptedUiService::MessageBox(const MessageBoxRequest& request) {
 }
 
 std::string ScriptedUiService::Form(const std::string& kind, const std::string& title, const std::string& text,
-                                    const std::function<std::string()>&) {
+                                    const std::function<std::string()>&,
+                                    const std::function<bool(const std::string&)>& isAnswer) {
     PromptScope scope(promptDepth_);
+    std::size_t lineNumber = nextLineNumber_;
     auto line = TakeAnswer(kind.c_str(), title, text);
     if (!line)
         return "Cancel";
+    if (isAnswer && !isAnswer(*line)) {
+        Fail(kind.c_str(), title, text, "NO-ANSWER",
+             "line " + std::to_string(lineNumber) + " \"" + *line + "\" is no answer of the " + kind + " window");
+        return "Cancel";
+    }
     transcript_->Write(kind, title, text, *line);
+    if (*line == "Retry") NewCommand();
     return *line;
 }
 

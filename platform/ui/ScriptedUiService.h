@@ -13,6 +13,12 @@
 // A prompt that finds no line left, or an action line, or a line that is no
 // answer to it, is written to the transcript with "NO-ANSWER" and the program
 // ends with exit code 70; so does an action that cannot be carried out.
+//
+// The window of a long wait (BeginWait) is not shown: it is recorded as
+// "progress" lines (form, what it waits for, the seconds so far when it
+// came up; "Cancel" when cancelled), and "@cancel <form>" presses its Cancel.
+// While a wait runs, only "@cancel" and "@wait" lines are taken; the others
+// wait for it to end.
 #include "ui/UiService.h"
 #include "ui/UiTranscript.h"
 
@@ -74,7 +80,10 @@ public:
     std::optional<std::size_t> PickItem(const std::string& title, const std::string& prompt,
                                         const std::vector<std::string>& items) override;
     std::string Form(const std::string& kind, const std::string& title, const std::string& text,
-                     const std::function<std::string()>& show) override;
+                     const std::function<std::string()>& show,
+                     const std::function<bool(const std::string&)>& isAnswer = {}) override;
+    std::unique_ptr<WaitWindow> BeginWait(const std::string& form,
+                                          const std::function<std::unique_ptr<WaitWindow>()>& make) override;
     void Help(const std::string& file, HelpCommand command, int32_t context) override;
     void ReportStatus(const std::string& form, const std::string& text) override;
     void BeginBusy() override { ++busyDepth_; }
@@ -91,6 +100,10 @@ public:
     bool HasLines() const { return !lines_.empty(); }
     bool NextIsAction() const { return HasLines() && IsAction(lines_.front()); }
     bool PromptActive() const { return promptDepth_ > 0; }
+    // A wait is under way (its window may not be up yet).
+    bool WaitActive() const { return !waits_.empty(); }
+    // The head line is an action that may run while a wait is under way.
+    bool NextRunsDuringWait() const;
     std::size_t NextLineNumber() const { return nextLineNumber_; }
     // Plans the action at the head of the script. On Run the line is taken and
     // written to the transcript; NotReady leaves it in place; Failed ends the run.
@@ -115,7 +128,11 @@ private:
     std::optional<std::string> FileDialog(const char* kind, const FileDialogRequest& request);
     void SplitAction(const std::string& line, std::string& name, std::string& args) const;
 
+    class Wait;
+    friend class Wait;
+
     std::deque<std::string> lines_;
+    std::vector<Wait*> waits_;  // open waits, innermost last
     std::size_t nextLineNumber_ = 1;  // 1-based number of lines_.front() in the script
     std::shared_ptr<UiTranscript> transcript_;
     std::map<std::string, ActionHandler> actions_;

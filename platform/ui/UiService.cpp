@@ -1,6 +1,29 @@
 #include "ui/UiService.h"
 
 namespace plat {
+namespace {
+
+// Shows the form's own window at the first Show and passes everything on.
+class LazyWaitWindow : public WaitWindow {
+public:
+    explicit LazyWaitWindow(std::function<std::unique_ptr<WaitWindow>()> make) : make_(std::move(make)) {}
+    void Show(const std::string& what, int seconds) override {
+        if (!window_ && make_) window_ = make_();
+        if (window_) window_->Show(what, seconds);
+    }
+    bool Cancelled() const override { return window_ && window_->Cancelled(); }
+
+private:
+    std::function<std::unique_ptr<WaitWindow>()> make_;
+    std::unique_ptr<WaitWindow> window_;
+};
+
+} // namespace
+
+std::unique_ptr<WaitWindow> UiService::BeginWait(const std::string&,
+                                                 const std::function<std::unique_ptr<WaitWindow>()>& make) {
+    return std::make_unique<LazyWaitWindow>(make);
+}
 
 const char* MsgAnswerText(MsgAnswer answer) {
     switch (answer) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,18 @@ struct MessageBoxRequest {
     MsgIcon icon = MsgIcon::None;
     std::string title;              // empty: the program's title
     std::optional<HelpTopic> help;  // set: the box has a Help button that opens this topic and stays open
+};
+
+// The window of a long wait on an outside system (a link whose peer takes its
+// time): what the program waits for, the seconds so far and a Cancel button.
+// The operator's Cancel is taken between attempts: a request under way runs
+// to its end.
+class WaitWindow {
+public:
+    virtual ~WaitWindow() = default;
+    // Shows the window, or brings it up to date.
+    virtual void Show(const std::string& what, int seconds) = 0;
+    virtual bool Cancelled() const = 0;
 };
 
 struct FileDialogRequest {
@@ -74,12 +87,34 @@ public:
     // scripted service shows nothing and takes the next script line, which the
     // form then carries out as if its controls had been used. Either way the
     // prompt (kind, title, text) and its answer go to the transcript. A
-    // scripted run without an answer gets "Cancel".
+    // scripted line that `isAnswer` refuses (a line the form could not carry
+    // out) is no answer: NO-ANSWER, as for a message box. A scripted run
+    // without an answer gets "Cancel".
     virtual std::string Form(const std::string& kind, const std::string& title, const std::string& text,
-                             const std::function<std::string()>& show) {
-        (void)kind, (void)title, (void)text;
+                             const std::function<std::string()>& show,
+                             const std::function<bool(const std::string&)>& isAnswer = {}) {
+        (void)kind, (void)title, (void)text, (void)isAnswer;
         return show();
     }
+
+    // A wait on an outside system begins; it ends when the handle is let go.
+    // Nothing is shown until the handle's first Show: the Qt service then
+    // shows the window that `make` builds (the form's own); the scripted
+    // service shows none, records it ("progress", form, what, seconds) and
+    // takes the action "@cancel <form>" as its Cancel. Both record a Cancel.
+    virtual std::unique_ptr<WaitWindow> BeginWait(const std::string& form,
+                                                  const std::function<std::unique_ptr<WaitWindow>()>& make);
+
+    // The operator cancelled a wait: nothing more is asked of the outside
+    // system for the command under way (the span of the busy pointer in which
+    // the Cancel came). A new command, or an answer "Retry", starts afresh.
+    void StopWaiting() { stoppedCommand_ = command_; }
+    bool WaitingStopped() const { return stoppedCommand_ == command_; }
+    // A command begins or ends (the busy pointer's outermost span), or the
+    // operator answered "Retry": a Cancel given before no longer holds.
+    void NewCommand() { ++command_; }
+    // Tells commands apart: changes with every NewCommand.
+    uint64_t CurrentCommand() const { return command_; }
 
     // A text that a form shows in its status bar (form = the form's object name).
     virtual void ReportStatus(const std::string& form, const std::string& text) = 0;
@@ -94,6 +129,10 @@ public:
                       const std::string& title = {}, MsgIcon icon = MsgIcon::None) {
         return MessageBox(MessageBoxRequest{text, buttons, icon, title, std::nullopt});
     }
+
+private:
+    uint64_t command_ = 1;
+    uint64_t stoppedCommand_ = 0;
 };
 
 // Text of an answer as a script names it: "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No".

@@ -12,6 +12,7 @@
 //   pick    title  items, one per \n item picked (empty: cancelled)
 //   help    file   command number    context number
 //   status  form   text              (empty)
+//   progress form  what a long wait waits for   "<n> s" when its window came up, "Cancel"
 //   serialsettings / nocomm   title   the settings shown   the answer (modal forms)
 //   action  @name  arguments         (empty, or "FAILED: reason")
 //   script  (empty) the script line  "NO-PROMPT" (an answer no prompt took)

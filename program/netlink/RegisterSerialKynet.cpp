@@ -2,8 +2,8 @@
 // creates it when a product's comm link is "SerialKynet", and the wizards and
 // the advanced view get its two dialogs. Linked into the program as an object
 // file, so that its registration always runs.
-#include <QCoreApplication>
-#include <QEvent>
+#include <QApplication>
+#include <QEventLoop>
 
 #include "netlink/SerialKynet.h"
 #include "netlink/forms/NoCommHelp.h"
@@ -19,13 +19,18 @@ namespace {
 const bool kRegistered = [] {
     StartupSeams::Instance().RegisterLink(SerialKynet::kDeviceType, []() -> std::shared_ptr<IDevice> {
         SerialKynet::Hooks hooks;
-        hooks.showProgress = []() -> std::unique_ptr<SerialKynet::ProgressWindow> {
-            auto window = std::make_unique<QueryProgress>();
-            window->show();
-            return window;
+        hooks.makeWaitWindow = []() -> std::unique_ptr<plat::WaitWindow> {
+            return std::make_unique<QueryProgress>();
         };
-        // Pauses repaint the windows and nothing else: no input, no timers.
-        hooks.repaint = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); };
+        // While the link waits: windows repaint, and the operator reaches the
+        // wait window (application-modal) and nothing else. Until it is up
+        // input stays queued; device notices are left for later.
+        hooks.serveEvents = [] {
+            QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeSocketNotifiers;
+            if (!qobject_cast<QueryProgress*>(QApplication::activeModalWidget()))
+                flags |= QEventLoop::ExcludeUserInputEvents;
+            QCoreApplication::processEvents(flags);
+        };
         hooks.settings = AppState::Instance().serialSettings;
         auto link = SerialKynet::Create(std::move(hooks));
         AppState::Instance().libraryVersionText = link->LibraryVersionText();

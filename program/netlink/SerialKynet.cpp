@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <future>
 #include <thread>
 
 #include "CorvaneRegistration.h"
@@ -11,6 +13,9 @@
 #include "model/BitConversions.h"
 #include "devices/packet/I2CPacket.h"
 #include "devices/packetlog/PacketLogging.h"
+#include "model/Globals.h"
+#include "serial/ComPortName.h"
+#include "serial/SerialPort.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
 
@@ -23,6 +28,9 @@ constexpr int32_t kCacheReset = 1;    // settings cache back to flash
 constexpr int32_t kCacheRestore = 7;  // restore from flash
 constexpr int kConnectAttempts = 3;
 constexpr int kRebootPings = 6;
+// How often a wait looks at its request and serves the windows.
+constexpr std::chrono::milliseconds kServeEvery{20};
+constexpr char kWaitForm[] = "QueryProgress";
 
 class SteadyClock : public SerialKynet::Clock {
 public:
@@ -41,6 +49,72 @@ std::string Hex(int32_t value) {
 }
 
 } // namespace
+
+// The wait of one member on the system: the busy pointer, the query-progress
+// window once the member has waited long enough, and the operator's Cancel.
+// A member that asks several times holds one for all its requests and
+// pauses, so that one window and one count of seconds run across them;
+// nested members share the outermost one.
+struct SerialKynet::WaitState {
+    plat::BusyCursor busy;
+    std::unique_ptr<plat::WaitWindow> window;
+    std::chrono::steady_clock::time_point start;
+};
+
+class SerialKynet::Waiting {
+public:
+    explicit Waiting(SerialKynet& link) : link_(link) {
+        if (link_.wait_) return;
+        own_ = std::make_unique<WaitState>();
+        own_->window = plat::Ui().BeginWait(kWaitForm, link_.hooks_.makeWaitWindow);
+        own_->start = link_.hooks_.clock->Now();
+        link_.wait_ = own_.get();
+    }
+    ~Waiting() {
+        if (own_) link_.wait_ = nullptr;
+    }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+    // Shows what the member waits for once it has waited long enough, serves
+    // the windows' events and takes the operator's Cancel.
+    void Tick(const std::string& what) {
+        WaitState& wait = *link_.wait_;
+        plat::UiService& ui = plat::Ui();
+        const auto waited = link_.hooks_.clock->Now() - wait.start;
+        if (wait.window && waited >= kShowWaitAfter) {
+            const int seconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(waited).count());
+            wait.window->Show(ui.WaitingStopped() ? "Cancelled: the request under way ends at its time-out (" + what + ")"
+                                                  : what,
+                              seconds);
+        }
+        if (link_.hooks_.serveEvents) link_.hooks_.serveEvents();
+        if (wait.window && wait.window->Cancelled()) ui.StopWaiting();
+    }
+
+private:
+    SerialKynet& link_;
+    std::unique_ptr<WaitState> own_;
+};
+
+bool SerialKynet::Ask(const std::string& what, const std::function<void()>& request) {
+    Waiting waiting(*this);
+    if (plat::Ui().WaitingStopped()) return false;
+    if (!hooks_.serveEvents) {
+        request();
+        waiting.Tick(what);
+        return true;
+    }
+    // The request blocks for as long as the library waits for the system;
+    // meanwhile this thread keeps the windows alive.
+    std::future<void> done = std::async(std::launch::async, request);
+    while (done.wait_for(kServeEvery) != std::future_status::ready) waiting.Tick(what);
+    done.get();
+    waiting.Tick(what);
+    return true;
+}
+
+std::string SerialKynet::NodeText(int32_t id) { return "0x" + Hex(id); }
 
 std::shared_ptr<SerialKynet> SerialKynet::Create(Hooks hooks) {
     std::shared_ptr<corvane::ISystem> system;
@@ -80,22 +154,55 @@ SerialKynet::~SerialKynet() {
 void SerialKynet::OpenZone() {
     if (zone_ != -1) {
         system_->CloseZone(zone_);
-        Pause(3); // the port needs a moment before it opens again
+        // The port needs a moment before it opens again.
+        Pause(3, "Reopening COM" + std::to_string(comPort_));
     }
     zone_ = -1;
     zone_ = system_->OpenSerialZone(comPort_, static_cast<corvane::CVControlBaudRate>(baud_), keepLinkOpen_);
+    if (zone_ == -1) ReportPortFailure();
+    else reportedPortFailure_.clear();
 }
 
-void SerialKynet::Pause(int seconds) {
+void SerialKynet::ReportPortFailure() {
+    const std::string device = plat::ComPortName::Map(static_cast<uint32_t>(comPort_ > 0 ? comPort_ : 0));
+    std::string reason;
+    if (device.empty()) {
+        reason = "no such port";
+    } else {
+        // The library keeps no system error of its own: the port is tried
+        // here, and when it opens the library's code tells the reason.
+        plat::SerialPort port;
+        const int error = port.Open(device);
+        port.Close();
+        reason = error != 0 ? std::strerror(error) : system_->TranslateReturnType(system_->lastError());
+        if (reason.empty()) reason = "the link did not open";
+    }
+    const std::string text = "COM" + std::to_string(comPort_) + (device.empty() ? "" : " (" + device + ")") + ": " + reason;
+    // Told once: every attempt on the same port meets the same failure until
+    // the port opens or another one is chosen.
+    if (text == reportedPortFailure_) return;
+    reportedPortFailure_ = text;
+    try {
+        LogError(text, 0, "SerialKynet::OpenZone");
+    } catch (...) {
+        // A log that cannot be written does not hide the message.
+    }
+    plat::Ui().Message("Unable to open the serial port " + text);
+}
+
+bool SerialKynet::Pause(int seconds, const std::string& what) {
     // A steady clock: a pause never ends early or late because the wall
     // clock moved or a minute turned over.
+    Waiting waiting(*this);
     const auto end = hooks_.clock->Now() + std::chrono::seconds(seconds);
     for (auto now = hooks_.clock->Now(); now < end; now = hooks_.clock->Now()) {
-        if (hooks_.repaint) hooks_.repaint();
+        waiting.Tick(what);
+        if (plat::Ui().WaitingStopped()) return false;
         hooks_.clock->Sleep(std::min<std::chrono::milliseconds>(
             std::chrono::milliseconds(50), std::chrono::duration_cast<std::chrono::milliseconds>(end - now) +
                                                std::chrono::milliseconds(1)));
     }
+    return !plat::Ui().WaitingStopped();
 }
 
 // --- IDevice ----------------------------------------------------------------
@@ -121,7 +228,13 @@ void SerialKynet::WriteTo(int32_t& processorId, int32_t& parameterId, std::vecto
               "The value 0x" + Hex(BytesToLong(data, 4)) + " does not fit the link's signed 32-bit value.");
     }
     const int32_t value = BytesToLong(data, byteCount);
-    const bool written = system_->ConfigSigProcParam(target_, 0, connector, processorId, parameterId, value, 1, zone_);
+    const int32_t target = target_, aspi = connector, processor = processorId, parameter = parameterId;
+    const int16_t zone = zone_;
+    bool written = false;
+    // Refused after the operator's Cancel: nothing sent, a failed write.
+    Ask("Writing parameter " + std::to_string(parameter) + " of " + NodeText(target), [&] {
+        written = system_->ConfigSigProcParam(target, 0, aspi, processor, parameter, value, 1, zone);
+    });
     Raise(written ? Event::WriteSuccess : Event::WriteFailure, processorId, parameterId);
 }
 
@@ -131,7 +244,13 @@ std::vector<uint8_t> SerialKynet::ReadFrom(int32_t& processorId, int32_t& parame
     if (!connected_) Fail(303, source, "Cannot read packet from " + DeviceType() + " because not connected.");
     if (connector == -1) Fail(305, source, "ASPI required parameter");
     int32_t value = 0;
-    if (!system_->GetSigProcParam(target_, 0, connector, processorId, parameterId, value, 1, zone_)) {
+    const int32_t target = target_, aspi = connector, processor = processorId, parameter = parameterId;
+    const int16_t zone = zone_;
+    bool read = false;
+    Ask("Reading parameter " + std::to_string(parameter) + " of " + NodeText(target), [&] {
+        read = system_->GetSigProcParam(target, 0, aspi, processor, parameter, value, 1, zone);
+    });
+    if (!read) {
         Raise(Event::ReadFailure, processorId, parameterId);
         byteCount = 0;
         return {};
@@ -147,12 +266,23 @@ std::vector<uint8_t> SerialKynet::ReadFrom(int32_t& processorId, int32_t& parame
 }
 
 bool SerialKynet::connect(int32_t& productId, int32_t& vendorId) {
+    return Connect(productId, vendorId, "Connecting to " + NodeText(productId));
+}
+
+bool SerialKynet::Connect(int32_t productId, int32_t vendorId, const std::string& what) {
     if (connected_ && productId == target_ && target_ != 0 && vendorId != 0 && zone_ != -1) return true;
+    Waiting waiting(*this);
     if (zone_ == -1) OpenZone();
     if (zone_ != -1 && productId >= 1 && vendorId > 0) {
-        const bool answered = productId == target_ ? system_->PingDevice(target_, zone_)
-                                                   : system_->GetSingleNode(productId, node_, zone_);
+        const bool ping = productId == target_;
+        const int16_t zone = zone_;
+        corvane::CVNode node = node_;
+        bool answered = false;
+        Ask(what, [&] {
+            answered = ping ? system_->PingDevice(productId, zone) : system_->GetSingleNode(productId, node, zone);
+        });
         if (answered) {
+            node_ = node;
             target_ = productId;
             connected_ = true;
             Raise(Event::Connected);
@@ -173,16 +303,18 @@ bool SerialKynet::ConnectToPath(const std::string& path) {
     }
     if (connected_ && id == target_) return true;
     if (connected_) Disconnect();
-    int32_t vendor = kVendorID;
-    if (connect(id, vendor)) return true;
-    std::unique_ptr<ProgressWindow> window;
-    plat::Ui().ReportStatus("QueryProgress", "Looking for hardware...");
-    if (hooks_.showProgress) window = hooks_.showProgress();
-    Pause(1);
-    bool connectedNow = false;
-    for (int attempt = 1; attempt < kConnectAttempts && !connectedNow; ++attempt) connectedNow = connect(id, vendor);
-    // connect() raised Connected and set the target when an attempt succeeded.
-    return connectedNow;
+    // One window and one count of seconds across the attempts; the operator's
+    // Cancel drops the attempts still to come.
+    Waiting waiting(*this);
+    const std::string node = NodeText(id);
+    for (int attempt = 1; attempt <= kConnectAttempts; ++attempt) {
+        const std::string of = std::to_string(attempt) + " of " + std::to_string(kConnectAttempts);
+        if (attempt == 2 && !Pause(1, "Connecting to " + node + ": pause before attempt " + of)) return false;
+        // Connect raised Connected and set the target when the attempt succeeded.
+        if (Connect(id, kVendorID, "Connecting to " + node + ", attempt " + of)) return true;
+        if (plat::Ui().WaitingStopped()) return false;
+    }
+    return false;
 }
 
 void SerialKynet::Disconnect() {
@@ -196,9 +328,13 @@ void SerialKynet::Disconnect() {
 }
 
 std::string SerialKynet::Browse() {
+    Waiting waiting(*this);
     HIDBrowseDialog chooser;
     std::vector<std::string> entries;
-    for (const auto& entry : DiscoverEnclosures()) {
+    const std::vector<std::string> found = DiscoverEnclosures();
+    // The operator cancelled the search: nothing to choose from.
+    if (plat::Ui().WaitingStopped()) return "";
+    for (const auto& entry : found) {
         if (!entry.empty()) {
             chooser.AddDeviceName(entry);
             entries.push_back(entry);
@@ -214,21 +350,25 @@ std::string SerialKynet::Browse() {
 }
 
 std::vector<std::string> SerialKynet::DiscoverEnclosures() {
-    plat::BusyCursor busy;
+    Waiting waiting(*this);
     if (zone_ == -1) OpenZone();
     if (zone_ == -1) return {""};
+    const int16_t zone = zone_;
     std::vector<int32_t> addresses;
     int16_t count = 0;
-    {
-        plat::Ui().ReportStatus("QueryProgress", "Looking for hardware...");
-        std::unique_ptr<ProgressWindow> window = hooks_.showProgress ? hooks_.showProgress() : nullptr;
-        count = system_->GetNodeAddresses(static_cast<corvane::CVProductType>(kEnclosureClass), addresses, zone_);
-    }
+    Ask("Looking for hardware...", [&] {
+        count = system_->GetNodeAddresses(static_cast<corvane::CVProductType>(kEnclosureClass), addresses, zone);
+    });
     if (count <= 0) return {""};
     std::vector<std::string> list;
     for (int i = 0; i < count && i < static_cast<int>(addresses.size()); ++i) {
         corvane::CVNode record;
-        if (system_->GetSingleNode(addresses[i], record, zone_)) {
+        bool answered = false;
+        // After the operator's Cancel the enclosures not yet asked are left out.
+        if (!Ask("Looking for hardware: asking " + NodeText(addresses[i]),
+                 [&] { answered = system_->GetSingleNode(addresses[i], record, zone); }))
+            break;
+        if (answered) {
             list.push_back(BrowseString(record));
             nodeCache_.emplace(std::to_string(record.kynetID), record);
         } else {
@@ -238,7 +378,13 @@ std::vector<std::string> SerialKynet::DiscoverEnclosures() {
     return list;
 }
 
-bool SerialKynet::PingTarget() { return system_->PingDevice(target_, zone_); }
+bool SerialKynet::PingTarget() {
+    const int32_t target = target_;
+    const int16_t zone = zone_;
+    bool answered = false;
+    Ask("Waiting for " + NodeText(target) + " to answer a ping", [&] { answered = system_->PingDevice(target, zone); });
+    return answered;
+}
 
 void SerialKynet::WriteLogLine(const std::string& text) {
     if (PacketLogging::IsPacketLogging()) PacketLogging::WriteLine(text);
@@ -325,10 +471,21 @@ void SerialKynet::SetCommParameters(corvane::CVCommMethod& settings) {
         Fail(902, "SerialKynet::SetCommParameters", "Must be CVCommSetting_SerialPort.");
     }
     if (!ApplySerialSettings(settings)) return;
+    // New settings are the operator's fresh start: a Cancel given before no
+    // longer holds.
+    plat::Ui().NewCommand();
     try {
+        Waiting waiting(*this);
         OpenZone();
         if (zone_ != -1 && connected_) {
-            if (!system_->GetSingleNode(target_, node_, zone_)) Disconnect();
+            const int32_t target = target_;
+            const int16_t zone = zone_;
+            corvane::CVNode node = node_;
+            bool answered = false;
+            Ask("Looking for " + NodeText(target) + " on COM" + std::to_string(comPort_),
+                [&] { answered = system_->GetSingleNode(target, node, zone); });
+            if (answered) node_ = node;
+            else Disconnect();
         }
     } catch (...) {
         // Run-time errors of the reopening are not the caller's.
@@ -341,20 +498,44 @@ void SerialKynet::GetIOSlotPops(std::vector<int32_t>& boardIds, int16_t& count) 
         return;
     }
     std::vector<int16_t> ids;
-    count = system_->GetIOSlotIDs(target_, ids, zone_);
+    const int32_t target = target_;
+    const int16_t zone = zone_;
+    count = 0;
+    Ask("Reading the slot populations of " + NodeText(target), [&] { count = system_->GetIOSlotIDs(target, ids, zone); });
     boardIds.clear();
     for (int16_t id : ids) boardIds.push_back(static_cast<uint16_t>(id)); // board IDs are unsigned
 }
 
-bool SerialKynet::ResetCache() { return connected_ && system_->CacheOperation(target_, kCacheReset, 0, zone_); }
+bool SerialKynet::CacheOperation(int32_t operation, const std::string& what) {
+    if (!connected_) return false;
+    const int32_t target = target_;
+    const int16_t zone = zone_;
+    bool done = false;
+    Ask(what + " " + NodeText(target), [&] { done = system_->CacheOperation(target, operation, 0, zone); });
+    return done;
+}
 
-bool SerialKynet::RestoreCache() { return connected_ && system_->CacheOperation(target_, kCacheRestore, 0, zone_); }
+bool SerialKynet::ResetCache() { return CacheOperation(kCacheReset, "Keeping the settings in the flash of"); }
+
+bool SerialKynet::RestoreCache() { return CacheOperation(kCacheRestore, "Restoring the settings from the flash of"); }
 
 bool SerialKynet::Reboot() {
     if (!connected_) return false;
-    system_->RebootDevice(target_, zone_);
+    // One window across the reboot and its polls; after the operator's
+    // Cancel no further ping is sent.
+    Waiting waiting(*this);
+    const int32_t target = target_;
+    const int16_t zone = zone_;
+    const std::string node = NodeText(target);
+    if (!Ask("Rebooting " + node, [&] { system_->RebootDevice(target, zone); })) return false;
     bool answered = false;
-    for (int ping = 0; ping < kRebootPings && !answered; ++ping) answered = system_->PingDevice(target_, zone_);
+    for (int ping = 1; ping <= kRebootPings && !answered; ++ping) {
+        // Each poll is a ping: it waits for the ping's answer, no longer.
+        if (!Ask("Waiting for " + node + " to answer after its reboot: ping " + std::to_string(ping) + " of " +
+                     std::to_string(kRebootPings),
+                 [&] { answered = system_->PingDevice(target, zone); }))
+            break;
+    }
     return answered;
 }
 

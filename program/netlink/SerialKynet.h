@@ -10,6 +10,14 @@
 // GUI thread only. Every member returns when its exchange with the system is
 // over; a silent system costs at most the library's time-outs. Events are
 // raised synchronously inside the call that caused them.
+//
+// Waits: with the GUI hooks, each request of the System object runs on a
+// worker thread while the calling (GUI) thread serves the windows' events, so
+// that they repaint; a member that has waited about a second shows the
+// query-progress window with what it waits for and the seconds so far. Its
+// Cancel cannot cut the request under way, but nothing more is sent for the
+// operator's command: the remaining attempts and polls are dropped and every
+// later request of the command fails at once (plat::UiService::StopWaiting).
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -22,6 +30,7 @@
 #include "CorvaneTypes.h"
 #include "ISystem.h"
 #include "model/IDevice.h"
+#include "ui/UiService.h"
 #include "wizards/frame/ISerialLink.h"
 
 namespace tdl {
@@ -35,18 +44,14 @@ public:
         virtual std::chrono::steady_clock::time_point Now() = 0;
         virtual void Sleep(std::chrono::milliseconds duration) = 0;
     };
-    // What the link shows while it searches (the query-progress window); the
-    // GUI side installs it, without one nothing is shown.
-    class ProgressWindow {
-    public:
-        virtual ~ProgressWindow() = default;
-    };
     struct Hooks {
-        std::shared_ptr<Clock> clock;                                   // null: the steady clock
-        std::function<std::unique_ptr<ProgressWindow>()> showProgress;  // null: nothing shown
-        // Runs on every pass of a pause so that windows can repaint; it must
-        // not run other handlers (no input, no timers).
-        std::function<void()> repaint;
+        std::shared_ptr<Clock> clock;  // null: the steady clock
+        // The query-progress window of a long wait; null: nothing is shown.
+        std::function<std::unique_ptr<plat::WaitWindow>()> makeWaitWindow;
+        // Serves the GUI's pending events while a request runs or a pause
+        // lasts: windows repaint and the wait window takes the operator's
+        // Cancel; no other input. Null: requests run on the calling thread.
+        std::function<void()> serveEvents;
         // The serial settings to open the zone with (the operator's saved
         // ones); unset: COM1 at 9600 baud, link kept open.
         std::optional<corvane::CVCommMethod> settings;
@@ -117,9 +122,27 @@ public:
     // it, or no hexadecimal KynetID of 1 to 8 digits between them.
     static int32_t ExtractKynetID(const std::string& browseString);
 
+    // A member waits this long before it shows the query-progress window.
+    static constexpr std::chrono::milliseconds kShowWaitAfter{1000};
+
 private:
+    class Waiting;
+    struct WaitState;
+
     void OpenZone();
-    void Pause(int seconds);
+    // connect, with the text the wait window shows.
+    bool Connect(int32_t productId, int32_t vendorId, const std::string& what);
+    bool CacheOperation(int32_t operation, const std::string& what);
+    // False when the operator cancelled before or during the pause.
+    bool Pause(int seconds, const std::string& what);
+    // Runs one request of the System object (see Waits above). False when the
+    // operator had cancelled before it: nothing was sent.
+    bool Ask(const std::string& what, const std::function<void()>& request);
+    // "0x<id>": how the operator names a node.
+    static std::string NodeText(int32_t id);
+    // Tells the operator and the error log why the port did not open (once
+    // for the same failure).
+    void ReportPortFailure();
     std::vector<std::string> DiscoverEnclosures();
     bool PingTarget();
     void WriteLogLine(const std::string& text);
@@ -141,6 +164,8 @@ private:
     std::map<std::string, corvane::CVNode> nodeCache_;
     std::vector<DeviceEventSink*> sinks_;
     std::vector<SerialLinkEventSink*> serialSinks_;
+    WaitState* wait_ = nullptr;  // the member's wait under way, if any
+    std::string reportedPortFailure_;  // the port's failure the operator was told of
 };
 
 } // namespace tdl

@@ -18,6 +18,7 @@
 #include "model/TindrelController.h"
 #include "model/TindrelData.h"
 #include "text/TextCase.h"
+#include "ui/BusyCursor.h"
 #include "ui/Ui.h"
 #include "ui/qt/ProgramEnd.h"
 #include "views/advanced/AdvancedCommands.h"
@@ -191,7 +192,17 @@ void AdvancedForm::SavePreferences() {
     UserPreferences stored = prefs;
     stored.autoConnect = AutoConnect->isChecked();
     stored.autoLoadFileOpen = AutoLoadFileOpen->isChecked();
-    PreferenceStore().Save(stored);
+    PreferenceStore store;
+    std::string reason;
+    if (store.Save(stored, &reason)) return;
+    // Told once, when the view unloads: the settings are written only then.
+    const std::string text = "Unable to save the settings to " + store.FilePath() + ": " + reason;
+    try {
+        LogError(text, 0, "AdvancedForm::SavePreferences");
+    } catch (...) {
+        // A log that cannot be written does not hide the message.
+    }
+    plat::Ui().Message(text);
 }
 
 void AdvancedForm::SetRegisterCommandsEnabled(bool enabled) { ops_->SetCommandsEnabled(enabled); }
@@ -235,6 +246,8 @@ void AdvancedForm::OnCommLinkChanged(std::shared_ptr<IDevice> device) {
     device_ = std::move(device);
     ops_->DeviceChanged();
     if (controller_->pid() != 0 && AppState::Instance().preferences.autoConnect) {
+        // One command: a wait the operator cancels here holds for the read too.
+        plat::BusyCursor busy;
         ConnectToProduct(*device_, *controller_);
         ops_->ReadAllRegisters();
     }
@@ -350,9 +363,12 @@ void AdvancedForm::ShowSerialSettings() {
         dialog->ShowModal(this);
         if (cancelled) return;
         if (!device_) break;
-        if (controller_) ConnectToProduct(*device_, *controller_);
-        else ConnectToProduct(*device_, 0, 0);
-        verified = device_->VerifyCommunications(0, 0);
+        // The check asks the enclosure the link talks to (the one it holds,
+        // else the one the KynetID field names), not the board product's ID,
+        // which no enclosure answers to.
+        const int32_t id = device_->IsConnected() ? device_->ProductID() : ops_->GetTargetKynetID(*device_);
+        if (id != 0) ConnectToProduct(*device_, id, controller_ ? controller_->vid() : 0);
+        verified = id != 0 && device_->VerifyCommunications(0, 0);
         if (!verified) {
             CommFailure("Failed to verify communication to COM " +
                         std::to_string(AppState::Instance().serialSettings.comID));

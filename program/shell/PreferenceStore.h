@@ -14,8 +14,9 @@ public:
     explicit PreferenceStore(std::string applicationName = "Tindrel");
 
     UserPreferences Load() const;
-    // False when the file could not be written.
-    bool Save(const UserPreferences& preferences) const;
+    // False when the file could not be written; then `reason` (when given)
+    // holds the system's reason, as far as it can be found.
+    bool Save(const UserPreferences& preferences, std::string* reason = nullptr) const;
 
     std::string FilePath() const;
 

@@ -55,12 +55,16 @@ void VersionDlg::ShowModal(QWidget* owner) {
                               texts.LBL_FirmwareVersion, texts.LBL_InitFileVersion})
             text += (text.empty() ? "" : "\n") + label->text().toStdString();
     }
-    plat::Ui().Form("window", title, text, [owner, version] {
-        // Deletes itself on close; the guard tells whether it is still there.
-        QPointer<VersionDlg> dialog = new VersionDlg(version, owner);
-        dialog->exec();
-        return std::string("OK");
-    });
+    plat::Ui().Form(
+        "window", title, text,
+        [owner, version] {
+            // Deletes itself on close; the guard tells whether it is still there.
+            QPointer<VersionDlg> dialog = new VersionDlg(version, owner);
+            dialog->exec();
+            return std::string("OK");
+        },
+        // Its one button.
+        [](const std::string& answer) { return answer == "OK"; });
 }
 
 } // namespace tdl

@@ -41,6 +41,41 @@ QMessageBox::Icon IconOf(MsgIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The form's own window, shown at the first Show; its coming up, what it waits
+// for and a Cancel go to the transcript as in scripted runs.
+class RecordedWaitWindow : public WaitWindow {
+public:
+    RecordedWaitWindow(std::string form, std::function<std::unique_ptr<WaitWindow>()> make,
+                       std::shared_ptr<UiTranscript> transcript)
+        : form_(std::move(form)), make_(std::move(make)), transcript_(std::move(transcript)) {}
+    ~RecordedWaitWindow() override { NoteCancel(); }
+
+    void Show(const std::string& what, int seconds) override {
+        if (!window_ && make_) window_ = make_();
+        if (window_) window_->Show(what, seconds);
+        if (!recorded_ || what != what_) transcript_->Write("progress", form_, what, std::to_string(seconds) + " s");
+        recorded_ = true;
+        what_ = what;
+        NoteCancel();
+    }
+    bool Cancelled() const override { return window_ && window_->Cancelled(); }
+
+private:
+    void NoteCancel() {
+        if (cancelRecorded_ || !Cancelled()) return;
+        cancelRecorded_ = true;
+        transcript_->Write("progress", form_, what_, "Cancel");
+    }
+
+    std::string form_;
+    std::function<std::unique_ptr<WaitWindow>()> make_;
+    std::shared_ptr<UiTranscript> transcript_;
+    std::unique_ptr<WaitWindow> window_;
+    std::string what_;
+    bool recorded_ = false;
+    bool cancelRecorded_ = false;
+};
+
 } // namespace
 
 QtUiService::QtUiService(std::shared_ptr<UiTranscript> transcript)
@@ -68,14 +103,21 @@ MsgAnswer QtUiService::MessageBox(const MessageBoxRequest& request) {
         if (clicked == ButtonOf(answer))
             result = answer;
     transcript_->Write("msgbox", request.title, request.text, MsgAnswerText(result));
+    if (result == MsgAnswer::Retry) NewCommand();
     return result;
 }
 
 std::string QtUiService::Form(const std::string& kind, const std::string& title, const std::string& text,
-                              const std::function<std::string()>& show) {
+                              const std::function<std::string()>& show, const std::function<bool(const std::string&)>&) {
     const std::string answer = show();
     transcript_->Write(kind, title, text, answer);
+    if (answer == "Retry") NewCommand();
     return answer;
+}
+
+std::unique_ptr<WaitWindow> QtUiService::BeginWait(const std::string& form,
+                                                   const std::function<std::unique_ptr<WaitWindow>()>& make) {
+    return std::make_unique<RecordedWaitWindow>(form, make, transcript_);
 }
 
 std::string QtUiService::InputBox(const std::string& prompt, const std::string& title,

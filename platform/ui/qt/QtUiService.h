@@ -14,7 +14,10 @@ public:
 
     MsgAnswer MessageBox(const MessageBoxRequest& request) override;
     std::string Form(const std::string& kind, const std::string& title, const std::string& text,
-                     const std::function<std::string()>& show) override;
+                     const std::function<std::string()>& show,
+                     const std::function<bool(const std::string&)>& isAnswer = {}) override;
+    std::unique_ptr<WaitWindow> BeginWait(const std::string& form,
+                                          const std::function<std::unique_ptr<WaitWindow>()>& make) override;
     std::string InputBox(const std::string& prompt, const std::string& title,
                          const std::string& defaultText) override;
     std::optional<std::string> OpenFile(const FileDialogRequest& request) override;

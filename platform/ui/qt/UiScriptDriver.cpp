@@ -27,6 +27,12 @@ void UiScriptDriver::Step() {
         return;
     }
     const std::size_t line = service_->NextLineNumber();
+    if (service_->WaitActive() && !service_->NextRunsDuringWait()) {
+        // The line waits for the wait under way to end; its time starts then.
+        waitingLine_ = 0;
+        timer_.start(options_.pollMs);
+        return;
+    }
     if (!service_->NextIsAction()) {
         // An answer waits for its prompt, which may come from a timer of the program.
         if (Expired(line, options_.unusedAnswerTimeoutMs))

@@ -2,7 +2,8 @@
 // Runs the action lines of a scripted run from the Qt event loop: a timer
 // takes the next action when the loop is idle and no prompt is pending. The
 // timer also fires inside nested (modal) event loops, so a script reaches a
-// dialog that a menu command is showing.
+// dialog that a menu command is showing. While a long wait is under way
+// (its events are served meanwhile), only "@cancel" and "@wait" lines run.
 #include "ui/ScriptedUiService.h"
 
 #include <QObject>

@@ -15,9 +15,11 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -87,6 +89,11 @@ public:
             }
             Report("MainForm", "busy " + std::to_string(plat::Ui().BusyDepth()));
         });
+        // A wait on an outside system as the program's links wait: the window
+        // comes up after 300 ms, events are served meanwhile, Cancel ends it.
+        QMenu* waits = menuBar()->addMenu("W&aits");
+        waits->addAction("&Short Wait", [] { Wait(std::chrono::milliseconds(1500)); });
+        waits->addAction("&Long Wait", [] { Wait(std::chrono::seconds(25)); });
         QMenu* windows = menuBar()->addMenu("&Windows");
         windows->addAction("&Nested Dialog", this, [this] { OpenNested(this, "NestedDialog"); });
         windows->addAction("&End On Close", [this] { endOnClose_ = true; });
@@ -99,6 +106,24 @@ public:
         hidden->setVisible(false);
         QMenu* file = menuBar()->addMenu("&File");
         file->addAction("&Quit", [this] { plat::EndProgram(0, nullptr); });
+    }
+
+    static void Wait(std::chrono::milliseconds length) {
+        plat::BusyCursor busy;
+        auto window = plat::Ui().BeginWait("WaitForm", nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        for (auto now = start; now - start < length; now = std::chrono::steady_clock::now()) {
+            if (now - start >= std::chrono::milliseconds(300))
+                window->Show("Waiting for the test",
+                             static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(now - start).count()));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+            if (window->Cancelled()) {
+                Report("MainForm", "wait cancelled");
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        Report("MainForm", "wait ended");
     }
 
     // A modal dialog with a menu of its own, to reach nested event loops.

@@ -189,6 +189,42 @@ TEST_F(UiScriptAppTest, AnswersEveryKindOfPromptAndWritesTheTranscript) {
     EXPECT_EQ(expected, run.lines) << Joined(run.lines);
 }
 
+TEST_F(UiScriptAppTest, WhileAWaitRunsOnlyCancelAndWaitLinesAreTaken) {
+    // The line after the command waits for its wait to end, however long.
+    AppRun run = RunScript("@menu MainForm/Waits/Short Wait\n@count after\n@menu MainForm/File/Quit\n");
+    EXPECT_EQ(run.exitCode, 0) << Joined(run.lines);
+    const auto ended = std::find(run.lines.begin(), run.lines.end(), "status\tMainForm\twait ended\t");
+    const auto counted = std::find(run.lines.begin(), run.lines.end(), "status\tMainForm\tcount after\t");
+    ASSERT_NE(ended, run.lines.end()) << Joined(run.lines);
+    EXPECT_LT(ended, counted) << Joined(run.lines);
+    EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "progress\tWaitForm\tWaiting for the test\t0 s"),
+              run.lines.end())
+        << Joined(run.lines);
+
+}
+
+TEST_F(UiScriptAppTest, CancelPressesTheCancelOfTheWaitWindowOnceItIsUp) {
+    AppRun run = RunScript("@menu MainForm/Waits/Long Wait\n@wait 100\n@cancel WaitForm\n@count after\n"
+                    "@menu MainForm/File/Quit\n");
+    EXPECT_EQ(run.exitCode, 0) << Joined(run.lines);
+    const std::vector<std::string> expected = {
+        "progress\tWaitForm\tWaiting for the test\t0 s", "action\t@cancel\tWaitForm\t",
+        "progress\tWaitForm\tWaiting for the test\tCancel", "status\tMainForm\twait cancelled\t",
+        "action\t@count\tafter\t"};
+    std::vector<std::string> seen;
+    for (const auto& line : run.lines)
+        if (std::find(expected.begin(), expected.end(), line) != expected.end()) seen.push_back(line);
+    EXPECT_EQ(seen, expected) << Joined(run.lines);
+
+}
+
+TEST_F(UiScriptAppTest, CancelWithoutAWaitWindowFailsTheRun) {
+    AppRun run = RunScript("@cancel WaitForm\n");
+    EXPECT_EQ(run.exitCode, 70) << Joined(run.lines);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "action\t@cancel\tWaitForm\tFAILED: no wait window WaitForm is up");
+}
+
 TEST_F(UiScriptAppTest, ShotWritesAPictureOfTheWindow) {
     AppRun run = RunScript("@shot MainForm main window.png\n@close MainForm\n");
     EXPECT_EQ(0, run.exitCode) << Joined(run.lines);

@@ -95,12 +95,17 @@ void NoCommHelp::ShowModal(QWidget* owner) {
     for (;;) {
         bool shown = false;
         const std::string text = TXT_COM->text().toStdString() + " " + TXT_Baud->text().toStdString();
-        const std::string line = plat::Ui().Form("nocomm", "Tindrel Help Tip", text, [&] {
-            shown = true;
-            answer_ = "Cancel";
-            exec(); // the buttons carry out the choice
-            return answer_;
-        });
+        const std::string line = plat::Ui().Form(
+            "nocomm", "Tindrel Help Tip", text,
+            [&] {
+                shown = true;
+                answer_ = "Cancel";
+                exec(); // the buttons carry out the choice
+                return answer_;
+            },
+            [](const std::string& answer) {
+                return answer == "Retry" || answer == "Cancel" || answer == "Help" || answer == "Change Settings";
+            });
         if (shown) return;
         // A scripted answer, carried out as the buttons would.
         if (line == "Retry") return BTN_OK_Click();
@@ -109,7 +114,7 @@ void NoCommHelp::ShowModal(QWidget* owner) {
             continue;
         }
         if (line == "Help") continue;
-        return BTN_Cancel_Click(); // "Cancel", or no answer of this window
+        return BTN_Cancel_Click(); // "Cancel", or a run that had no answer
     }
 }
 

@@ -5,7 +5,8 @@
 // as cancelled, Help does nothing. Shown modally through the UI service, so a
 // scripted run answers it with "Retry", "Cancel", "Help" or "Change
 // Settings" (which opens the serial settings window, answered by the next
-// line, and then asks again). GUI thread only.
+// line, and then asks again); any other line is no answer (the run ends).
+// GUI thread only.
 #include <QDialog>
 
 #include "CorvaneTypes.h"

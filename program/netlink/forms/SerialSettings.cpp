@@ -20,10 +20,12 @@ int PortOf(std::string text) {
     std::string upper = plat::Upper(text);
     upper.erase(std::remove(upper.begin(), upper.end(), ' '), upper.end());
     if (upper.rfind("COM", 0) == 0) upper = upper.substr(3);
-    if (upper.empty() || upper.size() > 2 || !std::all_of(upper.begin(), upper.end(), ::isdigit)) return 0;
+    if (upper.empty() || upper.size() > 3 || !std::all_of(upper.begin(), upper.end(), ::isdigit)) return 0;
     const int port = std::stoi(upper);
-    return port >= 1 && port <= SerialSettings::kPorts ? port : 0;
+    return port >= 1 && port <= SerialSettings::kHighestPort ? port : 0;
 }
+
+std::string Trimmed(const QString& text) { return text.trimmed().toStdString(); }
 
 int32_t BaudOf(const std::string& text) {
     for (int32_t baud : SerialSettings::kBauds) {
@@ -68,7 +70,7 @@ SerialSettings::SerialSettings(QWidget* parent) : QDialog(parent) {
         if (index >= 0 && index < 4) baud_ = kBauds[index];
     });
     connect(CHK_KeepOpen, &QCheckBox::clicked, this, [this](bool ticked) { keepOpen_ = ticked; });
-    connect(BTN_OK, &QPushButton::clicked, this, [this] { BTN_OK_Click(); });
+    connect(BTN_OK, &QPushButton::clicked, this, [this] { (void)BTN_OK_Click(); });
     connect(BTN_Cancel, &QPushButton::clicked, this, [this] { BTN_Cancel_Click(); });
 }
 
@@ -91,15 +93,30 @@ std::string SerialSettings::SettingsText() const {
     return "COM" + std::to_string(port_) + " " + std::to_string(baud_) + (keepOpen_ ? " keep" : " nokeep");
 }
 
-void SerialSettings::ReadTypedEntries() {
-    // An entry of the list chosen by the operator already set the value; a
-    // typed text replaces it only when it is one of the list's values.
-    if (const int port = PortOf(CMB_Port->currentText().toStdString()); port != 0) port_ = static_cast<int16_t>(port);
-    if (const int32_t baud = BaudOf(CMB_Baud->currentText().toStdString()); baud != 0) baud_ = baud;
+bool SerialSettings::ReadTypedEntries() {
+    const std::string portText = Trimmed(CMB_Port->currentText());
+    const int port = PortOf(portText);
+    if (port == 0) {
+        plat::Ui().Message("\"" + portText + "\" is not a serial port. Type COM and a port number from 1 to " +
+                               std::to_string(kHighestPort) + ", or choose a port of the list.",
+                           plat::MsgButtons::OK, "Serial Port Settings");
+        return false;
+    }
+    const std::string baudText = Trimmed(CMB_Baud->currentText());
+    const int32_t baud = BaudOf(baudText);
+    if (baud == 0) {
+        plat::Ui().Message("\"" + baudText + "\" is not a baud rate of the list. Choose 9600, 19200, 38400 or 57600.",
+                           plat::MsgButtons::OK, "Serial Port Settings");
+        return false;
+    }
+    port_ = static_cast<int16_t>(port);
+    baud_ = baud;
+    return true;
 }
 
-void SerialSettings::BTN_OK_Click() {
-    ReadTypedEntries();
+bool SerialSettings::BTN_OK_Click() {
+    // A typed entry that cannot be used keeps the window open.
+    if (!ReadTypedEntries()) return false;
     settings_.settingType = corvane::CVCommSetting_SerialPort;
     settings_.baud = static_cast<corvane::CVControlBaudRate>(baud_);
     settings_.comID = port_;
@@ -110,6 +127,7 @@ void SerialSettings::BTN_OK_Click() {
         if (CommSettingsChanged) CommSettingsChanged(settings_);
     }
     accept();
+    return true;
 }
 
 void SerialSettings::BTN_Cancel_Click() {
@@ -118,41 +136,62 @@ void SerialSettings::BTN_Cancel_Click() {
     reject();
 }
 
-bool SerialSettings::Answer(const std::string& line) {
+namespace {
+
+// "<port> <baud> [keep|nokeep]" split into its words; false when the line has
+// another form.
+bool SplitSettingsLine(const std::string& line, std::string& port, std::string& baud, std::string& keep) {
     std::istringstream words(line);
-    std::string first, second, third;
-    words >> first >> second >> third;
-    if (first == "Cancel") {
+    std::string extra;
+    words >> port >> baud >> keep >> extra;
+    return !baud.empty() && extra.empty() && (keep.empty() || keep == "keep" || keep == "nokeep");
+}
+
+} // namespace
+
+bool SerialSettings::IsAnswer(const std::string& line) {
+    std::string port, baud, keep;
+    return line == "OK" || line == "Cancel" || SplitSettingsLine(line, port, baud, keep);
+}
+
+bool SerialSettings::Answer(const std::string& line) {
+    if (line == "Cancel") {
         BTN_Cancel_Click();
         return true;
     }
-    if (first != "OK") {
-        // "<port> <baud> [keep|nokeep]", typed as the operator would.
-        if (second.empty() || (!third.empty() && third != "keep" && third != "nokeep")) return false;
-        CMB_Port->setEditText(QString::fromStdString(first));
-        CMB_Baud->setEditText(QString::fromStdString(second));
-        if (!third.empty()) {
-            CHK_KeepOpen->setChecked(third == "keep");
-            keepOpen_ = third == "keep";
+    std::string port, baud, keep;
+    if (line != "OK" && SplitSettingsLine(line, port, baud, keep)) {
+        // Typed as the operator would.
+        CMB_Port->setEditText(QString::fromStdString(port));
+        CMB_Baud->setEditText(QString::fromStdString(baud));
+        if (!keep.empty()) {
+            CHK_KeepOpen->setChecked(keep == "keep");
+            keepOpen_ = keep == "keep";
         }
     }
-    BTN_OK_Click();
-    return true;
+    return BTN_OK_Click();
 }
 
 void SerialSettings::ShowModal(QWidget* owner) {
     if (owner) setParent(owner, windowFlags() | Qt::Dialog);
     setModal(true);
-    bool shown = false;
-    const std::string line = plat::Ui().Form("serialsettings", "Serial Port Settings", SettingsText(), [&] {
-        shown = true;
-        answer_ = "Cancel";
-        exec(); // the buttons carry out the choice
-        return answer_;
-    });
-    // A scripted answer is carried out as the controls would; a line that is
-    // no answer of this window cancels it.
-    if (!shown && !Answer(line)) BTN_Cancel_Click();
+    for (;;) {
+        bool shown = false;
+        const std::string line = plat::Ui().Form(
+            "serialsettings", "Serial Port Settings", SettingsText(),
+            [&] {
+                shown = true;
+                answer_ = "Cancel";
+                exec(); // the buttons carry out the choice
+                return answer_;
+            },
+            &SerialSettings::IsAnswer);
+        if (shown) return;
+        // A scripted answer is carried out as the controls would; a refused
+        // entry leaves the window open for the next line. A run without an
+        // answer gets "Cancel".
+        if (Answer(IsAnswer(line) ? line : "Cancel")) return;
+    }
 }
 
 void SerialSettings::Unload() { close(); }

@@ -2,6 +2,7 @@
 // A System object that records every call the serial link makes and answers
 // from a small table of nodes, for the link's tests. It is registered in the
 // class factory under "Corvane.System", as the real one is.
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -22,7 +23,13 @@ public:
     int16_t nextZone = 0;
     bool openFails = false;
 
-    void Log(const std::string& text) { calls.push_back(text); }
+    // Runs on every call, after it is recorded (a test's clock or operator).
+    std::function<void(const std::string& call)> onCall;
+
+    void Log(const std::string& text) {
+        calls.push_back(text);
+        if (onCall) onCall(text);
+    }
     size_t Count(const std::string& prefix) const {
         size_t n = 0;
         for (const auto& c : calls) n += c.rfind(prefix, 0) == 0 ? 1 : 0;

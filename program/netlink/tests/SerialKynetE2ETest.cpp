@@ -160,29 +160,39 @@ TEST(SerialKynetE2E, AdvancedViewReadsTheBoardOverTheLink) {
     EXPECT_NE(run.Find("msgbox", "ASPI required parameter"), nullptr) << run.TranscriptText();
 }
 
-TEST(SerialKynetE2E, AdvancedViewSerialSettingsReopenTheLinkAndAreKept) {
+TEST(SerialKynetE2E, AMissingPortIsToldWithItsDeviceAndReasonAndTheSettingsCheckAsksTheEnclosure) {
     TindrelRun run;
     run.CopyWizardResources();
     Enclosure enclosure(run, 2);
-    run.SetEnv("CORVANE_COM1=" + (run.Root() / "no-such-port").string());
-    // The view checks the link with the product's own ID, which no enclosure
-    // answers: the operator is asked whether to go on changing the settings.
-    const int code = run.Run({}, {"@product AdvancedForm Wirelyn", "OK", "@menu AdvancedForm/Communication/SerialKynet",
-                                  "@menu AdvancedForm/Options/Serial Settings", "COM2 19200 nokeep", "No",
+    const std::string missing = (run.Root() / "no-such-port").string();
+    run.SetEnv("CORVANE_COM1=" + missing);
+    // Choosing Wirelyn opens the serial link on COM1, which does not exist.
+    // The Serial Settings check then asks the enclosure named in the KynetID
+    // field (asked for: the field holds none), which answers on COM2.
+    const int code = run.Run({}, {"@product AdvancedForm Wirelyn", "OK", "OK",
+                                  "@menu AdvancedForm/Options/Serial Settings", "COM2 19200 nokeep", "0x123456",
                                   "@menu AdvancedForm/File/Quit", "No"},
                              90000);
     EXPECT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+    const std::string reason = "COM1 (" + missing + "): No such file or directory";
+    const TranscriptLine* box = run.Find("msgbox", "Unable to open the serial port");
+    ASSERT_NE(box, nullptr) << run.TranscriptText();
+    EXPECT_EQ(box->text, "Unable to open the serial port " + reason);
+    const std::string log = TindrelRun::ReadFile(run.Root() / "TindrelError.log");
+    EXPECT_NE(log.find("raised from SerialKynet::OpenZone\n" + reason + "\n"), std::string::npos) << log;
+
     EXPECT_NE(run.Find("serialsettings", "COM1 9600 keep"), nullptr) << run.TranscriptText();
-    EXPECT_NE(run.Find("msgbox", "Unable to communicate to hardware. Do you want to continue to change the "
-                                 "communication settings?"),
-              nullptr)
-        << run.TranscriptText();
+    EXPECT_NE(run.Find("input", "Enter the KynetID of the target enclosure"), nullptr) << run.TranscriptText();
+    EXPECT_EQ(run.Find("msgbox", "Unable to communicate to hardware"), nullptr)
+        << "the enclosure answered the check: " << run.TranscriptText();
     const std::string prefs = Preferences(run);
     EXPECT_NE(prefs.find("COM_Port=2"), std::string::npos) << prefs;
     EXPECT_NE(prefs.find("Baud=19200"), std::string::npos) << prefs;
     EXPECT_NE(prefs.find("KeepLinkOpen=False"), std::string::npos) << prefs;
-    // The link was opened again on the new port: the enclosure there was asked.
-    EXPECT_FALSE(enclosure.Lines().empty());
+    // The link was opened again on the new port and asked the enclosure.
+    const auto pings = enclosure.Requests("ping");
+    ASSERT_FALSE(pings.empty()) << TindrelRun::ReadFile(enclosure.journal);
+    EXPECT_NE(pings.back().find("\"destination\":\"0x00123456\""), std::string::npos) << pings.back();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "com/ScopedClassRegistration.h"
 #include "error/ProgramError.h"
 #include "netlink/SerialKynet.h"
+#include "ui/BusyCursor.h"
 #include "ui/ScriptedUiService.h"
 #include "ui/Ui.h"
 
@@ -41,6 +43,8 @@ struct Recorder : SerialLinkEventSink {
     void Disconnected() override { events.push_back("Disconnected"); }
     void Connected() override { events.push_back("Connected"); }
 };
+
+std::vector<std::array<std::string, 4>> TranscriptOf(const std::string& path, const std::string& kind);
 
 class SerialKynetTest : public ::testing::Test {
 protected:
@@ -281,7 +285,51 @@ TEST_F(SerialKynetTest, DiscoveryListsEveryEnclosure) {
     EXPECT_EQ(link->Browse(), "");
 }
 
+// A port name mapped onto a device that does not exist, and the current
+// folder (where the error log goes) in a folder of the test's own.
+class MissingPort {
+public:
+    MissingPort()
+        : dir_(std::filesystem::temp_directory_path() / ("serialkynet_port_" + std::to_string(::getpid()))),
+          previous_(std::filesystem::current_path()) {
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+        ::setenv("CORVANE_COM1", Device().c_str(), 1);
+    }
+    ~MissingPort() {
+        ::unsetenv("CORVANE_COM1");
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(dir_);
+    }
+    std::string Device() const { return (dir_ / "no-such-port").string(); }
+    std::string Log() const {
+        std::ifstream in(dir_ / "TindrelError.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    std::filesystem::path dir_, previous_;
+};
+
+TEST_F(SerialKynetTest, APortThatDoesNotOpenIsToldOnceWithItsDeviceAndTheSystemsReason) {
+    MissingPort port;
+    system_->openFails = true;
+    Script({"OK"});
+    auto link = NewLink();
+    int32_t id = 0x10, vendor = SerialKynet::kVendorID;
+    EXPECT_FALSE(link->connect(id, vendor));  // tries to open the port again
+    EXPECT_EQ(system_->Count("OpenSerialZone"), 2u);
+    const std::string reason = "COM1 (" + port.Device() + "): No such file or directory";
+    const auto boxes = TranscriptOf(TranscriptPath(), "msgbox");
+    ASSERT_EQ(boxes.size(), 1u) << "told once for the same failure";
+    EXPECT_EQ(boxes[0][2], "Unable to open the serial port " + reason);
+    EXPECT_EQ(port.Log(), "\n0 raised from SerialKynet::OpenZone\n" + reason + "\n");
+    EXPECT_EQ(exitCode_, 0);
+}
+
 TEST_F(SerialKynetTest, ZonesAreClosedOnlyWhenHeld) {
+    MissingPort port;
+    Script({"OK"});
     system_->openFails = true;
     {
         auto link = NewLink();
@@ -312,6 +360,128 @@ TEST_F(SerialKynetTest, CacheSlotsAndLogging) {
     EXPECT_EQ(pops, (std::vector<int32_t>{0, 0x1234, 65534}));
     EXPECT_TRUE(link->StartLogging("/tmp/logs"));
     EXPECT_EQ(system_->calls.back(), "SetLogFilePath /tmp/logs .acp");
+}
+
+// Every request to the node takes the library's time-out of a silent node
+// (7 s on the link's clock); at the request named `when`, the operator
+// presses Cancel in the wait window (the scripted "@cancel QueryProgress").
+class OperatorCancels {
+public:
+    OperatorCancels(FakeSystem& system, FakeClock& clock, plat::ScriptedUiService& ui, std::string when, size_t nth)
+        : ui_(ui), when_(std::move(when)), nth_(nth) {
+        system.onCall = [this, &clock](const std::string& call) {
+            const bool toNode = call.rfind("OpenSerialZone", 0) != 0 && call.rfind("CloseZone", 0) != 0;
+            if (toNode) clock.now += std::chrono::seconds(7);
+            if (call.rfind(when_, 0) == 0 && ++seen_ == nth_) {
+                auto plan = ui_.TakeNextAction();
+                ASSERT_EQ(plan.status, plat::ScriptedUiService::ActionPlan::Status::Run) << plan.reason;
+                plan.run();
+                cancelled = true;
+            }
+        };
+    }
+    bool cancelled = false;
+
+private:
+    plat::ScriptedUiService& ui_;
+    std::string when_;
+    size_t nth_;
+    size_t seen_ = 0;
+};
+
+// The transcript's lines of one kind, as their four fields.
+std::vector<std::array<std::string, 4>> TranscriptOf(const std::string& path, const std::string& kind) {
+    std::vector<std::array<std::string, 4>> found;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        auto fields = plat::UiTranscript::ParseLine(line);
+        if (fields[0] == kind) found.push_back(fields);
+    }
+    return found;
+}
+
+TEST_F(SerialKynetTest, CancelInTheWaitWindowDropsTheAttemptsAndPollsStillToCome) {
+    const struct {
+        const char* member;
+        const char* cancelledDuring;  // the request under way when the operator cancels
+        size_t nth;
+        const char* counted;          // requests of this kind...
+        size_t sent;                  // ...sent in all
+        std::function<bool(SerialKynet&)> run;
+    } cases[] = {
+        {"ConnectToPath", "GetSingleNode 153", 2, "GetSingleNode 153", 2,
+         [](SerialKynet& l) { return l.ConnectToPath("Sorvik Node (0x99)"); }},
+        {"Reboot", "PingDevice 16", 2, "PingDevice 16", 2, [](SerialKynet& l) { return l.Reboot(); }},
+        {"Browse", "GetSingleNode 48", 1, "GetSingleNode", 2,
+         [](SerialKynet& l) { return !l.Browse().empty(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        system_->enclosures = {0x10, 0x30, 0x20};
+        system_->answering = {0x10};
+        auto link = Connected();
+        system_->answering.clear();
+        Script({"@cancel QueryProgress"});
+        OperatorCancels operatorCancels(*system_, *clock_, *ui_, c.cancelledDuring, c.nth);
+        EXPECT_FALSE(c.run(*link));
+        EXPECT_TRUE(operatorCancels.cancelled);
+        EXPECT_EQ(system_->Count(c.counted), c.sent) << ::testing::PrintToString(system_->calls);
+        EXPECT_EQ(exitCode_, 0);
+        // The window came up with what the link waited for and was cancelled.
+        const auto progress = TranscriptOf(TranscriptPath(), "progress");
+        ASSERT_GE(progress.size(), 2u);
+        EXPECT_EQ(progress.front()[1], "QueryProgress");
+        EXPECT_EQ(progress.front()[3], "7 s");
+        bool cancelLine = false;
+        for (const auto& p : progress) cancelLine = cancelLine || p[3] == "Cancel";
+        EXPECT_TRUE(cancelLine);
+        system_->onCall = nullptr;
+    }
+}
+
+TEST_F(SerialKynetTest, TheCancelHoldsForTheRestOfTheCommandAndARetryOrTheNextCommandAsksAgain) {
+    auto link = Connected();
+    system_->answering.clear();
+    int32_t processor = 2, parameter = 7;
+    int16_t connector = 5, count = 1;
+    Script({"@cancel QueryProgress", "Retry", "@cancel QueryProgress"});
+    {
+        plat::BusyCursor command;  // one command of the operator
+        OperatorCancels operatorCancels(*system_, *clock_, *ui_, "PingDevice 16", 2);
+        EXPECT_FALSE(link->Reboot());
+        system_->onCall = nullptr;
+        system_->calls.clear();
+        events_.events.clear();
+        // Later requests of the same command are refused without being sent.
+        EXPECT_TRUE(link->ReadFrom(processor, parameter, count, connector).empty());
+        std::vector<uint8_t> data = {1};
+        link->WriteTo(processor, parameter, data, 1, connector);
+        EXPECT_FALSE(link->VerifyCommunications(0, 0));
+        EXPECT_FALSE(link->ResetCache());
+        EXPECT_TRUE(system_->calls.empty()) << ::testing::PrintToString(system_->calls);
+        EXPECT_EQ(events_.events, (std::vector<std::string>{"ReadFailure", "WriteFailure"}));
+        // The operator's Retry asks again.
+        EXPECT_EQ(plat::Ui().Message("Unable to establish communication", plat::MsgButtons::RetryCancel),
+                  plat::MsgAnswer::Retry);
+        EXPECT_FALSE(link->VerifyCommunications(0, 0));
+        EXPECT_EQ(system_->Count("PingDevice 16"), 1u);
+        OperatorCancels again(*system_, *clock_, *ui_, "PingDevice 16", 3);
+        EXPECT_FALSE(link->Reboot());
+        system_->onCall = nullptr;
+    }
+    // The next command asks again.
+    system_->calls.clear();
+    count = 1;
+    EXPECT_TRUE(link->ReadFrom(processor, parameter, count, connector).empty());
+    EXPECT_EQ(system_->Count("GetSigProcParam"), 1u);
+    EXPECT_EQ(exitCode_, 0);
+}
+
+TEST_F(SerialKynetTest, QuickRequestsShowNoWaitWindow) {
+    auto link = Connected();
+    EXPECT_TRUE(link->Reboot());
+    EXPECT_TRUE(link->ConnectToPath("Sorvik Node (0x10)"));
+    EXPECT_TRUE(TranscriptOf(TranscriptPath(), "progress").empty());
 }
 
 } // namespace

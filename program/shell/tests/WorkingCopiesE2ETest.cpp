@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"WirelynCloseBox", {"-demo", "-wWirelyn"}, {kEnclosure, "@close WIRELYN_Wizard"}, 0},
         // The choice of the demo enclosure finds no answer.
         Ending{"WirelynScriptRunsOut", {"-demo", "-wWirelyn"}, {}, 70},
-        Ending{"WirelynNoSystemOnTheSerialPort", {"-wWirelyn"}, {"Cancel", "Cancel"}, 7, true},
+        // The port that does not open is told once, then the operator gives up.
+        Ending{"WirelynNoSystemOnTheSerialPort", {"-wWirelyn"}, {"OK", "Cancel", "Cancel"}, 7, true},
         Ending{"PelderNoBoard", {"-wPelder"}, {"Cancel"}, 7},
         Ending{"PelderScriptRunsOutInSaveAs", {"-demo", "-wPelder"}, {"@item PELDER_Wizard SaveAs"}, 70},
         Ending{"Batch", {"{data}", "-auto"}, {}, 2},

@@ -181,6 +181,7 @@ void AdvancedCommands::ProductMenuClick(int index) {
                                      "Invalid XML file.  Product " + caption + " not found.");
         }
         c_.RegisterDisplay1->show();
+        ops_.FitWindowToRows();
         SetupProductLink(caption);
         ShowKynetFields(caption);
         SetProductDataVersion(caption);

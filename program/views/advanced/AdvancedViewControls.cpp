@@ -1,6 +1,8 @@
 #include "views/advanced/AdvancedViewControls.h"
 
 #include "views/controls/RegisterDisplay.h"
+#include "views/controls/HexField.h"
+#include "views/controls/UI_RegisterItem.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,6 +19,10 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace tdl {
 
 namespace {
@@ -29,6 +35,36 @@ T* Named(T* object, const char* name) {
 
 QAction* Item(QMenu* menu, const char* caption, const char* name) {
     return Named(menu->addAction(caption), name);
+}
+
+// The column headings, laid out over the columns of a register row: each
+// begins where its column begins and reaches to the next column, the last
+// at least as far as its column and its whole text. The row and the headings
+// start at the same left edge, so they stay over their columns at any width,
+// and the window can never be narrower than the whole text of every heading.
+QWidget* Headings(const UI_RegisterItem& row) {
+    auto* headings = new QWidget;
+    headings->setObjectName("Headings");
+    auto* layout = new QHBoxLayout(headings);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const QWidget* hex = row.HexField1();
+    const std::pair<const char*, const QWidget*> columns[] = {
+        {"Address", row.GroupLabel()}, {"Name", row.NameLabel()}, {"Bit(s) 7:0", row.Bit(7)}, {"Hex", hex}};
+    layout->addSpacing(columns[0].second->x());
+    const int count = static_cast<int>(std::size(columns));
+    for (int i = 0; i < count; ++i) {
+        auto* label = new QLabel(columns[i].first);
+        label->setObjectName(QString("Heading%1").arg(i));
+        if (i + 1 < count) {
+            label->setFixedWidth(columns[i + 1].second->x() - columns[i].second->x());
+        } else {
+            label->setMinimumWidth(std::max(hex->width(), label->sizeHint().width()));
+        }
+        layout->addWidget(label);
+    }
+    layout->addStretch(1);
+    return headings;
 }
 
 } // namespace
@@ -51,18 +87,9 @@ AdvancedViewControls AdvancedViewControls::Build(QMainWindow& window) {
     commands->addStretch(1);
     grid->addLayout(commands, 0, 0, 1, 2);
 
-    // Column headings over the rows: group (address), name, bits, hex.
-    auto* headings = new QWidget;
-    headings->setObjectName("Headings");
-    headings->setFixedHeight(18);
-    const std::pair<const char*, int> heads[] = {{"Address", 0}, {"Name", 64}, {"Bit(s) 7:0", 217}, {"Hex", 368}};
-    int n = 0;
-    for (auto [text, x] : heads) {
-        auto* label = new QLabel(text, headings);
-        label->setObjectName(QString("Heading%1").arg(n++));
-        label->move(x, 0);
-    }
-    grid->addWidget(headings, 1, 0);
+    c.RegisterDisplay1 = new RegisterDisplay;
+    c.VScroll1 = Named(new QScrollBar(Qt::Vertical), "VScroll1");
+    grid->addWidget(Headings(*c.RegisterDisplay1->Row(0)), 1, 0, 1, 2);
 
     // The rows and their scroll bar share one panel that grows with the
     // window up to the height of all rows in use, and shrinks with it.
@@ -72,8 +99,6 @@ AdvancedViewControls AdvancedViewControls::Build(QMainWindow& window) {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     rows->setSizeConstraint(QLayout::SetMinAndMaxSize);
-    c.RegisterDisplay1 = new RegisterDisplay;
-    c.VScroll1 = Named(new QScrollBar(Qt::Vertical), "VScroll1");
     rows->addWidget(c.RegisterDisplay1);
     rows->addWidget(c.VScroll1);
     grid->addWidget(panel, 2, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);

@@ -12,10 +12,12 @@
 #include "ui/Ui.h"
 
 #include <QCheckBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -247,6 +249,24 @@ void RegisterOperations::FillRegisterDisplay() {
     UpdateScrollRange();
     writeOnChange_ = true;
     modified_ = false;
+    fitPending_ = true;
+    FitWindowToRows();
+}
+
+void RegisterOperations::FitWindowToRows() {
+    RegisterDisplay& display = *c_.RegisterDisplay1;
+    if (!fitPending_ || display.isHidden()) return;
+    fitPending_ = false;
+    QWidget* window = display.window();
+    if (QLayout* layout = window->layout()) layout->activate();
+    // The layouts ask for every row in use (the display's size hint).
+    QSize wanted = window->sizeHint().expandedTo(window->minimumSizeHint());
+    if (const QScreen* screen = window->screen()) {
+        const QSize frame = window->frameGeometry().size() - window->geometry().size();
+        wanted = wanted.boundedTo(screen->availableGeometry().size() - frame);
+    }
+    const QSize size = window->size().expandedTo(wanted);
+    if (size != window->size()) window->resize(size);
 }
 
 // The scroll bar reaches the position that shows the last register in the
@@ -287,6 +307,7 @@ void RegisterOperations::UpdateUI(int32_t kind, const std::string& name) {
     IConfigController* controller = host_.Controller();
     if (!controller) return;
     c_.RegisterDisplay1->setVisible(true);
+    FitWindowToRows();
     try {
         if (kind == 0) {
             RefreshRegisterValues({});

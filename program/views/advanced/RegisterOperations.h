@@ -51,6 +51,9 @@ public:
     int16_t ConnectorArgument(IDevice& device, const RegisterObject& reg);
     void FillRegisterDisplay();
     void UpdateScrollRange();
+    // After a fill, once the rows are shown: the window grows to show every
+    // row in use, as far as its screen allows; a larger window keeps its size.
+    void FitWindowToRows();
     void RefreshRegisterValues(const std::string& name);
     void ReadAllRegisters();
     void WriteAllRegisters();
@@ -94,6 +97,7 @@ private:
     int32_t failureCount_ = 0;
     int32_t successCount_ = 0;
     bool modified_ = false;
+    bool fitPending_ = false;  // filled, the window not yet fitted to the rows
     bool writeOnChange_ = true;
     bool connectorCancelled_ = false;
     std::weak_ptr<IDevice> listened_;

@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 
@@ -206,6 +207,44 @@ void DumpMenu(QMenu* menu, const QString& path, QJsonArray& enabled, QJsonArray&
     }
 }
 
+// x, y (in the form), width, height.
+QJsonArray Rect(const QWidget& widget, const QWidget& form, int width = -1) {
+    const QPoint at = widget.mapTo(&form, QPoint(0, 0));
+    return QJsonArray{at.x(), at.y(), width < 0 ? widget.width() : width, widget.height()};
+}
+
+// Where the operator sees the headings and the columns of the top row.
+QJsonObject Geometry(QWidget& form, const RegisterDisplay* display) {
+    QJsonObject geometry;
+    geometry["window"] = QJsonArray{form.width(), form.height()};
+    if (const QScreen* screen = form.screen()) {
+        const QRect available = screen->availableGeometry();
+        geometry["screen"] = QJsonArray{available.width(), available.height()};
+    }
+    QJsonArray headings;
+    for (int i = 0;; ++i) {
+        const auto* heading = form.findChild<QLabel*>(QString("Heading%1").arg(i));
+        if (!heading) break;
+        headings.append(QJsonObject{{"text", heading->text()},
+                                    {"rect", Rect(*heading, form)},
+                                    {"textWidth", heading->fontMetrics().horizontalAdvance(heading->text())},
+                                    // what its window leaves of it to be seen
+                                    {"shownWidth", heading->visibleRegion().boundingRect().width()},
+                                    {"visible", heading->isVisible()}});
+    }
+    geometry["headings"] = headings;
+    if (!display) return geometry;
+    geometry["display"] = Rect(*display, form);
+    geometry["visibleRows"] = display->VisibleRows();
+    geometry["rowsInUse"] = display->MaxDisplayItems();
+    const UI_RegisterItem& top = *display->Row(display->TopRow());
+    const QWidget& bits = *top.Bit(7);
+    geometry["columns"] = QJsonArray{Rect(*top.GroupLabel(), form), Rect(*top.NameLabel(), form),
+                                     Rect(bits, form, top.Bit(0)->geometry().right() + 1 - bits.x()),
+                                     Rect(*top.HexField1(), form)};
+    return geometry;
+}
+
 } // namespace
 
 QJsonObject DumpRegisterView(QWidget& form) {
@@ -244,8 +283,12 @@ QJsonObject DumpRegisterView(QWidget& form) {
                                     {"locked", row->ReadOnly()}});
         dump["top"] = display->TopItem();
         dump["registers"] = display->ItemCount();
+        if (auto* bar = form.findChild<QScrollBar*>("VScroll1"))
+            dump["scroll"] = QJsonObject{{"visible", bar->isVisible()}, {"maximum", bar->maximum()}};
     }
     dump["rows"] = rows;
+    auto* display = form.findChild<RegisterDisplay*>("RegisterDisplay1");
+    dump["geometry"] = Geometry(form, display && display->isVisible() ? display : nullptr);
 
     QJsonArray enabled, checked;
     for (QAbstractButton* b : form.findChildren<QAbstractButton*>())

@@ -13,7 +13,10 @@
 //   @dump <form> <file.json>           writes the view's visible state as JSON:
 //                                      caption, status text, controls, rows
 //                                      (address, name, value, bits) top to bottom,
-//                                      enabled commands, checked menu items
+//                                      enabled commands, checked menu items,
+//                                      the scroll bar, and the geometry: window,
+//                                      screen, column headings, the display, the
+//                                      rows it shows whole, the top row's columns
 // A row that is not in view is scrolled into view first. GUI thread only.
 #include "ui/ScriptedUiService.h"
 

@@ -11,6 +11,8 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace tdl::test {
@@ -134,6 +136,44 @@ TEST(AdvancedViewE2E, PreferencesFromTheOptionsMenuSurviveARestart) {
     EXPECT_TRUE(Has(checked, "Options/Preferences/AutoLoad on File Open"));
     const std::string after = TindrelRun::ReadFile(run.ConfigDir() / "Tindrel.ini");
     EXPECT_NE(after.find("AutoConnect=False"), std::string::npos) << after;
+}
+
+// Settings that cannot be written (their folder cannot be made: here a file
+// stands where it should be) are told once, with the path and the system's
+// reason, however the program ends, and logged; nothing else is asked.
+TEST(AdvancedViewE2E, SettingsThatCannotBeSavedAreToldOnceWithTheReason) {
+    struct Ending {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> script;
+    };
+    const Ending endings[] = {
+        {"Quit", {"-demo"}, {kQuit}},
+        {"CloseBox", {"-demo"}, {"@close AdvancedForm"}},
+        {"WizardQuit", {"-demo", "-wWirelyn"}, {"Gristan videoCage (0x32C3)", "@item WIRELYN_Wizard Quit"}},
+    };
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        TindrelRun run;
+        run.CopyWizardResources();
+        const fs::path notAFolder = run.Root() / "config-file";
+        TindrelRun::WriteFile(notAFolder, "");
+        run.UnsetEnv("XDG_CONFIG_HOME");
+        run.SetEnv("XDG_CONFIG_HOME=" + notAFolder.string());
+        std::vector<std::string> script = e.script;
+        script.push_back("OK");
+        ASSERT_EQ(run.Run(e.args, script), 0) << run.TranscriptText() << run.Stderr();
+        const std::string said = "Unable to save the settings to " + (notAFolder / "Tindrel.ini").string() + ": " +
+                                 std::strerror(ENOTDIR);
+        int boxes = 0;
+        for (const TranscriptLine& line : run.Transcript()) boxes += line.kind == "msgbox";
+        EXPECT_EQ(boxes, 1) << run.TranscriptText();
+        const TranscriptLine* box = run.Find("msgbox", "Unable to save the settings");
+        ASSERT_NE(box, nullptr) << run.TranscriptText();
+        EXPECT_EQ(box->text, said);
+        const std::string log = TindrelRun::ReadFile(run.Root() / "TindrelError.log");
+        EXPECT_NE(log.find(said), std::string::npos) << log;
+    }
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 // The advanced view over a product of 40 registers, in a shown window of
 // several heights: the rows follow the window, and the scroll bar, driven by
-// its keys, brings every register up to the last one wholly into view.
+// its keys, brings every register up to the last one wholly into view; at
+// several widths the column headings stay whole over their columns.
 #include "FakeUi.h"
 #include "GeneratedInit.h"
 #include "TestAdvancedHost.h"
+#include "ViewGeometry.h"
 
 #include "views/controls/RegisterDisplay.h"
 #include "views/controls/UI_RegisterItem.h"
+#include "views/script/RegisterViewActions.h"
 
 #include "devices/DemoDevice.h"
 
@@ -146,6 +149,17 @@ TEST_F(FortyRegisters, RowsGrowAndShrinkWithTheWindow) {
     EXPECT_EQ(Bar().maximum(), kRegisters - few);
     QTest::keyClick(&Bar(), Qt::Key_End);
     EXPECT_EQ(WhollyVisibleRows(), Expected(kRegisters - few, few));
+}
+
+// The headings follow the rows' columns at any width of the window: one below
+// its least width (which its layouts refuse), one near it, and a wide one.
+TEST_F(FortyRegisters, HeadingsStayWholeOverTheirColumnsAtEveryWidth) {
+    for (int width : {120, 430, 1000}) {
+        SCOPED_TRACE(width);
+        host->resize(width, 500);
+        Settle();
+        ExpectHeadingsOverTheirColumns(DumpRegisterView(*host)["geometry"].toObject());
+    }
 }
 
 } // namespace

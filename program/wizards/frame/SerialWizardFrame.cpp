@@ -43,6 +43,13 @@ void SerialWizardFrame::ShowComState() {
 
 bool SerialWizardFrame::EnsureConnected() {
     if (!m_device) return false;
+    // The operator has just given up on the link (Cancel to its retry
+    // question, No to changing the settings): nothing is asked of it again
+    // until the next command.
+    if (linkGivenUp_) {
+        ShowStatusMessage("Communication failure");
+        return false;
+    }
     if (!m_device->IsConnected()) {
         bool verified = false;
         try {
@@ -53,13 +60,15 @@ bool SerialWizardFrame::EnsureConnected() {
         if (!verified) {
             ShowComState();
             ShowStatusMessage("Communication failure");
-            if (!undoingAfterLostLink_) {
-                undoingAfterLostLink_ = true;
+            // The undo restores the last change; its own write finds the
+            // link given up and sends nothing.
+            if (!linkGivenUp_) {
+                linkGivenUp_ = true;
                 try {
                     UndoLastChange();
                 } catch (...) {
                 }
-                undoingAfterLostLink_ = false;
+                linkGivenUp_ = false;
             }
             return false;
         }
@@ -121,6 +130,7 @@ void SerialWizardFrame::SerialPortSettings_Click() {
     }
     m_serialSettingsCancelled = false;
     m_serialDlg->SetCommSettings(AppState::Instance().serialSettings);
+    bool gaveUp = false;
     for (;;) {
         m_serialDlg->ShowModal(this);
         if (m_serialSettingsCancelled) {
@@ -131,12 +141,19 @@ void SerialWizardFrame::SerialPortSettings_Click() {
         ShowLinkLost();
         if (plat::Ui().Message("Unable to communicate to hardware. Do you want to continue to change the "
                                "communication settings?",
-                               plat::MsgButtons::YesNo) != plat::MsgAnswer::Yes)
+                               plat::MsgButtons::YesNo) != plat::MsgAnswer::Yes) {
+            gaveUp = true;
             break;
+        }
     }
     m_serialDlg->Unload();
     m_serialDlg.reset();
+    // After the operator's No the refresh shows what the window holds and
+    // does not try the link again.
+    const bool wasGivenUp = linkGivenUp_;
+    linkGivenUp_ = linkGivenUp_ || gaveUp;
     UpdateUI(0, "");
+    linkGivenUp_ = wasGivenUp;
 }
 
 bool SerialWizardFrame::DeviceAnswers() {

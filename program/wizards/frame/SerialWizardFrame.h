@@ -25,9 +25,12 @@ public:
     void StartLogging_Click();
 
     // The quick check before a transfer: a link that is down is connected
-    // and checked again; when that fails the last change is undone (once
-    // per failure: the undo's own write comes back here) and the result is
-    // false. A link that is up enables the link commands and shows its picture.
+    // and checked again; when that fails the last change is undone and the
+    // result is false. Once the operator has given up on the link (the retry
+    // question cancelled, or No to changing the settings), the rest of that
+    // command tries nothing again: the undo's own write, or the refresh after
+    // the settings, finds the link down and sends nothing. A link that is up
+    // enables the link commands and shows its picture.
     bool EnsureConnected();
     // The picture of a link that answers: the demo device's or the serial link's.
     void ShowLinkPicture();
@@ -71,7 +74,7 @@ protected:
 
 private:
     std::unique_ptr<ISerialSettingsDialog> m_serialDlg;
-    bool undoingAfterLostLink_ = false;
+    bool linkGivenUp_ = false;
     bool m_serialSettingsCancelled = false;
 };
 

@@ -25,6 +25,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QLayout>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -110,6 +111,9 @@ void WizardFrame::BuildControls() {
     StatusText = new QLabel;
     StatusText->setObjectName("StatusText");
     StatusText->setAlignment(Qt::AlignCenter);
+    // Never narrower than its text: a centred text in a narrower panel loses
+    // letters at both ends ("ommunication Failur").
+    StatusText->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     HelpPicture = new QLabel;
     HelpPicture->setObjectName("HelpPicture");
     HelpPicture->setMinimumSize(64, 64);
@@ -335,11 +339,21 @@ void WizardFrame::ShowRangeFailure(const std::string& element, int32_t value, in
 void WizardFrame::ShowValueText(const std::string& text) {
     StatusText->setStyleSheet(QString("color: %1").arg(kButtonTextColour));
     StatusText->setText(Q(ElementValueText::TrimToTwoDecimals(text)));
+    FitValuePanel();
 }
 
 void WizardFrame::ShowValueWarning(const std::string& text) {
     StatusText->setStyleSheet(QString("color: %1").arg(kWarningColour));
     StatusText->setText(Q(ElementValueText::TrimToTwoDecimals(text)));
+    FitValuePanel();
+}
+
+void WizardFrame::FitValuePanel() {
+    // The layouts make room for a longer text now, innermost first, not at
+    // some later turn of the event loop: the window is never drawn with the
+    // text cut.
+    for (QWidget* w = StatusText->parentWidget(); w; w = w->parentWidget())
+        if (QLayout* layout = w->layout()) layout->activate();
 }
 
 std::string WizardFrame::ImagePath(const std::string& fileName) const {

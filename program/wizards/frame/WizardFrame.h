@@ -287,6 +287,7 @@ protected:
 private:
     void BuildControls();
     void BuildPanels(const std::vector<WizardStatusPanel>& specs);
+    void FitValuePanel();
 
     struct ImageEntry {
         std::string key;

@@ -19,6 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+
+#include <functional>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
@@ -514,6 +516,38 @@ TEST_F(FendraWizardTest, TheApplicationObjectsLinkChangeReachesOnlyAnOpenWizard)
     EXPECT_TRUE(ui->statuses.empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(rec->sinks.empty()) << "the serial link's events are released too";
+}
+
+} // namespace
+} // namespace tdl::test
+
+namespace tdl::test {
+namespace {
+
+// The value panel under the slider shows its whole text, however narrow the
+// operator makes the window: no letter is cut at either side.
+TEST_F(FendraWizardTest, TheValuePanelShowsItsWholeTextAtEveryWidth) {
+    auto rec = StartRecording();
+    ShowActive();
+    const auto whole = [this](const char* width) {
+        QCoreApplication::processEvents();
+        QLabel* panel = wizard->StatusText;
+        const int needed = panel->fontMetrics().horizontalAdvance(panel->text());
+        EXPECT_GE(panel->contentsRect().width(), needed) << width << ": \"" << ValueLine() << "\"";
+    };
+    const std::function<void()> show[] = {
+        [this] { wizard->CommFailure(""); },
+        [this] { wizard->ShowValueWarning("Not editable here"); },
+        [this] { wizard->ShowValueWarning("Out of range"); },
+        [this] { wizard->ShowValueText("32767"); },
+    };
+    for (const auto& s : show) {
+        wizard->resize(760, 520);
+        s();
+        whole("the window's own size");
+        wizard->resize(100, 100);  // as narrow as the window lets itself be made
+        whole("the narrowest window");
+    }
 }
 
 } // namespace

@@ -66,10 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
                {kWirelynEnclosure, "@item WIRELYN_Wizard Version", "OK", "@item WIRELYN_Wizard Quit"},
                0,
                "window"},
-        // Without -demo the board's link is the serial one; with no system on
-        // the port the operator gives up in the no-communication window and
-        // the failure box: the wizard exists, unshown, when the program ends.
-        Ending{"WirelynNoSystemOnTheSerialPort", {"-wWirelyn"}, {"Cancel", "Cancel"}, 7},
+        // Without -demo the board's link is the serial one; the port does not
+        // open (the operator is told why), and the operator gives up in the
+        // no-communication window and the failure box: the wizard exists,
+        // unshown, when the program ends.
+        Ending{"WirelynNoSystemOnTheSerialPort", {"-wWirelyn"}, {"OK", "Cancel", "Cancel"}, 7},
         Ending{"PelderQuit", {"-demo", "-wPelder"}, {"@item PELDER_Wizard Quit"}, 0},
         Ending{"PelderCloseBox", {"-demo", "-wPelder"}, {"@close PELDER_Wizard"}, 0},
         Ending{"PelderCloseBoxWithTheAdvancedViewOpen",

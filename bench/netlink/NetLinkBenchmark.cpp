@@ -310,9 +310,13 @@ private:
             ack[2] = static_cast<uint8_t>(kNode >> 16);
             ack[3] = static_cast<uint8_t>(kNode >> 8);
             ack[4] = static_cast<uint8_t>(kNode);
+            {
+                // Kept before the answer goes: the library may ask for it as
+                // soon as its request is answered.
+                std::lock_guard<std::mutex> guard(mutex_);
+                request_.assign(buffer, buffer + n);
+            }
             ::sendto(fd_, ack, sizeof ack, 0, reinterpret_cast<const sockaddr*>(&library_), sizeof library_);
-            std::lock_guard<std::mutex> guard(mutex_);
-            request_.assign(buffer, buffer + n);
         }
     }
 
@@ -343,6 +347,10 @@ void BM_UdpRoundTrip(benchmark::State& state)
     }
     // The baseline client: a plain socket sending the same bytes.
     const Bytes request = node.LastRequest();
+    if (request.empty()) {
+        state.SkipWithError("the node kept no request");
+        return;
+    }
     const int plain = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in own = Loopback(0);
     socklen_t ownSize = sizeof own;

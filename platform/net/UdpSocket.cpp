@@ -83,4 +83,22 @@ SocketWait UdpSocket::Receive(uint8_t* buffer, size_t capacity, int wakeFd, int 
     return wait;
 }
 
+ssize_t UdpSocket::ReceiveNext(uint8_t* buffer, size_t capacity)
+{
+    for (;;) {
+        // MSG_TRUNC: the real length of a datagram too long for the buffer.
+        const ssize_t n = ::recv(fd_, buffer, capacity, MSG_TRUNC);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+void UdpSocket::StopReceiving()
+{
+    // Shutting the receive side wakes a reader blocked on the socket, also
+    // on a socket that is bound but not connected (which reports ENOTCONN
+    // all the same).
+    ::shutdown(fd_, SHUT_RD);
+}
+
 } // namespace plat

@@ -37,6 +37,14 @@ public:
     // `from` tells the sender.
     SocketWait Receive(uint8_t* buffer, size_t capacity, int wakeFd, int timeoutMs, ssize_t& length,
                        Ipv4Address* from = nullptr);
+    // Blocks in the read itself (no wait before it) until a datagram comes:
+    // its real length, which may exceed capacity (only capacity bytes were
+    // kept); 0 for an empty datagram and once StopReceiving was called; -1
+    // with errno set when the read failed.
+    ssize_t ReceiveNext(uint8_t* buffer, size_t capacity);
+    // From any thread: ends a ReceiveNext in progress; a later one returns
+    // 0 at once when no datagram is queued. For a socket that is done.
+    void StopReceiving();
 
 private:
     int fd_ = -1;

@@ -2,9 +2,9 @@
 // What runs when the program ends. The program ends with _Exit (no static
 // destructors, no exit handlers: their order across the libraries is not
 // safe), so a library's own clean-up at unload would never run and, for
-// example, a capture log still open would never be put in place. This list
-// stands in for that unload: clean-ups registered here run once, newest
-// first, just before the process ends.
+// example, a capture log still open would never write its last records nor
+// be closed. This list stands in for that unload: clean-ups registered here
+// run once, newest first, just before the process ends.
 //
 // Each module (the program, each shared library) holds its own list, since
 // every module links its own copy of this code. A loader that loads a

@@ -3,19 +3,14 @@
 #include "stack/core/KySystemError.h"
 #include "stack/link/CommDriverClient.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <system_error>
 
 namespace ky {
 
 UDPDriver::UDPDriver(const DriverSettings& settings, CommDriverClient<UDPDriver>* client)
     : CommDriver(settings), client_(client)
 {
-    try {
-        rxWake_ = std::make_unique<plat::WakeEvent>();
-    } catch (const std::system_error& e) {
-        throw KySystemError("winsock load failed", e.code().value());
-    }
     if (const int err = rxSocket_.Open())
         throw KySystemError("socket(): failure creating rx socket", err);
     if (const int err = rxSocket_.Bind(kLocalPort))
@@ -34,19 +29,15 @@ uint32_t UDPDriver::RxLoop()
     std::fflush(stdout);
     uint8_t buffer[kReceiveBufferSize];
     while (!stop_.load()) {
-        ssize_t n = -1;
-        const plat::SocketWait wait = rxSocket_.Receive(buffer, sizeof buffer, rxWake_->Fd(), -1, n);
+        const ssize_t n = rxSocket_.ReceiveNext(buffer, sizeof buffer);
         if (stop_.load())
             break;
-        if (wait == plat::SocketWait::Woken) {
-            rxWake_->Clear();
-            continue;
-        }
-        if (wait == plat::SocketWait::Failed)
+        // A socket that can no longer be read ends the loop rather than spin.
+        if (n < 0 && (errno == EBADF || errno == ENOTSOCK || errno == EINVAL || errno == EFAULT))
             break;
         // A failed read or an empty datagram delivers nothing; a datagram
         // longer than the buffer was cut by the system and is dropped.
-        if (wait != plat::SocketWait::Readable || n <= 0 || static_cast<size_t>(n) > sizeof buffer)
+        if (n <= 0 || static_cast<size_t>(n) > sizeof buffer)
             continue;
         client_->OnDriverData(buffer, static_cast<uint32_t>(n), kBytesReceived);
     }
@@ -61,7 +52,8 @@ void UDPDriver::Write(TxRequest& request)
 
 void UDPDriver::WakeRx()
 {
-    rxWake_->Signal();
+    // Only StopThreads wakes the receive loop: the socket is done receiving.
+    rxSocket_.StopReceiving();
 }
 
 } // namespace ky

@@ -4,9 +4,10 @@
 // text as dotted-decimal IPv4 address, commId as port) from a port the
 // system picks; the library receives on local port 5000 from any sender.
 //
-// Threads: the receive loop waits in poll() beside a wake descriptor, so
-// StopThreads ends it at once; a datagram is sent on the sender's thread, or
-// on the transmit thread when sends queue up (CommDriver).
+// Threads: the receive loop blocks in the socket's read itself, one system
+// call per datagram; StopThreads shuts the socket for receiving, which ends
+// that read at once. A datagram is sent on the sender's thread, or on the
+// transmit thread when sends queue up (CommDriver).
 // Received datagrams go to the client one per OnDriverData call (kind 5);
 // one longer than the 1024-byte receive buffer is dropped whole.
 // Errors: the constructor throws KySystemError ("socket(): failure creating
@@ -14,7 +15,6 @@
 // by the system's error text); afterwards a failed send shows only as
 // status 0.
 #include "net/UdpSocket.h"
-#include "serial/WakeEvent.h"
 #include "stack/link/CommDriver.h"
 
 #include <cstdint>
@@ -45,7 +45,6 @@ private:
     plat::UdpSocket rxSocket_;
     plat::UdpSocket txSocket_;
     plat::Ipv4Address peer_;
-    std::unique_ptr<plat::WakeEvent> rxWake_;
     CommDriverClient<UDPDriver>* client_;
 };
 

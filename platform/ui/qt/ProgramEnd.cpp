@@ -71,7 +71,7 @@ void EndProgram(int32_t code, QWidget* keep) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The process ends here, as the operating system's exit would end it: no
     // static destructors or exit handlers run behind the windows' own
-    // clean-up; the libraries loaded run theirs (a capture log is put in place).
+    // clean-up; the libraries loaded run theirs (a capture log is closed).
     ProgramEndHandlers::RunAll();
     std::fflush(nullptr);
     std::_Exit(code);

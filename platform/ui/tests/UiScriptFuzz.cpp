@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (plan.status == ScriptedUiService::ActionPlan::Status::NotReady)
                 service.FailNextAction(plan.reason);
         } else {
-            switch (step % 8) {
+            switch (step % 9) {
             case 0: box.buttons = plat::MsgButtons::OK; box.help.reset(); service.MessageBox(box); break;
             case 1:
                 box.buttons = plat::MsgButtons::RetryCancel;
@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 4: service.OpenFile(dialog); break;
             case 5: service.SaveFile(dialog); break;
             case 6: service.PickItem("Choose", "Enclosure", items); break;
-            default: service.Form("serialsettings", "Serial settings", "COM1 9600", [] { return std::string(); });
+            case 7: service.Form("serialsettings", "Serial settings", "COM1 9600", [] { return std::string(); }); break;
+            default: service.FailUnusedAnswer();  // the driver: an answer that no prompt came for
             }
         }
         if (!ended && service.NextLineNumber() <= before)

@@ -666,7 +666,7 @@ TEST(ClientMainRoad, SilentNodeTimesOutWithinTheTimeOut)
 
 // ---------------------------------------------------------------- logs
 
-// A capture file is put in place when its log is closed.
+// A capture file holds more than its header once a record was written.
 bool AppearsWithin(const fs::path& file, int ms)
 {
     for (int i = 0; i < ms / 10 && FileSize(file) <= 24; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -722,7 +722,7 @@ TEST(ClientLogs, LogFilePathReplacesTheEarlierLogger)
     ASSERT_EQ(Lib().CVSetLogFilePath(first.c_str()), kSuccess);
     EXPECT_EQ(Lib().CVSetSignalProcessingParameterRequest(&zone, kNode, 0, 1, 2, 3, 1, 2, value), kSuccess);
     ASSERT_EQ(Lib().CVSetLogFilePath(second.c_str()), kSuccess);
-    // The first logger is closed (its file put in place), not kept beside
+    // The first logger is closed (its records written), not kept beside
     // the second.
     ASSERT_TRUE(AppearsWithin(first / "KynetLib.acp", 10000));
     const long firstSize = FileSize(first / "KynetLib.acp");

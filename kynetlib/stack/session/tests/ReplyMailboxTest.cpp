@@ -1,0 +1,118 @@
+// The hand-over of a reply from a receive thread to the waiting requester:
+// while the requester spins, after it blocked, and what a wait with no reply
+// costs the requester in processor time.
+#include "KynetSession.h"
+#include "PeerPackets.h"
+#include "ReplyMailbox.h"
+#include "stack/diag/ResultCode.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace ky::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kTarget = 0xFFDFFA07;
+constexpr uint8_t kCoreClass = 0, kPing = 0x40, kCoreReply = 0x41;
+
+// A core request (a ping's service) that takes an answer of any kind.
+void OpenPing(ReplyMailbox& mailbox) { mailbox.Open(kTarget, ReplyMailbox::kTakeEveryKind, kCoreClass, kPing); }
+
+MessageRecord ReplyFor(uint32_t target, uint8_t code) {
+    MessageRecord r;
+    r.protocolClass = kCoreClass;
+    r.service = kCoreReply;
+    r.target = target;
+    r.kind = 2;
+    r.severity = 0;
+    r.code = code;
+    return r;
+}
+
+// Processor time the calling thread has used so far.
+std::chrono::nanoseconds ThreadCpuTime() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+TEST(ReplyMailboxTest, AReplyIsTakenOnceWhenItComesBeforeDuringOrAfterTheSpin) {
+    struct Case {
+        const char* when;
+        std::chrono::microseconds delay;  // after the request opened; negative: offered before Take
+    } cases[] = {
+        {"before the wait", std::chrono::microseconds(-1)},
+        {"while the requester spins", std::chrono::microseconds(0)},
+        {"once the requester blocked", std::chrono::duration_cast<std::chrono::microseconds>(
+                                           ReplyMailbox::kSpin * 20 + 20ms)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        ReplyMailbox mailbox;
+        OpenPing(mailbox);
+        std::thread receiver;
+        if (c.delay.count() < 0) {
+            ASSERT_TRUE(mailbox.Offer(ReplyFor(kTarget, 7)));
+        } else {
+            receiver = std::thread([&] {
+                std::this_thread::sleep_for(c.delay);
+                EXPECT_TRUE(mailbox.Offer(ReplyFor(kTarget, 7)));
+            });
+        }
+        MessageRecord reply;
+        // Generous: only a lost hand-over runs into it.
+        EXPECT_TRUE(mailbox.Take(10000, reply));
+        EXPECT_EQ(reply.code, 7);
+        EXPECT_EQ(reply.target, kTarget);
+        if (receiver.joinable()) receiver.join();
+        // Nothing is taken twice: the next wait runs out, and closes the request.
+        EXPECT_FALSE(mailbox.Take(30, reply));
+        EXPECT_EQ(mailbox.OpenSequence(), 0u);
+        EXPECT_FALSE(mailbox.Offer(ReplyFor(kTarget, 8))) << "closed after the time-out";
+    }
+}
+
+TEST(ReplyMailboxTest, AReplyLeftFromAnEarlierRequestIsNotTakenWhileSpinning) {
+    ReplyMailbox mailbox;
+    OpenPing(mailbox);
+    ASSERT_TRUE(mailbox.Offer(ReplyFor(kTarget, 1)));
+    OpenPing(mailbox);  // the next request drops what the first left
+    std::thread receiver([&] {
+        std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(mailbox.Offer(ReplyFor(kTarget, 2)));
+    });
+    MessageRecord reply;
+    EXPECT_TRUE(mailbox.Take(10000, reply));
+    EXPECT_EQ(reply.code, 2);
+    receiver.join();
+}
+
+// A requester whose node stays silent waits the whole reply time-out; its
+// spin before blocking is bounded, so the wait costs next to no processor
+// time however long it lasts.
+struct ReplyMailboxSessionTest : SessionFixture {};
+
+TEST_F(ReplyMailboxSessionTest, AWaitForASilentNodeCostsTheRequesterNoProcessorTime) {
+    KynetSession session(kNode, 0, &manager);
+    ASSERT_TRUE(session.IsActive());
+    constexpr uint32_t kWaitMs = 800;
+    session.SetReplyTimeout(kWaitMs);
+    const auto cpuBefore = ThreadCpuTime();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(session.TxPingRequest(), rc::Timeout);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    const auto used = ThreadCpuTime() - cpuBefore;
+    EXPECT_GE(waited, std::chrono::milliseconds(kWaitMs - 50));
+    // A requester that spun through the wait would use most of it even on a
+    // loaded machine; the bounded spin uses well under a millisecond.
+    EXPECT_LT(used, std::chrono::milliseconds(kWaitMs / 10))
+        << std::chrono::duration_cast<std::chrono::microseconds>(used).count() << " us of processor time";
+}
+
+}  // namespace
+}  // namespace ky::test

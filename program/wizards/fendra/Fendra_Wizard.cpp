@@ -17,7 +17,6 @@
 #include "ui/Ui.h"
 
 #include <QAction>
-#include <QJsonArray>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -33,14 +32,8 @@ namespace tdl {
 
 namespace {
 
-constexpr int32_t kErrValueOutOfRange = 12;
-constexpr int32_t kErrReadFailed = 11;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-plat::ProgramError ReadError() {
-    return plat::ProgramError(kErrReadFailed, "Fendra_Wizard::ReadElementValue", "Unable to read the element");
-}
 
 const std::vector<WizardMenu> kMenus = {
     {"File", "&File", ""}, {"Edit", "Edit", ""}, {"Options", "Options", ""}, {"View", "&View", ""}, {"Help", "&Help", ""},
@@ -147,7 +140,7 @@ void Fendra_Wizard::UpdateUI(int32_t hint, const std::string& name) {
         if (!item) return;
         const std::string selected = item->text().toStdString();
         auto readIntoSlider = [this, &selected] {
-            const int32_t value = ReadElementValue(selected);
+            const int32_t value = ReadElement(selected);
             ProgramMove quiet(*this);
             HScroll1->setValue(value);
         };
@@ -226,49 +219,9 @@ void Fendra_Wizard::TreeClick(QTreeWidgetItem* node) {
 
 // --- serial link ------------------------------------------------------------
 
-void Fendra_Wizard::Connected() {
-    ShowStatusMessage("Serial port connected on COM " + std::to_string(ComID()));
-    if (ehSerialKynet) {
-        SetComCaption(true);
-        SerialPortSettings->setEnabled(false);
-    }
-    if (host_) {
-        host_->SetKynetID(m_device ? m_device->ProductID() : 0);
-        if (host_->AdvancedViewVisible()) host_->UpdateAdvancedView(0, "");
-    }
-    UpdateUI(0, "");
-}
-
-void Fendra_Wizard::Disconnected() {
-    ShowCommFailure();
-    if (ehSerialKynet) {
-        SetComCaption(false);
-        SerialPortSettings->setEnabled(true);
-    }
-}
-
 void Fendra_Wizard::SerialSettingChanged(const corvane::CVCommMethod& /*settings*/) {}
 
-void Fendra_Wizard::ReadFailure(int32_t, int32_t) { ++m_failureCount; }
-
-void Fendra_Wizard::ReadSuccess(int32_t, int32_t) { ++m_successCount; }
-
-void Fendra_Wizard::WriteFailure(int32_t, int32_t) { ++m_failureCount; }
-
-void Fendra_Wizard::WriteSuccess(int32_t, int32_t) {
-    ++m_successCount;
-    m_modified = true;
-}
-
 // --- link state -------------------------------------------------------------
-
-void Fendra_Wizard::ShowCommFailure() {
-    ShowValueWarning("Communication Failure");
-    ShowStatusMessage("Communication to device lost");
-    SetConnectedPicture("brokenlink_on_grey.jpg");
-    LoadHelpTip((std::filesystem::path(ProgramFolder()) / "HelpTips" / "CommunicationFailure.rtf").string());
-    SetMenusEnabled(false);
-}
 
 void Fendra_Wizard::SetMenusEnabled(bool enabled) {
     for (QMenu* menu : {File, Edit}) {
@@ -334,20 +287,6 @@ void Fendra_Wizard::ListView1_ItemClick(QListWidgetItem* item) {
 
 int32_t Fendra_Wizard::LargeChangeFor(int32_t span) { return span < 11 ? 1 : span / 10; }
 
-void Fendra_Wizard::SetScrollRange(int32_t value, int32_t maximum, int32_t minimum) {
-    const int32_t span = maximum - minimum;
-    if (value < minimum || value > maximum) {
-        HScroll1->setRange(1, 1);
-        HScroll1->setValue(1);
-        throw plat::ProgramError(kErrValueOutOfRange, "Fendra_Wizard::SetScrollRange", "Value out of range");
-    }
-    HScroll1->setMaximum(maximum);
-    HScroll1->setMinimum(minimum);
-    HScroll1->setPageStep(LargeChangeFor(span));
-    HScroll1->setSingleStep(1);
-    HScroll1->setValue(value);
-}
-
 std::string Fendra_Wizard::FormatElementValue(const std::string& name, int32_t value) const {
     return ElementValueText::FormatValueText(name, value);
 }
@@ -399,9 +338,9 @@ void Fendra_Wizard::ShowElement(QListWidgetItem* item) {
     int32_t value = 0, maximum = 0, minimum = 0;
     try {
         if (!item) throw RuntimeError(kErrObjectNotSet);
-        value = ReadElementValue(text);
-        maximum = GetElementMax(text);
-        minimum = GetElementMin(text);
+        value = ReadElement(text);
+        maximum = ElementMaximum(text);
+        minimum = ElementMinimum(text);
     } catch (...) {
         fail();
         return;
@@ -428,96 +367,12 @@ void Fendra_Wizard::ShowElement(QListWidgetItem* item) {
     }
 }
 
-int32_t Fendra_Wizard::GetElementMax(const std::string& name) {
-    if (!m_controller->GetPropertyByName(name)) throw RuntimeError(kErrObjectNotSet);
-    if (m_failureCount != 0) throw ReadError();
-    return ElementRegisters::Maximum(*m_controller, name);
-}
-
-int32_t Fendra_Wizard::GetElementMin(const std::string& name) {
-    auto property = m_controller->GetPropertyByName(name);
-    if (!property) throw RuntimeError(kErrObjectNotSet);
-    if (m_failureCount != 0) throw ReadError();
-    return 0;
-}
-
-void Fendra_Wizard::HScroll1_Change() {
-    QListWidgetItem* item = ListView1->currentItem();
-    if (!item) return;
-    const std::string selected = item->text().toStdString();
-    if (selected != m_elementName) return;
-    if (m_lastValue != -1) m_undoValue = m_lastValue;
-    m_lastValue = HScroll1->value();
-    Undo->setEnabled(true);
-    const int32_t value = HScroll1->value();
-    ShowValueText(FormatElementValue(selected, value));
-    if (!m_updating) WriteElementValue(selected, value);
-}
-
-void Fendra_Wizard::Undo_Click() {
-    if (m_undoValue == -1 || m_undoValue == HScroll1->value()) {
-        ShowStatusMessage("Nothing to undo");
-        return;
-    }
-    ShowStatusMessage("Undoing " + m_elementName);
-    const int32_t value = m_undoValue;
-    WriteElementValue(m_elementName, value);
-    {
-        // Written just above: the slider only follows.
-        ProgramMove quiet(*this);
-        HScroll1->setValue(value);
-    }
-    ShowValueText(FormatElementValue(m_elementName, HScroll1->value()));
-    m_undoValue = -1;
-    Undo->setEnabled(false);
-}
-
 // --- register paths ---------------------------------------------------------
 
 int16_t Fendra_Wizard::ConnectorForDevice(IDevice* device) const {
     if (device && device->DeviceType() == "SerialKynet" && m_controller && m_controller->deviceName() == kProduct)
         return 1;
     return -1;
-}
-
-void Fendra_Wizard::WriteElementValue(const std::string& name, int32_t value) {
-    m_failureCount = 0;
-    m_successCount = 0;
-    plat::BusyCursor busy;
-    if (!EnsureConnected()) {
-        ShowCommFailure();
-        return;
-    }
-    try {
-        ShowElementHelp(name);
-        ElementRegisters::Write(*m_controller, name, value, *m_device, [this](const RegisterObject&) {
-            return ConnectorForDevice(m_device.get());
-        });
-        if (m_failureCount < 1) {
-            host_->UpdateAllViews(*this, 2, name);
-            m_modified = true;
-            return;
-        }
-    } catch (...) {
-    }
-    ShowCommFailure();
-}
-
-int32_t Fendra_Wizard::ReadElementValue(const std::string& name) {
-    m_failureCount = 0;
-    m_successCount = 0;
-    plat::BusyCursor busy;
-    if (!EnsureConnected()) throw ReadError();
-    int32_t result = 0;
-    try {
-        result = ElementRegisters::Read(*m_controller, name, *m_device, [this](const RegisterObject&) {
-            return ConnectorForDevice(m_device.get());
-        });
-    } catch (...) {
-        throw ReadError();
-    }
-    if (m_failureCount != 0) throw ReadError();
-    return result;
 }
 
 // --- files, flash and logging -----------------------------------------------
@@ -679,22 +534,17 @@ void Fendra_Wizard::SerialSettingsApplied() {
 // --- scripted dump ----------------------------------------------------------
 
 QJsonObject Fendra_Wizard::DumpState() {
+    // The one node of the tree has no key.
+    WizardDumpOptions options;
+    options.treeKeys = false;
     QJsonObject o = DumpFrameState({Open, Save, SaveAs, Quit, Undo, SyncToFlash, RestoreFlash, SerialPortSettings,
                                     Enable_DisableCOM, StartLogging, AdvancedView},
-                                   {File, Edit});
+                                   {File, Edit}, options);
     o["productPicture"] = Q(ProductPictureName());
     o["element"] = Q(m_elementName);
     o["undoValue"] = m_undoValue;
     o["modified"] = m_modified;
     o["dataFile"] = Q(m_dataFilePath);
-    QJsonArray nodes;
-    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
-        QJsonObject n;
-        n["text"] = TreeView1->topLevelItem(i)->text(0);
-        n["selected"] = TreeView1->currentItem() == TreeView1->topLevelItem(i);
-        nodes.append(n);
-    }
-    o["tree"] = nodes;
     return o;
 }
 

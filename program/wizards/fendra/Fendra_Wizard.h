@@ -50,21 +50,15 @@ public:
 
     // Elements.
     void ShowElement(QListWidgetItem* item);
-    void SetScrollRange(int32_t value, int32_t maximum, int32_t minimum);
     static int32_t LargeChangeFor(int32_t span);
-    int32_t GetElementMax(const std::string& name);
-    int32_t GetElementMin(const std::string& name);
     std::string FormatElementValue(const std::string& name, int32_t value) const;
 
     // Register paths.
-    void WriteElementValue(const std::string& name, int32_t value);
-    int32_t ReadElementValue(const std::string& name);
     int16_t ConnectorForDevice(IDevice* device) const;
     bool CheckConnection();
     bool VerifyLink() { return CheckConnection(); }
 
     // Link state.
-    void ShowCommFailure();
     void SetMenusEnabled(bool enabled);
     void SetLinkMenus();
 
@@ -77,7 +71,6 @@ public:
     void Save_Click();
     void SaveAs_Click();
     void Quit_Click();
-    void Undo_Click();
     void SyncToFlash_Click();
     void RestoreFlash_Click();
 
@@ -86,40 +79,27 @@ public:
     QAction* RestoreFlash = nullptr;
 
     // State, for the scripted dump and tests.
-    const std::string& ElementName() const { return m_elementName; }
-    int32_t UndoValue() const { return m_undoValue; }
-    int32_t LastValue() const { return m_lastValue; }
-    bool Modified() const { return m_modified; }
     const std::string& DataFilePath() const { return m_dataFilePath; }
-    int32_t FailureCount() const { return m_failureCount; }
-    int32_t SuccessCount() const { return m_successCount; }
     bool HasSerialLink() const { return ehSerialKynet != nullptr; }
     QJsonObject DumpState() override;
 
     // SerialLinkEventSink.
-    void Connected() override;
-    void Disconnected() override;
     void SerialSettingChanged(const corvane::CVCommMethod& settings) override;
-    void ReadFailure(int32_t processorId, int32_t parameterId) override;
-    void ReadSuccess(int32_t processorId, int32_t parameterId) override;
-    void WriteFailure(int32_t processorId, int32_t parameterId) override;
-    void WriteSuccess(int32_t processorId, int32_t parameterId) override;
     // ControllerEventSink.
     void DataFileOpened(const std::string& path, const std::string& productName) override;
 
 protected:
     void ListView1_ItemClick(QListWidgetItem* item) override;
-    void HScroll1_Change() override;
     // The close box asks the save question of Quit.
     void QueryUnload() override;
     void ReleaseDevice() override;
     void AdvancedViewOpened() override;
     bool VerifySerialSettings() override { return VerifyLink(); }
-    void ShowLinkLost() override { ShowCommFailure(); }
     void SerialSettingsApplied() override;
     bool CheckLink() override { return CheckConnection(); }
     void EnableLinkCommands(bool enabled) override { SetMenusEnabled(enabled); }
-    void UndoLastChange() override { Undo_Click(); }
+    int32_t PageStepFor(int32_t span) const override { return LargeChangeFor(span); }
+    int16_t RegisterAddress(const RegisterObject&) override { return ConnectorForDevice(m_device.get()); }
 
 private:
     std::vector<WizardMenuItem> MenuItems();
@@ -135,12 +115,6 @@ private:
 
     std::unique_ptr<TindrelData> m_dataFile;
     std::string m_dataFilePath;
-    bool m_modified = false;
-    std::string m_elementName;
-    int32_t m_undoValue = -1;
-    int32_t m_lastValue = -1;
-    int32_t m_failureCount = 0;
-    int32_t m_successCount = 0;
     std::string m_lastNodeText;
     Document* document_ = nullptr;
     std::weak_ptr<const void> documentLifetime_;

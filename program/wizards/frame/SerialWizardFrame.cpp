@@ -1,11 +1,21 @@
 #include "SerialWizardFrame.h"
 
+#include "ElementRegisters.h"
+#include "ElementValueText.h"
+
 #include "error/ProgramError.h"
 #include "model/ConnectToProduct.h"
+#include "model/RuntimeError.h"
 #include "shell/AppState.h"
+#include "ui/BusyCursor.h"
 #include "ui/Ui.h"
 
 #include <QAction>
+#include <QListWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 namespace tdl {
 
@@ -65,7 +75,7 @@ bool SerialWizardFrame::EnsureConnected() {
             if (!linkGivenUp_) {
                 linkGivenUp_ = true;
                 try {
-                    UndoLastChange();
+                    Undo_Click();
                 } catch (...) {
                 }
                 linkGivenUp_ = false;
@@ -138,7 +148,7 @@ void SerialWizardFrame::SerialPortSettings_Click() {
             break;
         }
         if (VerifySerialSettings()) break;
-        ShowLinkLost();
+        ShowCommFailure();
         if (plat::Ui().Message("Unable to communicate to hardware. Do you want to continue to change the "
                                "communication settings?",
                                plat::MsgButtons::YesNo) != plat::MsgAnswer::Yes) {
@@ -165,6 +175,157 @@ bool SerialWizardFrame::DeviceAnswers() {
         plat::Ui().Message(std::string("Unexpected error: ") + e.what());
     }
     return false;
+}
+
+// --- link state and events ------------------------------------------------
+
+void SerialWizardFrame::ShowCommFailure() {
+    ShowValueWarning("Communication Failure");
+    ShowStatusMessage("Communication to device lost");
+    SetConnectedPicture("brokenlink_on_grey.jpg");
+    LoadHelpTip((std::filesystem::path(ProgramFolder()) / "HelpTips" / commFailureHelpTip_).string());
+    EnableLinkCommands(false);
+}
+
+void SerialWizardFrame::Connected() {
+    ShowStatusMessage("Serial port connected on COM " + std::to_string(ComID()));
+    if (ehSerialKynet) {
+        SetComCaption(true);
+        SerialPortSettings->setEnabled(false);
+    }
+    if (host_) {
+        host_->SetKynetID(m_device ? m_device->ProductID() : 0);
+        if (host_->AdvancedViewVisible()) host_->UpdateAdvancedView(0, "");
+    }
+    UpdateUI(0, "");
+}
+
+void SerialWizardFrame::Disconnected() {
+    ShowCommFailure();
+    if (OffersReconnect()) {
+        SetComCaption(false);
+        SerialPortSettings->setEnabled(true);
+    }
+}
+
+void SerialWizardFrame::ReadFailure(int32_t, int32_t) { ++m_failureCount; }
+
+void SerialWizardFrame::ReadSuccess(int32_t, int32_t) { ++m_successCount; }
+
+void SerialWizardFrame::WriteFailure(int32_t, int32_t) { ++m_failureCount; }
+
+void SerialWizardFrame::WriteSuccess(int32_t, int32_t) {
+    ++m_successCount;
+    m_modified = true;
+}
+
+// --- slider ---------------------------------------------------------------
+
+void SerialWizardFrame::SetScrollRange(int32_t value, int32_t maximum, int32_t minimum) {
+    const int64_t span = std::llabs(static_cast<int64_t>(maximum) - minimum);
+    if (value < minimum || value > maximum) {
+        HScroll1->setRange(1, 1);
+        HScroll1->setValue(1);
+        throw plat::ProgramError(kErrValueOutOfRange, formName_ + "::SetScrollRange", "Value out of range");
+    }
+    // The slider's fields are 16-bit.
+    if (maximum > INT16_MAX || minimum < INT16_MIN) throw RuntimeError(plat::kErrOverflow);
+    HScroll1->setMaximum(maximum);
+    HScroll1->setMinimum(minimum);
+    HScroll1->setPageStep(PageStepFor(static_cast<int32_t>(span)));
+    HScroll1->setSingleStep(1);
+    HScroll1->setValue(value);
+}
+
+void SerialWizardFrame::HScroll1_Change() {
+    QListWidgetItem* item = ListView1->currentItem();
+    // No element selected, or not the one the slider shows: nothing to record or write.
+    if (!item) return;
+    const std::string selected = item->text().toStdString();
+    if (selected != m_elementName) return;
+    if (m_lastValue != -1) m_undoValue = m_lastValue;
+    m_lastValue = HScroll1->value();
+    Undo->setEnabled(true);
+    const int32_t value = HScroll1->value();
+    ShowValueText(ElementValueText::FormatValueText(selected, value));
+    if (!m_updating) WriteElement(selected, value);
+}
+
+void SerialWizardFrame::Undo_Click() {
+    if (m_undoValue == -1 || m_undoValue == HScroll1->value()) {
+        ShowStatusMessage("Nothing to undo");
+        return;
+    }
+    ShowStatusMessage("Undoing " + m_elementName);
+    const int32_t value = m_undoValue;
+    WriteElement(m_elementName, value);
+    {
+        // Written just above: the slider follows.
+        std::optional<ProgramMove> quiet;
+        if (!undoMoveWritesAgain_) quiet.emplace(*this);
+        HScroll1->setValue(value);
+    }
+    ShowValueText(ElementValueText::FormatValueText(m_elementName, HScroll1->value()));
+    m_undoValue = -1;
+    Undo->setEnabled(false);
+}
+
+// --- element values on the board --------------------------------------------
+
+plat::ProgramError SerialWizardFrame::ReadFailed() const {
+    return plat::ProgramError(kErrReadFailed, formName_ + "::ReadElement", "Unable to read the element");
+}
+
+void SerialWizardFrame::WriteElement(const std::string& name, int32_t value) {
+    m_failureCount = 0;
+    m_successCount = 0;
+    plat::BusyCursor busy;
+    if (!EnsureConnected()) {
+        ShowCommFailure();
+        return;
+    }
+    try {
+        ShowElementHelp(name);
+        ElementRegisters::Write(*m_controller, name, value, *m_device,
+                                [this](const RegisterObject& reg) { return RegisterAddress(reg); });
+        if (m_failureCount < 1) {
+            host_->UpdateAllViews(*this, 2, name);
+            m_modified = true;
+            return;
+        }
+    } catch (...) {
+    }
+    ShowCommFailure();
+}
+
+int32_t SerialWizardFrame::ReadElement(const std::string& name) {
+    m_failureCount = 0;
+    m_successCount = 0;
+    plat::BusyCursor busy;
+    try {
+        if (!EnsureConnected()) throw ReadFailed();
+        const int32_t result = ElementRegisters::Read(*m_controller, name, *m_device,
+                                                      [this](const RegisterObject& reg) { return RegisterAddress(reg); });
+        if (m_failureCount != 0) throw ReadFailed();
+        return result;
+    } catch (const plat::ProgramError& e) {
+        if (e.Number() == kErrReadFailed) throw;
+        throw ReadFailed();
+    } catch (...) {
+        throw ReadFailed();
+    }
+}
+
+int32_t SerialWizardFrame::ElementMaximum(const std::string& name) {
+    if (!m_controller->GetPropertyByName(name)) throw RuntimeError(kErrObjectNotSet);
+    if (m_failureCount != 0) throw ReadFailed();
+    return ElementRegisters::Maximum(*m_controller, name);
+}
+
+int32_t SerialWizardFrame::ElementMinimum(const std::string& name) {
+    if (!m_controller->GetPropertyByName(name)) throw RuntimeError(kErrObjectNotSet);
+    if (m_failureCount != 0) throw ReadFailed();
+    return 0;
 }
 
 } // namespace tdl

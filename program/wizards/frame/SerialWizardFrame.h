@@ -9,6 +9,8 @@
 #include "SerialDialogs.h"
 #include "WizardFrame.h"
 
+#include "error/ProgramError.h"
+
 #include <memory>
 #include <string>
 
@@ -39,6 +41,46 @@ public:
     QAction* Enable_DisableCOM = nullptr;
     QAction* StartLogging = nullptr;
 
+    // The link is lost: said in the value line, the status bar, the link
+    // picture and the help tip; the link commands go off.
+    void ShowCommFailure();
+
+    // SerialLinkEventSink: the COM item follows the link; the transfers'
+    // outcomes are counted, and a write that worked marks the settings modified.
+    void Connected() override;
+    void Disconnected() override;
+    void ReadFailure(int32_t processorId, int32_t parameterId) override;
+    void ReadSuccess(int32_t processorId, int32_t parameterId) override;
+    void WriteFailure(int32_t processorId, int32_t parameterId) override;
+    void WriteSuccess(int32_t processorId, int32_t parameterId) override;
+
+    // The slider over the element's range; a value outside the range leaves
+    // the slider at 1 and raises "Value out of range" (12), a range beyond
+    // the slider's 16 bits the overflow error.
+    void SetScrollRange(int32_t value, int32_t maximum, int32_t minimum);
+    // Writes the value before the last change back to the element.
+    void Undo_Click();
+    // An element's value on the board, over its bit sets' registers at the
+    // wizard's addresses. A write that fails shows the lost link; a read
+    // that fails raises "Unable to read the element" (11).
+    void WriteElement(const std::string& name, int32_t value);
+    int32_t ReadElement(const std::string& name);
+    // The element's range: 0 to 2^b - 1, b its bits.
+    int32_t ElementMaximum(const std::string& name);
+    int32_t ElementMinimum(const std::string& name);
+
+    // State, for the scripted dump and tests.
+    const std::string& ElementName() const { return m_elementName; }
+    int32_t UndoValue() const { return m_undoValue; }
+    int32_t LastValue() const { return m_lastValue; }
+    bool Modified() const { return m_modified; }
+    int32_t FailureCount() const { return m_failureCount; }
+    int32_t SuccessCount() const { return m_successCount; }
+
+    // "Unable to read the element", "Value out of range".
+    static constexpr int32_t kErrReadFailed = 11;
+    static constexpr int32_t kErrValueOutOfRange = 12;
+
 protected:
     void BindSerialItems();
     // Takes the device as the serial link when it is one, and its events.
@@ -57,13 +99,21 @@ protected:
     // What the serial-settings loop asks of the wizard: the board answers
     // with the new settings; the link's loss shown; the product set up again.
     virtual bool VerifySerialSettings() = 0;
-    virtual void ShowLinkLost() = 0;
     virtual void SerialSettingsApplied() = 0;
     // What the quick check asks of the wizard: the full check with the
-    // operator's retry dialog, the link commands on or off, the undo.
+    // operator's retry dialog, the link commands on or off.
     virtual bool CheckLink() = 0;
     virtual void EnableLinkCommands(bool enabled) = 0;
-    virtual void UndoLastChange() = 0;
+    // Whether the COM item offers to enable the link again, and the serial
+    // settings open, once the link went down.
+    virtual bool OffersReconnect() const { return ehSerialKynet != nullptr; }
+    // Where a register of the element lies on the link.
+    virtual int16_t RegisterAddress(const RegisterObject& reg) = 0;
+    // The slider's large change for an element's span (maximum - minimum).
+    virtual int32_t PageStepFor(int32_t span) const = 0;
+
+    // The operator moved the slider: shown, recorded for undo, written.
+    void HScroll1_Change() override;
 
     ISerialLink* ehSerialKynet = nullptr;
     std::string deviceType_;
@@ -71,8 +121,26 @@ protected:
     // dialog kept for the next time (else it is dropped and the window
     // refreshed, as after any settings change).
     bool keepSettingsDialogOnCancel_ = false;
+    // The help tip shown when the link is lost (a file of HelpTips/).
+    std::string commFailureHelpTip_ = "CommunicationFailure.rtf";
+    // The slider's move after an undo is taken as the operator's: the value
+    // is written once more (unless the wizard is moving the slider itself).
+    bool undoMoveWritesAgain_ = false;
+
+    // The element the slider shows ("" when none), the value before the last
+    // change (-1: nothing to undo) and the last value the operator set.
+    std::string m_elementName;
+    int32_t m_undoValue = -1;
+    int32_t m_lastValue = -1;
+    // The settings differ from the data file (or none was saved).
+    bool m_modified = false;
+    // The link's answers to the transfers since the counts were last cleared.
+    int32_t m_failureCount = 0;
+    int32_t m_successCount = 0;
 
 private:
+    plat::ProgramError ReadFailed() const;
+
     std::unique_ptr<ISerialSettingsDialog> m_serialDlg;
     bool linkGivenUp_ = false;
     bool m_serialSettingsCancelled = false;

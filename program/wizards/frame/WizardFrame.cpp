@@ -635,7 +635,14 @@ void WizardFrame::StatusBarRefreshTimer_Timer() { ShowStatusMessage(""); }
 
 // --- scripted dump ------------------------------------------------------
 
-QJsonObject WizardFrame::DumpFrameState(const std::vector<QAction*>& commands, const std::vector<QMenu*>& menus) const {
+std::vector<QTreeWidgetItem*> WizardFrame::NodesInOrder() const {
+    std::vector<QTreeWidgetItem*> nodes;
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) nodes.push_back(*it);
+    return nodes;
+}
+
+QJsonObject WizardFrame::DumpFrameState(const std::vector<QAction*>& commands, const std::vector<QMenu*>& menus,
+                                        const WizardDumpOptions& options) const {
     QJsonObject o;
     o["form"] = objectName();
     o["caption"] = windowTitle();
@@ -652,17 +659,29 @@ QJsonObject WizardFrame::DumpFrameState(const std::vector<QAction*>& commands, c
     slider["max"] = HScroll1->maximum();
     slider["value"] = HScroll1->value();
     slider["largeChange"] = HScroll1->pageStep();
-    slider["enabled"] = HScroll1->isEnabled();
+    if (options.sliderEnabled) slider["enabled"] = HScroll1->isEnabled();
     o["slider"] = slider;
     QJsonArray elements;
     for (int i = 0; i < ListView1->count(); ++i) elements.append(ListView1->item(i)->text());
     o["elements"] = elements;
+    QJsonArray nodes;
+    for (QTreeWidgetItem* node : NodesInOrder()) {
+        QJsonObject n;
+        if (options.treeKeys) n["key"] = node->data(0, kNodeKeyRole).toString();
+        n["text"] = node->text(0);
+        if (node->data(0, Qt::CheckStateRole).isValid()) n["checked"] = node->checkState(0) == Qt::Checked;
+        n["selected"] = TreeView1->currentItem() == node;
+        nodes.append(n);
+    }
+    o["tree"] = nodes;
     QJsonObject state;
     for (QAction* a : commands) {
+        if (!a) continue;
         QJsonObject c;
         c["caption"] = a->text();
         c["enabled"] = a->isEnabled();
         if (a->isCheckable()) c["checked"] = a->isChecked();
+        if (options.commandShortcuts) c["shortcut"] = a->shortcut().toString();
         state[a->objectName()] = c;
     }
     for (QMenu* m : menus) state[m->objectName() + "Menu"] = m->isEnabled();

@@ -37,6 +37,7 @@ class QProgressBar;
 class QTextEdit;
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tdl {
 
@@ -60,6 +61,13 @@ struct WizardMenuItem {
     bool visible = true;   // a hidden item keeps its hot key, window-wide
     bool checkable = false;
     int index = -1;        // index within an item array (Resolution0(3)); -1 for a single item
+};
+
+// What a wizard's dump holds beyond the fields every dump has.
+struct WizardDumpOptions {
+    bool sliderEnabled = true;      // whether the slider takes the operator's moves
+    bool commandShortcuts = false;  // each command's hot key
+    bool treeKeys = true;           // each tree node's key
 };
 
 // One panel of the status bar, addressed by its key.
@@ -185,9 +193,14 @@ public:
     // The window's visible state for scripted runs (@dump).
     virtual QJsonObject DumpState() { return {}; }
     // What every wizard's dump holds: caption, status and value lines,
-    // pictures and help tip, slider, elements, progress bar, and the state of
-    // the given commands and menus.
-    QJsonObject DumpFrameState(const std::vector<QAction*>& commands, const std::vector<QMenu*>& menus) const;
+    // pictures and help tip, slider, elements, tree, progress bar, and the
+    // state of the given commands and menus.
+    QJsonObject DumpFrameState(const std::vector<QAction*>& commands, const std::vector<QMenu*>& menus,
+                               const WizardDumpOptions& options = {}) const;
+    // The tree's nodes, each before its children.
+    std::vector<QTreeWidgetItem*> NodesInOrder() const;
+    // Where a tree node keeps its key.
+    static constexpr int kNodeKeyRole = Qt::UserRole;
 
     // For scripted runs and tests: the element list's selected text ("" when none).
     std::string SelectedElementText() const;

@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QJsonArray>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -30,7 +29,6 @@ namespace tdl {
 
 namespace {
 
-constexpr int kKeyRole = Qt::UserRole;
 constexpr const char* kResolutionRegisters[] = {"DE_CNT MSB", "DE_CNT LSB", "DE_LIN MSB", "DE_LIN LSB"};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -342,12 +340,6 @@ bool PELDER_Wizard::ReadAllFromDevice() {
 
 // --- tree ---------------------------------------------------------------------
 
-std::vector<QTreeWidgetItem*> PELDER_Wizard::NodesInOrder() const {
-    std::vector<QTreeWidgetItem*> nodes;
-    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) nodes.push_back(*it);
-    return nodes;
-}
-
 void PELDER_Wizard::BuildTree(const std::string& productName) {
     TreeView1->clear();
     std::string name = productName;
@@ -359,15 +351,15 @@ void PELDER_Wizard::BuildTree(const std::string& productName) {
     }
     if (name == "Pelder") {
         auto* root = new QTreeWidgetItem(TreeView1, QStringList(Q(name)));
-        root->setData(0, kKeyRole, Q(name));
+        root->setData(0, kNodeKeyRole, Q(name));
         TreeView1->setCurrentItem(root);
     } else if (name == "Lorvet") {
         auto* root = new QTreeWidgetItem(TreeView1, QStringList("Lorvet"));
-        root->setData(0, kKeyRole, "Lorvet");
+        root->setData(0, kNodeKeyRole, "Lorvet");
         std::vector<QTreeWidgetItem*> channels;
         for (int n = 1; n <= 3; ++n) {
             auto* child = new QTreeWidgetItem(root, QStringList(Q("Lorvet Channel " + std::to_string(n))));
-            child->setData(0, kKeyRole, Q("Lorvet_Channel" + std::to_string(n)));
+            child->setData(0, kNodeKeyRole, Q("Lorvet_Channel" + std::to_string(n)));
             channels.push_back(child);
         }
         TreeView1->expandItem(root);
@@ -401,7 +393,7 @@ void PELDER_Wizard::NodeClick(QTreeWidgetItem* node) {
                 plat::Ui().Message("Please select a Leaf node in the tree.");
                 m_device->Disconnect();
             } else {
-                const std::string key = node->data(0, kKeyRole).toString().toStdString();
+                const std::string key = node->data(0, kNodeKeyRole).toString().toStdString();
                 m_controller->InitDevice(key);
                 if (!reconnect()) {
                     plat::Ui().Message("Unable to connect to " + key + ". Restoring last good target.");
@@ -410,7 +402,7 @@ void PELDER_Wizard::NodeClick(QTreeWidgetItem* node) {
                         throw plat::ProgramError(201, "PELDER_Wizard::TreeView1.NodeClick",
                                                  "Communication failure returning back to last known good target.");
                     for (QTreeWidgetItem* n : NodesInOrder()) {
-                        if (n->data(0, kKeyRole).toString().toStdString() == lastGood) {
+                        if (n->data(0, kNodeKeyRole).toString().toStdString() == lastGood) {
                             node->setSelected(false);
                             TreeView1->setCurrentItem(n);
                             break;
@@ -708,7 +700,7 @@ std::string PELDER_Wizard::Board() const {
 void PELDER_Wizard::SelectProductNode() {
     const std::string product = m_controller->deviceName();
     for (QTreeWidgetItem* node : NodesInOrder()) {
-        if (node->childCount() == 0 && node->data(0, kKeyRole).toString().toStdString() == product) {
+        if (node->childCount() == 0 && node->data(0, kNodeKeyRole).toString().toStdString() == product) {
             TreeView1->setCurrentItem(node);
             return;
         }
@@ -829,23 +821,19 @@ void PELDER_Wizard::SaveAsCommand() {
 // --- scripted dump ----------------------------------------------------------------
 
 QJsonObject PELDER_Wizard::DumpState() {
-    QJsonObject o;
-    o["form"] = objectName();
-    o["caption"] = windowTitle();
-    o["status"] = Q(StatusMessageText());
+    // The slider is never disabled here; the hot keys are part of the menus' state.
+    WizardDumpOptions options;
+    options.sliderEnabled = false;
+    options.commandShortcuts = true;
+    QJsonObject o = DumpFrameState({Open, Save, SaveAs, Quit, Undo, ReSync, IncreaseHSyncPulseWidth,
+                                    DecreaseHSyncPulseWidth, PLL_MSBIncrement, PLL_MSBDecrement, AdvancedView},
+                                   {File, Edit, Options}, options);
     o["resolutionPanel"] = Q(PanelText("Resolution"));
     o["refreshPanel"] = Q(PanelText("Refresh"));
-    o["valueText"] = StatusText->text();
-    o["valueWarning"] = StatusText->styleSheet().contains(kWarningColour);
-    o["description"] = Description->text();
-    o["connectedPicture"] = Q(ConnectedPicture());
-    o["helpTip"] = Q(HelpTipFile());
-    o["helpTipText"] = HelpTipPanel->toPlainText();
     o["helpPicture"] = Q(helpPictureName_);
     o["elementPicture"] = Q(elementPictureName_);
     o["product"] = Q(m_controller ? m_controller->deviceName() : std::string());
     o["element"] = Q(m_elementName);
-    o["selectedElement"] = Q(SelectedElementText());
     o["elementValue"] = currentValue_;
     o["undoValue"] = undo_.Value();
     o["modified"] = link_.modified;
@@ -853,37 +841,9 @@ QJsonObject PELDER_Wizard::DumpState() {
     o["width"] = timing_.Width();
     o["height"] = timing_.Height();
     o["refreshRate"] = timing_.RefreshRate();
-    QJsonObject slider;
-    slider["min"] = HScroll1->minimum();
-    slider["max"] = HScroll1->maximum();
-    slider["value"] = HScroll1->value();
-    slider["largeChange"] = HScroll1->pageStep();
+    QJsonObject slider = o["slider"].toObject();
     slider["reversed"] = scroll_.reversed;
     o["slider"] = slider;
-    QJsonArray elements;
-    for (int i = 0; i < ListView1->count(); ++i) elements.append(ListView1->item(i)->text());
-    o["elements"] = elements;
-    QJsonArray nodes;
-    for (QTreeWidgetItem* node : NodesInOrder()) {
-        QJsonObject n;
-        n["key"] = node->data(0, kKeyRole).toString();
-        n["text"] = node->text(0);
-        n["selected"] = TreeView1->currentItem() == node;
-        nodes.append(n);
-    }
-    o["tree"] = nodes;
-    QJsonObject commands;
-    for (QAction* a : {Open, Save, SaveAs, Quit, Undo, ReSync, IncreaseHSyncPulseWidth, DecreaseHSyncPulseWidth,
-                       PLL_MSBIncrement, PLL_MSBDecrement, AdvancedView}) {
-        if (!a) continue;
-        QJsonObject c;
-        c["caption"] = a->text();
-        c["enabled"] = a->isEnabled();
-        c["shortcut"] = a->shortcut().toString();
-        commands[a->objectName()] = c;
-    }
-    for (QMenu* m : {File, Edit, Options}) commands[m->objectName() + "Menu"] = m->isEnabled();
-    o["commands"] = commands;
     auto checked = [this](const char* name, std::size_t count) {
         QString text;
         for (int i = 0; i < static_cast<int>(count); ++i)
@@ -901,7 +861,6 @@ QJsonObject PELDER_Wizard::DumpState() {
         }
     }
     o["registers"] = registers;
-    o["progressVisible"] = ProgressBar1->isVisible();
     return o;
 }
 

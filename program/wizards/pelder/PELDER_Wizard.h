@@ -142,7 +142,6 @@ private:
     std::vector<std::string> ProductsServed() const;
     // Selects the tree's node of the controller's product.
     void SelectProductNode();
-    std::vector<QTreeWidgetItem*> NodesInOrder() const;
 
     PelderLink link_;
     PelderUndo undo_{*this};

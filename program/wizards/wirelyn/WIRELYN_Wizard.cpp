@@ -2,7 +2,6 @@
 
 #include "frame/DataFileCheck.h"
 #include "frame/DocumentWizardHost.h"
-#include "frame/ElementRegisters.h"
 #include "frame/ElementValueText.h"
 #include "frame/SerialDialogs.h"
 
@@ -19,7 +18,6 @@
 #include "ui/Ui.h"
 
 #include <QAction>
-#include <QJsonArray>
 #include <QLabel>
 #include <QTextEdit>
 #include <QListWidget>
@@ -36,8 +34,6 @@ namespace tdl {
 
 namespace {
 
-constexpr int kKeyRole = Qt::UserRole;
-constexpr int32_t kErrValueOutOfRange = 12;
 // Said when a command needs a connector and none is selected.
 constexpr const char* kSelectConnector = "Select a leaf of the navigation tree";
 constexpr const char* kPulseWidthElement = "Horizontal Pulse Width";
@@ -50,10 +46,6 @@ std::string Hex(int32_t value) {
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-plat::ProgramError ElementError(int32_t number, const char* member) {
-    return plat::ProgramError(number, std::string("WIRELYN_Wizard::") + member, "Element operation failed");
-}
 
 const std::vector<WizardMenu> kMenus = {
     {"File", "&File", ""},          {"Edit", "&Edit", ""},
@@ -106,6 +98,8 @@ WIRELYN_Wizard::WIRELYN_Wizard(QWidget* parent) : SerialWizardFrame(kFormName, k
     BindSerialItems();
     // A cancelled serial-settings dialog keeps its dialog and changes nothing.
     keepSettingsDialogOnCancel_ = true;
+    commFailureHelpTip_ = "CommunicationFailure_SerialKynet.rtf";
+    undoMoveWritesAgain_ = true;
     DecreaseHSyncPulseWidth = Item("DecreaseHSyncPulseWidth");
     IncreaseHSyncPulseWidth = Item("IncreaseHSyncPulseWidth");
     AddPingTimer();
@@ -203,7 +197,7 @@ void WIRELYN_Wizard::SetCurrentProduct(const std::string& productName) {
 }
 
 void WIRELYN_Wizard::CommFailure(const std::string& /*message*/) {
-    ShowCommunicationLost();
+    ShowCommFailure();
     if (m_device) m_device->Disconnect();
 }
 
@@ -272,34 +266,9 @@ void WIRELYN_Wizard::DataFileOpened(const std::string& path, const std::string& 
 
 // --- serial link ------------------------------------------------------------
 
-void WIRELYN_Wizard::Connected() {
-    ShowStatusMessage("Serial port connected on COM " + std::to_string(ComID()));
-    SetComCaption(true);
-    SerialPortSettings->setEnabled(false);
-    if (host_) {
-        host_->SetKynetID(m_device ? m_device->ProductID() : 0);
-        if (host_->AdvancedViewVisible()) host_->UpdateAdvancedView(0, "");
-    }
-    UpdateUI(0, "");
-}
-
-void WIRELYN_Wizard::Disconnected() {
-    ShowCommunicationLost();
-    if (m_enclosure && m_enclosure->KynetAddress() != 0) {
-        SetComCaption(false);
-        SerialPortSettings->setEnabled(true);
-    }
-}
-
 void WIRELYN_Wizard::SerialSettingChanged(const corvane::CVCommMethod& settings) {
     AppState::Instance().serialSettings = settings;
 }
-
-void WIRELYN_Wizard::ReadFailure(int32_t, int32_t) { ++m_failureCount; }
-
-void WIRELYN_Wizard::WriteFailure(int32_t, int32_t) { ++m_failureCount; }
-
-void WIRELYN_Wizard::WriteSuccess(int32_t, int32_t) { m_modified = true; }
 
 // --- connection, discovery and link state -----------------------------------
 
@@ -426,14 +395,6 @@ bool WIRELYN_Wizard::ShowLinkState() {
     return true;
 }
 
-void WIRELYN_Wizard::ShowCommunicationLost() {
-    ShowValueWarning("Communication Failure");
-    ShowStatusMessage("Communication to device lost");
-    SetConnectedPicture("brokenlink_on_grey.jpg");
-    LoadHelpTip((std::filesystem::path(ProgramFolder()) / "HelpTips" / "CommunicationFailure_SerialKynet.rtf").string());
-    EnableCommands(false);
-}
-
 void WIRELYN_Wizard::EnableCommands(bool enabled) {
     File->setEnabled(enabled);
     File->menuAction()->setEnabled(enabled);
@@ -465,16 +426,6 @@ void WIRELYN_Wizard::Quit_Click() {
 
 // --- tree -------------------------------------------------------------------
 
-std::vector<QTreeWidgetItem*> WIRELYN_Wizard::NodesInOrder() const {
-    std::vector<QTreeWidgetItem*> nodes;
-    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* node) {
-        nodes.push_back(node);
-        for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
-    };
-    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) walk(TreeView1->topLevelItem(i));
-    return nodes;
-}
-
 void WIRELYN_Wizard::BuildTree(const std::string& productName) {
     checking_ = true;
     TreeView1->clear();
@@ -487,7 +438,7 @@ void WIRELYN_Wizard::BuildTree(const std::string& productName) {
     if (productName != "Tarn-HD15" && productName != "Wirelyn") return;
 
     auto* root = new QTreeWidgetItem(TreeView1, QStringList(Q(m_enclosure->Name())));
-    root->setData(0, kKeyRole, "root");
+    root->setData(0, kNodeKeyRole, "root");
     const auto* products = m_enclosure->GetProducts();
     if (!products || products->empty()) {
         plat::Ui().Message("No products discovered.  Exiting.");
@@ -498,7 +449,7 @@ void WIRELYN_Wizard::BuildTree(const std::string& productName) {
         const std::shared_ptr<IProduct>& product = keyed.second;
         ++n;
         auto* board = new QTreeWidgetItem(root, QStringList(Q(product->Name())));
-        board->setData(0, kKeyRole, Q("product" + std::to_string(n)));
+        board->setData(0, kNodeKeyRole, Q("product" + std::to_string(n)));
         const std::vector<int16_t> channels = product->channels();
         const int16_t count = std::min<int16_t>(product->Count(), static_cast<int16_t>(channels.size()));
         QTreeWidgetItem* first = nullptr;
@@ -506,7 +457,7 @@ void WIRELYN_Wizard::BuildTree(const std::string& productName) {
             for (int16_t i = 0; i < count; ++i) {
                 const std::string number = std::to_string(channels[static_cast<std::size_t>(i)]);
                 auto* connector = new QTreeWidgetItem(board, QStringList(Q(label + " " + number)));
-                connector->setData(0, kKeyRole, Q(label + number));
+                connector->setData(0, kNodeKeyRole, Q(label + number));
                 if (!first) first = connector;
             }
         };
@@ -523,7 +474,7 @@ void WIRELYN_Wizard::BuildTree(const std::string& productName) {
 }
 
 int16_t WIRELYN_Wizard::ConnectorOfNode(QTreeWidgetItem* node) const {
-    return node ? ConnectorFromNodeText(node->data(0, kKeyRole).toString().toStdString()) : -1;
+    return node ? ConnectorFromNodeText(node->data(0, kNodeKeyRole).toString().toStdString()) : -1;
 }
 
 void WIRELYN_Wizard::NodeClick(QTreeWidgetItem* node) {
@@ -603,49 +554,6 @@ int32_t WIRELYN_Wizard::LargeChangeFor(int32_t span) {
     return span / 500;
 }
 
-void WIRELYN_Wizard::SetScrollRange(int32_t value, int32_t maximum, int32_t minimum) {
-    const int64_t span = std::llabs(static_cast<int64_t>(maximum) - minimum);
-    if (value < minimum || value > maximum) {
-        HScroll1->setRange(1, 1);
-        HScroll1->setValue(1);
-        throw plat::ProgramError(kErrValueOutOfRange, "WIRELYN_Wizard::SetScrollRange", "Value out of range");
-    }
-    // The slider's fields are 16-bit.
-    if (maximum > INT16_MAX || minimum < INT16_MIN) throw RuntimeError(plat::kErrOverflow);
-    HScroll1->setMaximum(maximum);
-    HScroll1->setMinimum(minimum);
-    HScroll1->setPageStep(LargeChangeFor(static_cast<int32_t>(span)));
-    HScroll1->setSingleStep(1);
-    HScroll1->setValue(value);
-}
-
-void WIRELYN_Wizard::HScroll1_Change() {
-    QListWidgetItem* item = ListView1->currentItem();
-    // No element selected: nothing to record or write.
-    if (!item) return;
-    const std::string selected = item->text().toStdString();
-    if (selected != m_elementName) return;
-    if (m_lastValue != -1) m_undoValue = m_lastValue;
-    m_lastValue = HScroll1->value();
-    Undo->setEnabled(true);
-    ShowValueText(ElementValueText::FormatValueText(m_elementName, HScroll1->value()));
-    if (!m_updating) WriteElement(selected, HScroll1->value());
-}
-
-void WIRELYN_Wizard::Undo_Click() {
-    if (m_undoValue == -1 || m_undoValue == HScroll1->value()) {
-        ShowStatusMessage("Nothing to undo");
-        return;
-    }
-    ShowStatusMessage("Undoing " + m_elementName);
-    const int32_t value = m_undoValue;
-    WriteElement(m_elementName, value);
-    HScroll1->setValue(value);
-    ShowValueText(ElementValueText::FormatValueText(m_elementName, value));
-    m_undoValue = -1;
-    Undo->setEnabled(false);
-}
-
 // --- element read and write -------------------------------------------------
 
 int16_t WIRELYN_Wizard::Address(const RegisterObject& reg, int16_t connector) {
@@ -658,7 +566,7 @@ void WIRELYN_Wizard::SelectElement(QListWidgetItem* item) {
     plat::BusyCursor busy;
     const std::string text = item ? item->text().toStdString() : std::string();
     auto fail = [&] {
-        ShowCommunicationLost();
+        ShowCommFailure();
         if (item) ShowStatusMessage("Failed to get current status of " + text + " setting.");
         busy.Restore();
     };
@@ -713,58 +621,6 @@ void WIRELYN_Wizard::SelectElement(QListWidgetItem* item) {
     } catch (...) {
         fail();
     }
-}
-
-int32_t WIRELYN_Wizard::ReadElement(const std::string& name) {
-    m_failureCount = 0;
-    plat::BusyCursor busy;
-    try {
-        if (!EnsureConnected()) throw ElementError(11, "ReadElement");
-        const int32_t result = ElementRegisters::Read(
-            *m_controller, name, *m_device, [this](const RegisterObject& reg) { return Address(reg, m_connector); });
-        if (m_failureCount != 0) throw ElementError(11, "ReadElement");
-        return result;
-    } catch (const plat::ProgramError& e) {
-        if (e.Number() == 11) throw;
-        throw ElementError(11, "ReadElement");
-    } catch (...) {
-        throw ElementError(11, "ReadElement");
-    }
-}
-
-void WIRELYN_Wizard::WriteElement(const std::string& name, int32_t value) {
-    m_failureCount = 0;
-    plat::BusyCursor busy;
-    if (!EnsureConnected()) {
-        ShowCommunicationLost();
-        return;
-    }
-    try {
-        ShowElementHelp(name);
-        ElementRegisters::Write(*m_controller, name, value, *m_device,
-                                [this](const RegisterObject& reg) { return Address(reg, m_connector); });
-        if (m_failureCount < 1) {
-            host_->UpdateAllViews(*this, 2, name);
-            m_modified = true;
-            return;
-        }
-    } catch (...) {
-    }
-    ShowCommunicationLost();
-}
-
-int32_t WIRELYN_Wizard::ElementMaximum(const std::string& name) {
-    auto property = m_controller->GetPropertyByName(name);
-    if (!property) throw RuntimeError(kErrObjectNotSet);
-    if (m_failureCount > 0) throw ElementError(plat::kObjectErrorBase + 1, "ElementMaximum");
-    return ElementRegisters::Maximum(*m_controller, name);
-}
-
-int32_t WIRELYN_Wizard::ElementMinimum(const std::string& name) {
-    auto property = m_controller->GetPropertyByName(name);
-    if (!property) throw RuntimeError(kErrObjectNotSet);
-    if (m_failureCount > 0) throw ElementError(plat::kObjectErrorBase + 1, "ElementMinimum");
-    return 0;
 }
 
 int16_t WIRELYN_Wizard::ConnectorFromNodeText(const std::string& text) {
@@ -1148,16 +1004,6 @@ QJsonObject WIRELYN_Wizard::DumpState() {
     o["dataFile"] = Q(m_dataFilePath);
     o["enclosure"] = Q(m_enclosure ? m_enclosure->Name() : std::string());
     o["enclosureType"] = m_enclosure ? m_enclosure->EnclosureType() : 0;
-    QJsonArray nodes;
-    for (QTreeWidgetItem* node : NodesInOrder()) {
-        QJsonObject n;
-        n["key"] = node->data(0, kKeyRole).toString();
-        n["text"] = node->text(0);
-        if (node->data(0, Qt::CheckStateRole).isValid()) n["checked"] = node->checkState(0) == Qt::Checked;
-        n["selected"] = TreeView1->currentItem() == node;
-        nodes.append(n);
-    }
-    o["tree"] = nodes;
     return o;
 }
 

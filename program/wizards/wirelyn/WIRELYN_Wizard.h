@@ -56,7 +56,6 @@ public:
     bool VerifyConnection();
     bool ReconnectEnclosure();
     bool ShowLinkState();
-    void ShowCommunicationLost();
     void EnableCommands(bool enabled);
     void AskSaveBeforeClosing();
 
@@ -67,12 +66,7 @@ public:
 
     // Elements.
     void SelectElement(QListWidgetItem* item);
-    int32_t ReadElement(const std::string& name);
-    void WriteElement(const std::string& name, int32_t value);
-    int32_t ElementMaximum(const std::string& name);
-    int32_t ElementMinimum(const std::string& name);
     static int16_t ConnectorFromNodeText(const std::string& text);
-    void SetScrollRange(int32_t value, int32_t maximum, int32_t minimum);
     static int32_t LargeChangeFor(int32_t span);
 
     // The board's splash picture for its product name, else the element's.
@@ -87,7 +81,6 @@ public:
     void Save_Click();
     void SaveAs_Click();
     void Quit_Click();
-    void Undo_Click();
     void SelectMultiChannels_Click();
     void LoadAllConfigElements_Click();
     void SyncToFlash_Click();
@@ -106,40 +99,31 @@ public:
 
     // State, for the scripted dump and tests.
     int16_t Connector() const { return m_connector; }
-    const std::string& ElementName() const { return m_elementName; }
-    int32_t UndoValue() const { return m_undoValue; }
-    int32_t LastValue() const { return m_lastValue; }
-    bool Modified() const { return m_modified; }
     const std::string& DataFilePath() const { return m_dataFilePath; }
     const std::string& ProductName() const { return m_productName; }
-    int32_t FailureCount() const { return m_failureCount; }
     Enclosure& CurrentEnclosure() { return *m_enclosure; }
     void SetUpdating(bool updating) { m_updating = updating; }
     // Sets the slider as the program does (m_updating True: shown, not written).
     QJsonObject DumpState() override;
 
     // SerialLinkEventSink.
-    void Connected() override;
-    void Disconnected() override;
     void SerialSettingChanged(const corvane::CVCommMethod& settings) override;
-    void ReadFailure(int32_t processorId, int32_t parameterId) override;
-    void WriteFailure(int32_t processorId, int32_t parameterId) override;
-    void WriteSuccess(int32_t processorId, int32_t parameterId) override;
     // ControllerEventSink.
     void DataFileOpened(const std::string& path, const std::string& productName) override;
 
 protected:
     void ListView1_ItemClick(QListWidgetItem* item) override;
-    void HScroll1_Change() override;
     void QueryUnload() override;
     void ReleaseDevice() override;
     void AdvancedViewOpened() override;
     bool VerifySerialSettings() override { return ReconnectEnclosure(); }
-    void ShowLinkLost() override { ShowCommunicationLost(); }
     void SerialSettingsApplied() override;
     bool CheckLink() override { return VerifyConnection(); }
     void EnableLinkCommands(bool enabled) override { EnableCommands(enabled); }
-    void UndoLastChange() override { Undo_Click(); }
+    // Only an enclosure that was found can be reached again.
+    bool OffersReconnect() const override { return m_enclosure && m_enclosure->KynetAddress() != 0; }
+    int32_t PageStepFor(int32_t span) const override { return LargeChangeFor(span); }
+    int16_t RegisterAddress(const RegisterObject& reg) override { return Address(reg, m_connector); }
 
 private:
     std::vector<WizardMenuItem> MenuItems();
@@ -147,7 +131,6 @@ private:
     void ShowNoCommHelp();
     int16_t Address(const RegisterObject& reg, int16_t connector);
     int16_t ConnectorOfNode(QTreeWidgetItem* node) const;
-    std::vector<QTreeWidgetItem*> NodesInOrder() const;
     void SetSubtreeCheck(QTreeWidgetItem* node, bool checked);
     // A failure after the enclosure or the registers took part of the file.
     void OpenFailed(const std::string& path);
@@ -161,12 +144,7 @@ private:
     std::unique_ptr<TindrelData> m_dataFile;
     std::string m_dataFilePath;
     bool m_loadedRegisterFile = false;
-    bool m_modified = false;
     int16_t m_connector = -1;
-    std::string m_elementName;
-    int32_t m_undoValue = -1;
-    int32_t m_lastValue = -1;
-    int32_t m_failureCount = 0;
     QTreeWidgetItem* m_selectedNode = nullptr;
     std::vector<bool> m_savedChecks;
     bool m_commHelpCancelled = false;

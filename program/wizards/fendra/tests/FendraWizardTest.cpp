@@ -297,9 +297,25 @@ TEST_F(FendraWizardTest, ThePositionsAreTooWideForTheSliderAndAreNeverWritten) {
     EXPECT_FALSE(wizard->Undo->isEnabled());
 }
 
+// Undo writes the value back once; the slider only follows.
+TEST_F(FendraWizardTest, UndoWritesTheValueOnceAndTheSliderFollows) {
+    auto rec = StartRecording();
+    rec->store[{kSharpness, 1}] = 3;
+    ShowActive();
+    ClickElement("Sharpness");
+    wizard->HScroll1->setValue(5);
+    rec->transfers.clear();
+    wizard->Undo->trigger();
+    EXPECT_EQ(rec->Writes(), 1);
+    EXPECT_EQ((rec->store[{kSharpness, 1}]), 3);
+    EXPECT_EQ(wizard->HScroll1->value(), 3);
+    EXPECT_EQ(wizard->LastValue(), 3);
+    EXPECT_FALSE(wizard->Undo->isEnabled());
+}
+
 TEST_F(FendraWizardTest, ATwoRegisterValueIsWrittenHighByteFirstAndReadBack) {
     auto rec = StartRecording();
-    wizard->WriteElementValue("Horizontal Position", 300);
+    wizard->WriteElement("Horizontal Position", 300);
     const auto msb = rec->WritesTo(kHPosMsb);
     const auto lsb = rec->WritesTo(kHPosLsb);
     ASSERT_EQ(msb.size(), 1u);
@@ -307,7 +323,7 @@ TEST_F(FendraWizardTest, ATwoRegisterValueIsWrittenHighByteFirstAndReadBack) {
     EXPECT_EQ(msb[0].value, 1);
     EXPECT_EQ(lsb.back().value, 44);
     EXPECT_EQ(rec->transfers.back().parameter, kHPosLsb) << "bit set 0 goes last";
-    EXPECT_EQ(wizard->ReadElementValue("Horizontal Position"), 300);
+    EXPECT_EQ(wizard->ReadElement("Horizontal Position"), 300);
 }
 
 TEST_F(FendraWizardTest, AnElementWritesOnlyItsOwnBits) {

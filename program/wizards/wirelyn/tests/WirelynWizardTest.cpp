@@ -657,6 +657,24 @@ TEST_F(WirelynWizardTest, ElementWriteKeepsTheRegistersOtherBits) {
     EXPECT_EQ((rec->store[{0, 0}]), 0xC5);
 }
 
+// Undo writes the value back, and the slider's move that follows is taken
+// as the operator's: the board gets the value a second time.
+TEST_F(WirelynWizardTest, UndoWritesTheValueAndItsSliderMoveWritesItAgain) {
+    auto rec = StartRecording();
+    rec->store[{0, 0}] = 5;
+    ShowActive();
+    ClickElement("Green_Skew");
+    ClickElement("Red_Skew");
+    wizard->HScroll1->setValue(9);
+    rec->transfers.clear();
+    wizard->Undo->trigger();
+    EXPECT_EQ(rec->Writes(), 2);
+    EXPECT_EQ((rec->store[{0, 0}]), 5);
+    EXPECT_EQ(wizard->HScroll1->value(), 5);
+    EXPECT_EQ(wizard->LastValue(), 5);
+    EXPECT_FALSE(wizard->Undo->isEnabled());
+}
+
 // Help-tip and picture names from the init file stay in the program's
 // HelpTips/ and Images/ folders: a name that climbs out of its folder, or an
 // absolute path elsewhere, is taken as a missing file although the file it

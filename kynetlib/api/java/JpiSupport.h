@@ -67,6 +67,20 @@ jobject Wrap(JNIEnv* env, Body&& body)
     return NewReturnType(env, *code);
 }
 
+// The same for a body that makes no JNI call (a plain export returning its
+// code): nothing it does can leave a Java exception pending, so none is
+// looked for, which is a good part of a cheap call.
+template <typename Body>
+jobject WrapExport(JNIEnv* env, Body&& body)
+{
+    uint32_t code = kCommunicationFailure;
+    try {
+        code = body();
+    } catch (...) {
+    }
+    return NewReturnType(env, code);
+}
+
 // The zone's handle (GetZoneID) of a zone object that is not null (wrappers
 // refuse a null zone object with BadValue first).
 std::optional<uint32_t> ZoneHandle(JNIEnv* env, jobject zone);

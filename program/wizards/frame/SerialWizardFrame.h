@@ -5,11 +5,11 @@
 // the serial-settings dialog with its retry loop. The wizard names the items
 // in its menu table ("SerialPortSettings", "Enable_DisableCOM",
 // "StartLogging") and calls BindSerialItems after BuildMenus. GUI thread only.
-#include "ISerialLink.h"
 #include "SerialDialogs.h"
 #include "WizardFrame.h"
 
 #include "error/ProgramError.h"
+#include "model/ISerialLink.h"
 
 #include <memory>
 #include <string>

@@ -205,6 +205,24 @@ void AgainstC(benchmark::State& state, int batch, JniBatch jniBatch, CCall c)
     state.counters["ratio"] = cMedian > 0 ? jniMedian / cMedian : 0.0;
 }
 
+// Runs a Java loop for a while before it is first timed (Google Benchmark
+// runs a benchmark several times; `done` keeps that): the VM compiles it in
+// the background, and on a busy machine the first second or two may still run
+// interpreted. False when a batch failed.
+template <typename JniBatch>
+bool WarmUp(bool& done, JniBatch jniBatch)
+{
+    if (done)
+        return true;
+    done = true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(benchrun::MinTime(2.0));
+    do {
+        if (!jniBatch())
+            return false;
+    } while (std::chrono::steady_clock::now() < end);
+    return true;
+}
+
 // `batch` calls of one, each through JNI from C.
 template <typename JniCall>
 auto EachFromC(JniCall call)
@@ -305,18 +323,19 @@ void BM_CheapCallFromJava_SetLibraryAddress(benchmark::State& state)
     if (loop == nullptr) return;
     SetAddressExport setAddress = PrepareSetAddress(state, env, init, method);
     if (setAddress == nullptr) return;
-    AgainstC(
-        state, kJavaBatch,
-        [&] {
-            const jint failed = env->CallStaticIntMethod(loops, loop, kAddress, kJavaBatch);
-            if (Failed(state, env, "CheapCalls.setLibraryAddress")) return false;
-            if (failed != 0) {
-                state.SkipWithError("SetLibraryAddress did not succeed");
-                return false;
-            }
-            return true;
-        },
-        [&] { benchmark::DoNotOptimize(setAddress(static_cast<uint32_t>(kAddress))); });
+    auto jniBatch = [&] {
+        const jint failed = env->CallStaticIntMethod(loops, loop, kAddress, kJavaBatch);
+        if (Failed(state, env, "CheapCalls.setLibraryAddress")) return false;
+        if (failed != 0) {
+            state.SkipWithError("SetLibraryAddress did not succeed");
+            return false;
+        }
+        return true;
+    };
+    static bool warm = false;
+    if (WarmUp(warm, jniBatch))
+        AgainstC(state, kJavaBatch, jniBatch,
+                 [&] { benchmark::DoNotOptimize(setAddress(static_cast<uint32_t>(kAddress))); });
     env->DeleteLocalRef(init);
     env->DeleteLocalRef(loops);
 }
@@ -331,18 +350,18 @@ void BM_CheapCallFromJava_TranslateReturnCode(benchmark::State& state)
     auto* name = reinterpret_cast<TranslateExport>(Export("CVTranslateReturnType"));
     if (name == nullptr) return state.SkipWithError("no CVTranslateReturnType export");
     char text[256];
-    AgainstC(
-        state, kJavaBatch,
-        [&] {
-            const jint length = env->CallStaticIntMethod(loops, loop, kBadValue, kJavaBatch);
-            if (Failed(state, env, "CheapCalls.translateReturnCode")) return false;
-            if (length <= 0) {
-                state.SkipWithError("CVTranslateReturnCode gave no names");
-                return false;
-            }
-            return true;
-        },
-        [&] {
+    auto jniBatch = [&] {
+        const jint length = env->CallStaticIntMethod(loops, loop, kBadValue, kJavaBatch);
+        if (Failed(state, env, "CheapCalls.translateReturnCode")) return false;
+        if (length <= 0) {
+            state.SkipWithError("CVTranslateReturnCode gave no names");
+            return false;
+        }
+        return true;
+    };
+    static bool warm = false;
+    if (WarmUp(warm, jniBatch))
+        AgainstC(state, kJavaBatch, jniBatch, [&] {
             name(static_cast<uint32_t>(kBadValue), text, static_cast<uint16_t>(sizeof text));
             benchmark::DoNotOptimize(text);
         });

@@ -51,7 +51,7 @@ void BM_SelectEveryElement(benchmark::State& state) {
         for (int i = 0; i < wizard.ListView1->count(); ++i) {
             QListWidgetItem* item = wizard.ListView1->item(i);
             wizard.ListView1->setCurrentItem(item);
-            wizard.ShowElement(item);
+            wizard.SelectElement(item);
         }
     }
     state.SetItemsProcessed(state.iterations() * wizard.ListView1->count());

@@ -1,7 +1,5 @@
-// Plugs the serial network link into the program: the application object
-// creates it when a product's comm link is "SerialKynet", and the wizards and
-// the advanced view get its two dialogs. Linked into the program as an object
-// file, so that its registration always runs.
+#include "netlink/RegisterSerialKynet.h"
+
 #include <QApplication>
 #include <QEventLoop>
 
@@ -14,9 +12,8 @@
 #include "shell/StartupSeams.h"
 
 namespace tdl {
-namespace {
 
-const bool kRegistered = [] {
+void RegisterSerialKynet() {
     StartupSeams::Instance().RegisterLink(SerialKynet::kDeviceType, []() -> std::shared_ptr<IDevice> {
         SerialKynet::Hooks hooks;
         hooks.makeWaitWindow = []() -> std::unique_ptr<plat::WaitWindow> {
@@ -38,8 +35,6 @@ const bool kRegistered = [] {
     });
     SerialDialogs::Register([] { return std::unique_ptr<ISerialSettingsDialog>(std::make_unique<SerialSettings>()); },
                             [] { return std::unique_ptr<INoCommHelpDialog>(std::make_unique<NoCommHelp>()); });
-    return true;
-}();
+}
 
-} // namespace
 } // namespace tdl

@@ -30,8 +30,8 @@
 #include "CorvaneTypes.h"
 #include "ISystem.h"
 #include "model/IDevice.h"
+#include "model/ISerialLink.h"
 #include "ui/UiService.h"
-#include "wizards/frame/ISerialLink.h"
 
 namespace tdl {
 

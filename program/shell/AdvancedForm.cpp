@@ -1,7 +1,6 @@
 #include "AdvancedForm.h"
 
 #include "SerialDialogs.h"
-#include "wizards/frame/ISerialLink.h"
 
 #include "AppState.h"
 #include "DependencyCheck.h"
@@ -15,6 +14,7 @@
 #include "model/Globals.h"
 #include "model/IConfigController.h"
 #include "model/IDevice.h"
+#include "model/ISerialLink.h"
 #include "model/TindrelController.h"
 #include "model/TindrelData.h"
 #include "text/TextCase.h"

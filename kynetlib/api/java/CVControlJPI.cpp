@@ -297,15 +297,12 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVExecu
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVRequestGetBalance(JNIEnv* env, jclass, jobject zone, jint vm, jint b, jint c,
                                                   jintArray count, jintArray values)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr || Length(env, count) == 0) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
+    return CountedZoneCall(env, zone, count, [&](uint32_t* z) -> std::optional<uint32_t> {
         const auto room = ReadInts(env, count);
         if (!room) return std::nullopt;
         uint8_t length = U8((*room)[0]);
         std::vector<uint8_t> bytes(length, 0);
-        const uint32_t code = CVRequestGetBalance(ZonePointer(*handle), U16(vm), U8(b), U16(c), &length, Data(bytes));
+        const uint32_t code = CVRequestGetBalance(z, U16(vm), U8(b), U16(c), &length, Data(bytes));
         const size_t written = std::min<size_t>(length, bytes.size());
         std::vector<int8_t> signedBytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(written));
         if (!WriteList(env, values, Data(signedBytes), signedBytes.size())) return std::nullopt;

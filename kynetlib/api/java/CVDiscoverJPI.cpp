@@ -197,12 +197,9 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetN
                                                                                         jobject zone, jint productType,
                                                                                         jintArray count)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr || Length(env, count) == 0) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
+    return CountedZoneCall(env, zone, count, [&](uint32_t* z) -> std::optional<uint32_t> {
         uint16_t found = 0;
-        const uint32_t code = CVGetNodeCount(ZonePointer(*handle), static_cast<uint32_t>(productType), &found);
+        const uint32_t code = CVGetNodeCount(z, static_cast<uint32_t>(productType), &found);
         if (!WriteFirst(env, count, found)) return std::nullopt;
         return code;
     });
@@ -230,15 +227,11 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetN
                                                                                     jint productType,
                                                                                     jobjectArray nodes, jintArray count)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> {
-        if (zone == nullptr || Length(env, count) == 0) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
+    return CountedZoneCall(env, zone, count, [&](uint32_t* z) -> std::optional<uint32_t> {
         const size_t room = Room16(env, nodes);
         if (room == 0) return kBadValue;
         std::vector<CVNode> records(room);
-        const uint32_t code =
-            CVGetNodes(ZonePointer(*handle), static_cast<uint32_t>(productType), records.data(), static_cast<uint16_t>(room));
+        const uint32_t code = CVGetNodes(z, static_cast<uint32_t>(productType), records.data(), static_cast<uint16_t>(room));
         // The export copies the nodes it found from the first record on; the
         // first record still clear ends them.
         size_t filled = 0;

@@ -381,7 +381,7 @@ JNIEXPORT jstring JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVGetDLLBu
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_SetLibraryAddress(JNIEnv* env, jclass,
                                                                                        jint address)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> { return SetLibraryAddress(static_cast<uint32_t>(address)); });
+    return WrapExport(env, [&] { return SetLibraryAddress(static_cast<uint32_t>(address)); });
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVGetAvailableNICNames(JNIEnv* env, jclass,
@@ -422,17 +422,17 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVStartPac
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVPausePacketLog(JNIEnv* env, jclass)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> { return PausePktLog(); });
+    return WrapExport(env, [&] { return PausePktLog(); });
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVResumePacketLog(JNIEnv* env, jclass)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> { return ResumePktLog(); });
+    return WrapExport(env, [&] { return ResumePktLog(); });
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVStopPacketLog(JNIEnv* env, jclass)
 {
-    return Wrap(env, [&]() -> std::optional<uint32_t> { return StopPktLog(); });
+    return WrapExport(env, [&] { return StopPktLog(); });
 }
 
 } // extern "C"

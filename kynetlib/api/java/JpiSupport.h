@@ -67,9 +67,33 @@ jobject Wrap(JNIEnv* env, Body&& body)
     return NewReturnType(env, *code);
 }
 
+// The same for a body that makes no JNI call (a plain export returning its
+// code): nothing it does can leave a Java exception pending, so none is
+// looked for, which is a good part of a cheap call.
+template <typename Body>
+jobject WrapExport(JNIEnv* env, Body&& body)
+{
+    uint32_t code = kCommunicationFailure;
+    try {
+        code = body();
+    } catch (...) {
+    }
+    return NewReturnType(env, code);
+}
+
 // The zone's handle (GetZoneID) of a zone object that is not null (wrappers
 // refuse a null zone object with BadValue first).
 std::optional<uint32_t> ZoneHandle(JNIEnv* env, jobject zone);
+
+// body run with the C zone argument (ZonePointer of the handle of a zone
+// object that is not null); nothing when the handle could not be read.
+template <typename Body>
+std::optional<uint32_t> InZone(JNIEnv* env, jobject zone, Body& body)
+{
+    auto handle = ZoneHandle(env, zone);
+    if (!handle) return std::nullopt;
+    return body(ZonePointer(*handle));
+}
 
 // The frame of a zone method: a null zone object is refused with BadValue,
 // else body gets the C zone argument (ZonePointer of the zone's handle) and
@@ -79,9 +103,7 @@ jobject ZoneCall(JNIEnv* env, jobject zone, Body&& body)
 {
     return Wrap(env, [&]() -> std::optional<uint32_t> {
         if (zone == nullptr) return kBadValue;
-        auto handle = ZoneHandle(env, zone);
-        if (!handle) return std::nullopt;
-        return body(ZonePointer(*handle));
+        return InZone(env, zone, body);
     });
 }
 
@@ -116,6 +138,18 @@ jstring NewLatin1String(JNIEnv* env, const char* text, size_t max);
 jsize Length(JNIEnv* env, jarray array);
 // The length as a count of the exports' widest count field: at most 65535.
 size_t Room16(JNIEnv* env, jarray array);
+
+// The frame of a zone method that answers a count in element 0 of an array:
+// as ZoneCall, and a count array without an element (or null) is refused
+// with BadValue too, before the zone is asked for its handle.
+template <typename Body>
+jobject CountedZoneCall(JNIEnv* env, jobject zone, jarray count, Body&& body)
+{
+    return Wrap(env, [&]() -> std::optional<uint32_t> {
+        if (zone == nullptr || Length(env, count) == 0) return kBadValue;
+        return InZone(env, zone, body);
+    });
+}
 std::optional<std::vector<jint>> ReadInts(JNIEnv* env, jintArray array);
 bool WriteInts(JNIEnv* env, jintArray array, const jint* values, size_t count);
 // Element 0 of a non-empty array.

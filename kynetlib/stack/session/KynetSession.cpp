@@ -279,6 +279,11 @@ void KynetSession::MoveAfterTimeout() {
     if (active_) activator_->RenewLocalAddress(this, replyTimeout_);
 }
 
+uint32_t KynetSession::CheckedAnswer(uint32_t result) {
+    if (result == rc::UnexpectedValue) MoveAfterTimeout();
+    return result;
+}
+
 uint32_t KynetSession::Await() {
     if (option_ == 1) return rc::SendOnly;
     MessageRecord reply;
@@ -348,7 +353,7 @@ uint32_t KynetSession::TxDeviceInfoRequest(uint8_t first[3], uint32_t& value, ui
     KY_SEND(0, nullptr, 0);
     const uint32_t r = WaitReply(0, 1);
     if (r != rc::Success) return r;
-    if (record_.dataLength < CoreReplyCoder::kDeviceInfoLength) return rc::UnexpectedValue;
+    if (record_.dataLength < CoreReplyCoder::kDeviceInfoLength) return CheckedAnswer(rc::UnexpectedValue);
     const uint8_t* d = record_.data;
     if (first != nullptr) std::memcpy(first, d, 3);
     value = bytes::Get32(d + 3);
@@ -392,7 +397,7 @@ uint32_t KynetSession::TxCoreRequest1(uint16_t& value, uint8_t sixBytes[6]) {
     KY_SEND(1, nullptr, 0);
     const uint32_t r = WaitReply(0, 2);
     if (r != rc::Success) return r;
-    if (record_.dataLength < 8) return rc::UnexpectedValue;
+    if (record_.dataLength < 8) return CheckedAnswer(rc::UnexpectedValue);
     value = bytes::Get16(record_.data);
     if (sixBytes != nullptr) std::memcpy(sixBytes, record_.data + 2, 6);
     return r;
@@ -433,7 +438,7 @@ uint32_t KynetSession::TxCoreRequest7(uint8_t& count, uint8_t* pairs, uint32_t p
     KY_SEND(7, nullptr, 0);
     uint32_t r = WaitReply(0, 5);
     if (r != rc::Success) return r;
-    if (record_.dataLength < 1) return rc::UnexpectedValue;
+    if (record_.dataLength < 1) return CheckedAnswer(rc::UnexpectedValue);
     uint32_t n = record_.data[0];
     const uint32_t present = (record_.dataLength - 1u) / 2u;
     if (n > present) n = present;
@@ -505,7 +510,7 @@ uint32_t KynetSession::TxGetResourceIDRequest(uint32_t& id, uint16_t& lease, uin
     KY_SEND(18, body, sizeof body);
     const uint32_t r = WaitReply(0, 9);
     if (r == rc::Success) {
-        if (record_.dataLength < 6) return rc::UnexpectedValue;
+        if (record_.dataLength < 6) return CheckedAnswer(rc::UnexpectedValue);
         id = bytes::Get32(record_.data);
         lease = bytes::Get16(record_.data + 4);
     } else if (r == MakeResultCode(0, 2, 11) && record_.dataLength >= 2) {
@@ -522,7 +527,7 @@ uint32_t KynetSession::TxRefreshResourceIDRequest(uint32_t id, uint16_t& lease) 
     KY_SEND(19, body, sizeof body);
     const uint32_t r = WaitReply(0, 9);
     if (r == rc::Success) {
-        if (record_.dataLength < 6 || bytes::Get32(record_.data) != id) return rc::UnexpectedValue;
+        if (record_.dataLength < 6 || bytes::Get32(record_.data) != id) return CheckedAnswer(rc::UnexpectedValue);
         lease = bytes::Get16(record_.data + 4);
     } else if (r == MakeResultCode(0, 2, 11) && record_.dataLength >= 2) {
         lease = bytes::Get16(record_.data);
@@ -551,7 +556,7 @@ uint32_t KynetSession::TxRegisterPublishIDRequest(uint32_t id, uint16_t value, u
     const uint8_t* d = record_.data;
     if (r == rc::Success) {
         if (record_.dataLength < 11 || bytes::Get32(d) != id || bytes::Get16(d + 4) != value)
-            return rc::UnexpectedValue;
+            return CheckedAnswer(rc::UnexpectedValue);
         verbosity = d[6];
         interval = bytes::Get32(d + 7);
     } else if (r == MakeResultCode(0, 2, 15) && record_.dataLength >= 4) {
@@ -599,8 +604,9 @@ uint32_t KynetSession::CollectParts(uint16_t code, bool diagnostic, uint16_t id,
         const uint8_t* chars = part;
         uint8_t index = 0, count = 0;
         if (diagnostic) {
-            if (length < CoreReplyCoder::kDiagnosticHeader) return rc::UnexpectedValue;
-            if ((id != 0 && bytes::Get16(part) != id) || part[2] != verbosity) return rc::UnexpectedValue;
+            if (length < CoreReplyCoder::kDiagnosticHeader) return CheckedAnswer(rc::UnexpectedValue);
+            if ((id != 0 && bytes::Get16(part) != id) || part[2] != verbosity)
+                return CheckedAnswer(rc::UnexpectedValue);
             index = part[3];
             count = part[4];
             chars += CoreReplyCoder::kDiagnosticHeader;

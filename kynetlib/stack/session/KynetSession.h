@@ -20,7 +20,9 @@
 // to a fresh local address from the activator's pool (RenewLocalAddress); the
 // old one is handed to no one for another reply time-out, and then not
 // before its late answer came (at most three time-outs), so the late answer
-// names an address no request waits on and is dropped. An answer
+// names an address no request waits on and is dropped. A request that
+// takes an answer that does not fit it (CheckedAnswer) leaves its address
+// the same way: that answer was another's, and its own is still owed. An answer
 // between two requests is dropped by the mailbox; one of another protocol
 // class or service than the request's is never taken (ReplyMailbox).
 // - The session lock guards the handler and decoder fields; handlers and
@@ -212,6 +214,12 @@ protected:
     void OfferReply(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service, uint32_t target,
                     uint8_t kind, uint8_t severity, uint16_t code, uint8_t dataLength, const uint8_t* data);
     bool IsListening() const;
+    // Passes on the result of reading the answer a request took. 0xFF028004
+    // (it does not echo the request, or is too short for it) means another
+    // request's answer, come after its address was handed out again: this
+    // request's own answer is still owed, so the local address is left as
+    // after a time-out.
+    uint32_t CheckedAnswer(uint32_t result);
     CriticalSection& SessionLock() { return sessionLock_; }
     IKynetTxProtocol* Tx() const;
 

@@ -12,7 +12,6 @@
 #include "model/TindrelController.h"
 #include "shell/AppState.h"
 #include "shell/Document.h"
-#include "text/TextCase.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
 
@@ -121,7 +120,7 @@ bool Fendra_Wizard::Init(std::shared_ptr<IConfigController> controller, std::sha
             break;
         }
     }
-    ShowElement(ListView1->currentItem());
+    SelectElement(ListView1->currentItem());
     return true;
 }
 
@@ -133,35 +132,6 @@ void Fendra_Wizard::SetCurrentProduct(const std::string& productName) {
 }
 
 void Fendra_Wizard::CommFailure(const std::string& /*message*/) { ShowCommFailure(); }
-
-void Fendra_Wizard::UpdateUI(int32_t hint, const std::string& name) {
-    try {
-        QListWidgetItem* item = ListView1->currentItem();
-        if (!item) return;
-        const std::string selected = item->text().toStdString();
-        auto readIntoSlider = [this, &selected] {
-            const int32_t value = ReadElement(selected);
-            ProgramMove quiet(*this);
-            HScroll1->setValue(value);
-        };
-        if (hint == 2 && plat::EqualsNoCase(name, selected)) {
-            readIntoSlider();
-        } else if (hint == 0) {
-            ShowElement(item);
-        } else if (hint == 1) {
-            auto property = m_controller->GetPropertyByName(selected);
-            if (!property) return;
-            for (int16_t i = 0; i < property->BitsetCount(); ++i) {
-                if (plat::EqualsNoCase(property->GetBitset(i)->ParentRegister(), name)) {
-                    readIntoSlider();
-                    break;
-                }
-            }
-        }
-    } catch (...) {
-        // A refresh that fails leaves the window as it was.
-    }
-}
 
 void Fendra_Wizard::Dispose() {
     ReleaseDocument();
@@ -282,7 +252,7 @@ void Fendra_Wizard::ListView1_ItemClick(QListWidgetItem* item) {
     if (m_device && !m_device->IsConnected()) {
         ConnectToProduct(*m_device, *m_controller);
     }
-    ShowElement(item);
+    SelectElement(item);
 }
 
 int32_t Fendra_Wizard::LargeChangeFor(int32_t span) { return span < 11 ? 1 : span / 10; }
@@ -299,12 +269,10 @@ bool Fendra_Wizard::SliderHolds(const std::string& name) {
     }
 }
 
-void Fendra_Wizard::RefuseWideElement(const std::string& name, int32_t maximum) {
+bool Fendra_Wizard::SliderRefuses(const std::string& name, int32_t maximum) {
+    if (maximum <= kSliderMaximum) return false;
     // Nothing of this element may be written: the slider no longer shows it.
-    m_elementName.clear();
-    m_undoValue = -1;
-    m_lastValue = -1;
-    Undo->setEnabled(false);
+    ClearSliderElement();
     {
         ProgramMove quiet(*this);
         HScroll1->setRange(0, 0);
@@ -315,56 +283,7 @@ void Fendra_Wizard::RefuseWideElement(const std::string& name, int32_t maximum) 
                       ", wider than the slider's 0 to " + std::to_string(kSliderMaximum) +
                       "; it cannot be edited here.");
     ShowValueWarning("Not editable here");
-}
-
-void Fendra_Wizard::ShowElement(QListWidgetItem* item) {
-    plat::BusyCursor busy;
-    const std::string text = item ? item->text().toStdString() : std::string();
-    auto fail = [&] {
-        ShowCommFailure();
-        if (item) ShowStatusMessage("Failed to get current status of " + text + " setting.");
-        m_updating = false;
-    };
-    if (!EnsureConnected()) {
-        fail();
-        return;
-    }
-    try {
-        Picture1->setPixmap(GetProductPicture(text));
-        ShowElementHelp(text);
-        ShowElementDescription(text);
-    } catch (...) {
-    }
-    int32_t value = 0, maximum = 0, minimum = 0;
-    try {
-        if (!item) throw RuntimeError(kErrObjectNotSet);
-        value = ReadElement(text);
-        maximum = ElementMaximum(text);
-        minimum = ElementMinimum(text);
-    } catch (...) {
-        fail();
-        return;
-    }
-    // The board answered: an element the slider cannot hold is the slider's
-    // limit, not a lost link.
-    if (maximum > kSliderMaximum) {
-        RefuseWideElement(text, maximum);
-        return;
-    }
-    try {
-        {
-            ProgramMove quiet(*this);
-            SetScrollRange(value, maximum, minimum);
-        }
-        HScroll1->setEnabled(true);
-        ShowStatusMessage("");
-        ShowValueText(FormatElementValue(text, HScroll1->value()));
-        m_elementName = text;
-        m_undoValue = HScroll1->value();
-        m_lastValue = -1;
-    } catch (...) {
-        fail();
-    }
+    return true;
 }
 
 // --- register paths ---------------------------------------------------------
@@ -439,7 +358,7 @@ void Fendra_Wizard::Open_Click() {
                                std::to_string(failed) + " of " + std::to_string(n) + " registers failed)");
         }
         HideProgressBar();
-        ShowElement(ListView1->currentItem());
+        SelectElement(ListView1->currentItem());
         ShowStatusMessage("Opened file: " + path);
         host_->UpdateAllViews(*this, 0, "");
     } catch (...) {
@@ -518,7 +437,7 @@ void Fendra_Wizard::RestoreFlash_Click() {
         m_dataFilePath.clear();
         SetCaption("Tindrel");
     }
-    ShowElement(ListView1->currentItem());
+    SelectElement(ListView1->currentItem());
     host_->UpdateAllViews(*this, 0, "");
     ShowStatusMessage("Settings restored.");
     plat::Ui().Message("Success restoring settings.", plat::MsgButtons::OK, " Fendra Restore Settings",

@@ -42,14 +42,12 @@ public:
               std::shared_ptr<IWizardHost> host);
     void SetCurrentProduct(const std::string& productName) override;
     void CommFailure(const std::string& message) override;
-    void UpdateUI(int32_t hint, const std::string& name) override;
     void Dispose() override;
 
     // Tree.
     void TreeClick(QTreeWidgetItem* node);
 
     // Elements.
-    void ShowElement(QListWidgetItem* item);
     static int32_t LargeChangeFor(int32_t span);
     std::string FormatElementValue(const std::string& name, int32_t value) const;
 
@@ -99,6 +97,9 @@ protected:
     bool CheckLink() override { return CheckConnection(); }
     void EnableLinkCommands(bool enabled) override { SetMenusEnabled(enabled); }
     int32_t PageStepFor(int32_t span) const override { return LargeChangeFor(span); }
+    // An element wider than the slider: said, the slider reset and disabled,
+    // and nothing of it is edited.
+    bool SliderRefuses(const std::string& name, int32_t maximum) override;
     int16_t RegisterAddress(const RegisterObject&) override { return ConnectorForDevice(m_device.get()); }
 
 private:
@@ -109,9 +110,6 @@ private:
     bool SaveToFile(TindrelData& data);
     // The element's range fits the 16-bit slider.
     bool SliderHolds(const std::string& name);
-    // An element the slider cannot show: said, the slider reset and
-    // disabled, and nothing of it is edited.
-    void RefuseWideElement(const std::string& name, int32_t maximum);
 
     std::unique_ptr<TindrelData> m_dataFile;
     std::string m_dataFilePath;

@@ -7,10 +7,12 @@
 #include "model/ConnectToProduct.h"
 #include "model/RuntimeError.h"
 #include "shell/AppState.h"
+#include "text/TextCase.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 
 #include <cstdlib>
@@ -268,6 +270,103 @@ void SerialWizardFrame::Undo_Click() {
     ShowValueText(ElementValueText::FormatValueText(m_elementName, HScroll1->value()));
     m_undoValue = -1;
     Undo->setEnabled(false);
+}
+
+// --- element selection and refresh -----------------------------------------
+
+void SerialWizardFrame::ClearSliderElement() {
+    m_elementName.clear();
+    m_undoValue = -1;
+    m_lastValue = -1;
+    Undo->setEnabled(false);
+}
+
+void SerialWizardFrame::SelectElement(QListWidgetItem* item) {
+    plat::BusyCursor busy;
+    const std::string text = item ? item->text().toStdString() : std::string();
+    auto fail = [&] {
+        ShowCommFailure();
+        if (item) ShowStatusMessage("Failed to get current status of " + text + " setting.");
+    };
+    if (!EnsureConnected()) {
+        fail();
+        return;
+    }
+    try {
+        Picture1->setPixmap(GetProductPicture(text));
+        ShowElementHelp(text);
+        ShowElementDescription(text);
+    } catch (...) {
+    }
+    if (!ValueTargetChosen()) return;
+    int32_t value = 0, maximum = 0, minimum = 0;
+    try {
+        if (!item) throw RuntimeError(kErrObjectNotSet);
+        value = ReadElement(text);
+        maximum = ElementMaximum(text);
+        minimum = ElementMinimum(text);
+    } catch (...) {
+        fail();
+        return;
+    }
+    // The board answered: an element the slider refuses is the slider's
+    // limit, not a lost link.
+    if (SliderRefuses(text, maximum)) return;
+    try {
+        {
+            // A selection shows the element's value; it never writes to the board.
+            ProgramMove quiet(*this);
+            SetScrollRange(value, maximum, minimum);
+        }
+        HScroll1->setEnabled(true);
+        ShowStatusMessage("");
+        ShowValueText(ElementValueText::FormatValueText(text, HScroll1->value()));
+        m_elementName = text;
+        m_undoValue = HScroll1->value();
+        m_lastValue = -1;
+    } catch (const plat::ProgramError& e) {
+        if (e.Number() != kErrValueOutOfRange) {
+            fail();
+            return;
+        }
+        // The board answered; its value is only not one the element can show.
+        ClearSliderElement();
+        ShowRangeFailure(text, value, minimum, maximum);
+    } catch (...) {
+        fail();
+    }
+}
+
+void SerialWizardFrame::UpdateUI(int32_t hint, const std::string& name) {
+    try {
+        QListWidgetItem* item = ListView1->currentItem();
+        if (!item) return;
+        const std::string selected = item->text().toStdString();
+        auto readIntoSlider = [this, &selected] {
+            const int32_t value = ReadElement(selected);
+            ProgramMove quiet(*this);
+            HScroll1->setValue(value);
+        };
+        if (hint == 2 && plat::EqualsNoCase(name, selected)) {
+            readIntoSlider();
+        } else if (hint == 0) {
+            if (refreshIsOwnMove_) m_updating = true;
+            SelectElement(item);
+            if (refreshIsOwnMove_) m_updating = false;
+        } else if (hint == 1) {
+            auto property = m_controller->GetPropertyByName(selected);
+            if (!property) return;
+            for (int16_t i = 0; i < property->BitsetCount(); ++i) {
+                if (plat::EqualsNoCase(property->GetBitset(i)->ParentRegister(), name)) {
+                    readIntoSlider();
+                    break;
+                }
+            }
+        }
+    } catch (...) {
+        // A refresh that fails leaves the window as it was.
+    }
+    if (refreshIsOwnMove_) m_updating = false;
 }
 
 // --- element values on the board --------------------------------------------

@@ -5,11 +5,11 @@
 // the serial-settings dialog with its retry loop. The wizard names the items
 // in its menu table ("SerialPortSettings", "Enable_DisableCOM",
 // "StartLogging") and calls BindSerialItems after BuildMenus. GUI thread only.
-#include "ISerialLink.h"
 #include "SerialDialogs.h"
 #include "WizardFrame.h"
 
 #include "error/ProgramError.h"
+#include "model/ISerialLink.h"
 
 #include <memory>
 #include <string>
@@ -60,6 +60,14 @@ public:
     void SetScrollRange(int32_t value, int32_t maximum, int32_t minimum);
     // Writes the value before the last change back to the element.
     void Undo_Click();
+    // Shows the element of the list item: its picture, help and description,
+    // and its value on the slider, read from the board. A read that fails
+    // shows the lost link; a value outside its range is said as such, and
+    // then the slider shows no element.
+    void SelectElement(QListWidgetItem* item);
+    // IWizardView: 0 shows the selected element again; 1 (a register) and 2
+    // (an element) read the selected element's value again when they touch it.
+    void UpdateUI(int32_t hint, const std::string& name) override;
     // An element's value on the board, over its bit sets' registers at the
     // wizard's addresses. A write that fails shows the lost link; a read
     // that fails raises "Unable to read the element" (11).
@@ -107,6 +115,12 @@ protected:
     // Whether the COM item offers to enable the link again, and the serial
     // settings open, once the link went down.
     virtual bool OffersReconnect() const { return ehSerialKynet != nullptr; }
+    // Whether the element's value can be shown now; when not, the wizard
+    // says why (Wirelyn: no connector chosen).
+    virtual bool ValueTargetChosen() { return true; }
+    // Whether the slider refuses the element for its range; the wizard says
+    // so and leaves the slider showing no element (Fendra: wider than 16 bits).
+    virtual bool SliderRefuses(const std::string& /*name*/, int32_t /*maximum*/) { return false; }
     // Where a register of the element lies on the link.
     virtual int16_t RegisterAddress(const RegisterObject& reg) = 0;
     // The slider's large change for an element's span (maximum - minimum).
@@ -126,6 +140,13 @@ protected:
     // The slider's move after an undo is taken as the operator's: the value
     // is written once more (unless the wizard is moving the slider itself).
     bool undoMoveWritesAgain_ = false;
+    // A refresh (UpdateUI) counts as the wizard's own move of the slider
+    // from start to end: the element it shows again writes nothing, and
+    // the slider is the operator's again when it ends.
+    bool refreshIsOwnMove_ = false;
+
+    // The slider shows no element: nothing left to change or undo.
+    void ClearSliderElement();
 
     // The element the slider shows ("" when none), the value before the last
     // change (-1: nothing to undo) and the last value the operator set.

@@ -1,22 +1,11 @@
-// Plugs the Wirelyn wizard into the program's start-up: the application
-// object opens it for the Wirelyn and Tarn-HD15 boards. Linked into the
-// program as an object file, so that its registration always runs.
+#include "RegisterWirelynWizard.h"
+
 #include "WIRELYN_Wizard.h"
 
-#include "frame/script/WizardActions.h"
-#include "shell/StartupSeams.h"
+#include "frame/WizardRegistration.h"
 
 namespace tdl {
-namespace {
 
-const bool kRegistered = [] {
-    StartupSeams::Instance().RegisterWizard(WizardKind::Wirelyn, [] {
-        // The UI service exists by now; a scripted run gets the wizard's actions.
-        RegisterWizardScriptActions();
-        return std::unique_ptr<IWizardView>(std::make_unique<WIRELYN_Wizard>());
-    });
-    return true;
-}();
+void RegisterWirelynWizard() { RegisterWizardWindow<WIRELYN_Wizard>(WizardKind::Wirelyn); }
 
-} // namespace
 } // namespace tdl

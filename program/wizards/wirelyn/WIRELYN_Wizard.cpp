@@ -100,6 +100,7 @@ WIRELYN_Wizard::WIRELYN_Wizard(QWidget* parent) : SerialWizardFrame(kFormName, k
     keepSettingsDialogOnCancel_ = true;
     commFailureHelpTip_ = "CommunicationFailure_SerialKynet.rtf";
     undoMoveWritesAgain_ = true;
+    refreshIsOwnMove_ = true;
     DecreaseHSyncPulseWidth = Item("DecreaseHSyncPulseWidth");
     IncreaseHSyncPulseWidth = Item("IncreaseHSyncPulseWidth");
     AddPingTimer();
@@ -199,39 +200,6 @@ void WIRELYN_Wizard::SetCurrentProduct(const std::string& productName) {
 void WIRELYN_Wizard::CommFailure(const std::string& /*message*/) {
     ShowCommFailure();
     if (m_device) m_device->Disconnect();
-}
-
-void WIRELYN_Wizard::UpdateUI(int32_t hint, const std::string& name) {
-    try {
-        QListWidgetItem* item = ListView1->currentItem();
-        if (!item) return;
-        const std::string selected = item->text().toStdString();
-        auto readIntoSlider = [this, &selected] {
-            const int32_t value = ReadElement(selected);
-            m_updating = true;
-            HScroll1->setValue(value);
-            m_updating = false;
-        };
-        if (hint == 2 && plat::EqualsNoCase(name, selected)) {
-            readIntoSlider();
-        } else if (hint == 0) {
-            m_updating = true;
-            SelectElement(item);
-            m_updating = false;
-        } else if (hint == 1) {
-            auto property = m_controller->GetPropertyByName(selected);
-            if (!property) return;
-            for (int16_t i = 0; i < property->BitsetCount(); ++i) {
-                if (plat::EqualsNoCase(property->GetBitset(i)->ParentRegister(), name)) {
-                    readIntoSlider();
-                    break;
-                }
-            }
-        }
-    } catch (...) {
-        // A refresh that fails leaves the window as it was.
-    }
-    m_updating = false;
 }
 
 QPixmap WIRELYN_Wizard::GetProductPicture(const std::string& name) {
@@ -562,65 +530,11 @@ int16_t WIRELYN_Wizard::Address(const RegisterObject& reg, int16_t connector) {
 
 void WIRELYN_Wizard::ListView1_ItemClick(QListWidgetItem* item) { SelectElement(item); }
 
-void WIRELYN_Wizard::SelectElement(QListWidgetItem* item) {
-    plat::BusyCursor busy;
-    const std::string text = item ? item->text().toStdString() : std::string();
-    auto fail = [&] {
-        ShowCommFailure();
-        if (item) ShowStatusMessage("Failed to get current status of " + text + " setting.");
-        busy.Restore();
-    };
-    if (!EnsureConnected()) {
-        fail();
-        return;
-    }
-    try {
-        Picture1->setPixmap(GetProductPicture(text));
-        ShowElementHelp(text);
-        ShowElementDescription(text);
-    } catch (...) {
-    }
-    if (m_connector == -1) {
-        ShowStatusMessage(kSelectConnector);
-        ShowValueWarning("Select a channel");
-        return;
-    }
-    int32_t value = 0, maximum = 0, minimum = 0;
-    try {
-        if (!item) throw RuntimeError(kErrObjectNotSet);
-        value = ReadElement(text);
-        maximum = ElementMaximum(text);
-        minimum = ElementMinimum(text);
-    } catch (...) {
-        fail();
-        return;
-    }
-    try {
-        {
-            // A selection shows the element's value; it never writes to the board.
-            ProgramMove quiet(*this);
-            SetScrollRange(value, maximum, minimum);
-        }
-        ShowStatusMessage("");
-        ShowValueText(ElementValueText::FormatValueText(text, HScroll1->value()));
-        m_elementName = text;
-        m_undoValue = HScroll1->value();
-        m_lastValue = -1;
-    } catch (const plat::ProgramError& e) {
-        if (e.Number() != kErrValueOutOfRange) {
-            fail();
-            return;
-        }
-        // The board answered; its value is only not one the element can show.
-        // The slider no longer shows any element, so nothing is left to change or undo.
-        m_elementName.clear();
-        m_undoValue = -1;
-        m_lastValue = -1;
-        Undo->setEnabled(false);
-        ShowRangeFailure(text, value, minimum, maximum);
-    } catch (...) {
-        fail();
-    }
+bool WIRELYN_Wizard::ValueTargetChosen() {
+    if (m_connector != -1) return true;
+    ShowStatusMessage(kSelectConnector);
+    ShowValueWarning("Select a channel");
+    return false;
 }
 
 int16_t WIRELYN_Wizard::ConnectorFromNodeText(const std::string& text) {

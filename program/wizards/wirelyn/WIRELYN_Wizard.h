@@ -46,7 +46,6 @@ public:
               std::shared_ptr<IWizardHost> host, std::shared_ptr<IProduct> product);
     void SetCurrentProduct(const std::string& productName) override;
     void CommFailure(const std::string& message) override;
-    void UpdateUI(int32_t hint, const std::string& name) override;
 
     // The board object of a product class; none for an unknown class.
     static std::shared_ptr<IProduct> CreateProduct(const std::string& productClass);
@@ -65,7 +64,6 @@ public:
     void NodeCheck(QTreeWidgetItem* node);
 
     // Elements.
-    void SelectElement(QListWidgetItem* item);
     static int16_t ConnectorFromNodeText(const std::string& text);
     static int32_t LargeChangeFor(int32_t span);
 
@@ -123,6 +121,8 @@ protected:
     // Only an enclosure that was found can be reached again.
     bool OffersReconnect() const override { return m_enclosure && m_enclosure->KynetAddress() != 0; }
     int32_t PageStepFor(int32_t span) const override { return LargeChangeFor(span); }
+    // A value is a connector's: none is shown until one is chosen.
+    bool ValueTargetChosen() override;
     int16_t RegisterAddress(const RegisterObject& reg) override { return Address(reg, m_connector); }
 
 private:

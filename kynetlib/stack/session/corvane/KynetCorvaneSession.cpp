@@ -361,7 +361,7 @@ uint32_t KynetCorvaneSession::TxGetSignalProcessingParameterRequest(uint8_t dire
     const uint32_t r = WaitReply(0, C::kSigProcReplyCode);
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
-    return C::ParseSigProcReply(header, width, count, reply.data, reply.dataLength, value);
+    return CheckedAnswer(C::ParseSigProcReply(header, width, count, reply.data, reply.dataLength, value));
 }
 
 uint32_t KynetCorvaneSession::TxGetSlotIDsRequest(uint8_t kind, uint8_t b, uint16_t* ids, uint8_t& count) {
@@ -375,7 +375,7 @@ uint32_t KynetCorvaneSession::TxGetSlotIDsRequest(uint8_t kind, uint8_t b, uint1
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
     uint32_t n = 0;
-    const uint32_t parsed = C::ParseSlotIDsReply(reply.data, reply.dataLength, ids, count, n);
+    const uint32_t parsed = CheckedAnswer(C::ParseSlotIDsReply(reply.data, reply.dataLength, ids, count, n));
     if (parsed == rc::Success || parsed == rc::PacketOverflow) count = static_cast<uint8_t>(n);
     return parsed;
 }
@@ -419,7 +419,8 @@ uint32_t KynetCorvaneSession::TxGetNodeListRequest(uint8_t kind, uint16_t start,
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
     uint32_t n = 0;
-    const uint32_t parsed = C::ParseNodeListReply(kind, start, reply.data, reply.dataLength, list, count, n);
+    const uint32_t parsed =
+        CheckedAnswer(C::ParseNodeListReply(kind, start, reply.data, reply.dataLength, list, count, n));
     if (parsed == rc::Success || parsed == rc::PacketOverflow) count = static_cast<uint16_t>(n);
     return parsed;
 }
@@ -436,7 +437,8 @@ uint32_t KynetCorvaneSession::TxTrivantNodeStateRequest(uint8_t a, uint8_t stage
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
     uint32_t n = 0;
-    const uint32_t parsed = C::ParseNodeStateReply(payload, reply.data, reply.dataLength, list, count, n);
+    const uint32_t parsed =
+        CheckedAnswer(C::ParseNodeStateReply(payload, reply.data, reply.dataLength, list, count, n));
     if (parsed == rc::Success || parsed == rc::PacketOverflow) count = static_cast<uint16_t>(n);
     return parsed;
 }
@@ -452,7 +454,7 @@ uint32_t KynetCorvaneSession::TxTrivantMetricsRequest(uint8_t a, uint16_t& si, u
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
     uint16_t values[5];
-    const uint32_t parsed = C::ParseMetricsReply(a, reply.data, reply.dataLength, values);
+    const uint32_t parsed = CheckedAnswer(C::ParseMetricsReply(a, reply.data, reply.dataLength, values));
     if (parsed != rc::Success) return parsed;
     si = values[0];
     so = values[1];
@@ -470,7 +472,8 @@ uint32_t KynetCorvaneSession::TxHeartbeatRequest(uint8_t& count, uint16_t* ids, 
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
     uint32_t n = 0;
-    const uint32_t parsed = C::ParseHeartbeatReply(reply.data, reply.dataLength, ids, states, count, n);
+    const uint32_t parsed =
+        CheckedAnswer(C::ParseHeartbeatReply(reply.data, reply.dataLength, ids, states, count, n));
     count = static_cast<uint8_t>(n);
     return parsed;
 }

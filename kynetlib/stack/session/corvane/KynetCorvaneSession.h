@@ -9,7 +9,9 @@
 //   caller's thread, one request at a time; each blocks until its answer or
 //   the reply time-out (7000 ms unless SetReplyTimeout, sending included) and
 //   then returns 0xFF028002. A reply that arrives later is dropped: after a
-//   time-out the session moves to a fresh local address (KynetSession).
+//   time-out the session moves to a fresh local address (KynetSession), and
+//   so it does after taking an answer that does not fit its request
+//   (0xFF028004): that answer was another's, its own may still come.
 // - The receive operations run on the link's receive thread with the router
 //   and socket locks held; event handlers and decoders are called there with
 //   the session lock held, and must not block.

@@ -52,7 +52,7 @@ uint32_t KynetCorvaneSession::ReadElement(uint16_t table, uint16_t item, PktBuff
     const uint32_t r = Exchange(Addressed::Node, kSet0, kGetProperty, payload, length, 26);
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
-    return E::ParseElementReply(table, item, reply.data, reply.dataLength, value, valueLength);
+    return CheckedAnswer(E::ParseElementReply(table, item, reply.data, reply.dataLength, value, valueLength));
 }
 
 uint32_t KynetCorvaneSession::TxGetElementPropertyRequest(uint16_t table, uint16_t item, uint8_t result[69],
@@ -99,7 +99,7 @@ uint32_t KynetCorvaneSession::TxGetTable0EntryARequest(uint16_t item, uint16_t& 
     const uint8_t* value = nullptr;
     uint32_t n = 0;
     const uint32_t r = ReadElement(0, item, &data, value, n);
-    return r != rc::Success ? r : E::ParseTable0Entry(1, value, n, a, c, b);
+    return r != rc::Success ? r : CheckedAnswer(E::ParseTable0Entry(1, value, n, a, c, b));
 }
 
 uint32_t KynetCorvaneSession::TxGetTable0EntryBRequest(uint16_t item, uint16_t& a, uint8_t& c, uint16_t& b) {
@@ -108,7 +108,7 @@ uint32_t KynetCorvaneSession::TxGetTable0EntryBRequest(uint16_t item, uint16_t& 
     const uint8_t* value = nullptr;
     uint32_t n = 0;
     const uint32_t r = ReadElement(0, item, &data, value, n);
-    return r != rc::Success ? r : E::ParseTable0Entry(0, value, n, a, c, b);
+    return r != rc::Success ? r : CheckedAnswer(E::ParseTable0Entry(0, value, n, a, c, b));
 }
 
 uint32_t KynetCorvaneSession::TxSetTable1ListRequest(const uint32_t* values, uint8_t n, uint16_t item) {
@@ -128,7 +128,7 @@ uint32_t KynetCorvaneSession::TxGetTable1ListRequest(uint32_t* values, uint8_t& 
     const uint32_t r = ReadElement(1, item, nullptr, value, length);
     if (r != rc::Success) return r;
     uint32_t count = 0;
-    const uint32_t parsed = E::ParseTable1List(value, length, values, n, count);
+    const uint32_t parsed = CheckedAnswer(E::ParseTable1List(value, length, values, n, count));
     if (parsed != rc::UnexpectedValue) n = static_cast<uint8_t>(count);
     return parsed;
 }
@@ -145,7 +145,7 @@ uint32_t KynetCorvaneSession::TxGetTable2EntryRequest(uint16_t& a, uint8_t& b, u
     const uint8_t* value = nullptr;
     uint32_t n = 0;
     const uint32_t r = ReadElement(2, item, nullptr, value, n);
-    return r != rc::Success ? r : E::ParseTable2Entry(value, n, a, b);
+    return r != rc::Success ? r : CheckedAnswer(E::ParseTable2Entry(value, n, a, b));
 }
 
 uint32_t KynetCorvaneSession::TxSetTable3PropertyRequest(uint8_t property, uint16_t item, PktBuffer* data) {
@@ -195,7 +195,7 @@ uint32_t KynetCorvaneSession::TxGetTable3PropertyRequest(uint16_t item, uint8_t&
     const uint8_t* received = nullptr;
     uint32_t n = 0;
     const uint32_t r = ReadElement(3, item, nullptr, received, n);
-    return r != rc::Success ? r : E::ParseTable3Property(received, n, property, value);
+    return r != rc::Success ? r : CheckedAnswer(E::ParseTable3Property(received, n, property, value));
 }
 
 uint32_t KynetCorvaneSession::TxSetMessageTextRequest(const char* text, uint8_t a, uint8_t b, uint16_t c,
@@ -231,7 +231,7 @@ uint32_t KynetCorvaneSession::TxGetBlock64Request(uint16_t& a, uint16_t& b, uint
     const uint32_t r = Exchange(Addressed::Node, kSet64, 1, nullptr, 0, 24);
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
-    if (reply.dataLength < 8) return rc::UnexpectedValue;
+    if (reply.dataLength < 8) return CheckedAnswer(rc::UnexpectedValue);
     a = bytes::Get16(reply.data);
     b = bytes::Get16(reply.data + 2);
     c = bytes::Get16(reply.data + 4);
@@ -252,7 +252,8 @@ uint32_t KynetCorvaneSession::TxGetValue72Request(uint8_t a, uint16_t b, uint16_
     const uint32_t r = Exchange(Addressed::Node, kSet72, 1, payload, sizeof payload, 13);
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
-    if (reply.dataLength < 5 || reply.data[0] != a || bytes::Get16(reply.data + 1) != b) return rc::UnexpectedValue;
+    if (reply.dataLength < 5 || reply.data[0] != a || bytes::Get16(reply.data + 1) != b)
+        return CheckedAnswer(rc::UnexpectedValue);
     output = bytes::Get16(reply.data + 3);
     return rc::Success;
 }

@@ -224,7 +224,7 @@ uint32_t KynetCorvaneSession::TxGetNamespaceElementRequest(uint8_t kind, uint16_
                                 payload, sizeof payload, 17);
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
-    return M::ParseNamespaceText(reply.data, reply.dataLength, text, size);
+    return CheckedAnswer(M::ParseNamespaceText(reply.data, reply.dataLength, text, size));
 }
 
 uint32_t KynetCorvaneSession::TxGetNamespaceElement0Request(uint16_t a, uint16_t b, char* text, uint16_t size) {
@@ -243,7 +243,7 @@ uint32_t KynetCorvaneSession::TxGetMatrixInfoRequest(uint16_t number, uint16_t v
                           : Exchange(Addressed::Node, kSet1, kMatrixInfo, payload, sizeof payload, 6);
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
-    return M::ParseMatrixInfo(reply.data, reply.dataLength, values, flags, id, name, nameCapacity);
+    return CheckedAnswer(M::ParseMatrixInfo(reply.data, reply.dataLength, values, flags, id, name, nameCapacity));
 }
 
 uint32_t KynetCorvaneSession::TxGetGlobalPresetRequest(uint8_t kind, uint16_t a, uint16_t b, uint16_t& count,
@@ -258,7 +258,7 @@ uint32_t KynetCorvaneSession::TxGetGlobalPresetRequest(uint8_t kind, uint16_t a,
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
     uint32_t n = 0;
-    const uint32_t parsed = M::ParseGlobalPreset(a, b, reply.data, reply.dataLength, list, count, n);
+    const uint32_t parsed = CheckedAnswer(M::ParseGlobalPreset(a, b, reply.data, reply.dataLength, list, count, n));
     if (parsed != rc::UnexpectedValue) count = static_cast<uint16_t>(n);
     return parsed;
 }
@@ -276,7 +276,7 @@ uint32_t KynetCorvaneSession::TxGetLocalPresetInfoRequest(uint8_t number, uint16
     const uint32_t r = Exchange(Addressed::Node, kSet1, kLocalPresetInfo, payload, sizeof payload, 21);
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
-    return M::ParseLocalPresetInfo(number, reply.data, reply.dataLength, a, b, c, d, e);
+    return CheckedAnswer(M::ParseLocalPresetInfo(number, reply.data, reply.dataLength, a, b, c, d, e));
 }
 
 uint32_t KynetCorvaneSession::TxGetLocalPresetRequest(uint16_t vm, uint16_t preset, uint16_t& count,
@@ -294,8 +294,9 @@ uint32_t KynetCorvaneSession::TxGetLocalPresetRequest(uint16_t vm, uint16_t pres
         uint32_t written = 0, n = 0;
         if (r == rc::Success) {
             const MessageRecord& reply = GetMessageRecord();
-            r = M::ParseLocalPresetPart(vm, preset, reply.data, reply.dataLength,
-                                        pairs != nullptr ? pairs + 2 * total : nullptr, room - total, written, n);
+            r = CheckedAnswer(M::ParseLocalPresetPart(vm, preset, reply.data, reply.dataLength,
+                                                      pairs != nullptr ? pairs + 2 * total : nullptr, room - total,
+                                                      written, n));
         }
         if (r != rc::UnexpectedValue) total += written;
         count = static_cast<uint16_t>(total);  // what arrived, also before a failure
@@ -335,7 +336,8 @@ uint32_t KynetCorvaneSession::TxGetNodeRecordRequest(uint16_t a, uint8_t b, uint
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
     uint32_t n = 0;
-    const uint32_t parsed = M::ParseNodeRecord(a, b, d, reply.data, reply.dataLength, e, count, n, f, g, h, data);
+    const uint32_t parsed =
+        CheckedAnswer(M::ParseNodeRecord(a, b, d, reply.data, reply.dataLength, e, count, n, f, g, h, data));
     if (parsed == rc::Success) count = static_cast<uint8_t>(n);
     return parsed;
 }
@@ -358,7 +360,7 @@ uint32_t KynetCorvaneSession::TxGetNodeValueRequest(uint8_t index, uint32_t& val
     const uint32_t r = Exchange(Addressed::Node, kSet1, kGetNodeValue, payload, sizeof payload, 30);
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
-    return M::ParseNodeValue(index, reply.data, reply.dataLength, value);
+    return CheckedAnswer(M::ParseNodeValue(index, reply.data, reply.dataLength, value));
 }
 
 uint32_t KynetCorvaneSession::TxSetNodeBlockRequest(uint8_t a, uint16_t b, uint32_t length, const uint8_t* data) {
@@ -379,7 +381,7 @@ uint32_t KynetCorvaneSession::TxGetNodeBlockRequest(uint8_t a, uint16_t b, uint8
     const uint32_t r = Exchange(Addressed::Node, kSet1, kGetNodeBlock, payload, sizeof payload, 31);
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
-    return M::ParseNodeBlock(payload, reply.data, reply.dataLength, data, length);
+    return CheckedAnswer(M::ParseNodeBlock(payload, reply.data, reply.dataLength, data, length));
 }
 
 uint32_t KynetCorvaneSession::TxNodeCommand37Request(uint8_t value) {
@@ -391,7 +393,7 @@ uint32_t KynetCorvaneSession::TxNodeCommand38Request(uint8_t& value) {
     const uint32_t r = Exchange(Addressed::Node, kSet1, kNodeCommand38, nullptr, 0, 33);
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
-    if (reply.dataLength < 1) return rc::UnexpectedValue;
+    if (reply.dataLength < 1) return CheckedAnswer(rc::UnexpectedValue);
     value = reply.data[0];
     return rc::Success;
 }
@@ -404,7 +406,7 @@ uint32_t KynetCorvaneSession::TxGetNodeBytesRequest(uint16_t a, uint8_t& count, 
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
     uint32_t n = 0;
-    const uint32_t parsed = M::ParseNodeBytes(a, reply.data, reply.dataLength, data, count, n);
+    const uint32_t parsed = CheckedAnswer(M::ParseNodeBytes(a, reply.data, reply.dataLength, data, count, n));
     if (parsed == rc::Success) count = static_cast<uint8_t>(n);
     return parsed;
 }
@@ -426,7 +428,7 @@ uint32_t KynetCorvaneSession::TxGetNodeTextRequest(uint8_t a, uint8_t b, uint16_
         const uint8_t* chars = nullptr;
         uint32_t n = 0;
         const uint32_t parsed =
-            M::ParseNodeTextPart(a, b, c, reply.data, reply.dataLength, index, total, chars, n);
+            CheckedAnswer(M::ParseNodeTextPart(a, b, c, reply.data, reply.dataLength, index, total, chars, n));
         if (parsed != rc::Success) return parsed;
         collected.append(reinterpret_cast<const char*>(chars), n);
         if (static_cast<uint32_t>(index) + 1 >= total) break;

@@ -64,7 +64,7 @@ uint32_t KynetCorvaneSession::TxStatusRequest(uint16_t output, uint16_t& input) 
     const uint32_t r = Exchange(Addressed::Vm, kBasic, kStatus, payload, length, 4);
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
-    return V::ParseStatusReply(output, reply.data, reply.dataLength, input);
+    return CheckedAnswer(V::ParseStatusReply(output, reply.data, reply.dataLength, input));
 }
 
 uint32_t KynetCorvaneSession::TxMultiStatusRequest(const uint16_t* outputs, uint16_t count, uint16_t* inputs) {
@@ -92,7 +92,8 @@ uint32_t KynetCorvaneSession::SystemAttributeRequest(uint8_t kind, uint16_t a, u
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
     uint32_t n = 0;
-    const uint32_t parsed = V::ParseSystemAttributeReply(kind, a, reply.data, reply.dataLength, list, count, n);
+    const uint32_t parsed =
+        CheckedAnswer(V::ParseSystemAttributeReply(kind, a, reply.data, reply.dataLength, list, count, n));
     if (parsed == rc::Success) count = static_cast<uint8_t>(n);
     return parsed;
 }
@@ -168,7 +169,7 @@ uint32_t KynetCorvaneSession::TxGetSwitchListPartRequest(uint16_t input, uint16_
     uint32_t written = 0, n = 0;
     uint16_t last = next;
     const uint32_t parsed =
-        V::ParseSwitchListPart(input, reply.data, reply.dataLength, list, count, written, n, last);
+        CheckedAnswer(V::ParseSwitchListPart(input, reply.data, reply.dataLength, list, count, written, n, last));
     if (parsed == rc::UnexpectedValue) return parsed;
     count = static_cast<uint16_t>(written);
     if (n > 0) next = static_cast<uint16_t>(last + 1);
@@ -219,7 +220,7 @@ uint32_t KynetCorvaneSession::TxGetGainRequest(uint16_t channel, uint8_t channel
     const uint32_t r = Exchange(Addressed::Vm, kBasic, kGetGain, payload, sizeof payload, 18);
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
-    return V::ParseGainReply(channelType, channel, reply.data, reply.dataLength, value);
+    return CheckedAnswer(V::ParseGainReply(channelType, channel, reply.data, reply.dataLength, value));
 }
 
 uint32_t KynetCorvaneSession::TxGetAvailablePresetsRequest(uint8_t vm, uint16_t& count, uint16_t* presets) {
@@ -237,8 +238,8 @@ uint32_t KynetCorvaneSession::TxGetAvailablePresetsRequest(uint8_t vm, uint16_t&
         }
         const MessageRecord& reply = GetMessageRecord();
         uint32_t written = 0, n = 0;
-        const uint32_t parsed = V::ParseAvailablePresetsPart(vm, reply.data, reply.dataLength, presets + total,
-                                                             room - total, written, n);
+        const uint32_t parsed = CheckedAnswer(V::ParseAvailablePresetsPart(vm, reply.data, reply.dataLength,
+                                                                           presets + total, room - total, written, n));
         if (parsed == rc::UnexpectedValue) {
             count = static_cast<uint16_t>(total);
             return parsed;
@@ -277,7 +278,7 @@ uint32_t KynetCorvaneSession::TxGetToneRequest(uint8_t a, uint8_t kind, uint16_t
     const uint32_t r = Exchange(Addressed::Vm, kBasic, kGetTone, payload, 5u + count, 37);
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
-    return V::ParseToneReply(a, kind, b, count, reply.data, reply.dataLength, values);
+    return CheckedAnswer(V::ParseToneReply(a, kind, b, count, reply.data, reply.dataLength, values));
 }
 
 uint32_t KynetCorvaneSession::TxSetEQValuesRequest(uint8_t a, uint16_t b, uint8_t count, const uint8_t* data,
@@ -317,7 +318,7 @@ uint32_t KynetCorvaneSession::TxGetBalanceRequest(uint8_t a, uint16_t b, uint8_t
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
     uint32_t n = 0;
-    const uint32_t parsed = V::ParseBalanceReply(a, b, reply.data, reply.dataLength, data, length, n);
+    const uint32_t parsed = CheckedAnswer(V::ParseBalanceReply(a, b, reply.data, reply.dataLength, data, length, n));
     if (parsed != rc::UnexpectedValue) length = static_cast<uint8_t>(n);
     return parsed;
 }
@@ -331,7 +332,7 @@ uint32_t KynetCorvaneSession::TxGetVMValueRequest(uint16_t a, uint16_t b, uint16
     const uint32_t r = Exchange(Addressed::Vm, kBasic, kVMValue, payload, sizeof payload, 40);
     if (r != rc::Success) return r;
     const MessageRecord& reply = GetMessageRecord();
-    return V::ParseVMValueReply(reply.data, reply.dataLength, value);
+    return CheckedAnswer(V::ParseVMValueReply(reply.data, reply.dataLength, value));
 }
 
 uint32_t KynetCorvaneSession::TxReservedRequestA() { return rc::UnsupportedOperation; }

@@ -187,7 +187,7 @@ TEST_F(FendraWizardTest, EveryElementShowsItsHelpTipAndPicture) {
     for (int i = 0; i < wizard->ListView1->count(); ++i) {
         QListWidgetItem* item = wizard->ListView1->item(i);
         wizard->ListView1->setCurrentItem(item);
-        wizard->ShowElement(item);
+        wizard->SelectElement(item);
         SCOPED_TRACE(item->text().toStdString());
         EXPECT_EQ(Message().find("Unable to find Help Tip file"), std::string::npos) << Message();
         EXPECT_EQ(wizard->HelpTipPanel->toPlainText().toStdString().rfind(item->text().toStdString(), 0), 0u);

@@ -3,7 +3,7 @@
 // from queues and records every prompt, a host that records the refresh
 // requests, and a device that records every transfer and can report
 // failures the way the serial link does.
-#include "frame/ISerialLink.h"
+#include "model/ISerialLink.h"
 #include "frame/IWizardHost.h"
 
 #include "model/IDevice.h"

@@ -412,5 +412,53 @@ TEST_F(CorvaneNodeModelRequestTest, MultiPartReads) {
     EXPECT_EQ(std::string(buffer), "Hello");
 }
 
+// An answer that does not fit its request (too short, or the echo of
+// another request) is another request's answer, come late: the request's own
+// answer is still owed, so the session leaves its local address as after a
+// time-out, whichever coder found the misfit. An error answer is the
+// request's own and leaves the address.
+TEST_F(CorvaneNodeModelRequestTest, AnAnswerThatDoesNotFitMovesTheSessionOffItsAddress) {
+    struct Case {
+        const char* what;
+        uint32_t address;
+        Answers answer;
+        std::function<uint32_t(Session&)> call;
+        uint32_t result;
+        bool moves;
+    };
+    uint16_t u16 = 0;
+    uint8_t u8 = 0;
+    uint32_t u32 = 0;
+    uint8_t six[6] = {};
+    const Answers core = [](const Bytes& r) {
+        return std::vector<Bytes>{CoreReply(Target(r), 0, 2, {}, Destination(r))};
+    };
+    const std::vector<Case> cases = {
+        {"signal processing", kNode, ReplyWith(36, {}),
+         [&](Session& s) { return s.TxGetSignalProcessingParameterRequest(0, 0, 1, 2, 1, 1, six); },
+         rc::UnexpectedValue, true},
+        {"node value of another index", kNode, ReplyWith(30, {1, 9, 0, 0, 0, 1}),
+         [&](Session& s) { return s.TxGetNodeValueRequest(1, u32); }, rc::UnexpectedValue, true},
+        {"element of another item", kNode, ReplyWith(26, {0, 2, 0, 6, 0, 1, 2}),
+         [&](Session& s) { return s.TxGetTable2EntryRequest(u16, u8, 5); }, rc::UnexpectedValue, true},
+        {"matrix status", kVm, ReplyWith(4, {1, 0, 11, 0}),
+         [&](Session& s) { return s.TxStatusRequest(7, u16); }, rc::UnexpectedValue, true},
+        {"core value", kNode, core, [&](Session& s) { return s.TxCoreRequest1(u16, six); }, rc::UnexpectedValue,
+         true},
+        {"node error", kNode, [](const Bytes& r) { return std::vector<Bytes>{AnswerTo(r, 2, 4)}; },
+         [&](Session& s) { return s.TxGetNodeValueRequest(1, u32); }, 0x01020004u, false},
+    };
+    for (const Case& c : cases) {
+        link.WaitIdle(500);
+        link.SetResponder(c.answer);
+        Session session(c.address, 0, &manager);
+        session.SetReplyTimeout(5000);
+        const uint32_t before = session.GetLocalAddress();
+        EXPECT_EQ(c.call(session), c.result) << c.what;
+        EXPECT_EQ(session.GetLocalAddress() != before, c.moves) << c.what;
+    }
+    link.SetResponder(nullptr);
+}
+
 }  // namespace
 }  // namespace ky::test

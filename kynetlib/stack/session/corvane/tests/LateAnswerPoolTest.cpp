@@ -11,6 +11,12 @@
 // call takes its predecessor's answer). The node answers either 130 ms after each request
 // (30 ms after the call gave up) or only right after the next request has
 // arrived; both put the answers on the line while the following call waits.
+//
+// One test forces, without load, what a very slow machine does: a late
+// answer that comes only after its address was handed out again, so that
+// the next call on that address takes it and finds it does not echo its
+// request. That call's own answer is then still owed, and no later call may
+// take it.
 #include "KynetCorvaneSession.h"
 #include "SerialTestRig.h"
 #include "SimNodeProcess.h"
@@ -143,6 +149,35 @@ TEST_F(LateAnswerPool, AnswersSentRightAfterTheNextRequestReachNoLaterCall) {
                                         << std::hex << o.otherResults.begin()->first << " in "
                                         << std::dec << o.otherResults.begin()->second << " calls";
     EXPECT_GE(watch.duringALaterCall.load(), kTimeoutsWanted / 2);
+}
+
+TEST_F(LateAnswerPool, AnAnswerThatDoesNotFitItsCallShiftsNoLaterCall) {
+    ASSERT_TRUE(node.Command("mode afternext"));
+    // One call on its own session; its local address at the start.
+    auto call = [&](uint32_t to, uint32_t timeoutMs, uint16_t param, uint32_t* local = nullptr) {
+        KynetCorvaneSession session(to, 0, &manager);
+        session.SetReplyTimeout(timeoutMs);
+        if (local != nullptr) *local = session.GetLocalAddress();
+        uint8_t value[1] = {0xEE};
+        return session.TxGetSignalProcessingParameterRequest(0, 0, 1, param, 1, 1, value);
+    };
+    // The node holds the answer to the first call until its next request.
+    uint32_t first = 0;
+    ASSERT_EQ(call(kNode, 500, 1, &first), rc::Timeout);
+    // Meanwhile the other free address goes quiet on a call that no node
+    // answers (nothing reaches this node), and the first one's quiet time
+    // runs out without its answer.
+    ASSERT_EQ(call(kNode + 1, 1000, 2), rc::Timeout);
+    ASSERT_EQ(watch.answers.load(), 0);
+    // So the next call gets the first call's address and takes its answer.
+    uint32_t reused = 0;
+    ASSERT_EQ(call(kNode, 1500, 3, &reused), rc::UnexpectedValue);
+    ASSERT_EQ(reused, first);
+    ASSERT_EQ(watch.answers.load(), 1);
+    // From here on each answer comes while the following call waits: every
+    // call times out, none takes the answer of the call before it.
+    for (uint16_t param = 4; param <= 6; ++param) EXPECT_EQ(call(kNode, 1000, param), rc::Timeout) << param;
+    EXPECT_GE(watch.answers.load(), 3);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// What the wizards of the serial-linked boards use of the serial network link
-// beyond IDevice. The serial link (SerialKynet) implements it next to IDevice;
-// the wizards reach it by casting the current device when its DeviceType is
+// What the windows of the serial-linked boards (their wizards, and the
+// start-up window's serial settings) use of the serial network link beyond
+// IDevice. The serial link (SerialKynet) implements it next to IDevice; the
+// windows reach it by casting the current device when its DeviceType is
 // "SerialKynet". Every call runs on the GUI thread and returns when its
 // exchange with the system is over.
 #include "CorvaneTypes.h"

@@ -1,16 +1,20 @@
 // Tindrel: the board-configuration program. Starts the UI service, registers
-// the shipped classes and runs the start-up window's initialisation and load
-// handler; the application object takes over from there.
-#include "AdvancedForm.h"
-#include "CommandLine.h"
-#include "ShippedClasses.h"
-
+// the shipped classes, plugs the wizards, the serial network link and the
+// self-tests into start-up, and runs the start-up window's initialisation and
+// load handler; the application object takes over from there.
 #include "model/Globals.h"
+#include "netlink/RegisterSerialKynet.h"
 #include "selftest/UnitTestRunner.h"
+#include "shell/AdvancedForm.h"
+#include "shell/CommandLine.h"
+#include "shell/ShippedClasses.h"
 #include "ui/Ui.h"
 #include "ui/qt/ProgramEnd.h"
 #include "ui/qt/UiSetup.h"
 #include "views/script/RegisterViewActions.h"
+#include "wizards/fendra/RegisterFendraWizard.h"
+#include "wizards/pelder/RegisterPelderWizard.h"
+#include "wizards/wirelyn/RegisterWirelynWizard.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -92,6 +96,10 @@ int main(int argc, char** argv) {
     });
     tdl::SetMessageHook([](const std::string& text) { plat::Ui().Message(text); });
     tdl::RegisterShippedClasses();
+    tdl::RegisterSerialKynet();
+    tdl::RegisterFendraWizard();
+    tdl::RegisterPelderWizard();
+    tdl::RegisterWirelynWizard();
     tdl::UnitTestRunner::Register();
 
     auto* form = new tdl::AdvancedForm(commandLine);

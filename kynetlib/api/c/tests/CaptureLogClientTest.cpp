@@ -6,7 +6,7 @@
 // capture that the packet analyser reads, with every record written before
 // the kill; drive-letter paths stay inside the drive root.
 #include "CaptureReading.h"
-#include "ClientLibrary.h"
+#include "ClientTestSupport.h"
 #include "PrivateNetwork.h"
 #include "SimNodeProcess.h"
 
@@ -33,6 +33,7 @@
 #include <vector>
 
 using client::ClientLibrary;
+using client::Lib;
 using ky::simnode::SimNodeProcess;
 namespace fs = std::filesystem;
 namespace cr = capture_reading;
@@ -49,20 +50,9 @@ constexpr uint32_t kBadLogParameter = 0xFD0D000F;
 constexpr uint32_t kNode = 0x00123456;
 constexpr uint8_t kComPort = 46;
 
-ClientLibrary& Lib()
-{
-    static ClientLibrary library(KYNET_LIBRARY_FILE);
-    return library;
-}
-
 fs::path TempDir()
 {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("kynet_capture_" + std::to_string(::getpid()));
-        fs::remove_all(d);
-        fs::create_directories(d);
-        return d;
-    }();
+    static const fs::path dir = client::FreshScratchDir("kynet_capture");
     return dir;
 }
 

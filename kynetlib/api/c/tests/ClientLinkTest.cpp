@@ -5,7 +5,7 @@
 // modem on pseudo-terminals mapped as COM ports, and a TCP server that
 // accepts and never speaks. The library's debug trace is on (level 2, see
 // CMakeLists.txt) and lands in the test's drive root.
-#include "ClientLibrary.h"
+#include "ClientTestSupport.h"
 #include "SimNodeProcess.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include <vector>
 
 using client::ClientLibrary;
+using client::Lib;
 using ky::simnode::SimNodeProcess;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -34,20 +35,9 @@ constexpr uint32_t kCommFailure = 0xFD0D0001;
 constexpr uint32_t kUnsupported = 0xFD0D0005;
 constexpr uint8_t kComPort = 48;
 
-ClientLibrary& Lib()
-{
-    static ClientLibrary library(KYNET_LIBRARY_FILE);
-    return library;
-}
-
 fs::path TempDir()
 {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("kynet_client_link_" + std::to_string(::getpid()));
-        fs::remove_all(d);
-        fs::create_directories(d);
-        return d;
-    }();
+    static const fs::path dir = client::FreshScratchDir("kynet_client_link");
     return dir;
 }
 

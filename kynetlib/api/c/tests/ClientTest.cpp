@@ -8,7 +8,7 @@
 // library's UDP side is port 5000); the node program, started later,
 // shares it. The tests share one loaded library and run in file order: the
 // first one needs a library that has opened no zone yet.
-#include "ClientLibrary.h"
+#include "ClientTestSupport.h"
 #include "GuardedBuffer.h"
 #include "PrivateNetwork.h"
 #include "SimNodeProcess.h"
@@ -37,6 +37,7 @@
 #include <vector>
 
 using client::ClientLibrary;
+using client::Lib;
 using client::GuardedBuffer;
 using ky::simnode::SimNodeProcess;
 
@@ -68,20 +69,9 @@ constexpr uint32_t kNode = 0x00123456;
 constexpr uint8_t kComPort = 47;
 const std::string kVorm = std::string(TINDREL_TESTDATA_DIR) + "/zones/small_system.vorm";
 
-ClientLibrary& Lib()
-{
-    static ClientLibrary library(KYNET_LIBRARY_FILE);
-    return library;
-}
-
 fs::path TempDir()
 {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("kynet_client_" + std::to_string(::getpid()));
-        fs::remove_all(d);
-        fs::create_directories(d);
-        return d;
-    }();
+    static const fs::path dir = client::FreshScratchDir("kynet_client");
     return dir;
 }
 

@@ -15,13 +15,43 @@ size_t HashOf(std::string_view key) { return std::hash<std::string_view>{}(key);
 } // namespace
 
 XmlChildIndex::XmlChildIndex(const XmlElement& parent, const std::string& tag, const std::string& attribute)
-    : parent_(parent), attribute_(attribute)
+    : parent_(parent), tag_(tag), attribute_(attribute)
 {
-    for (pugi::xml_node c = parent.node_.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && std::strcmp(c.name(), tag.c_str()) == 0) {
+    Collect(nullptr);
+    Sort();
+}
+
+XmlChildIndex::XmlChildIndex(const XmlElement& parent, const std::string& tag, const std::string& attribute,
+                             const XmlChildIndex& shape)
+    : parent_(parent), tag_(tag), attribute_(attribute)
+{
+    if (Collect(shape.tag_ == tag_ && shape.attribute_ == attribute_ ? &shape : nullptr))
+        children_ = shape.children_;  // same keys in the same places: same hashes, same order
+    else
+        Sort();
+}
+
+bool XmlChildIndex::Collect(const XmlChildIndex* shape)
+{
+    bool same = shape != nullptr;
+    if (same)
+        order_.reserve(shape->order_.size());
+    for (pugi::xml_node c = parent_.node_.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && std::strcmp(c.name(), tag_.c_str()) == 0) {
             const std::string_view key = KeyOf(c);
+            const size_t at = order_.size();
+            if (same && at < shape->order_.size() && shape->order_[at].key == key) {
+                order_.push_back({key, shape->order_[at].hash, c, shape->order_[at].first});
+                continue;
+            }
+            same = false;
             order_.push_back({key, HashOf(key), c, true});
         }
+    return same && order_.size() == shape->order_.size();
+}
+
+void XmlChildIndex::Sort()
+{
     children_.reserve(order_.size());
     for (size_t i = 0; i < order_.size(); ++i)
         children_.push_back({order_[i].hash, i});
@@ -52,16 +82,27 @@ size_t XmlChildIndex::Lookup(std::string_view key, size_t hash) const
     return order_.size();
 }
 
-XmlElement XmlChildIndex::Find(std::string_view key) const
+size_t XmlChildIndex::Place(std::string_view key) const
 {
     // The usual case first: the child after the last one found.
     if (next_ < order_.size() && order_[next_].first && order_[next_].key == key)
-        return parent_.Wrap(order_[next_++].child);
+        return next_++;
     const size_t found = Lookup(key, HashOf(key));
-    if (found == order_.size())
-        return XmlElement();
-    next_ = found + 1;
-    return parent_.Wrap(order_[found].child);
+    if (found != order_.size())
+        next_ = found + 1;
+    return found;
+}
+
+XmlElement XmlChildIndex::Find(std::string_view key) const
+{
+    const size_t found = Place(key);
+    return found == order_.size() ? XmlElement() : parent_.Wrap(order_[found].child);
+}
+
+const char* XmlChildIndex::FindText(std::string_view key) const
+{
+    const size_t found = Place(key);
+    return found == order_.size() ? nullptr : detail::OwnText(order_[found].child);
 }
 
 void XmlChildIndex::Add(const XmlElement& child)

@@ -27,9 +27,19 @@ public:
     // Indexes the children of `parent` tagged `tag` by the attribute named
     // `attribute`, or by their own text when `attribute` is empty.
     XmlChildIndex(const XmlElement& parent, const std::string& tag, const std::string& attribute);
+    // The same, taking what `shape` (an index of the same tag and attribute,
+    // still valid) worked out about its keys where this parent's children
+    // carry the same keys in the same order: the elements of a file often
+    // repeat one list of keys, and hashing and sorting it again for each
+    // would cost more than the look-ups it serves.
+    XmlChildIndex(const XmlElement& parent, const std::string& tag, const std::string& attribute,
+                  const XmlChildIndex& shape);
 
     // The first indexed child with the key; none when there is none.
     XmlElement Find(std::string_view key) const;
+    // The own text of that child (as XmlElement::Content reads it), where
+    // the document holds it; null when there is no such child.
+    const char* FindText(std::string_view key) const;
     // Records a child just added under the parent, by its key as it stands
     // (a key that is already indexed keeps its first child).
     void Add(const XmlElement& child);
@@ -47,11 +57,19 @@ private:
     };
 
     std::string_view KeyOf(pugi::xml_node child) const;
+    // Walks the parent's children into order_, reusing the hashes and first
+    // marks of `shape` while its keys match; true when all of them matched.
+    bool Collect(const XmlChildIndex* shape);
+    // Sorts the entries by hash and marks the keys seen before.
+    void Sort();
     // The first child in document order with the key, as a place in order_;
     // order_.size() when there is none.
     size_t Lookup(std::string_view key, size_t hash) const;
+    // Find's answer as a place in order_; order_.size() when there is none.
+    size_t Place(std::string_view key) const;
 
     XmlElement parent_;
+    std::string tag_;
     std::string attribute_;
     std::vector<Entry> children_;  // by hash, then document order
     std::vector<InOrder> order_;   // in document order

@@ -419,15 +419,6 @@ bool XmlElement::SaveXml(const std::string& path) const
         if (!linkError)
             target = resolved;
     }
-    // The element is written as the root of a document of its own, straight
-    // from where it lies (no copy of the tree): the declaration, then the
-    // element and its subtree.
-    struct TextWriter : pugi::xml_writer {
-        std::string text;
-        void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
-    } writer;
-    writer.text = "<?xml version=\"1.0\"?>\n";
-    node_.print(writer, "  ", pugi::format_default, pugi::encoding_utf8);
     // A new file gets the usual permissions, a replaced one keeps its own.
     std::optional<mode_t> mode;
     if (exists)
@@ -438,7 +429,34 @@ bool XmlElement::SaveXml(const std::string& path) const
         lastReason_ = file.Reason();
         return false;
     }
-    if (!file.Write(writer.text) || !file.Commit(mode)) {
+    // The element is written as the root of a document of its own, straight
+    // from where it lies (no copy of the tree): the declaration, then the
+    // element and its subtree. The text goes to the file in large pieces as
+    // it is printed, never whole in memory.
+    static constexpr size_t kPiece = 256 * 1024;
+    struct FileWriter : pugi::xml_writer {
+        explicit FileWriter(AtomicFile& to) : file(to) { buffer.reserve(kPiece); }
+        void write(const void* data, size_t size) override
+        {
+            if (buffer.size() + size > kPiece)
+                Flush();
+            if (size >= kPiece)
+                file.Write(data, size);
+            else
+                buffer.append(static_cast<const char*>(data), size);
+        }
+        bool Flush()
+        {
+            const bool written = file.Write(buffer);
+            buffer.clear();
+            return written;
+        }
+        AtomicFile& file;
+        std::string buffer;
+    } writer(file);
+    writer.write("<?xml version=\"1.0\"?>\n", 22);
+    node_.print(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+    if (!writer.Flush() || !file.Commit(mode)) {
         lastReason_ = file.Reason();
         lastError_ = "Unable to save " + path + ": " + lastReason_;
         return false;

@@ -9,10 +9,10 @@ namespace tdl::DecimalText {
 namespace {
 
 // Reads the signed number and checks it against [minimum, maximum].
-int64_t Read(const std::string& text, int64_t minimum, int64_t maximum)
+int64_t Read(std::string_view text, int64_t minimum, int64_t maximum)
 {
     size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
+    if (first == std::string_view::npos)
         throw RuntimeError(plat::kErrTypeMismatch);
     size_t last = text.find_last_not_of(' ');
     const bool negative = text[first] == '-';
@@ -34,12 +34,12 @@ int64_t Read(const std::string& text, int64_t minimum, int64_t maximum)
 
 } // namespace
 
-int16_t ToInteger(const std::string& text)
+int16_t ToInteger(std::string_view text)
 {
     return static_cast<int16_t>(Read(text, INT16_MIN, INT16_MAX));
 }
 
-int32_t ToLong(const std::string& text)
+int32_t ToLong(std::string_view text)
 {
     return static_cast<int32_t>(Read(text, INT32_MIN, INT32_MAX));
 }

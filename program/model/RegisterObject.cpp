@@ -43,8 +43,9 @@ int32_t RegisterObject::MaxValue() const
 int32_t RegisterObject::value() const
 {
     int64_t sum = 0;
-    for (size_t i = 0; i < bits_.size(); ++i)
-        if (bits_[i]) {
+    size_t i = 0;
+    for (auto bit = bits_.begin(); bit != bits_.end(); ++bit, ++i)
+        if (*bit) {
             if (i > 30)
                 throw RuntimeError(plat::kErrOverflow);
             sum += int64_t{1} << i;
@@ -80,10 +81,11 @@ int32_t RegisterObject::ReadValue(IDevice& device, int16_t& connector)
     std::vector<uint8_t> data = device.ReadFrom(processor, parameter, count, connector);
     // Only bytes that the device really returned and that the register holds.
     size_t returned = count < 0 ? 0 : static_cast<size_t>(count);
-    returned = std::min({returned, data.size(), static_cast<size_t>(byteCount_)});
-    for (size_t k = 0; k < returned; ++k)
-        for (size_t b = 0; b < 8 && 8 * k + b < bits_.size(); ++b)
-            bits_[8 * k + b] = (data[k] >> b) & 1;  // least significant bit first, as ByteToBits
+    returned = std::min(std::min(returned, data.size()), static_cast<size_t>(byteCount_));
+    const size_t known = std::min(bits_.size(), 8 * returned);
+    auto bit = bits_.begin();
+    for (size_t i = 0; i < known; ++i, ++bit)
+        *bit = (data[i / 8] >> (i % 8)) & 1;  // least significant bit first, as ByteToBits
     // Dependents sit on the same connector as this register: a link that
     // addresses connectors could not reach them without it.
     for (const auto& dependent : dependencies_) {

@@ -418,11 +418,14 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
         FailureCounter watch(device);
         // A connector element made here holds no values yet: with no two
         // registers of one name, each of its values is simply added.
+        std::vector<std::shared_ptr<RegisterObject>> registers;
         std::set<std::string> names;
         const int16_t registerCount = controller.GetI2CRegisterCount();
-        for (int16_t i = 0; i < registerCount; ++i)
-            names.insert(controller.GetI2CRegister(i)->Name());
-        const bool namesDistinct = names.size() == static_cast<size_t>(std::max<int16_t>(registerCount, 0));
+        for (int16_t i = 0; i < registerCount; ++i) {
+            registers.push_back(controller.GetI2CRegister(i));
+            names.insert(registers.back()->Name());
+        }
+        const bool namesDistinct = names.size() == registers.size();
         // The values of one connector; a register whose read failed keeps
         // what the file held for it. Each connector's values are found
         // through an index of its children, built once.
@@ -430,9 +433,7 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
             const bool lookUp = !made || !namesDistinct;
             plat::XmlChildIndex stored = lookUp ? plat::XmlChildIndex(connectorElement, "RegisterValue", "name")
                                                 : plat::XmlChildIndex();
-            const int16_t count = controller.GetI2CRegisterCount();
-            for (int16_t i = 0; i < count; ++i) {
-                auto reg = controller.GetI2CRegister(i);
+            for (const auto& reg : registers) {
                 int16_t address = CalculateASPI(connector, reg.get(), enclosure.EnclosureType());
                 watch.failures = 0;
                 int32_t read = 0;
@@ -621,16 +622,22 @@ bool TindrelData::ReadChannelRegisterValue(int16_t& value, Enclosure& enclosure,
             auto values = cache->values.find(number);
             if (values == cache->values.end()) {
                 plat::XmlElement connectorElement = cache->connectors.Find(number);
-                values =
-                    cache->values.emplace(number, plat::XmlChildIndex(connectorElement, "RegisterValue", "name")).first;
+                // Connectors usually hold the same registers in the same
+                // order: the index of the one read before lends its work.
+                values = cache->values
+                             .emplace(number, cache->last ? plat::XmlChildIndex(connectorElement, "RegisterValue",
+                                                                                "name", *cache->last)
+                                                          : plat::XmlChildIndex(connectorElement, "RegisterValue",
+                                                                                "name"))
+                             .first;
             }
             cache->lastConnector = connector;
             cache->last = &values->second;
         }
-        plat::XmlElement stored = cache->last->Find(registerName);
+        const char* stored = cache->last->FindText(registerName);
         if (!stored)
             return false;
-        value = DecimalText::ToInteger(stored.Content());
+        value = DecimalText::ToInteger(stored);
         return true;
     } catch (const plat::ProgramError&) {
         return false;

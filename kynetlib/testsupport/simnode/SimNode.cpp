@@ -53,7 +53,7 @@ SimNode::~SimNode() {
         std::lock_guard<std::mutex> guard(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
+    timerChanged_.notify_all();
     timer_.join();
 }
 
@@ -357,7 +357,7 @@ void SimNode::OnPacket(const Bytes& packet) {
         std::lock_guard<std::mutex> guard(mutex_);
         const auto due = std::chrono::steady_clock::now() + delay;
         for (Bytes& a : answers) pending_.push_back({due, std::move(a)});
-        changed_.notify_all();
+        timerChanged_.notify_all();
         return;
     }
     for (const Bytes& a : answers) transport_.SendPacket(a);
@@ -603,12 +603,12 @@ void SimNode::TimerLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_) {
         if (pending_.empty()) {
-            changed_.wait(lock);
+            timerChanged_.wait(lock);
             continue;
         }
         const auto due = pending_.front().due;
         if (std::chrono::steady_clock::now() < due) {
-            changed_.wait_until(lock, due);
+            timerChanged_.wait_until(lock, due);
             continue;
         }
         Bytes packet = std::move(pending_.front().packet);

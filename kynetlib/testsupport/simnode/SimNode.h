@@ -221,6 +221,11 @@ private:
         Bytes packet;
     };
     std::deque<Pending> pending_;
+    // The timer thread's own: woken only when a late answer is queued or the
+    // node stops. Answering a request wakes no other thread: on a paced line
+    // the node's answer time is measured with the library's, and a wake-up
+    // per answer is no part of the wire.
+    std::condition_variable timerChanged_;
     std::vector<Bytes> held_;  // Mode AfterNext: the answers of the last request
     uint32_t lateSent_ = 0;
     bool stop_ = false;

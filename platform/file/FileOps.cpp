@@ -128,6 +128,7 @@ constexpr size_t kStackSize = 64 * 1024;
 // The watcher's memory: the slots, then its stack.
 struct Region {
     int done;  // the read end of its pipe: end of file when this process has ended
+    int other; // the write end, which the watcher must not hold
     Slot slots[kSlots];
 };
 constexpr size_t kRegionSize = (sizeof(Region) + 4095) / 4096 * 4096 + kStackSize;
@@ -146,6 +147,9 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) int WatchAndFinis
     if (done > 0)
         Raw(SYS_close_range, 0, done - 1, 0);
     Raw(SYS_close_range, done + 1, ~0U, 0);
+    // Without close_range (an old kernel) the others stay open, but never
+    // the write end: holding it, the watcher would wait for itself.
+    Raw(SYS_close, region->other);
     char byte;
     long n;
     while ((n = Raw(SYS_read, done, reinterpret_cast<long>(&byte), 1)) != 0 && (n > 0 || n == -EINTR)) {
@@ -211,6 +215,7 @@ private:
         }
         Region* region = new (memory) Region;
         region->done = pipe[0];
+        region->other = pipe[1];
         for (Slot& slot : region->slots)
             slot.state.store(kFree, std::memory_order_relaxed);
         // No signal at its end: it ends with this process, collected by

@@ -110,5 +110,6 @@ int main(int argc, char** argv) {
     // close box) go now, before the start-up window.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete form;
+    plat::EndQtWorkerThreads();
     return code;
 }

@@ -4,11 +4,15 @@
 #include <QString>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tdl {
@@ -36,6 +40,43 @@ std::string WhyNotWritable(const std::string& path) {
     return "the file could not be created";
 }
 
+// Qt guards the settings file with a lock file that its holder keeps locked
+// (flock) and writes its process into. A process killed after creating the
+// file but before writing it leaves an empty lock file that nobody holds and
+// that names no process: Qt then waits until the file is 30 s old, and the
+// program hangs that long when it ends. Such a file is removed, once it has
+// stood unlocked a moment (a live holder locks it right after creating it),
+// under a lock of its own as Qt removes a stale lock. A lock file that names
+// a process is left to Qt, which asks whether that process still runs.
+void RemoveAbandonedLock(const std::string& path) {
+    using namespace std::chrono;
+    constexpr auto kSettled = milliseconds(1000);
+    const auto giveUp = steady_clock::now() + 3 * kSettled;
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat held {}, named {};
+        const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+                               held.st_size == 0 && ::stat(path.c_str(), &named) == 0 &&
+                               named.st_ino == held.st_ino && named.st_dev == held.st_dev;
+        if (!abandoned) {
+            ::close(fd);
+            return;
+        }
+        const auto made = system_clock::time_point(duration_cast<system_clock::duration>(
+            seconds(held.st_mtim.tv_sec) + nanoseconds(held.st_mtim.tv_nsec)));
+        const auto age = system_clock::now() - made;
+        if (age >= kSettled) {
+            ::unlink(path.c_str());
+            ::close(fd);
+            return;
+        }
+        ::close(fd);
+        if (steady_clock::now() >= giveUp) return;
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+}
+
 } // namespace
 
 PreferenceStore::PreferenceStore(std::string applicationName) : applicationName_(std::move(applicationName)) {}
@@ -53,6 +94,11 @@ UserPreferences PreferenceStore::Load() const {
 
 bool PreferenceStore::Save(const UserPreferences& preferences, std::string* reason) const {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(applicationName_));
+    const std::string lock = settings.fileName().toStdString() + ".lock";
+    // Qt's lock for removing a stale lock first: it is left the same way, and
+    // while it stands a stale settings lock is not removed.
+    for (const std::string& path : {lock + ".rmlock", lock})
+        RemoveAbandonedLock(path);
     for (const auto& [key, text] : preferences.ToTexts())
         settings.setValue(Key(key), QString::fromStdString(text));
     settings.sync();

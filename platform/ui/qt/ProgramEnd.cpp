@@ -6,10 +6,16 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QThreadPool>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 
 namespace plat {
 namespace {
@@ -25,6 +31,20 @@ bool IsForm(const QWidget* widget) {
     default:
         return true;
     }
+}
+
+// Qt names its pool's threads so; the kernel keeps the first 15 characters.
+constexpr const char* kPooledThreadName = "Thread (pooled)";
+
+bool PooledThreadLeft() {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == kPooledThreadName)
+            return true;
+    }
+    return false;
 }
 
 void CloseForm(QWidget* widget) {
@@ -78,5 +98,17 @@ void EndProgram(int32_t code, QWidget* keep) {
 }
 
 bool IsEndingProgram() { return g_ending; }
+
+void EndQtWorkerThreads() {
+    using Clock = std::chrono::steady_clock;
+    // Joins and deletes the pool's threads once their work is done...
+    if (!QThreadPool::globalInstance()->waitForDone(5000))
+        return;
+    // ...but a joined thread is still running its exit: wait until the kernel
+    // has let it go, so its per-thread data is freed before the process ends.
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (PooledThreadLeft() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 } // namespace plat

@@ -27,4 +27,13 @@ void EndProgram(int32_t code, QWidget* keep);
 // True while EndProgram is closing the windows.
 bool IsEndingProgram();
 
+// For a program that ends by returning from main: lets Qt's own worker threads
+// (its global thread pool, which image scaling and conversion use) finish their
+// work and waits until they are gone. Those threads are detached and let go of
+// their per-thread data only as they exit; left to the static destructors they
+// would still be exiting while the process ends (a leak check at exit then
+// reports that data). Waits a few seconds at most: work still running after
+// that is left to the end of the process.
+void EndQtWorkerThreads();
+
 } // namespace plat

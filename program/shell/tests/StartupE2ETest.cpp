@@ -216,6 +216,18 @@ TEST(StartupE2E, StoredPreferencesAreReadBackAndMalformedOnesFallBack) {
         EXPECT_NE(ini.find(line), std::string::npos) << line << "\n" << ini;
 }
 
+// An earlier run killed just after it created the settings lock, before it
+// wrote itself into it, left the lock file empty: Quit still ends at once,
+// well before that file would pass for stale by its age (30 s), and writes
+// the preferences.
+TEST(StartupE2E, QuitWritesThePreferencesPastALockAKilledRunLeft) {
+    TindrelRun run;
+    TindrelRun::WriteFile(run.ConfigDir() / "Tindrel.ini.lock", "");
+    EXPECT_EQ(run.Run({"-demo"}, {kQuit}, 25000), 0) << run.TranscriptText() << run.Stderr();
+    EXPECT_NE(TindrelRun::ReadFile(run.ConfigDir() / "Tindrel.ini").find("[UserPreferences]"), std::string::npos);
+    EXPECT_FALSE(fs::exists(run.ConfigDir() / "Tindrel.ini.lock"));
+}
+
 TEST(StartupE2E, OperatorsDataFileInTheTemporaryFolderSurvives) {
     for (const std::vector<std::string>& extra :
          {std::vector<std::string>{"-demo"}, std::vector<std::string>{"-auto"}}) {

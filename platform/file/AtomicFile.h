@@ -8,9 +8,9 @@
 //
 // The temporary file has no name while it is written (O_TMPFILE), so a
 // process killed on the way leaves nothing behind; it gets a hidden name
-// beside the target (".<name>.XXXXXX") only for the rename, and the two calls
-// run in a child process that finishes them if this one is killed between
-// them (FileOps::PlaceUnnamed). Where the file system has no unnamed files
+// beside the target (".<name>.XXXXXX") only for the rename, and a watcher
+// process finishes the rename if this one is killed between the two calls
+// (FileOps::PlaceUnnamed). Where the file system has no unnamed files
 // the temporary file has that name from the start.
 //
 // Threads: one object is used by one thread at a time.

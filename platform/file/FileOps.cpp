@@ -2,9 +2,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -74,6 +82,200 @@ Placed LinkAndRename(int fd, const char* self, const char* temporary, const char
     return {0, 0};
 }
 
+#if defined(__x86_64__) || defined(__aarch64__)
+
+// A system call with no C library in between: the watcher below shares the
+// memory of this process but not its threads, so it must not touch errno
+// or anything else the library keeps per thread. Answers -errno on failure.
+__attribute__((always_inline)) inline long Raw(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0)
+{
+#if defined(__x86_64__)
+    long result;
+    register long r10 __asm__("r10") = d;
+    register long r8 __asm__("r8") = e;
+    __asm__ volatile("syscall"
+                     : "=a"(result)
+                     : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10), "r"(r8)
+                     : "rcx", "r11", "memory");
+    return result;
+#else
+    register long x8 __asm__("x8") = number;
+    register long x0 __asm__("x0") = a;
+    register long x1 __asm__("x1") = b;
+    register long x2 __asm__("x2") = c;
+    register long x3 __asm__("x3") = d;
+    register long x4 __asm__("x4") = e;
+    __asm__ volatile("svc 0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3), "r"(x4) : "memory");
+    return x0;
+#endif
+}
+
+// The saves being placed, each in a slot the watcher below reads when this
+// process has ended. Each slot holds what the watcher needs to finish its
+// save: the names and the file's identity.
+struct Slot {
+    std::atomic<int> state;  // kFree, kClaimed, or kPlacing: link and rename under way
+    uint64_t inode;
+    uint32_t deviceMajor;
+    uint32_t deviceMinor;
+    char temporary[4096];
+    char target[4096];
+};
+enum : int { kFree = 0, kClaimed = 1, kPlacing = 2 };
+constexpr size_t kSlots = 32;
+constexpr size_t kStackSize = 64 * 1024;
+
+// The watcher's memory: the slots, then its stack.
+struct Region {
+    int done;  // the read end of its pipe: end of file when this process has ended
+    Slot slots[kSlots];
+};
+constexpr size_t kRegionSize = (sizeof(Region) + 4095) / 4096 * 4096 + kStackSize;
+
+// The watcher: one process per process that saves, sharing its memory map
+// (no copy) but not its threads. It holds no descriptor but its end of a
+// pipe, whose other end only the saving process holds, and sleeps until the
+// read gives end of file: the process has ended, killed or not. A save
+// still under way then had its file linked under the temporary name or
+// not; where the name names that file, the watcher finishes the rename (or,
+// where that fails, takes the name away), so that a kill never leaves it.
+__attribute__((no_sanitize("address", "thread", "undefined"))) int WatchAndFinish(void* argument)
+{
+    Region* region = static_cast<Region*>(argument);
+    const int done = region->done;
+    if (done > 0)
+        Raw(SYS_close_range, 0, done - 1, 0);
+    Raw(SYS_close_range, done + 1, ~0U, 0);
+    char byte;
+    long n;
+    while ((n = Raw(SYS_read, done, reinterpret_cast<long>(&byte), 1)) != 0 && (n > 0 || n == -EINTR)) {
+    }
+    for (Slot& slot : region->slots) {
+        if (slot.state.load(std::memory_order_acquire) != kPlacing)
+            continue;
+        struct statx found;
+        if (Raw(SYS_statx, AT_FDCWD, reinterpret_cast<long>(slot.temporary), AT_SYMLINK_NOFOLLOW, STATX_INO,
+                reinterpret_cast<long>(&found)) != 0 ||
+            found.stx_ino != slot.inode || found.stx_dev_major != slot.deviceMajor ||
+            found.stx_dev_minor != slot.deviceMinor)
+            continue;
+        if (Raw(SYS_renameat2, AT_FDCWD, reinterpret_cast<long>(slot.temporary), AT_FDCWD,
+                reinterpret_cast<long>(slot.target), 0) != 0)
+            Raw(SYS_unlinkat, AT_FDCWD, reinterpret_cast<long>(slot.temporary), 0);
+    }
+    Raw(SYS_exit, 0);
+    __builtin_unreachable();
+}
+
+// The watcher of this process, started by its first save. A process made
+// by fork shares neither the watcher nor its pipe and starts its own.
+class Watcher {
+public:
+    // A slot for a save; null when no watcher could be started or every
+    // slot is taken (the save then goes unwatched).
+    Slot* Claim()
+    {
+        Region* region = Started();
+        if (region == nullptr)
+            return nullptr;
+        for (Slot& slot : region->slots) {
+            int free = kFree;
+            if (slot.state.compare_exchange_strong(free, kClaimed, std::memory_order_acquire))
+                return &slot;
+        }
+        return nullptr;
+    }
+
+private:
+    Region* Started()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        const pid_t self = ::getpid();
+        if (owner_ == self)
+            return region_;
+        // The first save here, or the first since a fork: what the parent
+        // process left is its own.
+        if (owner_ != 0 && writeEnd_ >= 0)
+            ::close(writeEnd_);
+        owner_ = self;
+        writeEnd_ = -1;
+        region_ = nullptr;
+        void* memory =
+            ::mmap(nullptr, kRegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (memory == MAP_FAILED)
+            return nullptr;
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0) {
+            ::munmap(memory, kRegionSize);
+            return nullptr;
+        }
+        Region* region = new (memory) Region;
+        region->done = pipe[0];
+        for (Slot& slot : region->slots)
+            slot.state.store(kFree, std::memory_order_relaxed);
+        // No signal at its end: it ends with this process, collected by
+        // whoever collects this one.
+        const pid_t child = ::clone(WatchAndFinish, static_cast<char*>(memory) + kRegionSize, CLONE_VM, region);
+        ::close(pipe[0]);
+        if (child < 0) {
+            ::close(pipe[1]);
+            ::munmap(memory, kRegionSize);
+            return nullptr;
+        }
+        writeEnd_ = pipe[1];
+        region_ = region;
+        return region_;
+    }
+
+    std::mutex lock_;
+    pid_t owner_ = 0;
+    int writeEnd_ = -1;
+    Region* region_ = nullptr;
+};
+
+Watcher& TheWatcher()
+{
+    static Watcher* watcher = new Watcher; // used until exit, also by exit-time saves
+    return *watcher;
+}
+
+} // namespace
+
+int FileOps::PlaceUnnamed(int fd, const char* temporary, const char* target)
+{
+    char self[64] = "";
+    if (ProcMounted())
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    // The watcher learns of the save through its slot, without a system
+    // call, and the save never waits for it. Unwatched (no watcher to be
+    // had, names too long for a slot), the two calls are made all the same.
+    Slot* slot = TheWatcher().Claim();
+    struct statx file;
+    if (slot != nullptr &&
+        (std::strlen(temporary) >= sizeof slot->temporary || std::strlen(target) >= sizeof slot->target ||
+         ::statx(fd, "", AT_EMPTY_PATH, STATX_INO, &file) != 0)) {
+        slot->state.store(kFree, std::memory_order_release);
+        slot = nullptr;
+    }
+    if (slot != nullptr) {
+        std::strcpy(slot->temporary, temporary);
+        std::strcpy(slot->target, target);
+        slot->inode = file.stx_ino;
+        slot->deviceMajor = file.stx_dev_major;
+        slot->deviceMinor = file.stx_dev_minor;
+        slot->state.store(kPlacing, std::memory_order_release);
+    }
+    const Placed placed = LinkAndRename(fd, self, temporary, target);
+    if (slot != nullptr)
+        slot->state.store(kFree, std::memory_order_release);
+    if (placed.failed == 0)
+        return 0;
+    errno = placed.error;
+    return -1;
+}
+
+#else
+
 // The child: raw system calls only (it shares the memory of a process whose
 // other threads may hold any lock), its answer into the pipe, then gone.
 [[noreturn]] void PlaceAndExit(int answer, int fd, const char* self, const char* temporary, const char* target)
@@ -121,6 +323,8 @@ int FileOps::PlaceUnnamed(int fd, const char* temporary, const char* target)
     errno = placed.error;
     return -1;
 }
+
+#endif
 
 int FileOps::MakeTemporary(char* pattern) { return ::mkstemp(pattern); }
 

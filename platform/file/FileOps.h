@@ -21,11 +21,12 @@ public:
     // has no such files.
     virtual int OpenUnnamed(const char* folder, mode_t mode);
     // Puts the file of OpenUnnamed (fd) at target: links it as `temporary`
-    // (a free name in target's folder) and renames that onto target. The two
-    // calls run in a short-lived child process, which finishes them when
+    // (a free name in target's folder) and renames that onto target. A
+    // short-lived watcher process, started first, finishes the rename when
     // this process is killed in between, so that a kill never leaves the
-    // temporary name behind. EEXIST when `temporary` is taken; after a failed
-    // rename the temporary name is gone again.
+    // temporary name behind; the save does not wait for it. EEXIST when
+    // `temporary` is taken; after a failed rename the temporary name is gone
+    // again.
     virtual int PlaceUnnamed(int fd, const char* temporary, const char* target);
     // mkstemp: the pattern's XXXXXX is replaced; a descriptor or -1.
     virtual int MakeTemporary(char* pattern);

@@ -433,7 +433,7 @@ bool XmlElement::SaveXml(const std::string& path) const
     // from where it lies (no copy of the tree): the declaration, then the
     // element and its subtree. The text goes to the file in large pieces as
     // it is printed, never whole in memory.
-    static constexpr size_t kPiece = 256 * 1024;
+    static constexpr size_t kPiece = 64 * 1024;
     struct FileWriter : pugi::xml_writer {
         explicit FileWriter(AtomicFile& to) : file(to) { buffer.reserve(kPiece); }
         void write(const void* data, size_t size) override

@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <filesystem>
 #include <string>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -139,6 +144,66 @@ TEST(AtomicFileTest, AKilledSaveLeavesNothingBehind)
     ::waitpid(child, nullptr, 0);
     EXPECT_EQ(Entries(folder.Path()), std::vector<std::string> {"data.xml"});
     EXPECT_EQ(ReadAllBytes(target), "old");
+}
+
+// A save killed after its file got the temporary name and before the rename
+// onto the target: what it leaves behind finishes the rename, so that the
+// target is the new file and no other name is left. The kill comes at the
+// rename's system call, found by tracing the saving process.
+TEST(AtomicFileTest, ASaveKilledBeforeItsRenameIsFinishedAnyway)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the rename is found by its x86-64 system call number";
+#else
+    TempFolder folder;
+    if (!SupportsUnnamedFiles(folder.Path()))
+        GTEST_SKIP() << "the file system of " << folder.Path() << " makes no unnamed files";
+    const fs::path target = folder.Path() / "data.xml";
+    {
+        std::ofstream out(target);
+        out << "old";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(3);
+        ::raise(SIGSTOP);
+        std::string error;
+        ::_exit(AtomicFile::Save(target, "new", error) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "no tracing here";
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_EQ(::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL), 0);
+    bool killed = false;
+    bool entering = true;
+    while (!killed) {
+        ASSERT_EQ(::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr), 0);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_FALSE(WIFEXITED(status)) << "the save ended without a rename";
+        if (!WIFSTOPPED(status) || WSTOPSIG(status) != (SIGTRAP | 0x80))
+            continue;
+        user_regs_struct registers {};
+        ASSERT_EQ(::ptrace(PTRACE_GETREGS, child, nullptr, &registers), 0);
+        if (entering && (registers.orig_rax == SYS_renameat2 || registers.orig_rax == SYS_renameat ||
+                         registers.orig_rax == SYS_rename)) {
+            EXPECT_EQ(Entries(folder.Path()).size(), 2u) << "the file has its temporary name";
+            ::kill(child, SIGKILL);
+            killed = true;
+        }
+        entering = !entering;
+    }
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // The rename is finished by another process, soon, on a busy machine later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Entries(folder.Path()).size() > 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string> {"data.xml"});
+    EXPECT_EQ(ReadAllBytes(target), "new");
+#endif
 }
 
 // Placing an unnamed file: a taken temporary name is refused untouched, a

@@ -127,13 +127,17 @@ TEST_P(SaveKill, EveryKillLeavesTheOldOrAWholeNewFileAndNothingElse) {
     std::set<std::string> seen;  // files (creation time aside) found after a kill
     int killed = 0;
     // A run that ends before its moment (the machine was quicker than in the
-    // run above) does not count.
+    // run above) does not count; its own time from the first save to the end
+    // is then the span the next moments are drawn from, as the load on the
+    // machine comes and goes.
     for (int k = 0; killed < kKillsPerView && k < 4 * kKillsPerView; ++k) {
         TindrelRun::WriteFile(target, old);
         const int delay = moment(random);
         run.KillAfter(mark, delay);
         const int code = run.Run(v.args, script, 120000);
         killed += code == -1;
+        if (code == 0 && run.SinceMark().count() > 0)
+            moment = std::uniform_int_distribution<int>(0, static_cast<int>(run.SinceMark().count()));
         SCOPED_TRACE("run " + std::to_string(k) + ", killed " + std::to_string(delay) + " us after the first save");
         // The last step of a save may still be finishing in a process of its
         // own for a moment after the kill.

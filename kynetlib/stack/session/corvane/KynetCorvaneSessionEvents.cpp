@@ -75,7 +75,10 @@ bool InputStatus(uint8_t out[kMaxData], uint32_t& length, uint16_t input, uint8_
     if (3u + 2u * count > kMaxData || (count > 0 && outputs == nullptr)) return false;
     PutBE(out, input);
     out[2] = count;
-    for (uint8_t i = 0; i < count; ++i) PutBE(out + 3 + 2 * i, outputs[i]);
+    // The bound once more in the loop's own terms: the optimiser does not carry
+    // the check above into its vectorised copy and would warn of an overrun.
+    const uint32_t n = count < (kMaxData - 3) / 2 ? count : (kMaxData - 3) / 2;
+    for (uint32_t i = 0; i < n; ++i) PutBE(out + 3 + 2 * i, outputs[i]);
     length = 3u + 2u * count;
     return true;
 }

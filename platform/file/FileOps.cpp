@@ -110,11 +110,64 @@ __attribute__((always_inline)) inline long Raw(long number, long a = 0, long b =
 #endif
 }
 
+// Starts `run(argument)` in a new process that shares this process's memory
+// map, on the stack that ends at `stackTop`, and sends no signal at its
+// end; the new process's id, or -errno. The system call is made here, not
+// through the C library, whose wrappers (and a sanitizer's) would run
+// their own code in the new process.
+__attribute__((noinline)) long StartSharingMemory(int (*run)(void*), void* stackTop, void* argument)
+{
+#if defined(__x86_64__)
+    long result;
+    register long childTid __asm__("r10") = 0;
+    register long tls __asm__("r8") = 0;
+    register void* argumentRegister __asm__("r12") = argument;
+    register int (*runRegister)(void*) __asm__("r13") = run;
+    __asm__ volatile("syscall\n\t"
+                     "test %%rax, %%rax\n\t"
+                     "jnz 1f\n\t"
+                     "xor %%ebp, %%ebp\n\t"
+                     "mov %%r12, %%rdi\n\t"
+                     "call *%%r13\n\t"
+                     "mov %%eax, %%edi\n\t"
+                     "mov %[exit], %%eax\n\t"
+                     "syscall\n\t"
+                     "hlt\n"
+                     "1:"
+                     : "=a"(result)
+                     : "a"(SYS_clone), "D"(CLONE_VM), "S"(stackTop), "d"(0), "r"(childTid), "r"(tls),
+                       "r"(argumentRegister), "r"(runRegister), [exit] "i"(SYS_exit)
+                     : "rcx", "r11", "memory");
+    return result;
+#else
+    register long x8 __asm__("x8") = SYS_clone;
+    register long x0 __asm__("x0") = CLONE_VM;
+    register void* x1 __asm__("x1") = stackTop;
+    register long x2 __asm__("x2") = 0;
+    register long x3 __asm__("x3") = 0;
+    register long x4 __asm__("x4") = 0;
+    register void* x19 __asm__("x19") = argument;
+    register int (*x20)(void*) __asm__("x20") = run;
+    __asm__ volatile("svc 0\n\t"
+                     "cbnz x0, 1f\n\t"
+                     "mov x29, xzr\n\t"
+                     "mov x0, x19\n\t"
+                     "blr x20\n\t"
+                     "mov x8, %[exit]\n\t"
+                     "svc 0\n"
+                     "1:"
+                     : "+r"(x0)
+                     : "r"(x8), "r"(x1), "r"(x2), "r"(x3), "r"(x4), "r"(x19), "r"(x20), [exit] "i"(SYS_exit)
+                     : "x30", "memory");
+    return x0;
+#endif
+}
+
 // The saves being placed, each in a slot the watcher below reads when this
 // process has ended. Each slot holds what the watcher needs to finish its
 // save: the names and the file's identity.
 struct Slot {
-    std::atomic<int> state;  // kFree, kClaimed, or kPlacing: link and rename under way
+    int state;  // kFree, kClaimed, or kPlacing: link and rename under way (atomic access only)
     uint64_t inode;
     uint32_t deviceMajor;
     uint32_t deviceMinor;
@@ -155,7 +208,7 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) int WatchAndFinis
     while ((n = Raw(SYS_read, done, reinterpret_cast<long>(&byte), 1)) != 0 && (n > 0 || n == -EINTR)) {
     }
     for (Slot& slot : region->slots) {
-        if (slot.state.load(std::memory_order_acquire) != kPlacing)
+        if (__atomic_load_n(&slot.state, __ATOMIC_ACQUIRE) != kPlacing)
             continue;
         struct statx found;
         if (Raw(SYS_statx, AT_FDCWD, reinterpret_cast<long>(slot.temporary), AT_SYMLINK_NOFOLLOW, STATX_INO,
@@ -184,7 +237,7 @@ public:
             return nullptr;
         for (Slot& slot : region->slots) {
             int free = kFree;
-            if (slot.state.compare_exchange_strong(free, kClaimed, std::memory_order_acquire))
+            if (__atomic_compare_exchange_n(&slot.state, &free, kClaimed, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
                 return &slot;
         }
         return nullptr;
@@ -217,10 +270,10 @@ private:
         region->done = pipe[0];
         region->other = pipe[1];
         for (Slot& slot : region->slots)
-            slot.state.store(kFree, std::memory_order_relaxed);
+            __atomic_store_n(&slot.state, kFree, __ATOMIC_RELAXED);
         // No signal at its end: it ends with this process, collected by
         // whoever collects this one.
-        const pid_t child = ::clone(WatchAndFinish, static_cast<char*>(memory) + kRegionSize, CLONE_VM, region);
+        const long child = StartSharingMemory(WatchAndFinish, static_cast<char*>(memory) + kRegionSize, region);
         ::close(pipe[0]);
         if (child < 0) {
             ::close(pipe[1]);
@@ -259,7 +312,7 @@ int FileOps::PlaceUnnamed(int fd, const char* temporary, const char* target)
     if (slot != nullptr &&
         (std::strlen(temporary) >= sizeof slot->temporary || std::strlen(target) >= sizeof slot->target ||
          ::statx(fd, "", AT_EMPTY_PATH, STATX_INO, &file) != 0)) {
-        slot->state.store(kFree, std::memory_order_release);
+        __atomic_store_n(&slot->state, kFree, __ATOMIC_RELEASE);
         slot = nullptr;
     }
     if (slot != nullptr) {
@@ -268,11 +321,11 @@ int FileOps::PlaceUnnamed(int fd, const char* temporary, const char* target)
         slot->inode = file.stx_ino;
         slot->deviceMajor = file.stx_dev_major;
         slot->deviceMinor = file.stx_dev_minor;
-        slot->state.store(kPlacing, std::memory_order_release);
+        __atomic_store_n(&slot->state, kPlacing, __ATOMIC_RELEASE);
     }
     const Placed placed = LinkAndRename(fd, self, temporary, target);
     if (slot != nullptr)
-        slot->state.store(kFree, std::memory_order_release);
+        __atomic_store_n(&slot->state, kFree, __ATOMIC_RELEASE);
     if (placed.failed == 0)
         return 0;
     errno = placed.error;

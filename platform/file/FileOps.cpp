@@ -8,8 +8,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <utility>
-#include <vector>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>

@@ -432,7 +432,8 @@ bool XmlElement::SaveXml(const std::string& path) const
     // The element is written as the root of a document of its own, straight
     // from where it lies (no copy of the tree): the declaration, then the
     // element and its subtree. The text goes to the file in large pieces as
-    // it is printed, never whole in memory.
+    // it is printed, never whole in memory. A piece that fails to be written
+    // is not forgotten: the file fails every later write and the commit.
     static constexpr size_t kPiece = 64 * 1024;
     struct FileWriter : pugi::xml_writer {
         explicit FileWriter(AtomicFile& to) : file(to) { buffer.reserve(kPiece); }

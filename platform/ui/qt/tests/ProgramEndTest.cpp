@@ -41,6 +41,12 @@ TEST(EndQtWorkerThreads, FinishesThePoolsWorkAndLeavesNoneOfItsThreads) {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             ++done;
         });
+    // A pool thread gives itself its name once it runs, which on a busy
+    // machine can be after start() has returned; idle, it stays for half a
+    // minute.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (TasksNamed("Thread (pooled)") == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_GT(TasksNamed("Thread (pooled)"), 0) << "the pool's threads are not named as expected";
 
     plat::EndQtWorkerThreads();

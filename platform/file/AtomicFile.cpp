@@ -48,6 +48,17 @@ std::string RandomPart()
     return part;
 }
 
+// The name of a file beside the target that listings hide: "." + its name
+// + the ending. Appended piece by piece: GCC 12 at -O3 warns falsely about
+// a literal + a temporary string.
+std::string HiddenName(const fs::path& target, const char* ending)
+{
+    std::string name = ".";
+    name += target.filename().string();
+    name += ending;
+    return name;
+}
+
 fs::path FolderOf(const fs::path& target)
 {
     return target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -90,7 +101,7 @@ bool AtomicFile::Open()
     }
     if (!NoUnnamedFiles(errno))
         return Fail("Unable to create a file in", folder.string());
-    std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+    std::string pattern = (folder / HiddenName(target_, ".XXXXXX")).string();
     fd = ops.MakeTemporary(pattern.data());
     if (fd < 0)
         return Fail("Unable to create a file in", folder.string());
@@ -153,7 +164,7 @@ bool AtomicFile::Commit(std::optional<mode_t> mode)
         fd_ = keep;
         if (ops.Close(fd) != 0)
             return Fail("Unable to save", target_.string());
-        const std::string prefix = (folder / ("." + target_.filename().string() + ".")).string();
+        const std::string prefix = (folder / HiddenName(target_, ".")).string();
         for (int attempt = 0;; ++attempt) {
             const std::string name = prefix + RandomPart();
             if (ops.PlaceUnnamed(fd_, name.c_str(), target_.c_str()) == 0)

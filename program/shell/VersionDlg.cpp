@@ -52,8 +52,11 @@ void VersionDlg::ShowModal(QWidget* owner) {
         texts.setAttribute(Qt::WA_DeleteOnClose, false);
         title = texts.windowTitle().toStdString();
         for (QLabel* label : {texts.LBL_Name, texts.LBL_Built, texts.LBL_Copyright, texts.LBL_LibVersion,
-                              texts.LBL_FirmwareVersion, texts.LBL_InitFileVersion})
-            text += (text.empty() ? "" : "\n") + label->text().toStdString();
+                              texts.LBL_FirmwareVersion, texts.LBL_InitFileVersion}) {
+            if (!text.empty())
+                text += '\n';
+            text += label->text().toStdString();
+        }
     }
     plat::Ui().Form(
         "window", title, text,

@@ -118,8 +118,11 @@ std::string RequestJournal::Line(uint64_t seq, const Bytes& packet) {
         if (p.dataLength >= 4 + 2 * (sources + destinations)) {
             const auto list = [&](size_t from, size_t n) {
                 std::string text = "[";
-                for (size_t i = 0; i < n; ++i)
-                    text += (i ? "," : "") + std::to_string(KynetPacket::ReadU16(d + 4 + 2 * (from + i)));
+                for (size_t i = 0; i < n; ++i) {
+                    if (i)
+                        text += ',';
+                    text += std::to_string(KynetPacket::ReadU16(d + 4 + 2 * (from + i)));
+                }
                 return text + "]";
             };
             line += ",\"sources\":" + list(0, sources) + ",\"destinations\":" + list(sources, destinations);

@@ -101,6 +101,7 @@ public:
 
 private:
     friend class XmlChildIndex;
+    friend class XmlElementModels;
 
     // A document with its change count and, while it is as a file was parsed
     // in place, the text it was parsed from: every name and value of the

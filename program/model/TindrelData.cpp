@@ -15,10 +15,12 @@
 #include "error/ProgramError.h"
 #include "text/TextCase.h"
 #include "xml/XmlChildIndex.h"
+#include "xml/XmlElementModels.h"
 
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -419,13 +421,17 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
         // A connector element made here holds no values yet: with no two
         // registers of one name, each of its values is simply added.
         std::vector<std::shared_ptr<RegisterObject>> registers;
-        std::set<std::string> names;
+        std::vector<std::string> names;
         const int16_t registerCount = controller.GetI2CRegisterCount();
         for (int16_t i = 0; i < registerCount; ++i) {
             registers.push_back(controller.GetI2CRegister(i));
-            names.insert(registers.back()->Name());
+            names.push_back(registers.back()->Name());
         }
-        const bool namesDistinct = names.size() == registers.size();
+        const bool namesDistinct = std::set<std::string>(names.begin(), names.end()).size() == names.size();
+        // The values of new connectors repeat one list of names: made with
+        // the first new connector, and gone from the document when this
+        // write ends, however it ends.
+        std::optional<plat::XmlElementModels> newValues;
         // The values of one connector; a register whose read failed keeps
         // what the file held for it. Each connector's values are found
         // through an index of its children, built once.
@@ -433,7 +439,8 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
             const bool lookUp = !made || !namesDistinct;
             plat::XmlChildIndex stored = lookUp ? plat::XmlChildIndex(connectorElement, "RegisterValue", "name")
                                                 : plat::XmlChildIndex();
-            for (const auto& reg : registers) {
+            for (size_t r = 0; r < registers.size(); ++r) {
+                const auto& reg = registers[r];
                 int16_t address = CalculateASPI(connector, reg.get(), enclosure.EnclosureType());
                 watch.failures = 0;
                 int32_t read = 0;
@@ -456,7 +463,9 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                     added.AddAttribute("name", name);
                     stored.Add(added);
                 } else {
-                    connectorElement.NewChild("RegisterValue", text, "name", name);
+                    if (!newValues)
+                        newValues.emplace(Document(), "RegisterValue", "name", names);
+                    newValues->AddCopy(connectorElement, r, text);
                 }
             }
         };

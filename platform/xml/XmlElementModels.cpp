@@ -1,6 +1,5 @@
 #include "xml/XmlElementModels.h"
 
-#include <cstring>
 #include <utility>
 
 namespace plat {
@@ -39,8 +38,7 @@ bool IsModel(pugi::xml_node model, const std::string& tag, const std::string& at
 {
     const pugi::xml_attribute only = model.first_attribute();
     return model.type() == pugi::node_element && tag == model.name() && !model.first_child() && only &&
-           !only.next_attribute() && attribute == only.name() && std::strlen(only.value()) == value.size() &&
-           value == only.value();
+           !only.next_attribute() && attribute == only.name() && value == only.value();
 }
 
 } // namespace

@@ -51,6 +51,27 @@ function(tindrel_isolate_jvm_test name)
   tindrel_isolate_test(${name} ${jvm_env})
 endfunction()
 
+# tindrel_quiet_libstdcxx_false_warnings(<target>)
+# GCC 12 at -O3 (the Release build) and under ASan reports overlaps, bounds
+# and unset members deep inside libstdc++'s inlined string, vector and regex
+# code that cannot happen: "R" + std::to_string(n), a literal assigned to a
+# string, the states of a std::regex. Test code is full of those, so these
+# checks are off for test targets in those two builds only; the test
+# build that CI runs keeps them on the same sources, and shipped code keeps
+# them everywhere.
+function(tindrel_quiet_libstdcxx_false_warnings target)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_VERSION VERSION_LESS 12)
+    return()
+  endif()
+  set(quiet -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+            -Wno-maybe-uninitialized)
+  if(TINDREL_ASAN)
+    target_compile_options(${target} PRIVATE ${quiet})
+  else()
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:Release>:${quiet}>")
+  endif()
+endfunction()
+
 # tindrel_add_gtest(<name> LABELS unit|e2e|gui... SOURCES ... LIBS ... [TIMEOUT s] [ENV VAR=value ...])
 # One GoogleTest executable, registered with CTest as one test.
 function(tindrel_add_gtest name)
@@ -59,6 +80,7 @@ function(tindrel_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_compile_definitions(${name} PRIVATE TINDREL_TESTDATA_DIR="${TINDREL_TESTDATA_DIR}"
                                              TINDREL_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  tindrel_quiet_libstdcxx_false_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

@@ -1,14 +1,16 @@
 // The Java interface's native methods as a Java client reaches them, timed
 // from a VM created in this process: class and method ids are resolved once,
 // so the figures are the JNI call, the wrapper and the export.
-// - CVTranslateReturnCode: 100000 calls, each returning a new string;
+// - CVTranslateReturnCode: 100000 calls, each returning the name of
+//   BadValue (a string the library made once, as for every built-in name);
 // - CVGetNodes: a file zone over a generated configuration of 1000 nodes,
 //   read into an array of 1000 CVJNode objects per call;
 // - a cheap call through JNI beside the same export called from C (resolved
 //   with dlsym in the library the VM loaded), alternately in every
-//   iteration: SetLibraryAddress (a new CVJReturnType) and
-//   CVTranslateReturnCode (a new string). CheapCallOverC_* call the native
-//   method from C through JNI, each call entering the VM;
+//   iteration: SetLibraryAddress (a CVJReturnType of success, made once
+//   like those of every built-in code) and CVTranslateReturnCode (a name).
+//   CheapCallOverC_* call the native method from C through JNI, each call
+//   entering the VM;
 //   CheapCallFromJava_* run a loop of calls in Java code (CheapCalls.java),
 //   entered once per batch, as a Java client calls. Counters: jni_ns and
 //   c_ns (medians per call), over_c_ns = their difference, ratio = jni / c.

@@ -1,4 +1,5 @@
 // Native methods of CVTranslateJPI.
+#include "JpiKeptCodes.h"
 #include "JpiSupport.h"
 
 #include "KynetLib.h"
@@ -10,6 +11,9 @@ extern "C" JNIEXPORT jstring JNICALL Java_com_corvane_network_kynetlib_CVTransla
                                                                                                           jclass,
                                                                                                           jint code)
 {
+    // A built-in name is a string made once; only other names are built here.
+    if (jstring kept = JpiKeptCodes::Name(env, static_cast<uint32_t>(code))) return kept;
+    if (Pending(env)) return nullptr;
     // Room for the longest name: a name is never cut.
     char name[256] = {};
     CVTranslateReturnType(static_cast<uint32_t>(code), name, static_cast<uint16_t>(sizeof name));

@@ -1,5 +1,6 @@
 #include "JpiMembers.h"
 
+#include "JpiKeptCodes.h"
 #include "JpiSupport.h"
 
 #include <array>
@@ -137,6 +138,8 @@ bool JpiMembers::Resolve(JNIEnv* env)
     return true;
 }
 
+bool JpiMembers::IsResolved() { return gReady.load(std::memory_order_acquire); }
+
 void JpiMembers::Release(JNIEnv* env)
 {
     if (!gReady.exchange(false)) return;
@@ -156,6 +159,7 @@ jmethodID JpiMembers::Method(JNIEnv* env, jobject object, Member member)
 
 jobject JpiMembers::NewReturnType(JNIEnv* env, jint code)
 {
+    if (jobject kept = JpiKeptCodes::ReturnType(env, static_cast<uint32_t>(code))) return kept;
     if (gReady.load(std::memory_order_acquire)) {
         // The constructor only stores the code: storing it here spares the
         // call into the VM that runs a constructor, most of a cheap call.
@@ -179,12 +183,15 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
     if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8) != JNI_OK || env == nullptr)
         return JNI_VERSION_1_8;
     jpi::JpiMembers::Resolve(env);
+    jpi::JpiKeptCodes::Make(env);
     return JNI_VERSION_1_8;
 }
 
 extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void*)
 {
     JNIEnv* env = nullptr;
-    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8) == JNI_OK && env != nullptr)
-        jpi::JpiMembers::Release(env);
+    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8) != JNI_OK || env == nullptr)
+        return;
+    jpi::JpiKeptCodes::Release(env);
+    jpi::JpiMembers::Release(env);
 }

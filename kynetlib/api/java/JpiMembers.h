@@ -64,13 +64,16 @@ public:
     // Resolves every class and member; false, with nothing kept and no
     // exception left pending, when one is missing.
     static bool Resolve(JNIEnv* env);
+    // Whether Resolve kept every class and member.
+    static bool IsResolved();
     // Deletes the global references.
     static void Release(JNIEnv* env);
 
     // The method ID of the member for a call on `object`; null with a Java
     // exception pending when the object's class has no such member.
     static jmethodID Method(JNIEnv* env, jobject object, Member member);
-    // A new CVJReturnType of the code; null with a Java exception pending.
+    // A CVJReturnType of the code (the kept one of a built-in code, see
+    // JpiKeptCodes); null with a Java exception pending.
     static jobject NewReturnType(JNIEnv* env, jint code);
 };
 

@@ -2,6 +2,7 @@
 
 #include "stack/diag/MessageNameTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -178,6 +179,14 @@ std::string WithSuffix(std::string text, uint32_t code)
     return text + hex;
 }
 
+// Codes of the protocol's own spaces are named by the protocol table (else
+// by the code-name tables); every other code by the library's.
+bool ProtocolSpace(uint32_t code)
+{
+    const uint32_t space = code >> 24;
+    return space == 0x00 || space == 0x01 || space == 0xFF;
+}
+
 } // namespace
 
 std::string ResultCodeNames::ResultCodeName(uint32_t code)
@@ -210,15 +219,31 @@ std::string ResultCodeNames::ResultCodeName(uint32_t code)
     return WithSuffix("_Unrecognized Class:", code);
 }
 
+const char* ResultCodeNames::BuiltInTranslatedName(uint32_t code)
+{
+    const auto& table = ProtocolSpace(code) ? ProtocolTable() : LibraryTable();
+    auto entry = table.find(code);
+    return entry != table.end() ? entry->second : nullptr;
+}
+
+std::vector<uint32_t> ResultCodeNames::BuiltInTranslatedCodes()
+{
+    std::vector<uint32_t> codes;
+    for (const auto& [code, name] : ProtocolTable())
+        if (ProtocolSpace(code))
+            codes.push_back(code);
+    for (const auto& [code, name] : LibraryTable())
+        if (!ProtocolSpace(code))
+            codes.push_back(code);
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
 std::string ResultCodeNames::TranslatedName(uint32_t code)
 {
-    const uint32_t space = code >> 24;
-    if (space == 0x00 || space == 0x01 || space == 0xFF) {
-        auto entry = ProtocolTable().find(code);
-        return entry != ProtocolTable().end() ? entry->second : ResultCodeName(code);
-    }
-    auto entry = LibraryTable().find(code);
-    return entry != LibraryTable().end() ? entry->second : std::string();
+    if (const char* name = BuiltInTranslatedName(code))
+        return name;
+    return ProtocolSpace(code) ? ResultCodeName(code) : std::string();
 }
 
 void ResultCodeNames::Translate(uint32_t code, char* buffer, uint16_t length)

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ky {
 
@@ -17,6 +18,11 @@ public:
     // Name as the exported translation gives it (0xFF000000 "Success"); empty
     // for an unnamed code of a library error family.
     static std::string TranslatedName(uint32_t code);
+    // The name TranslatedName takes from its built-in tables, which never
+    // changes; null for a code named otherwise (or not at all).
+    static const char* BuiltInTranslatedName(uint32_t code);
+    // Every code that has a built-in translated name, in ascending order.
+    static std::vector<uint32_t> BuiltInTranslatedCodes();
     // Writes TranslatedName into buffer: at most length - 1 characters and a
     // terminating 0; a length of 0 leaves the buffer untouched.
     static void Translate(uint32_t code, char* buffer, uint16_t length);

@@ -1,0 +1,98 @@
+#include "JpiKeptCodes.h"
+
+#include "JpiMembers.h"
+#include "JpiSupport.h"
+#include "stack/diag/ResultCodeNames.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace jpi {
+
+namespace {
+
+struct Kept {
+    uint32_t code;
+    jstring name;
+    jobject returnType; // null when the class was not resolved
+};
+
+std::vector<Kept> gKept; // ascending codes
+std::atomic<bool> gReady{false};
+
+void DeleteAll(JNIEnv* env, std::vector<Kept>& kept)
+{
+    for (const Kept& k : kept) {
+        if (k.name != nullptr) env->DeleteGlobalRef(k.name);
+        if (k.returnType != nullptr) env->DeleteGlobalRef(k.returnType);
+    }
+    kept.clear();
+}
+
+// A global reference in place of a new local one (deleted); null when
+// either is null.
+jobject Globalize(JNIEnv* env, jobject local)
+{
+    if (local == nullptr) return nullptr;
+    jobject global = env->NewGlobalRef(local);
+    env->DeleteLocalRef(local);
+    return global;
+}
+
+const Kept* Find(uint32_t code)
+{
+    if (!gReady.load(std::memory_order_acquire)) return nullptr;
+    auto at = std::lower_bound(gKept.begin(), gKept.end(), code,
+                               [](const Kept& k, uint32_t c) { return k.code < c; });
+    return at != gKept.end() && at->code == code ? &*at : nullptr;
+}
+
+} // namespace
+
+void JpiKeptCodes::Make(JNIEnv* env)
+{
+    std::vector<Kept> kept;
+    try {
+        const bool returnTypes = JpiMembers::IsResolved();
+        const std::vector<uint32_t> codes = ky::ResultCodeNames::BuiltInTranslatedCodes();
+        kept.reserve(codes.size()); // no allocation between a reference made and kept
+        for (uint32_t code : codes) {
+            const char* text = ky::ResultCodeNames::BuiltInTranslatedName(code);
+            Kept k{code, static_cast<jstring>(Globalize(env, NewLatin1String(env, text, std::strlen(text)))),
+                   returnTypes ? Globalize(env, JpiMembers::NewReturnType(env, static_cast<jint>(code))) : nullptr};
+            kept.push_back(k);
+            if (k.name == nullptr || (returnTypes && k.returnType == nullptr)) {
+                env->ExceptionClear();
+                DeleteAll(env, kept);
+                return;
+            }
+        }
+    } catch (...) {
+        DeleteAll(env, kept);
+        return;
+    }
+    gKept = std::move(kept);
+    gReady.store(true, std::memory_order_release);
+}
+
+void JpiKeptCodes::Release(JNIEnv* env)
+{
+    if (!gReady.exchange(false)) return;
+    DeleteAll(env, gKept);
+}
+
+jstring JpiKeptCodes::Name(JNIEnv* env, uint32_t code)
+{
+    const Kept* k = Find(code);
+    return k != nullptr ? static_cast<jstring>(env->NewLocalRef(k->name)) : nullptr;
+}
+
+jobject JpiKeptCodes::ReturnType(JNIEnv* env, uint32_t code)
+{
+    const Kept* k = Find(code);
+    return k != nullptr && k->returnType != nullptr ? env->NewLocalRef(k->returnType) : nullptr;
+}
+
+} // namespace jpi

@@ -195,7 +195,7 @@ std::string ResultCodeNames::ResultCodeName(uint32_t code)
     const uint32_t level = (code >> 16) & 0xFF;
     const uint16_t value = uint16_t(code & 0xFFFF);
 
-    if (space != 0x00 && space != 0x01 && space != 0xFF)
+    if (!ProtocolSpace(code))
         return WithSuffix("Unrecognized:", code);
     const int index = space == 0x00 ? 0 : space == 0x01 ? 1 : 2;
     const std::string prefix = index == 0 ? "Ky" : index == 1 ? "CV" : "";

@@ -61,7 +61,10 @@ void JpiKeptCodes::Make(JNIEnv* env)
         for (uint32_t code : codes) {
             const char* text = ky::ResultCodeNames::BuiltInTranslatedName(code);
             Kept k{code, static_cast<jstring>(Globalize(env, NewLatin1String(env, text, std::strlen(text)))),
-                   returnTypes ? Globalize(env, JpiMembers::NewReturnType(env, static_cast<jint>(code))) : nullptr};
+                   nullptr};
+            // Only after its name was made: no JNI call with an exception pending.
+            if (k.name != nullptr && returnTypes)
+                k.returnType = Globalize(env, JpiMembers::NewReturnType(env, static_cast<jint>(code)));
             kept.push_back(k);
             if (k.name == nullptr || (returnTypes && k.returnType == nullptr)) {
                 env->ExceptionClear();

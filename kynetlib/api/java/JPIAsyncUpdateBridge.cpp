@@ -85,9 +85,7 @@ jclass GlobalClass(JNIEnv* env, const char* name)
 {
     jclass local = env->FindClass(name);
     if (local == nullptr || Failed(env)) return nullptr;
-    auto global = static_cast<jclass>(env->NewGlobalRef(local));
-    env->DeleteLocalRef(local);
-    return global;
+    return static_cast<jclass>(jpi::MakeGlobal(env, local));
 }
 
 jmethodID Method(JNIEnv* env, jclass type, const char* name, const char* signature)

@@ -31,16 +31,6 @@ void DeleteAll(JNIEnv* env, std::vector<Kept>& kept)
     kept.clear();
 }
 
-// A global reference in place of a new local one (deleted); null when
-// either is null.
-jobject Globalize(JNIEnv* env, jobject local)
-{
-    if (local == nullptr) return nullptr;
-    jobject global = env->NewGlobalRef(local);
-    env->DeleteLocalRef(local);
-    return global;
-}
-
 const Kept* Find(uint32_t code)
 {
     if (!gReady.load(std::memory_order_acquire)) return nullptr;
@@ -60,11 +50,11 @@ void JpiKeptCodes::Make(JNIEnv* env)
         kept.reserve(codes.size()); // no allocation between a reference made and kept
         for (uint32_t code : codes) {
             const char* text = ky::ResultCodeNames::BuiltInTranslatedName(code);
-            Kept k{code, static_cast<jstring>(Globalize(env, NewLatin1String(env, text, std::strlen(text)))),
+            Kept k{code, static_cast<jstring>(MakeGlobal(env, NewLatin1String(env, text, std::strlen(text)))),
                    nullptr};
             // Only after its name was made: no JNI call with an exception pending.
             if (k.name != nullptr && returnTypes)
-                k.returnType = Globalize(env, JpiMembers::NewReturnType(env, static_cast<jint>(code)));
+                k.returnType = MakeGlobal(env, JpiMembers::NewReturnType(env, static_cast<jint>(code)));
             kept.push_back(k);
             if (k.name == nullptr || (returnTypes && k.returnType == nullptr)) {
                 env->ExceptionClear();

@@ -115,8 +115,7 @@ bool JpiMembers::Resolve(JNIEnv* env)
             complete = false;
             break;
         }
-        resolved.classes[c] = static_cast<jclass>(env->NewGlobalRef(local));
-        env->DeleteLocalRef(local);
+        resolved.classes[c] = static_cast<jclass>(MakeGlobal(env, local));
         complete = resolved.classes[c] != nullptr;
     }
     for (size_t m = 0; m < kMemberCount && complete; ++m) {

@@ -7,6 +7,14 @@ namespace jpi {
 
 bool Pending(JNIEnv* env) { return env->ExceptionCheck() == JNI_TRUE; }
 
+jobject MakeGlobal(JNIEnv* env, jobject local)
+{
+    if (local == nullptr) return nullptr;
+    jobject global = env->NewGlobalRef(local);
+    env->DeleteLocalRef(local);
+    return global;
+}
+
 jobject NewReturnType(JNIEnv* env, uint32_t code) { return JpiMembers::NewReturnType(env, static_cast<jint>(code)); }
 
 std::optional<jint> CallInt(JNIEnv* env, jobject object, Member member)

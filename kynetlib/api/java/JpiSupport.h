@@ -44,6 +44,11 @@ inline constexpr const char* kNodeClass = "com/corvane/model/simple/CVJNode";
 // True (and the exception left pending) when a Java exception is pending.
 bool Pending(JNIEnv* env);
 
+// A global reference in place of a local one, which is deleted: for what is
+// kept beyond the native call. Null when local is null or no global one
+// could be made.
+jobject MakeGlobal(JNIEnv* env, jobject local);
+
 // The C zone argument: the handle's address, or null for handle 0 (the
 // default zone).
 inline uint32_t* ZonePointer(uint32_t& handle) { return handle != 0 ? &handle : nullptr; }

@@ -62,6 +62,7 @@ XmlElementModels::XmlElementModels(const XmlElement& document, std::string tag, 
         AppendEscaped(text, value);
         text += "\"/>";
     }
+    document_.SettleChildren();
     document_.Changed();
     holder_ = document_.node_.append_child("models");
     // Only escapes are decoded: the values keep their white space and line
@@ -97,6 +98,7 @@ void XmlElementModels::AddCopy(XmlElement& parent, size_t index, const std::stri
         return;
     }
     parent.RequireElement("NewChild");
+    parent.SettleChildren();
     parent.Changed();
     pugi::xml_node child = parent.node_.append_copy(models_[index]);
     if (!content.empty())

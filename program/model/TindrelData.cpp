@@ -15,9 +15,10 @@
 #include "error/ProgramError.h"
 #include "text/TextCase.h"
 #include "xml/XmlChildIndex.h"
-#include "xml/XmlElementModels.h"
+#include "xml/XmlBulkChildren.h"
 
 #include <algorithm>
+#include <charconv>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -428,10 +429,10 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
             names.push_back(registers.back()->Name());
         }
         const bool namesDistinct = std::set<std::string>(names.begin(), names.end()).size() == names.size();
-        // The values of new connectors repeat one list of names: made with
-        // the first new connector, and gone from the document when this
-        // write ends, however it ends.
-        std::optional<plat::XmlElementModels> newValues;
+        // The values of new connectors repeat one list of names; they are
+        // kept beside the document until something reads them or the save
+        // prints them.
+        std::optional<plat::XmlBulkChildren> newValues;
         // The values of one connector; a register whose read failed keeps
         // what the file held for it. Each connector's values are found
         // through an index of its children, built once.
@@ -454,18 +455,22 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                     readFailed(reg->Name(), connector);
                     continue;
                 }
+                if (!lookUp) {
+                    if (!newValues)
+                        newValues.emplace(Document(), "RegisterValue", "name", names);
+                    char digits[16];
+                    const auto end = std::to_chars(digits, digits + sizeof digits, read).ptr;
+                    newValues->Add(connectorElement, r, std::string_view(digits, static_cast<size_t>(end - digits)));
+                    continue;
+                }
                 const std::string text = std::to_string(read);
                 const std::string& name = reg->Name();
-                if (plat::XmlElement value = lookUp ? stored.Find(name) : plat::XmlElement()) {
+                if (plat::XmlElement value = stored.Find(name)) {
                     value.Content(text);
-                } else if (lookUp) {
+                } else {
                     plat::XmlElement added = connectorElement.NewChild("RegisterValue", text);
                     added.AddAttribute("name", name);
                     stored.Add(added);
-                } else {
-                    if (!newValues)
-                        newValues.emplace(Document(), "RegisterValue", "name", names);
-                    newValues->AddCopy(connectorElement, r, text);
                 }
             }
         };

@@ -2,52 +2,20 @@
 
 #include "xml/XmlElement.h"
 
+#include "XmlSaveTest.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-namespace fs = std::filesystem;
 using plat::XmlElement;
 using plat::XmlElementModels;
 
 namespace {
 
-class XmlElementModelsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("xml_models_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // The document as it is saved.
-    std::string Saved(const XmlElement& document)
-    {
-        const std::string path = (dir_ / "saved.xml").string();
-        EXPECT_TRUE(document.SaveXml(path)) << document.LastErrorText();
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    static XmlElement NewDocument()
-    {
-        XmlElement root = XmlElement::Create();
-        root.Tag("Data");
-        root.NewChild("VID", "7A31");
-        return root;
-    }
-
-    fs::path dir_;
-};
+using XmlElementModelsTest = XmlSaveTest;
 
 // Values a register list may hold; each copy saves as NewChild saves it.
 const std::vector<std::string> kValues = {

@@ -355,6 +355,28 @@ TEST_F(EnclosureTest, SavedFilesKeepTheirBytes)
         auto volume = controller.GetI2CRegisterByName("Volume");
         EXPECT_EQ(value, ConnectorDevice::ValueFor(CalculateASPI(1, volume.get(), kSorvikD), volume->Address()) + 2);
     }
+    {
+        // As a wizard saves a system: the product, every value of a new
+        // enclosure (one connector failing), the simple data, one save; then
+        // the values read through the same object and a second save.
+        TindrelData data;
+        const std::string path = (folder.Path() / "system.xml").string();
+        ASSERT_TRUE(data.InitToWrite(initFile, path));
+        ASSERT_TRUE(data.AddProduct(initFile, "Alpha"));
+        device.bias = 3;
+        device.failingConnector = (2 - 1) * 8;
+        EXPECT_FALSE(data.WriteEnclosureData(first, controller, device, nullptr));
+        ASSERT_TRUE(data.WriteSimpleData(controller));
+        ASSERT_TRUE(data.SaveFile());
+        const std::string saved = savedText(path);
+        EXPECT_EQ(saved, fixture("saved_system_data.xml"));
+        int16_t value = 0;
+        ASSERT_TRUE(data.ReadChannelRegisterValue(value, first, "Wirelyn", 1, 0, "Volume"));
+        auto volume = controller.GetI2CRegisterByName("Volume");
+        EXPECT_EQ(value, ConnectorDevice::ValueFor(CalculateASPI(1, volume.get(), kSorvikD), volume->Address()) + 3);
+        ASSERT_TRUE(data.SaveFile());
+        EXPECT_EQ(savedText(path), saved);
+    }
 }
 
 // One save of a product with its enclosure: the writers build the document in

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <random>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace plat {
@@ -71,9 +71,9 @@ struct XmlElement::Pending {
     std::string markStart;
 
     std::vector<Group> groups;
-    std::unordered_map<const void*, size_t> groupOf;  // by parent
-    std::vector<uint32_t> valueOf;                    // per child: its value
-    std::vector<size_t> textEnd;                      // per child: where its text ends in `texts`
+    std::unordered_set<const void*> parents;  // of the groups
+    std::vector<uint32_t> valueOf;            // per child: its value
+    std::vector<size_t> textEnd;              // per child: where its text ends in `texts`
     std::string texts;
     bool printable = true;  // every child prints from here
 
@@ -86,7 +86,7 @@ struct XmlElement::Pending {
     void Clear()
     {
         groups.clear();
-        groupOf.clear();
+        parents.clear();
         valueOf.clear();
         textEnd.clear();
         texts.clear();
@@ -140,17 +140,14 @@ void XmlBulkChildren::Add(XmlElement& parent, size_t index, std::string_view con
         doc.pending = pending_;
     }
     parent.Changed();
+    // A parent added to again after others gets a second group: its marks
+    // follow each other as its last children, and print and become
+    // elements in the order the children were added.
     if (kept.groups.empty() || kept.groups.back().parent != parent.node_) {
-        if (kept.groupOf.count(parent.node_.internal_object()) != 0) {
-            // Back to a parent after others: its kept children are no longer
-            // its last ones, so all become elements and a new group begins.
-            parent.SettleAll();
-            doc.pending = pending_;
-        }
         pugi::xml_node mark = parent.node_.append_child(pugi::node_pi);
         mark.set_name(kMarkName);
         mark.set_value((kept.nonce + "." + std::to_string(kept.groups.size())).c_str());
-        kept.groupOf.emplace(parent.node_.internal_object(), kept.groups.size());
+        kept.parents.insert(parent.node_.internal_object());
         kept.groups.push_back({parent.node_, mark, kept.valueOf.size(), kept.valueOf.size()});
     }
     kept.texts.append(content);
@@ -168,7 +165,6 @@ void XmlElement::SettleAll() const
     // Taken from the document first: the elements made below are appended
     // while it has nothing kept.
     const std::shared_ptr<Pending> kept = std::move(doc_->pending);
-    doc_->pending.reset();
     for (Pending::Group& group : kept->groups)
         group.parent.remove_child(group.mark);
     {
@@ -185,7 +181,7 @@ void XmlElement::SettleAll() const
 
 void XmlElement::SettleChildrenOf(pugi::xml_node parent) const
 {
-    if (doc_->pending->groupOf.count(parent.internal_object()) != 0)
+    if (doc_->pending->parents.count(parent.internal_object()) != 0)
         SettleAll();
 }
 

@@ -132,7 +132,9 @@ TEST_F(XmlBulkChildrenTest, SavesTheBytesNewChildWouldSave)
         const std::string expected = Saved(pair.plain);
         EXPECT_EQ(Saved(pair.bulk), expected);
         EXPECT_EQ(Saved(pair.bulk), expected);
-        // Made into elements, they still save the same.
+        // Made into elements (a search for any text needs them all), they
+        // still save the same.
+        EXPECT_FALSE(pair.bulk.SearchForContent(pair.bulk, "no such text"));
         EXPECT_EQ(pair.bulk.NumChildren(), pair.plain.NumChildren());
         EXPECT_EQ(Saved(pair.bulk), expected);
     }

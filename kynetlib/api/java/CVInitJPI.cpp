@@ -189,27 +189,6 @@ std::optional<uint32_t> RegisterModelBridge(JNIEnv* env, jobject descriptor, uin
     }
 }
 
-// After the zone of `handle` is destroyed: deletes the bridge of the model
-// descriptor's monitor when it served that zone (a bridge registered on
-// another zone, still alive, is left alone).
-bool RemoveModelBridge(JNIEnv* env, jobject descriptor, uint32_t handle)
-{
-    const auto monitor = CallObject(env, descriptor, Member::LsmGetCallback);
-    if (!monitor) return false;
-    if (*monitor == nullptr) return true;
-    const auto id = CallInt(env, *monitor, Member::MonitorGetID);
-    env->DeleteLocalRef(*monitor);
-    if (!id) return false;
-    std::optional<JPIBridgeEntry> entry;  // deleted after the lock is released
-    {
-        ky::ZoneRegistry& registry = ky::ZoneRegistry::Instance();
-        std::lock_guard guard(registry.Lock());
-        if (handle == 0 || registry.FindZone(&handle) != nullptr) return true;
-        entry = JPIRemoveBridgeOfZone(*id, handle);
-    }
-    return true;
-}
-
 template <typename Export>
 jobject ZoneLog(JNIEnv* env, jobject zone, jstring path, const char* trace, Export&& call)
 {
@@ -330,11 +309,19 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVCommDest
         auto handle = ZoneHandle(env, zone);
         if (!handle) return std::nullopt;
         const uint32_t resolved = ResolveZone(ZonePointer(*handle));
+        // Closing waits for the zone's monitors' handlers: not from one of them.
+        if (resolved != 0 && JPIServesZone(resolved)) return kUnsupportedOperation;
         const uint32_t result = CVCommDestroy(ZonePointer(*handle));
-        const auto lsmObject = CallObject(env, zone, Member::ZoneGetLSMDescriptor);
-        if (!lsmObject) return std::nullopt;
-        if (*lsmObject != nullptr && !RemoveModelBridge(env, *lsmObject, resolved != 0 ? resolved : *handle))
-            return std::nullopt;
+        const uint32_t closed = resolved != 0 ? resolved : *handle;
+        std::vector<JPIBridgeEntry> monitors;  // deleted after the lock is released
+        {
+            ky::ZoneRegistry& registry = ky::ZoneRegistry::Instance();
+            std::lock_guard guard(registry.Lock());
+            // The zone's monitors go with it (a zone that is still there keeps them).
+            uint32_t gone = closed;
+            if (closed != 0 && registry.FindZone(&gone) == nullptr) monitors = JPIRemoveBridgesOfZone(closed);
+        }
+        monitors.clear();
         return result;
     });
 }

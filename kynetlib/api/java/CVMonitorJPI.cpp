@@ -1,5 +1,9 @@
 // Native methods of CVMonitorJPI: Java monitors registered on a zone, each
 // served by its own bridge (JPIAsyncUpdateBridge) under the monitor's id.
+// A removal returns once no handler of the monitor runs any more; from that
+// monitor's own handler it is refused (UnsupportedOperation), and a handler
+// must not wait for a thread that removes its monitor. A zone's monitors go
+// when the zone is closed (CVInitJPI.CVCommDestroy).
 #include "JpiBridges.h"
 #include "JpiSupport.h"
 
@@ -63,6 +67,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVMonitorJPI_CVRemov
         std::optional<JPIBridgeEntry> entry;  // its bridge is deleted after the lock is released
         try {
             std::lock_guard registry(ky::ZoneRegistry::Instance().Lock());
+            if (JPIServesMonitor(*id)) return kUnsupportedOperation;
             entry = JPIRemoveBridge(*id);
             if (!entry) return kMonitorFailure;
             // Taken off where it was registered, whatever zone and address

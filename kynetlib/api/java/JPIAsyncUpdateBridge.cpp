@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -27,6 +28,11 @@ struct JPIAsyncUpdateBridge::Core {
     ky::CriticalSection queueLock;
     ky::KySemaphore wakeUp;
     std::atomic<bool> stopping{false};
+    // Set and read under deliveryLock, so that no handler call starts once
+    // the stop has begun and the stop can wait for one in progress.
+    std::mutex deliveryLock;
+    std::condition_variable deliveryEnded;
+    bool delivering = false;
     std::atomic<uint64_t> dropped{0};
     int32_t monitorID = -1;
     // Who releases the monitor's reference: the worker once it attached,
@@ -42,6 +48,9 @@ struct JPIAsyncUpdateBridge::Core {
 };
 
 namespace {
+
+// The bridge whose worker the calling thread is (null on other threads).
+thread_local const JPIAsyncUpdateBridge::Core* tServing = nullptr;
 
 constexpr size_t kList = CVAsyncUpdate::kListSize;
 constexpr size_t kMessage = CVAsyncError::kMsgSize;
@@ -328,6 +337,25 @@ CVAsyncData* TakeFront(JPIAsyncUpdateBridge::Core& core)
     return data;
 }
 
+// False once the stop has begun; else the delivery counts as running until
+// EndDelivery.
+bool BeginDelivery(JPIAsyncUpdateBridge::Core& core)
+{
+    std::lock_guard<std::mutex> guard(core.deliveryLock);
+    if (core.stopping) return false;
+    core.delivering = true;
+    return true;
+}
+
+void EndDelivery(JPIAsyncUpdateBridge::Core& core)
+{
+    {
+        std::lock_guard<std::mutex> guard(core.deliveryLock);
+        core.delivering = false;
+    }
+    core.deliveryEnded.notify_all();
+}
+
 // Hands every record to Java until the stop flag is set.
 void Deliver(JNIEnv* env, JPIAsyncUpdateBridge::Core& core, const JavaSide* java)
 {
@@ -336,7 +364,7 @@ void Deliver(JNIEnv* env, JPIAsyncUpdateBridge::Core& core, const JavaSide* java
         while (!core.stopping) {
             CVAsyncData* record = TakeFront(core);
             if (record == nullptr) break;
-            if (!core.stopping && java != nullptr) {
+            if (java != nullptr && BeginDelivery(core)) {
                 if (env->PushLocalFrame(kFrameCapacity) == 0) {
                     try {
                         Dispatch(env, *java, core.monitor, *record);
@@ -348,6 +376,7 @@ void Deliver(JNIEnv* env, JPIAsyncUpdateBridge::Core& core, const JavaSide* java
                 } else {
                     Failed(env);
                 }
+                EndDelivery(core);
             }
             ky::ReleaseAsyncData(record);
         }
@@ -356,6 +385,7 @@ void Deliver(JNIEnv* env, JPIAsyncUpdateBridge::Core& core, const JavaSide* java
 
 uint32_t TxWorker(const std::shared_ptr<JPIAsyncUpdateBridge::Core>& core)
 {
+    tServing = core.get();
     JNIEnv* env = nullptr;
     char name[] = "user";
     JavaVMAttachArgs args{JNI_VERSION_1_4, name, nullptr};
@@ -426,7 +456,13 @@ JPIAsyncUpdateBridge::JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor, int32_t 
 
 JPIAsyncUpdateBridge::~JPIAsyncUpdateBridge()
 {
-    core_->stopping = true;
+    {
+        std::unique_lock<std::mutex> lock(core_->deliveryLock);
+        core_->stopping = true;
+        // A handler cannot wait for itself: on its own worker the call in
+        // progress is the caller's.
+        if (!IsOwnWorker()) core_->deliveryEnded.wait(lock, [this] { return !core_->delivering; });
+    }
     try {
         core_->wakeUp.signal();
     } catch (...) {
@@ -486,3 +522,5 @@ void JPIAsyncUpdateBridge::HandleAsyncData(const CVAsyncData* data)
 }
 
 uint64_t JPIAsyncUpdateBridge::Dropped() const { return core_->dropped; }
+
+bool JPIAsyncUpdateBridge::IsOwnWorker() const { return tServing == core_.get(); }

@@ -20,14 +20,18 @@
 //   Java call runs outside it. Records reach the monitor in arrival order.
 //   A Java exception thrown by a handler is cleared after the call; the
 //   worker goes on with the next record.
-// - Destruction (any thread, normally the Java thread that removes the
-//   monitor): sets the stop flag, wakes the worker and waits for it up to
-//   kStopTimeoutMs. The worker is never killed: one still inside a Java
-//   handler after that finishes by itself and touches only state it shares
-//   with the bridge. Records still queued are freed undelivered. The
-//   monitor's global reference is released by the worker when it ends (or by
-//   the destructor when the worker never attached). Must not be called with
-//   a lock that a Java handler may need (the handler may call the library).
+// - Destruction (any thread but the worker, normally the Java thread that
+//   removes the monitor): sets the stop flag, so that no handler call starts
+//   afterwards, and waits, without a time-out, for a handler call in
+//   progress to return; then wakes the worker and waits up to
+//   kStopTimeoutMs for it to detach and end (a worker that is not in a
+//   handler ends at once; it is never killed, one that does not end in time
+//   finishes by itself and touches only state it shares with the bridge).
+//   Records still queued are freed undelivered. The monitor's global
+//   reference is released by the worker when it ends (or by the destructor
+//   when the worker never attached). Must not be called with a lock that a
+//   Java handler may need (the handler may call the library), nor by a
+//   handler of this bridge (IsOwnWorker): callers refuse that.
 #include "model/monitor/IAsyncUpdateHandler.h"
 #include "stack/core/WorkerThread.h"
 
@@ -56,6 +60,9 @@ public:
 
     // Records refused because the queue was full.
     uint64_t Dropped() const;
+
+    // True on this bridge's worker thread, that is, inside its handlers.
+    bool IsOwnWorker() const;
 
     // The queue, the flags and the monitor, shared with the worker.
     struct Core;

@@ -39,20 +39,48 @@ bool JPIHasBridge(int32_t monitorID)
     return map.entries.count(monitorID) != 0;
 }
 
-namespace {
-std::optional<JPIBridgeEntry> Remove(int32_t monitorID, const uint32_t* zone)
+std::optional<JPIBridgeEntry> JPIRemoveBridge(int32_t monitorID)
 {
     Ky_Debug(2, "removing bridge from map for monitorID %d\n", monitorID);
     BridgeMap& map = Map();
     std::lock_guard<std::mutex> guard(map.lock);
     auto it = map.entries.find(monitorID);
-    if (it == map.entries.end() || (zone != nullptr && it->second.zone != *zone)) return std::nullopt;
+    if (it == map.entries.end()) return std::nullopt;
     JPIBridgeEntry entry = std::move(it->second);
     map.entries.erase(it);
     return entry;
 }
-} // namespace
 
-std::optional<JPIBridgeEntry> JPIRemoveBridge(int32_t monitorID) { return Remove(monitorID, nullptr); }
+std::vector<JPIBridgeEntry> JPIRemoveBridgesOfZone(uint32_t zone)
+{
+    std::vector<JPIBridgeEntry> taken;
+    BridgeMap& map = Map();
+    std::lock_guard<std::mutex> guard(map.lock);
+    for (auto it = map.entries.begin(); it != map.entries.end();) {
+        if (it->second.zone != zone) {
+            ++it;
+            continue;
+        }
+        Ky_Debug(2, "removing bridge from map for monitorID %d\n", it->first);
+        taken.push_back(std::move(it->second));
+        it = map.entries.erase(it);
+    }
+    return taken;
+}
 
-std::optional<JPIBridgeEntry> JPIRemoveBridgeOfZone(int32_t monitorID, uint32_t zone) { return Remove(monitorID, &zone); }
+bool JPIServesMonitor(int32_t monitorID)
+{
+    BridgeMap& map = Map();
+    std::lock_guard<std::mutex> guard(map.lock);
+    auto it = map.entries.find(monitorID);
+    return it != map.entries.end() && it->second.bridge->IsOwnWorker();
+}
+
+bool JPIServesZone(uint32_t zone)
+{
+    BridgeMap& map = Map();
+    std::lock_guard<std::mutex> guard(map.lock);
+    for (const auto& item : map.entries)
+        if (item.second.zone == zone && item.second.bridge->IsOwnWorker()) return true;
+    return false;
+}

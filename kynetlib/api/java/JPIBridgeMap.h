@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct JPIBridgeEntry {
     std::unique_ptr<JPIAsyncUpdateBridge> bridge;
@@ -28,5 +29,9 @@ bool JPIAddBridge(int32_t monitorID, JPIBridgeEntry& entry);
 bool JPIHasBridge(int32_t monitorID);
 // Takes the entry of the id out of the map; nothing when there is none.
 std::optional<JPIBridgeEntry> JPIRemoveBridge(int32_t monitorID);
-// The same, only when the id's bridge is registered on the zone of that handle.
-std::optional<JPIBridgeEntry> JPIRemoveBridgeOfZone(int32_t monitorID, uint32_t zone);
+// Takes out the entries of every bridge registered on the zone of that handle.
+std::vector<JPIBridgeEntry> JPIRemoveBridgesOfZone(uint32_t zone);
+// True when the calling thread is the worker (runs the handlers) of the id's
+// bridge, or of a bridge registered on the zone of that handle.
+bool JPIServesMonitor(int32_t monitorID);
+bool JPIServesZone(uint32_t zone);

@@ -7,7 +7,8 @@
 // take the zone registry lock themselves (it is re-entrant: callers that
 // must check the map and register as one step hold it around both). A
 // bridge is never deleted with the registry lock held: its worker may be
-// inside a Java handler that calls the library.
+// inside a Java handler that calls the library, and its deletion waits for
+// that handler to return.
 #include "JPIBridgeMap.h"
 
 #include <jni.h>
@@ -19,6 +20,10 @@ namespace jpi {
 
 constexpr uint32_t kInvalidMonitorParameter = 0xFD0D000B;
 constexpr uint32_t kMonitorFailure = 0xFD0D000C;
+// A handler removing its own monitor or closing its own zone: both would
+// wait for the handler itself (as the C interface refuses a callback that
+// destroys its own zone).
+constexpr uint32_t kUnsupportedOperation = 0xFF020004;
 
 // The handle of the zone that a zone pointer reaches (null: the default
 // zone), or 0 when there is none.

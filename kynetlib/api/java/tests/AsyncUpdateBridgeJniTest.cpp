@@ -282,16 +282,16 @@ TEST_F(AsyncUpdateBridgeJniTest, AThrowingHandlerDoesNotStopTheNextDeliveries)
     }
 }
 
-TEST_F(AsyncUpdateBridgeJniTest, DestroyingDuringALongHandlerReturnsAndDeliversNothingMore)
+TEST_F(AsyncUpdateBridgeJniTest, DestroyingDuringALongHandlerReturnsOnceItReturnedAndDeliversNothingMore)
 {
     // The first handler call lasts longer than the destructor waits for the
-    // worker; the worker is left to finish that call by itself.
-    CallVoid(monitor_, "holdNext", "(J)V", static_cast<jlong>(3 * JPIAsyncUpdateBridge::kStopTimeoutMs));
+    // worker to end: the destructor waits for the handler all the same.
+    CallVoid(monitor_, "holdNext", "(J)V", static_cast<jlong>(2 * JPIAsyncUpdateBridge::kStopTimeoutMs));
     Send(*Status(1, {1}, {2}));
     Send(*Status(1, {3}, {4}));
     ASSERT_TRUE(Await(1));
     bridge_.reset();
-    ASSERT_TRUE(CallBoolean(monitor_, "awaitFinished", "(IJ)Z", static_cast<jint>(1), kWaitMs));
+    EXPECT_TRUE(CallBoolean(monitor_, "awaitFinished", "(IJ)Z", static_cast<jint>(1), static_cast<jlong>(0)));
     // The second record was queued before the stop: freed, never delivered
     // (half a second given to a delivery that must not come).
     EXPECT_FALSE(CallBoolean(monitor_, "awaitCount", "(IJ)Z", static_cast<jint>(2), static_cast<jlong>(500)));

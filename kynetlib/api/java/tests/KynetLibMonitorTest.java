@@ -38,6 +38,7 @@ public final class KynetLibMonitorTest extends Checks {
     private static final int COMMUNICATION_FAILURE = 0xFD0D0001;
     private static final int MONITOR_FAILURE = 0xFD0D000C;
     private static final int UNSUPPORTED = 0xFD0D0005;
+    private static final int UNSUPPORTED_OPERATION = 0xFF020004;
     private static final int NODE = 0x00123456;
     private static final int VM = 2;
     private static final int GROUP = 0x80000000 | VM;
@@ -339,10 +340,8 @@ public final class KynetLibMonitorTest extends Checks {
         check(what + ": the handler's call ends", monitor.done.await(30, TimeUnit.SECONDS));
         checkCode(what + ": the handler's call", handlerCode, monitor.result);
         if (thenRemove) checkCode(what + ": the monitor is removed", SUCCESS, CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, monitor));
-        check(what + ": no thread user left", userThreadsBecome(0));
-        CVJReturnType closed = CVInitJPI.CVCommDestroy(zone);
-        check(what + ": the zone closes (or is closed already)",
-              closed != null && (closed.GetReturnCode() == SUCCESS || closed.GetReturnCode() == 0xFD0D0009));
+        checkCode(what + ": the zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
+        check(what + ": no thread user left", userThreads() == 0);
         over.countDown();
     }
 
@@ -358,12 +357,78 @@ public final class KynetLibMonitorTest extends Checks {
                         CVMonitorJPI.CVRemoveCVMonitor(z, GROUP, new Recorder(22));
                         return r;
                     }, SUCCESS, true);
+        // Both would wait for the handler itself: refused, as the C interface
+        // refuses a callback that destroys its own zone; the monitor stays.
         reentryCase("a handler removes its own monitor", 23,
-                    m -> CVMonitorJPI.CVRemoveCVMonitor(reentryZone, GROUP, m), SUCCESS, null, 0, false);
-        // Java monitors are called on their bridge's thread, outside the
-        // zone's own delivery: the zone may go.
-        reentryCase("a handler closes its own zone", 24, m -> CVInitJPI.CVCommDestroy(reentryZone), SUCCESS, null, 0,
-                    true);
+                    m -> CVMonitorJPI.CVRemoveCVMonitor(reentryZone, GROUP, m), UNSUPPORTED_OPERATION, null, 0, true);
+        reentryCase("a handler closes its own zone", 24, m -> CVInitJPI.CVCommDestroy(reentryZone),
+                    UNSUPPORTED_OPERATION, null, 0, false);
+    }
+
+    // ------------------------------------------------------------ monitors end with their removal and their zone
+
+    /** A monitor whose first status handler call sleeps 2 s; `returned` is set as that call returns. */
+    static final class Sleeper extends CVMonitor {
+        final CountDownLatch entered = new CountDownLatch(1);
+        volatile boolean returned;
+
+        Sleeper(int id) { super(id); }
+
+        @Override public void HandleAsyncStatusUpdate(AsyncStatusUpdate update) {
+            if (entered.getCount() == 0) return;
+            entered.countDown();
+            try {
+                Thread.sleep(2000);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+            returned = true;
+        }
+        @Override public void HandleAsyncVMUpdate(AsyncVMUpdate update) {}
+        @Override public void HandleAsyncHardwareUpdate(AsyncHardwareUpdate update) {}
+        @Override public void HandleAsyncPublishUpdate(AsyncPublishUpdate update) {}
+        @Override public void HandleAsyncErrorUpdate(AsyncErrorUpdate update) {}
+    }
+
+    /**
+     * Rows: how the monitor ends (its removal or its zone closed) and whether its handler is running then. When the
+     * call returns, the handler has returned, the bridge's thread is gone and the monitor's id is free again.
+     */
+    private static void monitorEndings() throws Exception {
+        final Object[][] rows = {
+            {"a zone closed with its monitor registered", false, false},
+            {"a zone closed while its monitor's handler sleeps 2 s", false, true},
+            {"a monitor removed while its handler sleeps 2 s", true, true},
+        };
+        int id = 30;
+        for (Object[] row : rows) {
+            final String what = (String) row[0];
+            final boolean remove = (Boolean) row[1];
+            final boolean busy = (Boolean) row[2];
+            CVJZone zone = new CVJZone(serial(), null, null);
+            checkCode(what + ": zone opens", SUCCESS, CVInitJPI.CVZoneInit(zone));
+            Sleeper monitor = new Sleeper(++id);
+            checkCode(what + ": monitor registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, monitor));
+            check(what + ": its bridge thread runs", userThreadsBecome(1));
+            if (busy) {
+                node("emit 2 1");
+                check(what + ": the handler is called", monitor.entered.await(WAIT_MS, TimeUnit.MILLISECONDS));
+            }
+            CVJReturnType result = remove ? CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, monitor)
+                                          : CVInitJPI.CVCommDestroy(zone);
+            final boolean handlerReturned = !busy || monitor.returned;
+            final long threads = userThreads();
+            checkCode(what + ": the call", SUCCESS, result);
+            check(what + ": it returned after the handler", handlerReturned);
+            check(what + ": no bridge thread left (got " + threads + ")", threads == 0);
+            if (remove) checkCode(what + ": the zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
+            CVJZone next = new CVJZone(serial(), null, null);
+            checkCode(what + ": another zone opens", SUCCESS, CVInitJPI.CVZoneInit(next));
+            checkCode(what + ": the monitor's id is free again", SUCCESS,
+                      CVMonitorJPI.CVRegisterCVMonitor(next, GROUP, new Recorder(id)));
+            checkCode(what + ": the other zone closes", SUCCESS, CVInitJPI.CVCommDestroy(next));
+            check(what + ": the other zone's monitor went with it", userThreads() == 0);
+        }
     }
 
     // ------------------------------------------------------------ left registered at the end
@@ -386,6 +451,7 @@ public final class KynetLibMonitorTest extends Checks {
             groupMonitor();
             modelMonitor();
             reentrantHandlers();
+            monitorEndings();
             leaveRegistered();
         } catch (Throwable t) {
             unexpected(t);

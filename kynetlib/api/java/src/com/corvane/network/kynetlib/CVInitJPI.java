@@ -9,6 +9,10 @@ public final class CVInitJPI {
     private CVInitJPI() {}
 
     public static native CVJReturnType CVZoneInit(CVJZone zone);
+    /**
+     * Closes the zone; its monitors go with it, once none of their handlers runs any more. From a handler of one of
+     * the zone's monitors it is refused with 0xFF020004 and the zone stays.
+     */
     public static native CVJReturnType CVCommDestroy(CVJZone zone);
     public static native CVJReturnType CVStartZoneLog(CVJZone zone, String path, int logType, int interceptionPoint);
     public static native CVJReturnType CVPauseZoneLog(CVJZone zone, String path);

@@ -5,7 +5,8 @@
 // each code's name as CVTranslateReturnCode gives it and its CVJReturnType.
 // A native method hands out a reference to the kept object instead of
 // building a new one at every call; both kinds are immutable on the Java
-// side. Names that can change while the library runs (those of the
+// side, and CVJReturnType compares by its code (its documentation tells
+// clients not to rely on identity or lock on it). Names that can change while the library runs (those of the
 // message-name file, the hexadecimal fallbacks) are never kept: their calls
 // build their string.
 //

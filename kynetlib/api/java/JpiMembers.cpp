@@ -89,7 +89,7 @@ static_assert(static_cast<size_t>(Member::NodeSetVersion) + 1 == kMemberCount, "
 struct Resolved {
     std::array<jclass, kClassCount> classes{};
     std::array<jmethodID, kMemberCount> methods{};
-    jfieldID returnTypeCode = nullptr;
+    jmethodID returnTypeInit = nullptr;
 };
 
 Resolved gResolved;
@@ -124,8 +124,8 @@ bool JpiMembers::Resolve(JNIEnv* env)
         complete = resolved.methods[m] != nullptr;
     }
     if (complete) {
-        resolved.returnTypeCode = env->GetFieldID(resolved.classes[kReturnType], "returnCode", "I");
-        complete = resolved.returnTypeCode != nullptr;
+        resolved.returnTypeInit = env->GetMethodID(resolved.classes[kReturnType], "<init>", "(I)V");
+        complete = resolved.returnTypeInit != nullptr;
     }
     if (!complete) {
         env->ExceptionClear();
@@ -159,13 +159,8 @@ jmethodID JpiMembers::Method(JNIEnv* env, jobject object, Member member)
 jobject JpiMembers::NewReturnType(JNIEnv* env, jint code)
 {
     if (jobject kept = JpiKeptCodes::ReturnType(env, static_cast<uint32_t>(code))) return kept;
-    if (gReady.load(std::memory_order_acquire)) {
-        // The constructor only stores the code: storing it here spares the
-        // call into the VM that runs a constructor, most of a cheap call.
-        jobject result = env->AllocObject(gResolved.classes[kReturnType]);
-        if (result != nullptr) env->SetIntField(result, gResolved.returnTypeCode, code);
-        return result;
-    }
+    if (gReady.load(std::memory_order_acquire))
+        return env->NewObject(gResolved.classes[kReturnType], gResolved.returnTypeInit, code);
     jclass type = env->FindClass(kReturnTypeClass);
     if (type == nullptr) return nullptr;
     jmethodID constructor = env->GetMethodID(type, "<init>", "(I)V");

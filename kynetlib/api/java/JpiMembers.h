@@ -1,6 +1,6 @@
 #pragma once
 // The members of the Java-side classes that the native methods call, and
-// the code field of CVJReturnType, resolved once, when the VM loads the
+// the constructor of CVJReturnType, resolved once, when the VM loads the
 // library (JNI_OnLoad): a global reference to each class and the method ID of
 // each member are kept. A class and method lookup by name at every call cost
 // several times the call itself. Where they cannot be resolved then (a class
@@ -72,8 +72,9 @@ public:
     // The method ID of the member for a call on `object`; null with a Java
     // exception pending when the object's class has no such member.
     static jmethodID Method(JNIEnv* env, jobject object, Member member);
-    // A CVJReturnType of the code (the kept one of a built-in code, see
-    // JpiKeptCodes); null with a Java exception pending.
+    // A CVJReturnType of the code: the kept one of a built-in code (see
+    // JpiKeptCodes), else a new one made by its constructor. Null with a
+    // Java exception pending.
     static jobject NewReturnType(JNIEnv* env, jint code);
 };
 

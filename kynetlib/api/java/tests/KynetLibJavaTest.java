@@ -90,6 +90,15 @@ public final class KynetLibJavaTest extends Checks {
             check(String.format("0x%08X translates to %s, whole (got %s)", codes[i], names[i][0], name),
                   names[i][0].equals(name));
         }
+        // Results compare by their code: one call's result equals another's and a new object of its code.
+        CVJReturnType first = CVDiscoverJPI.CVPingNode(null, NODE);
+        CVJReturnType second = CVDiscoverJPI.CVPingNode(null, NODE);
+        check("two results of one code are equal, with one hash code (got " + first + ", " + second + ")",
+              first != null && first.equals(second) && first.hashCode() == second.hashCode());
+        check("a result equals a new CVJReturnType of its code",
+              new CVJReturnType(BAD_VALUE).equals(first) && new CVJReturnType(BAD_VALUE).hashCode() == first.hashCode());
+        check("results of different codes differ", !new CVJReturnType(SUCCESS).equals(first) && !first.equals(null)
+              && !first.equals(Integer.valueOf(BAD_VALUE)));
         String[] nics = {"untouched", "untouched"};
         CVJReturnType r = CVInitJPI.CVGetAvailableNICNames(nics);
         check("interface names return a code", r != null);

@@ -25,15 +25,6 @@ std::optional<std::vector<T>> ReadList(JNIEnv* env, jintArray array)
 template <typename T>
 T* Data(std::vector<T>& v) { return v.empty() ? nullptr : v.data(); }
 
-// C entries back into a Java int array, widened by their own type's sign,
-// never past the array's length.
-template <typename T>
-bool WriteList(JNIEnv* env, jintArray array, const T* values, size_t count)
-{
-    std::vector<jint> out(values, values + count);
-    return WriteInts(env, array, out.data(), out.size());
-}
-
 // The frame of the zone-and-list commands: the zone handle, one list of
 // 16-bit entries, the export.
 template <typename Call>
@@ -96,7 +87,7 @@ jobject AudioGetCommand(JNIEnv* env, jobject zone, jint vm, jint b, jint c, jint
         const uint32_t code =
             call(z, U16(vm), U8(b), U16(c), static_cast<uint8_t>(bands->size()), Data(*bands), Data(*values));
         std::vector<int16_t> signedValues(values->begin(), values->end());
-        if (!WriteList(env, second, Data(signedValues), signedValues.size())) return std::nullopt;
+        if (!WriteChanged(env, second, Data(signedValues), signedValues.size())) return std::nullopt;
         return code;
     });
 }
@@ -230,9 +221,10 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVRequestDumpStatus(JNIEnv* env, jclass, jobject zone, jint vm, jintArray statuses)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
-        std::vector<uint16_t> values(Room16(env, statuses));
-        const uint32_t code = CVRequestDumpStatus(z, U16(vm), Data(values), static_cast<uint16_t>(values.size()));
-        if (!WriteList(env, statuses, Data(values), values.size())) return std::nullopt;
+        auto values = ReadEntries<uint16_t>(env, statuses, Room16(env, statuses));
+        if (!values) return std::nullopt;
+        const uint32_t code = CVRequestDumpStatus(z, U16(vm), Data(*values), static_cast<uint16_t>(values->size()));
+        if (!WriteChanged(env, statuses, Data(*values), values->size())) return std::nullopt;
         return code;
     });
 }
@@ -240,10 +232,12 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVRequestDumpGain(JNIEnv* env, jclass, jobject zone, jint vm, jint type, jintArray gains)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
-        std::vector<uint16_t> values(Room16(env, gains));
-        const uint32_t code = CVRequestDumpGain(z, U16(vm), U8(type), Data(values), static_cast<uint16_t>(values.size()));
-        std::vector<int16_t> signedValues(values.begin(), values.end());
-        if (!WriteList(env, gains, Data(signedValues), signedValues.size())) return std::nullopt;
+        auto values = ReadEntries<uint16_t>(env, gains, Room16(env, gains));
+        if (!values) return std::nullopt;
+        const uint32_t code =
+            CVRequestDumpGain(z, U16(vm), U8(type), Data(*values), static_cast<uint16_t>(values->size()));
+        std::vector<int16_t> signedValues(values->begin(), values->end());
+        if (!WriteChanged(env, gains, Data(signedValues), signedValues.size())) return std::nullopt;
         return code;
     });
 }
@@ -252,9 +246,10 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
                                                    jintArray statuses)
 {
     return ListCommand(env, zone, outputs, UINT16_MAX, [&](uint32_t* z, std::vector<uint16_t>& o) -> std::optional<uint32_t> {
-        std::vector<uint16_t> values(o.size(), 0);
-        const uint32_t code = CVRequestMultiStatus(z, U16(vm), Data(o), static_cast<uint16_t>(o.size()), Data(values));
-        if (!WriteList(env, statuses, Data(values), values.size())) return std::nullopt;
+        auto values = ReadEntries<uint16_t>(env, statuses, o.size());
+        if (!values) return std::nullopt;
+        const uint32_t code = CVRequestMultiStatus(z, U16(vm), Data(o), static_cast<uint16_t>(o.size()), Data(*values));
+        if (!WriteChanged(env, statuses, Data(*values), values->size())) return std::nullopt;
         return code;
     });
 }
@@ -301,11 +296,12 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
         const auto room = ReadInts(env, count);
         if (!room) return std::nullopt;
         uint8_t length = U8((*room)[0]);
-        std::vector<uint8_t> bytes(length, 0);
-        const uint32_t code = CVRequestGetBalance(z, U16(vm), U8(b), U16(c), &length, Data(bytes));
-        const size_t written = std::min<size_t>(length, bytes.size());
-        std::vector<int8_t> signedBytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(written));
-        if (!WriteList(env, values, Data(signedBytes), signedBytes.size())) return std::nullopt;
+        auto bytes = ReadEntries<uint8_t>(env, values, length);
+        if (!bytes) return std::nullopt;
+        const uint32_t code = CVRequestGetBalance(z, U16(vm), U8(b), U16(c), &length, Data(*bytes));
+        const size_t written = std::min<size_t>(length, bytes->size());
+        std::vector<int8_t> signedBytes(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(written));
+        if (!WriteChanged(env, values, Data(signedBytes), signedBytes.size())) return std::nullopt;
         if (!WriteFirst(env, count, static_cast<jint>(written))) return std::nullopt;
         return code;
     });

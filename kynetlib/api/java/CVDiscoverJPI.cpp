@@ -1,7 +1,8 @@
 // Native methods of CVDiscoverJPI: queries of matrices, presets, channels and
 // nodes. Text rows are cleared before each call, so that a row the export
 // leaves unwritten reads as empty; model objects are filled only from records
-// the export wrote; nothing is written past the caller's arrays.
+// the export wrote, and int arrays only where the export wrote (ReadEntries,
+// WriteChanged); nothing is written past the caller's arrays.
 #include "JpiSupport.h"
 
 #include "KynetLib.h"
@@ -154,30 +155,18 @@ jobject SingleRecord(JNIEnv* env, jobject zone, jobject object, Fill fill, Expor
     });
 }
 
-// Unsigned 16-bit entries back into an int array, at most count of them and
-// never past its length.
-bool WriteUnsigned(JNIEnv* env, jintArray array, const uint16_t* values, size_t count)
-{
-    std::vector<jint> out(values, values + count);
-    return WriteInts(env, array, out.data(), out.size());
-}
-
-// A 16-bit list of the array's length (at most 65535), holding the low bits
-// of the Java elements when fromJava, else zeros; call(entries, count) runs
-// the export, then every entry goes back unsigned.
+// A 16-bit list of the array's length (at most 65535), as ReadEntries makes
+// it; call(entries, count) runs the export, then the entries it wrote go
+// back unsigned (WriteChanged).
 template <typename Export>
-std::optional<uint32_t> NumberList(JNIEnv* env, jintArray numbers, bool fromJava, Export&& call)
+std::optional<uint32_t> NumberList(JNIEnv* env, jintArray numbers, Export&& call)
 {
     const size_t room = Room16(env, numbers);
     if (room == 0) return kBadValue;
-    std::vector<uint16_t> entries(room, 0);
-    if (fromJava) {
-        auto values = ReadInts(env, numbers);
-        if (!values) return std::nullopt;
-        for (size_t i = 0; i < room; ++i) entries[i] = static_cast<uint16_t>((*values)[i]);
-    }
-    const uint32_t code = call(entries.data(), static_cast<uint16_t>(room));
-    if (!WriteUnsigned(env, numbers, entries.data(), room)) return std::nullopt;
+    auto entries = ReadEntries<uint16_t>(env, numbers, room);
+    if (!entries) return std::nullopt;
+    const uint32_t code = call(entries->data(), static_cast<uint16_t>(room));
+    if (!WriteChanged(env, numbers, entries->data(), room)) return std::nullopt;
     return code;
 }
 
@@ -213,12 +202,12 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetN
     return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         const size_t room = Room16(env, addresses);
         if (room == 0) return kBadValue;
-        std::vector<uint32_t> found(room, 0);
+        auto found = ReadEntries<uint32_t>(env, addresses, room);
+        if (!found) return std::nullopt;
         uint16_t count = static_cast<uint16_t>(room);
         const uint32_t code =
-            CVGetNodeAddresses(z, static_cast<uint32_t>(productType), found.data(), &count);
-        std::vector<jint> out(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(count, room)));
-        if (!WriteInts(env, addresses, out.data(), out.size())) return std::nullopt;
+            CVGetNodeAddresses(z, static_cast<uint32_t>(productType), found->data(), &count);
+        if (!WriteChanged(env, addresses, found->data(), std::min<size_t>(count, room))) return std::nullopt;
         return code;
     });
 }
@@ -294,12 +283,12 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetS
     return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         // The count is 8 bits wide: a longer array offers 255 entries.
         const size_t room = std::min<size_t>(static_cast<size_t>(Length(env, ids)), UINT8_MAX);
-        std::vector<uint16_t> found(room, 0);
+        auto found = ReadEntries<uint16_t>(env, ids, room);
+        if (!found) return std::nullopt;
         uint8_t count = static_cast<uint8_t>(room);
         const uint32_t code = CVGetSlotIDs(z, static_cast<uint32_t>(address),
-                                           static_cast<uint8_t>(slotKind), room > 0 ? found.data() : nullptr, &count);
-        std::vector<jint> out(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(count, room)));
-        if (!WriteInts(env, ids, out.data(), out.size())) return std::nullopt;
+                                           static_cast<uint8_t>(slotKind), room > 0 ? found->data() : nullptr, &count);
+        if (!WriteChanged(env, ids, found->data(), std::min<size_t>(count, room))) return std::nullopt;
         return code;
     });
 }
@@ -323,7 +312,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetV
                                                                                         jintArray numbers)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) {
-        return NumberList(env, numbers, true, [&](uint16_t* entries, uint16_t n) { return CVGetVMNumbers(z, entries, n); });
+        return NumberList(env, numbers, [&](uint16_t* entries, uint16_t n) { return CVGetVMNumbers(z, entries, n); });
     });
 }
 
@@ -365,7 +354,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetL
                                                                                         jintArray numbers)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) {
-        return NumberList(env, numbers, false, [&](uint16_t* entries, uint16_t n) {
+        return NumberList(env, numbers, [&](uint16_t* entries, uint16_t n) {
             return CVGetLPNumbers(z, static_cast<uint16_t>(vm), entries, n);
         });
     });
@@ -426,14 +415,16 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetS
         // Each switch needs a place in both arrays: the shorter one is the room.
         const size_t room = std::min(Room16(env, inputs), Room16(env, outputs));
         if (room == 0) return kBadValue;
-        std::vector<uint16_t> sources(room, 0), destinations(room, 0);
+        auto sources = ReadEntries<uint16_t>(env, inputs, room);
+        auto destinations = ReadEntries<uint16_t>(env, outputs, room);
+        if (!sources || !destinations) return std::nullopt;
         uint16_t pairs = static_cast<uint16_t>(room);
         const uint32_t code = CVGetSingleLPContents(z, static_cast<uint16_t>(vm), static_cast<uint16_t>(preset),
-                                                    sources.data(), destinations.data(), &pairs);
+                                                    sources->data(), destinations->data(), &pairs);
         // The pairs written come back; on other codes the export wrote none.
         if (code == kSuccess || code == kBufferOverflow) {
             const size_t n = std::min<size_t>(pairs, room);
-            if (!WriteUnsigned(env, inputs, sources.data(), n) || !WriteUnsigned(env, outputs, destinations.data(), n))
+            if (!WriteChanged(env, inputs, sources->data(), n) || !WriteChanged(env, outputs, destinations->data(), n))
                 return std::nullopt;
         }
         return code;

@@ -11,6 +11,7 @@
 
 #include <jni.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -157,6 +158,35 @@ jobject CountedZoneCall(JNIEnv* env, jobject zone, jarray count, Body&& body)
 }
 std::optional<std::vector<jint>> ReadInts(JNIEnv* env, jintArray array);
 bool WriteInts(JNIEnv* env, jintArray array, const jint* values, size_t count);
+
+// Results into a client's int array as the C interface gives them into a
+// client's buffer: the C buffer starts as the array holds (ReadEntries:
+// each element's low bits, entries past the array's length 0), and after
+// the call only the entries the export changed go back (WriteChanged,
+// widened by T's sign, at most count, never past the array's length). An
+// element the export did not write keeps what the client put there, also
+// beyond the count it returned; so does one it wrote with the same low
+// bits.
+template <typename T>
+std::optional<std::vector<T>> ReadEntries(JNIEnv* env, jintArray array, size_t room)
+{
+    const auto values = ReadInts(env, array);
+    if (!values) return std::nullopt;
+    std::vector<T> entries(room, 0);
+    for (size_t i = 0; i < room && i < values->size(); ++i) entries[i] = static_cast<T>((*values)[i]);
+    return entries;
+}
+
+template <typename T>
+bool WriteChanged(JNIEnv* env, jintArray array, const T* entries, size_t count)
+{
+    auto values = ReadInts(env, array);
+    if (!values) return false;
+    const size_t n = std::min(count, values->size());
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<T>((*values)[i]) != entries[i]) (*values)[i] = static_cast<jint>(entries[i]);
+    return WriteInts(env, array, values->data(), n);
+}
 // Element 0 of a non-empty array.
 bool WriteFirst(JNIEnv* env, jintArray array, jint value);
 

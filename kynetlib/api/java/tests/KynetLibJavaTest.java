@@ -202,10 +202,6 @@ public final class KynetLibJavaTest extends Checks {
         String[] descriptions = new String[1];
         checkCode("one description of three", BUFFER_OVERFLOW, CVDiscoverJPI.CVGetVMDescriptions(zone, descriptions));
         check("first description", "House matrix".equals(descriptions[0]));
-        int[] numbers = {-1, -1, -1, -1};
-        checkCode("matrix numbers into four", BUFFER_UNDERFLOW, CVDiscoverJPI.CVGetVMNumbers(zone, numbers));
-        check("numbers 1, 2, 3 (got " + Arrays.toString(numbers) + ")",
-              numbers[0] == 1 && numbers[1] == 2 && numbers[2] == 3);
 
         // Matrix objects: a null element is skipped, an element past the matrices is left as it was.
         CVJVirtualMatrix[] vms = {new CVJVirtualMatrix(), null, new CVJVirtualMatrix(), new CVJVirtualMatrix()};
@@ -240,19 +236,12 @@ public final class KynetLibJavaTest extends Checks {
         spare.SetNumPresets(-1);
         checkCode("single matrix 3", SUCCESS, CVDiscoverJPI.CVGetSingleVM(zone, 3, spare));
         check("matrix 3 has 0 presets (got " + spare.GetNumPresets() + ")", spare.GetNumPresets() == 0);
-        int[] noPresets = {-1, -1};
-        checkCode("preset numbers of matrix 3", SUCCESS, CVDiscoverJPI.CVGetLPNumbers(zone, 3, noPresets));
-        check("no preset number comes back (got " + Arrays.toString(noPresets) + ")",
-              noPresets[0] == 0 && noPresets[1] == 0);
         CVJLocalPreset[] noObjects = {new CVJLocalPreset()};
         noObjects[0].SetNumberSwitches(-1);
         checkCode("preset objects of matrix 3", SUCCESS, CVDiscoverJPI.CVGetLPs(zone, 3, noObjects));
         check("no preset object filled", noObjects[0].GetNumberSwitches() == -1 && noObjects[0].GetName() == null);
 
         // Presets of matrix 2.
-        int[] lpNumbers = {-1, -1, -1};
-        checkCode("preset numbers", BUFFER_UNDERFLOW, CVDiscoverJPI.CVGetLPNumbers(zone, 2, lpNumbers));
-        check("preset numbers 0, 1 (got " + Arrays.toString(lpNumbers) + ")", lpNumbers[0] == 0 && lpNumbers[1] == 1);
         CVJLocalPreset[] presets = {new CVJLocalPreset(), new CVJLocalPreset()};
         checkCode("preset objects", SUCCESS, CVDiscoverJPI.CVGetLPs(zone, 2, presets));
         check("show: 2 switches, dark: 1", "show".equals(presets[0].GetName()) && presets[0].GetNumberSwitches() == 2
@@ -333,6 +322,54 @@ public final class KynetLibJavaTest extends Checks {
         checkCode("a file zone refuses the publish service", UNSUPPORTED,
                   CVPublishJPI.CVPublishInfo(latin1, NODE, 1, new char[8]));
         checkCode("Latin-1 zone closes", SUCCESS, CVInitJPI.CVCommDestroy(latin1));
+    }
+
+    // ------------------------------------------------------------ int arrays past the count a call wrote
+
+    /** One call that writes into an int array. */
+    private interface ArrayCall { CVJReturnType call(CVJZone zone, int[] array); }
+
+    /**
+     * Rows: a call, the array as the client fills it, the code and the array afterwards. As in C, an element the
+     * call did not write keeps what the client put there (-1 here; a 0 or 65535 in its place would read as a
+     * value).
+     */
+    private static void arraysPastTheCount() {
+        CVJZone matrices = fileZone("zones/three_matrices.vorm");
+        CVJZone nodes = fileZone("java/four_nodes.vorm");
+        final Object[][] rows = {
+            {"matrix numbers, three into four", matrices, (ArrayCall) CVDiscoverJPI::CVGetVMNumbers,
+             new int[] {-1, -1, -1, -1}, BUFFER_UNDERFLOW, new int[] {1, 2, 3, -1}},
+            {"preset numbers of matrix 2, two into three", matrices,
+             (ArrayCall) (z, a) -> CVDiscoverJPI.CVGetLPNumbers(z, 2, a),
+             new int[] {-1, -1, -1}, BUFFER_UNDERFLOW, new int[] {0, 1, -1}},
+            {"preset numbers of matrix 3, which has none", matrices,
+             (ArrayCall) (z, a) -> CVDiscoverJPI.CVGetLPNumbers(z, 3, a), new int[] {-1, -1}, SUCCESS,
+             new int[] {-1, -1}},
+            {"node addresses, four into six", nodes,
+             (ArrayCall) (z, a) -> CVDiscoverJPI.CVGetNodeAddresses(z, EVERY_NODE, a), new int[] {-1, -1, -1, -1, -1, -1},
+             BUFFER_UNDERFLOW, new int[] {0x00100000, 0x00100001, 0x00100002, 0x00100003, -1, -1}},
+            {"slot IDs, refused by a file zone", nodes,
+             (ArrayCall) (z, a) -> CVDiscoverJPI.CVGetSlotIDs(z, 0x00100000, 0, a), new int[] {-1, -1, -1},
+             UNSUPPORTED, new int[] {-1, -1, -1}},
+            {"dumped statuses, refused by a file zone", matrices,
+             (ArrayCall) (z, a) -> CVControlJPI.CVRequestDumpStatus(z, 2, a), new int[] {-1, -1}, UNSUPPORTED,
+             new int[] {-1, -1}},
+            {"statuses of two outputs, refused by a file zone", matrices,
+             (ArrayCall) (z, a) -> CVControlJPI.CVRequestMultiStatus(z, 2, new int[] {0, 1}, a), new int[] {-1, -1},
+             UNSUPPORTED, new int[] {-1, -1}},
+            {"dumped gains, refused by a file zone", matrices,
+             (ArrayCall) (z, a) -> CVControlJPI.CVRequestDumpGain(z, 2, 0, a), new int[] {-1, -1}, UNSUPPORTED,
+             new int[] {-1, -1}},
+        };
+        for (Object[] row : rows) {
+            final int[] array = (int[]) row[3];
+            checkCode((String) row[0], (Integer) row[4], ((ArrayCall) row[2]).call((CVJZone) row[1], array));
+            check(row[0] + ": " + Arrays.toString((int[]) row[5]) + " (got " + Arrays.toString(array) + ")",
+                  Arrays.equals(array, (int[]) row[5]));
+        }
+        checkCode("matrix zone closes", SUCCESS, CVInitJPI.CVCommDestroy(matrices));
+        checkCode("node zone closes", SUCCESS, CVInitJPI.CVCommDestroy(nodes));
     }
 
     // ------------------------------------------------------------ the simulated node on COM7
@@ -445,6 +482,7 @@ public final class KynetLibJavaTest extends Checks {
             libraryInformation();
             fileZones();
             modelQueries();
+            arraysPastTheCount();
             serialNode();
         } catch (Throwable t) {
             unexpected(t);

@@ -2,8 +2,9 @@
 # The data-file dialogs of the installed program: the first Save As of the
 # advanced view and of a wizard offers the operator's home folder (not the
 # program's own, read-only folder); after a save into another folder the next
-# run's Save As and Open offer that folder. The folder each dialog offered is
-# read from the transcript (open/save lines: title, offered folder, answer).
+# run's Save As and Open offer that folder, and home again once that folder
+# is gone. The folder each dialog offered is read from the transcript
+# (open/save lines: title, offered folder, answer).
 # Usage: DataFileFolderInstallTest.sh <build dir> <prefix> <bindir>
 set -euo pipefail
 build=$1 prefix=$2 bindir=$3
@@ -77,4 +78,10 @@ SCRIPT
 run wizard2 -demo -wWirelyn
 expect wizard2 save "$PWD/saved/wizard"
 expect wizard2 open "$PWD/saved/wizard"
+
+# A remembered folder that is gone: home again.
+rm -rf "$PWD/saved/wizard"
+cp wizard2.txt wizard3.txt
+run wizard3 -demo -wWirelyn
+expect wizard3 save "$HOME"
 echo "the dialogs offered $HOME first, then the folder of the last save"

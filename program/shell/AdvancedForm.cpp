@@ -63,31 +63,8 @@ AdvancedForm::~AdvancedForm() {
 
 void AdvancedForm::BuildControls() {
     controls_ = AdvancedViewControls::Build(*this);
-    const AdvancedViewControls& c = controls_;
-    RegisterDisplay1 = c.RegisterDisplay1;
-    VScroll1 = c.VScroll1;
-    CHK_RealTime = c.CHK_RealTime;
-    BTN_Read = c.BTN_Read;
-    BTN_Load = c.BTN_Load;
-    LBL_KynetID = c.LBL_KynetID;
-    TXT_KynetID = c.TXT_KynetID;
-    TXT_ChannelLabel = c.TXT_ChannelLabel;
-    TXT_ChannelNum = c.TXT_ChannelNum;
-    ProgressBar1 = c.ProgressBar1;
-    StatusMessage = c.StatusMessage;
-    StatusBarRefreshTimer = c.StatusBarRefreshTimer;
-    File = c.File;
-    Product = c.Product;
-    Options = c.Options;
-    Communication = c.Communication;
-    Help = c.Help;
-    Quit = c.Quit;
-    AutoLoadFileOpen = c.AutoLoadFileOpen;
-    AutoConnect = c.AutoConnect;
-    SerialPortSettings = c.SerialPortSettings;
-    VersionDlgItem = c.VersionDlg;
     // A status message stays at most about one timer period.
-    connect(StatusBarRefreshTimer, &QTimer::timeout, this, [this] { StatusMessage->clear(); });
+    connect(controls_.StatusBarRefreshTimer, &QTimer::timeout, this, [this] { controls_.StatusMessage->clear(); });
     ops_ = std::make_unique<RegisterOperations>(*this, controls_);
     commands_ = std::make_unique<AdvancedCommands>(*this, controls_, *ops_);
 }
@@ -103,10 +80,10 @@ void AdvancedForm::Initialize() {
     state.firmwareVersionText.clear();
     MinimumDataFileVersion("2.4.0");
     state.dataFileVersion = "2.4.0";
-    TXT_KynetID->hide();
-    LBL_KynetID->hide();
-    SerialPortSettings->setVisible(false);
-    SerialPortSettings->setEnabled(false);
+    controls_.TXT_KynetID->hide();
+    controls_.LBL_KynetID->hide();
+    controls_.SerialPortSettings->setVisible(false);
+    controls_.SerialPortSettings->setEnabled(false);
 }
 
 void AdvancedForm::Load() {
@@ -115,16 +92,16 @@ void AdvancedForm::Load() {
     // Serial settings start from their defaults; the preferences then apply.
     AppState::Instance().serialSettings = AppState::DefaultSerialSettings();
     LayoutStatusBar();
-    StatusBarRefreshTimer->setInterval(4000);
-    StatusBarRefreshTimer->start();
+    controls_.StatusBarRefreshTimer->setInterval(4000);
+    controls_.StatusBarRefreshTimer->start();
     InstallDeviceChangeHook();
     try {
-        VScroll1->setMinimum(0);
-        VScroll1->setSingleStep(1);
-        VScroll1->setPageStep(15 * VScroll1->singleStep());
-        VScroll1->setMaximum(RegisterDisplay1->ItemCount());
-        VScroll1->hide();
-        RegisterDisplay1->hide();
+        controls_.VScroll1->setMinimum(0);
+        controls_.VScroll1->setSingleStep(1);
+        controls_.VScroll1->setPageStep(15 * controls_.VScroll1->singleStep());
+        controls_.VScroll1->setMaximum(controls_.RegisterDisplay1->ItemCount());
+        controls_.VScroll1->hide();
+        controls_.RegisterDisplay1->hide();
         DisplayStatusMessage("Select a product or Open File");
         LoadPreferences();
         SetRegisterCommandsEnabled(false);
@@ -176,22 +153,22 @@ void AdvancedForm::LoadPreferences() {
     prefs = PreferenceStore().Load();
     AppState::Instance().SerialSettingsFromPreferences();
     preferencesLoaded_ = true;
-    AutoConnect->setChecked(prefs.autoConnect);
-    AutoLoadFileOpen->setChecked(prefs.autoLoadFileOpen);
-    TXT_ChannelNum->setText(QString::fromStdString(prefs.lastChannel));
-    TXT_KynetID->setText(QString::fromStdString(prefs.lastKynetID));
+    controls_.AutoConnect->setChecked(prefs.autoConnect);
+    controls_.AutoLoadFileOpen->setChecked(prefs.autoLoadFileOpen);
+    controls_.TXT_ChannelNum->setText(QString::fromStdString(prefs.lastChannel));
+    controls_.TXT_KynetID->setText(QString::fromStdString(prefs.lastKynetID));
 }
 
 void AdvancedForm::SavePreferences() {
     UserPreferences& prefs = AppState::Instance().preferences;
-    prefs.lastKynetID = TXT_KynetID->text().toStdString();
-    prefs.lastChannel = TXT_ChannelNum->text().toStdString();
+    prefs.lastKynetID = controls_.TXT_KynetID->text().toStdString();
+    prefs.lastChannel = controls_.TXT_ChannelNum->text().toStdString();
     AppState::Instance().SerialSettingsToPreferences();
     // A flag a wizard switched on for its own session is not the operator's
     // choice: the stored flags are what the menu shows.
     UserPreferences stored = prefs;
-    stored.autoConnect = AutoConnect->isChecked();
-    stored.autoLoadFileOpen = AutoLoadFileOpen->isChecked();
+    stored.autoConnect = controls_.AutoConnect->isChecked();
+    stored.autoLoadFileOpen = controls_.AutoLoadFileOpen->isChecked();
     PreferenceStore store;
     std::string reason;
     if (store.Save(stored, &reason)) return;
@@ -208,7 +185,7 @@ void AdvancedForm::SavePreferences() {
 void AdvancedForm::SetRegisterCommandsEnabled(bool enabled) { ops_->SetCommandsEnabled(enabled); }
 
 std::string AdvancedForm::SelectedProductName() const {
-    for (QAction* item : Product->actions())
+    for (QAction* item : controls_.Product->actions())
         if (item->isChecked()) return item->text().toStdString();
     return {};
 }
@@ -274,7 +251,7 @@ void AdvancedForm::UpdateUI(int32_t kind, const std::string& name) {
 }
 
 void AdvancedForm::DisplayStatusMessage(const std::string& text) {
-    StatusMessage->setText(QString::fromStdString(text));
+    controls_.StatusMessage->setText(QString::fromStdString(text));
     plat::Ui().ReportStatus("AdvancedForm", text);
 }
 
@@ -289,12 +266,12 @@ void AdvancedForm::SetKynetID(int32_t id) {
     if (id < 1 || id > 65532) return;
     std::ostringstream s;
     s << "0x" << std::uppercase << std::hex << id;
-    TXT_KynetID->setText(QString::fromStdString(s.str()));
+    controls_.TXT_KynetID->setText(QString::fromStdString(s.str()));
 }
 
 void AdvancedForm::SetChannelNum(int16_t connector) {
     if (connector < 1 || connector > 2047) return;
-    TXT_ChannelNum->setText(QString::number(connector));
+    controls_.TXT_ChannelNum->setText(QString::number(connector));
 }
 
 void AdvancedForm::SetPrefAutoLoadOnOpen(bool flag) { AppState::Instance().preferences.autoLoadFileOpen = flag; }
@@ -302,8 +279,8 @@ void AdvancedForm::SetPrefAutoLoadOnOpen(bool flag) { AppState::Instance().prefe
 std::string AdvancedForm::Caption() const { return windowTitle().toStdString(); }
 
 void AdvancedForm::LockRealTimeUpdate() {
-    CHK_RealTime->setChecked(true);
-    CHK_RealTime->setEnabled(false);
+    controls_.CHK_RealTime->setChecked(true);
+    controls_.CHK_RealTime->setEnabled(false);
 }
 
 void AdvancedForm::ShowView() {
@@ -397,7 +374,7 @@ void AdvancedForm::closeEvent(QCloseEvent* event) {
 void AdvancedForm::Unload() {
     if (!loaded_ || unloaded_) return;
     unloaded_ = true;
-    StatusBarRefreshTimer->stop();
+    controls_.StatusBarRefreshTimer->stop();
     // Preferences that were never read are not written over.
     if (preferencesLoaded_) SavePreferences();
     doc_.reset();

@@ -17,23 +17,13 @@
 #include <memory>
 #include <string>
 
-class QAction;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QProgressBar;
-class QPushButton;
-class QScrollBar;
 class QSocketNotifier;
-class QTimer;
 
 namespace tdl {
 
 class AdvancedCommands;
 class DeviceChangeMonitor;
 class Document;
-class RegisterDisplay;
 class RegisterOperations;
 class TindrelController;
 
@@ -103,31 +93,8 @@ public:
     void ShowSerialSettings() override;
     void ShowVersionDlg() override;
 
-    // The menus, for the commands that are added to them.
-    QMenu* File = nullptr;
-    QMenu* Product = nullptr;
-    QMenu* Options = nullptr;
-    QMenu* Communication = nullptr;
-    QMenu* Help = nullptr;
-    QAction* Quit = nullptr;
-    QAction* AutoLoadFileOpen = nullptr;
-    QAction* AutoConnect = nullptr;
-    QAction* SerialPortSettings = nullptr;
-    QAction* VersionDlgItem = nullptr;
-
-    // Controls.
-    RegisterDisplay* RegisterDisplay1 = nullptr;
-    QScrollBar* VScroll1 = nullptr;
-    QCheckBox* CHK_RealTime = nullptr;
-    QPushButton* BTN_Read = nullptr;
-    QPushButton* BTN_Load = nullptr;
-    QLabel* LBL_KynetID = nullptr;
-    QLineEdit* TXT_KynetID = nullptr;
-    QLabel* TXT_ChannelLabel = nullptr;
-    QLineEdit* TXT_ChannelNum = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QLabel* StatusMessage = nullptr; // the status bar's "Message" panel
-    QTimer* StatusBarRefreshTimer = nullptr;
+    // The controls and menus, by their design names.
+    const AdvancedViewControls& Controls() const { return controls_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -93,18 +93,33 @@ UserPreferences PreferenceStore::Load() const {
 }
 
 bool PreferenceStore::Save(const UserPreferences& preferences, std::string* reason) const {
+    return Write(preferences.ToTexts(), reason);
+}
+
+bool PreferenceStore::Write(const std::vector<std::pair<std::string, std::string>>& texts,
+                            std::string* reason) const {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(applicationName_));
     const std::string lock = settings.fileName().toStdString() + ".lock";
     // Qt's lock for removing a stale lock first: it is left the same way, and
     // while it stands a stale settings lock is not removed.
     for (const std::string& path : {lock + ".rmlock", lock})
         RemoveAbandonedLock(path);
-    for (const auto& [key, text] : preferences.ToTexts())
+    for (const auto& [key, text] : texts)
         settings.setValue(Key(key), QString::fromStdString(text));
     settings.sync();
     if (settings.status() == QSettings::NoError) return true;
     if (reason) *reason = WhyNotWritable(settings.fileName().toStdString());
     return false;
+}
+
+std::string PreferenceStore::LastFolder() const {
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(applicationName_));
+    const QVariant value = settings.value(Key(UserPreferences::kLastFolder));
+    return value.typeId() == QMetaType::QString ? value.toString().toStdString() : std::string();
+}
+
+bool PreferenceStore::SaveLastFolder(const std::string& folder, std::string* reason) const {
+    return Write({{UserPreferences::kLastFolder, folder}}, reason);
 }
 
 std::string PreferenceStore::FilePath() const {

@@ -20,7 +20,15 @@ public:
 
     std::string FilePath() const;
 
+    // The folder of the data file last opened or saved ("" when none), kept
+    // in the same section as "LastFolder" and written at once, apart from
+    // the other preferences (the advanced view writes those at unload).
+    std::string LastFolder() const;
+    bool SaveLastFolder(const std::string& folder, std::string* reason = nullptr) const;
+
 private:
+    bool Write(const std::vector<std::pair<std::string, std::string>>& texts, std::string* reason) const;
+
     std::string applicationName_;
 };
 

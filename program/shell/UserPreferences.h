@@ -21,6 +21,8 @@ public:
     static constexpr const char* kBaud = "Baud";
     static constexpr const char* kComPort = "COM_Port";
     static constexpr const char* kKeepLinkOpen = "KeepLinkOpen";
+    // Kept in the same section by the data-file dialogs (PreferenceStore).
+    static constexpr const char* kLastFolder = "LastFolder";
 
     bool autoConnect = false;
     bool autoLoadFileOpen = false;

@@ -10,7 +10,7 @@
 #include <QDialog>
 
 #include "CorvaneTypes.h"
-#include "wizards/frame/SerialDialogs.h"
+#include "shell/SerialDialogs.h"
 
 class QLabel;
 class QPushButton;

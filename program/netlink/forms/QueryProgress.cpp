@@ -13,10 +13,13 @@ QueryProgress::QueryProgress(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     setWindowTitle("Tindrel");
     setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
+    // The window is never smaller than its whole text: it grows when a longer
+    // text comes ("... after its reboot: ping 6 of 6"). A wrapped label would
+    // not make the window taller, and its lines would be cut.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    layout->addStrut(320);
     LBL_Title = new QLabel("Looking for hardware...", this);
     LBL_Title->setObjectName("LBL_Title");
-    LBL_Title->setWordWrap(true);
-    LBL_Title->setMinimumWidth(320);
     LBL_Seconds = new QLabel(this);
     LBL_Seconds->setObjectName("LBL_Seconds");
     BTN_Cancel = new QPushButton("Cancel", this);
@@ -36,6 +39,8 @@ QueryProgress::QueryProgress(QWidget* parent) : QWidget(parent, Qt::Dialog) {
 void QueryProgress::Show(const std::string& what, int seconds) {
     LBL_Title->setText(QString::fromStdString(what));
     LBL_Seconds->setText(QString("%1 s").arg(seconds));
+    // Laid out for the new text now, before the window is drawn with it.
+    layout()->activate();
     if (!isVisible()) {
         show();
         raise();

@@ -12,7 +12,7 @@
 #include <QDialog>
 
 #include "CorvaneTypes.h"
-#include "wizards/frame/SerialDialogs.h"
+#include "shell/SerialDialogs.h"
 
 class QCheckBox;
 class QComboBox;

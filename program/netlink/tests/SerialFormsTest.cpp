@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -236,6 +237,32 @@ TEST(QueryProgress, Caption) {
     QueryProgress window;
     EXPECT_EQ(window.findChild<QLabel*>("LBL_Title")->text(), "Looking for hardware...");
     EXPECT_EQ(window.windowTitle(), "Tindrel");
+}
+
+// The window comes up with a short text and then takes the longest the link
+// gives it: every line of it is shown whole, inside the window. The picture
+// is kept for a look (build/test-artifacts/netlink).
+TEST(QueryProgress, ShowsItsLongestTextWhole) {
+    QueryProgress window;
+    window.Show("Waiting for 0x1234 to answer a ping", 1);
+    const std::string longest = "Waiting for 0x1234 to answer after its reboot: ping 6 of 6";
+    window.Show(longest, 12);
+    QCoreApplication::processEvents();
+    auto* title = window.findChild<QLabel*>("LBL_Title");
+    ASSERT_EQ(title->text().toStdString(), longest);
+    for (QLabel* label : {title, window.findChild<QLabel*>("LBL_Seconds")}) {
+        const QRect room = label->contentsRect();
+        const QRect needed = label->fontMetrics().boundingRect(
+            room, static_cast<int>(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0), label->text());
+        EXPECT_LE(needed.width(), room.width()) << label->objectName().toStdString();
+        EXPECT_LE(needed.height(), room.height()) << label->objectName().toStdString();
+        EXPECT_TRUE(window.rect().contains(label->geometry())) << label->objectName().toStdString();
+    }
+    EXPECT_TRUE(window.rect().contains(window.BTN_Cancel->geometry()));
+
+    const std::filesystem::path shots = std::filesystem::path(TINDREL_BIN_DIR) / ".." / "test-artifacts" / "netlink";
+    std::filesystem::create_directories(shots);
+    EXPECT_TRUE(window.grab().save(QString::fromStdString((shots / "query_progress_longest.png").string())));
 }
 
 } // namespace

@@ -34,14 +34,14 @@ TEST_F(AdvancedFormTest, MenusCarryTheirCaptionsAndNames) {
     AdvancedForm form("");
     EXPECT_EQ(form.objectName(), "AdvancedForm");
     EXPECT_EQ(form.windowTitle(), "Tindrel - Advanced");
-    EXPECT_EQ(form.File->title(), "File");
-    EXPECT_EQ(form.Quit->text(), "Quit");
-    EXPECT_EQ(form.Product->title(), "&Product");
-    EXPECT_EQ(form.Options->title(), "&Options");
-    EXPECT_EQ(form.Communication->title(), "Communication");
-    EXPECT_EQ(form.Help->title(), "Help");
-    EXPECT_EQ(form.VersionDlgItem->text(), "Version Info");
-    EXPECT_EQ(form.TXT_KynetID->text(), "0x000000");
+    EXPECT_EQ(form.Controls().File->title(), "File");
+    EXPECT_EQ(form.Controls().Quit->text(), "Quit");
+    EXPECT_EQ(form.Controls().Product->title(), "&Product");
+    EXPECT_EQ(form.Controls().Options->title(), "&Options");
+    EXPECT_EQ(form.Controls().Communication->title(), "Communication");
+    EXPECT_EQ(form.Controls().Help->title(), "Help");
+    EXPECT_EQ(form.Controls().VersionDlg->text(), "Version Info");
+    EXPECT_EQ(form.Controls().TXT_KynetID->text(), "0x000000");
     EXPECT_EQ(form.SelectedProductName(), "");
 }
 
@@ -51,7 +51,7 @@ TEST_F(AdvancedFormTest, PreferenceAndFieldMembers) {
     EXPECT_FALSE(form.GetAppPreference("AutoConnect"));
     form.SetPrefAutoLoadOnOpen(true);
     EXPECT_TRUE(form.GetAppPreference("AutoLoadFileOpen"));
-    EXPECT_FALSE(form.AutoLoadFileOpen->isChecked()) << "the check mark is left as it is";
+    EXPECT_FALSE(form.Controls().AutoLoadFileOpen->isChecked()) << "the check mark is left as it is";
     try {
         form.GetAppPreference("autoconnect");
         ADD_FAILURE() << "no error";
@@ -60,20 +60,20 @@ TEST_F(AdvancedFormTest, PreferenceAndFieldMembers) {
         EXPECT_EQ(e.Source(), "AdvancedForm::GetAppPreference");
         EXPECT_EQ(e.Description(), "Preference autoconnect not defined");
     }
-    form.AutoConnect->trigger();
+    form.Controls().AutoConnect->trigger();
     EXPECT_TRUE(form.GetAppPreference("AutoConnect"));
-    EXPECT_TRUE(form.AutoConnect->isChecked());
+    EXPECT_TRUE(form.Controls().AutoConnect->isChecked());
 
     form.SetKynetID(0x3a);
-    EXPECT_EQ(form.TXT_KynetID->text(), "0x3A");
+    EXPECT_EQ(form.Controls().TXT_KynetID->text(), "0x3A");
     form.SetKynetID(65533);
     form.SetKynetID(0);
-    EXPECT_EQ(form.TXT_KynetID->text(), "0x3A");
+    EXPECT_EQ(form.Controls().TXT_KynetID->text(), "0x3A");
     form.SetChannelNum(2047);
-    EXPECT_EQ(form.TXT_ChannelNum->text(), "2047");
+    EXPECT_EQ(form.Controls().TXT_ChannelNum->text(), "2047");
     form.SetChannelNum(2048);
     form.SetChannelNum(0);
-    EXPECT_EQ(form.TXT_ChannelNum->text(), "2047");
+    EXPECT_EQ(form.Controls().TXT_ChannelNum->text(), "2047");
     AppState::Instance().preferences = UserPreferences{};
 }
 
@@ -133,7 +133,7 @@ TEST_F(AdvancedFormTest, DeviceChangeNoticeReconnectsOnlyAConnectedUsbLink) {
 TEST_F(AdvancedFormTest, CommFailureShowsItsFixedText) {
     AdvancedForm form("");
     form.CommFailure("anything");
-    EXPECT_EQ(form.StatusMessage->text(), "Comm Failure recieved in Advanced Form");
+    EXPECT_EQ(form.Controls().StatusMessage->text(), "Comm Failure recieved in Advanced Form");
 }
 
 TEST_F(AdvancedFormTest, AboutBoxShowsTheRecordedTexts) {

@@ -1,5 +1,6 @@
 #include "views/advanced/AdvancedCommands.h"
 
+#include "views/advanced/DataFileFolder.h"
 #include "views/advanced/IAdvancedViewHost.h"
 #include "views/advanced/RegisterOperations.h"
 #include "views/controls/RegisterDisplay.h"
@@ -300,9 +301,10 @@ void AdvancedCommands::OpenCommand() {
     plat::FileDialogRequest request;
     request.defaultExtension = "xml";
     request.filter = "XML (*.xml)|*.xml|All (*.*)|*.*";
-    request.initialFolder = AppPath();
+    request.initialFolder = DataFileFolder::Offered();
     const std::optional<std::string> name = plat::Ui().OpenFile(request);
     if (!name || name->empty() || !IsReservedDataFile(*name)) return;
+    DataFileFolder::Remember(*name);
     IConfigController* controller = host_.Controller();
     if (!controller) return;
     try {
@@ -328,9 +330,10 @@ void AdvancedCommands::SaveAsCommand() {
     plat::FileDialogRequest request;
     request.defaultExtension = "xml";
     request.filter = "XML (*.xml)|*.xml|All (*.*)|*.*";
-    request.initialFolder = AppPath();
+    request.initialFolder = DataFileFolder::Offered();
     const std::optional<std::string> name = plat::Ui().SaveFile(request);
     if (!name || name->empty() || !IsReservedDataFile(*name)) return;
+    DataFileFolder::Remember(*name);
     dataFileName_ = *name;
     ops_.Modified(true);
     try {

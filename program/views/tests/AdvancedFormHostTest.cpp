@@ -43,7 +43,7 @@ TEST(AdvancedFormHost, SessionOnlyPreferencesAreNotStoredAndProductsAreListed) {
         // As a wizard does for its own session; the menu still shows them off.
         form.SetPrefAutoLoadOnOpen(true);
         AppState::Instance().preferences.autoConnect = true;
-        EXPECT_FALSE(form.AutoLoadFileOpen->isChecked());
+        EXPECT_FALSE(form.Controls().AutoLoadFileOpen->isChecked());
         form.close();
     }
     std::ifstream in(root / "config" / "Tindrel.ini");

@@ -9,7 +9,6 @@
 #include "model/ConnectToProduct.h"
 #include "model/Globals.h"
 #include "model/RuntimeError.h"
-#include "model/TindrelController.h"
 #include "shell/AppState.h"
 #include "shell/Document.h"
 #include "ui/BusyCursor.h"
@@ -41,7 +40,7 @@ const std::vector<WizardMenu> kMenus = {
 } // namespace
 
 std::vector<WizardMenuItem> Fendra_Wizard::MenuItems() {
-    return {
+    return WithViewAndHelpItems({
         {"File", "Open", "&Open", "", [this] { Open_Click(); }},
         {"File", "Save", "Save", "", [this] { Save_Click(); }},
         {"File", "SaveAs", "&Save As", "", [this] { SaveAs_Click(); }},
@@ -52,17 +51,11 @@ std::vector<WizardMenuItem> Fendra_Wizard::MenuItems() {
         {"Options", "SerialPortSettings", "Serial Port Settings", "", [this] { SerialPortSettings_Click(); }},
         {"Options", "Enable_DisableCOM", "&Disable COM x", "", [this] { Enable_DisableCOM_Click(); }},
         {"Options", "StartLogging", "Start Logging", "", [this] { StartLogging_Click(); }},
-        {"View", "AdvancedView", "&Advanced", "", [this] { AdvancedView_Click(); }},
-        {"Help", "HelpContents", "&Contents", "", [this] { HelpContents_Click(); }},
-        {"Help", "HotKeys", "Hot &Keys", "", [this] { HotKeys_Click(); }},
-        {"Help", "Version", "&Version Info", "", [this] { Version_Click(); }},
-    };
+    }, "");
 }
 
 Fendra_Wizard::Fendra_Wizard(QWidget* parent) : SerialWizardFrame(kFormName, kCaption, parent) {
     BuildMenus(kMenus, MenuItems());
-    SyncToFlash = Item("SyncToFlash");
-    RestoreFlash = Item("RestoreFlash");
     BindSerialItems();
     // Load: nothing to undo, nothing changed.
     m_undoValue = -1;
@@ -70,11 +63,6 @@ Fendra_Wizard::Fendra_Wizard(QWidget* parent) : SerialWizardFrame(kFormName, kCa
     Undo->setEnabled(false);
     connect(TreeView1, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* node, int) { Guarded([this, node] { TreeClick(node); }); });
-}
-
-Fendra_Wizard::~Fendra_Wizard() {
-    ReleaseSerialLink();
-    if (auto* controller = dynamic_cast<TindrelController*>(subscribedController_)) controller->Unsubscribe(this);
 }
 
 // --- life cycle -----------------------------------------------------------
@@ -92,26 +80,8 @@ bool Fendra_Wizard::Init(std::shared_ptr<IConfigController> controller, std::sha
 
 bool Fendra_Wizard::Init(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device,
                          std::shared_ptr<IWizardHost> host) {
-    m_controller = std::move(controller);
-    FillElementList(*m_controller);
-    SetUpTree();
-    SetUpStatusBar();
-
-    m_updating = false;
-    m_device = std::move(device);
-    deviceType_ = m_device ? m_device->DeviceType() : std::string();
-    SetHost(std::move(host));
-    if (auto* c = dynamic_cast<TindrelController*>(m_controller.get())) {
-        c->Subscribe(this);
-        subscribedController_ = c;
-    }
-    if (deviceType_ == "SerialKynet") {
-        HoldSerialLink();
-        if (ehSerialKynet) ehSerialKynet->SetCommParameters(AppState::Instance().serialSettings);
-    }
+    BindSerialWizard(std::move(controller), std::move(device), std::move(host));
     SetLinkMenus();
-    m_dataFile = std::make_unique<TindrelData>();
-    if (host_) host_->SetPrefAutoLoadOnOpen(true);
     ShowProductPicture(m_controller->deviceName());
     // The window opens on the first element the slider can edit.
     for (int i = 0; i < ListView1->count(); ++i) {
@@ -157,11 +127,6 @@ void Fendra_Wizard::AdvancedViewOpened() {
     host_->SetChannelNum(0);
 }
 
-void Fendra_Wizard::DataFileOpened(const std::string& path, const std::string& /*productName*/) {
-    m_dataFilePath = path;
-    SetCaption("Tindrel-" + path);
-}
-
 QPixmap Fendra_Wizard::GetProductPicture(const std::string& name) {
     const bool allImages = AllElementsHaveImages();
     if (m_controller && name == m_controller->deviceName())
@@ -180,7 +145,7 @@ void Fendra_Wizard::TreeClick(QTreeWidgetItem* node) {
     plat::BusyCursor busy;
     try {
         m_controller->SetProgressBar(this);
-        if (m_controller->deviceName() == kProduct && !CheckConnection()) ShowCommFailure();
+        if (m_controller->deviceName() == kProduct && !CheckLink()) ShowCommFailure();
     } catch (...) {
         try { LogCurrentError(); } catch (...) {}
     }
@@ -189,18 +154,11 @@ void Fendra_Wizard::TreeClick(QTreeWidgetItem* node) {
 
 // --- serial link ------------------------------------------------------------
 
-void Fendra_Wizard::SerialSettingChanged(const corvane::CVCommMethod& /*settings*/) {}
 
 // --- link state -------------------------------------------------------------
 
-void Fendra_Wizard::SetMenusEnabled(bool enabled) {
-    for (QMenu* menu : {File, Edit}) {
-        menu->setEnabled(enabled);
-        menu->menuAction()->setEnabled(enabled);
-    }
-    SyncToFlash->setEnabled(enabled);
-    RestoreFlash->setEnabled(enabled);
-    StartLogging->setEnabled(enabled);
+void Fendra_Wizard::EnableLinkCommands(bool enabled) {
+    SerialWizardFrame::EnableLinkCommands(enabled);
     // Serial settings only mean something for the serial link: with any other
     // device the item stays disabled whatever the link's state.
     SerialPortSettings->setEnabled(ehSerialKynet != nullptr && !enabled);
@@ -215,9 +173,7 @@ void Fendra_Wizard::SetLinkMenus() {
     ShowComState();
 }
 
-void Fendra_Wizard::SetDeviceDescription() { ShowBoardVersion(); }
-
-bool Fendra_Wizard::CheckConnection() {
+bool Fendra_Wizard::CheckLink() {
     if (!m_device) return false;
     // A link that found no board has none to check: it connects first, and
     // again on each Retry.
@@ -230,7 +186,7 @@ bool Fendra_Wizard::CheckConnection() {
         const bool answers = DeviceAnswers();
         if (answers) {
             ShowLinkPicture();
-            SetDeviceDescription();
+            ShowBoardVersion();
             break;
         }
         SetConnectedPicture("brokenlink_on_grey.jpg");
@@ -242,7 +198,7 @@ bool Fendra_Wizard::CheckConnection() {
         }
         connectIfDown();
     }
-    SetMenusEnabled(true);
+    EnableLinkCommands(true);
     return true;
 }
 
@@ -297,14 +253,9 @@ int16_t Fendra_Wizard::ConnectorForDevice(IDevice* device) const {
 // --- files, flash and logging -----------------------------------------------
 
 void Fendra_Wizard::Open_Click() {
-    plat::FileDialogRequest request;
-    request.title = "Open";
-    request.defaultExtension = "xml";
-    request.filter = "XML (*.xml)|*.xml|All (*.*)|*.*";
-    const std::optional<std::string> chosen = plat::Ui().OpenFile(request);
-    if (!chosen || chosen->empty()) return;
+    const std::optional<std::string> chosen = AskOpenName();
+    if (!chosen) return;
     const std::string path = *chosen;
-    if (!CheckFileNotReserved(path)) return;
 
     plat::BusyCursor busy;
     const char* source = "Fendra_Wizard::Open_Click";
@@ -370,7 +321,7 @@ void Fendra_Wizard::Open_Click() {
     HideProgressBar();
 }
 
-bool Fendra_Wizard::SaveToFile(TindrelData& data) {
+bool Fendra_Wizard::WriteDataFile(TindrelData& data) {
     plat::BusyCursor busy;
     ShowStatusMessage("Saving file " + data.Path() + " ...");
     try {
@@ -382,31 +333,8 @@ bool Fendra_Wizard::SaveToFile(TindrelData& data) {
     }
 }
 
-void Fendra_Wizard::Save_Click() {
-    if (m_dataFilePath.empty()) {
-        SaveAs_Click();
-        return;
-    }
-    SaveDataFile(*m_dataFile, m_dataFilePath, m_modified, [this](TindrelData& data) { return SaveToFile(data); });
-}
-
-void Fendra_Wizard::SaveAs_Click() {
-    const std::optional<std::string> chosen = AskSaveAsName();
-    if (!chosen) return;
-    m_dataFilePath = *chosen;
-    SaveNewDataFile(m_dataFile, m_dataFilePath, m_modified, [this](TindrelData& data) { return SaveToFile(data); });
-}
-
 void Fendra_Wizard::AskSaveBeforeClosing() {
-    WizardFrame::AskSaveBeforeClosing(m_modified, "Save " + m_dataFilePath + " file before closing",
-                                      [this] { SaveAs_Click(); });
-}
-
-void Fendra_Wizard::QueryUnload() { AskSaveBeforeClosing(); }
-
-void Fendra_Wizard::Quit_Click() {
-    AskSaveBeforeClosing();
-    EndProgram(0);
+    AskSaveQuestion(m_modified, "Save " + m_dataFilePath + " file before closing", [this] { SaveAs_Click(); });
 }
 
 void Fendra_Wizard::SyncToFlash_Click() {
@@ -433,15 +361,7 @@ void Fendra_Wizard::RestoreFlash_Click() {
                            plat::MsgIcon::Exclamation);
         return;
     }
-    if (!m_dataFilePath.empty()) {
-        m_dataFilePath.clear();
-        SetCaption("Tindrel");
-    }
-    SelectElement(ListView1->currentItem());
-    host_->UpdateAllViews(*this, 0, "");
-    ShowStatusMessage("Settings restored.");
-    plat::Ui().Message("Success restoring settings.", plat::MsgButtons::OK, " Fendra Restore Settings",
-                       plat::MsgIcon::Information);
+    SettingsRestored("Settings restored.", " Fendra Restore Settings");
 }
 
 // --- link commands ----------------------------------------------------------

@@ -6,7 +6,6 @@
 // network link, keeps the board's settings in its flash. GUI thread only.
 #include "frame/SerialWizardFrame.h"
 
-#include "model/ControllerEventSink.h"
 #include "model/TindrelData.h"
 
 #include <QJsonObject>
@@ -21,7 +20,7 @@ namespace tdl {
 
 class Document;
 
-class Fendra_Wizard : public SerialWizardFrame, public ControllerEventSink {
+class Fendra_Wizard : public SerialWizardFrame {
     Q_OBJECT
 public:
     static constexpr const char* kFormName = "Fendra_Wizard";
@@ -31,7 +30,6 @@ public:
     static constexpr int32_t kSliderMaximum = 32767;
 
     explicit Fendra_Wizard(QWidget* parent = nullptr);
-    ~Fendra_Wizard() override;
 
     // IWizardView: binds the application object (its CommLinkChanged too)
     // and the advanced view.
@@ -53,11 +51,11 @@ public:
 
     // Register paths.
     int16_t ConnectorForDevice(IDevice* device) const;
-    bool CheckConnection();
-    bool VerifyLink() { return CheckConnection(); }
+    // The connection check with the operator's retry dialog (also after new
+    // serial settings).
+    bool CheckLink() override;
 
     // Link state.
-    void SetMenusEnabled(bool enabled);
     void SetLinkMenus();
 
     // The splash picture for the board's name, else the element's (blank
@@ -66,36 +64,22 @@ public:
 
     // Menu handlers (the menus call them; public for tests and scripts).
     void Open_Click();
-    void Save_Click();
-    void SaveAs_Click();
-    void Quit_Click();
     void SyncToFlash_Click();
     void RestoreFlash_Click();
 
-    // The items of this wizard's menus beyond the ones every wizard has.
-    QAction* SyncToFlash = nullptr;
-    QAction* RestoreFlash = nullptr;
-
     // State, for the scripted dump and tests.
-    const std::string& DataFilePath() const { return m_dataFilePath; }
     bool HasSerialLink() const { return ehSerialKynet != nullptr; }
     QJsonObject DumpState() override;
 
-    // SerialLinkEventSink.
-    void SerialSettingChanged(const corvane::CVCommMethod& settings) override;
-    // ControllerEventSink.
-    void DataFileOpened(const std::string& path, const std::string& productName) override;
-
 protected:
+    // A link that is down is connected first.
     void ListView1_ItemClick(QListWidgetItem* item) override;
-    // The close box asks the save question of Quit.
-    void QueryUnload() override;
     void ReleaseDevice() override;
     void AdvancedViewOpened() override;
-    bool VerifySerialSettings() override { return VerifyLink(); }
     void SerialSettingsApplied() override;
-    bool CheckLink() override { return CheckConnection(); }
-    void EnableLinkCommands(bool enabled) override { SetMenusEnabled(enabled); }
+    // Serial Port Settings is on while the link is down.
+    void EnableLinkCommands(bool enabled) override;
+    bool WriteDataFile(TindrelData& data) override;
     int32_t PageStepFor(int32_t span) const override { return LargeChangeFor(span); }
     // An element wider than the slider: said, the slider reset and disabled,
     // and nothing of it is edited.
@@ -105,19 +89,15 @@ protected:
 private:
     std::vector<WizardMenuItem> MenuItems();
     void ReleaseDocument();
-    void AskSaveBeforeClosing();
-    void SetDeviceDescription();
-    bool SaveToFile(TindrelData& data);
+    // Yes saves under a new name (Save As), whether or not a file is current.
+    void AskSaveBeforeClosing() override;
     // The element's range fits the 16-bit slider.
     bool SliderHolds(const std::string& name);
 
-    std::unique_ptr<TindrelData> m_dataFile;
-    std::string m_dataFilePath;
     std::string m_lastNodeText;
     Document* document_ = nullptr;
     std::weak_ptr<const void> documentLifetime_;
     int32_t commLinkSubscription_ = 0;
-    IConfigController* subscribedController_ = nullptr;
 };
 
 } // namespace tdl

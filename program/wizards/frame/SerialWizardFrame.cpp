@@ -6,6 +6,7 @@
 #include "error/ProgramError.h"
 #include "model/ConnectToProduct.h"
 #include "model/RuntimeError.h"
+#include "model/TindrelData.h"
 #include "shell/AppState.h"
 #include "text/TextCase.h"
 #include "ui/BusyCursor.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,58 @@ void SerialWizardFrame::BindSerialItems() {
     SerialPortSettings = Item("SerialPortSettings");
     Enable_DisableCOM = Item("Enable_DisableCOM");
     StartLogging = Item("StartLogging");
+    SyncToFlash = Item("SyncToFlash");
+    RestoreFlash = Item("RestoreFlash");
+}
+
+void SerialWizardFrame::BindSerialWizard(std::shared_ptr<IConfigController> controller,
+                                         std::shared_ptr<IDevice> device, std::shared_ptr<IWizardHost> host) {
+    BindWizard(std::move(controller), std::move(device), std::move(host));
+    deviceType_ = m_device ? m_device->DeviceType() : std::string();
+    if (deviceType_ == "SerialKynet") {
+        HoldSerialLink();
+        if (ehSerialKynet) ehSerialKynet->SetCommParameters(AppState::Instance().serialSettings);
+    }
+    if (host_) host_->SetPrefAutoLoadOnOpen(true);
+}
+
+void SerialWizardFrame::EnableLinkCommands(bool enabled) {
+    for (QMenu* menu : {File, Edit}) {
+        menu->setEnabled(enabled);
+        menu->menuAction()->setEnabled(enabled);
+    }
+    SyncToFlash->setEnabled(enabled);
+    RestoreFlash->setEnabled(enabled);
+    StartLogging->setEnabled(enabled);
+}
+
+// --- data files -------------------------------------------------------------
+
+void SerialWizardFrame::Save_Click() {
+    if (m_dataFilePath.empty()) {
+        SaveAs_Click();
+        return;
+    }
+    SaveDataFile(*m_dataFile, m_dataFilePath, m_modified, [this](TindrelData& data) { return WriteDataFile(data); });
+}
+
+void SerialWizardFrame::SaveAs_Click() {
+    const std::optional<std::string> chosen = AskSaveAsName(proposesLastSaveName_ ? saveDialogName_ : std::string());
+    if (!chosen) return;
+    saveDialogName_ = *chosen;
+    m_dataFilePath = *chosen;
+    SaveNewDataFile(m_dataFile, m_dataFilePath, m_modified, [this](TindrelData& data) { return WriteDataFile(data); });
+}
+
+void SerialWizardFrame::SettingsRestored(const std::string& status, const std::string& title) {
+    if (!m_dataFilePath.empty()) {
+        m_dataFilePath.clear();
+        SetCaption("Tindrel");
+    }
+    SelectElement(ListView1->currentItem());
+    host_->UpdateAllViews(*this, 0, "");
+    ShowStatusMessage(status);
+    plat::Ui().Message("Success restoring settings.", plat::MsgButtons::OK, title, plat::MsgIcon::Information);
 }
 
 void SerialWizardFrame::HoldSerialLink() {

@@ -2,10 +2,11 @@
 // The frame of the wizards whose boards the serial network link reaches (or
 // the demo device stands in for): it holds the serial link and its events,
 // and has the link commands those wizards share: the COM item, logging and
-// the serial-settings dialog with its retry loop. The wizard names the items
-// in its menu table ("SerialPortSettings", "Enable_DisableCOM",
-// "StartLogging") and calls BindSerialItems after BuildMenus. GUI thread only.
-#include "SerialDialogs.h"
+// the serial-settings dialog with its retry loop, the flash items, Save and
+// Save As. The wizard names the items in its menu table ("SerialPortSettings",
+// "Enable_DisableCOM", "StartLogging", "SyncToFlash", "RestoreFlash") and
+// calls BindSerialItems after BuildMenus. GUI thread only.
+#include "shell/SerialDialogs.h"
 #include "WizardFrame.h"
 
 #include "error/ProgramError.h"
@@ -20,11 +21,16 @@ class SerialWizardFrame : public WizardFrame, public SerialLinkEventSink {
     Q_OBJECT
 public:
     using WizardFrame::WizardFrame;
+    // Lets the serial link go (its events too).
     ~SerialWizardFrame() override;
 
     void SerialPortSettings_Click();
     void Enable_DisableCOM_Click();
     void StartLogging_Click();
+    // File / Save: the current data file, else Save As.
+    void Save_Click();
+    // File / Save As: a new data file at the name the operator chooses.
+    virtual void SaveAs_Click();
 
     // The quick check before a transfer: a link that is down is connected
     // and checked again; when that fails the last change is undone and the
@@ -40,6 +46,8 @@ public:
     QAction* SerialPortSettings = nullptr;
     QAction* Enable_DisableCOM = nullptr;
     QAction* StartLogging = nullptr;
+    QAction* SyncToFlash = nullptr;
+    QAction* RestoreFlash = nullptr;
 
     // The link is lost: said in the value line, the status bar, the link
     // picture and the help tip; the link commands go off.
@@ -91,6 +99,11 @@ public:
 
 protected:
     void BindSerialItems();
+    // The start of Init (WizardFrame::BindWizard), then the serial link: held
+    // with its events and given the program's serial settings; the advanced
+    // view applies an opened data file to the board (AutoLoad on File Open).
+    void BindSerialWizard(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device,
+                          std::shared_ptr<IWizardHost> host);
     // Takes the device as the serial link when it is one, and its events.
     void HoldSerialLink();
     void ReleaseSerialLink();
@@ -105,13 +118,22 @@ protected:
     bool DeviceAnswers();
 
     // What the serial-settings loop asks of the wizard: the board answers
-    // with the new settings; the link's loss shown; the product set up again.
-    virtual bool VerifySerialSettings() = 0;
+    // with the new settings (by default the full check below); the product
+    // set up again.
+    virtual bool VerifySerialSettings() { return CheckLink(); }
     virtual void SerialSettingsApplied() = 0;
     // What the quick check asks of the wizard: the full check with the
-    // operator's retry dialog, the link commands on or off.
+    // operator's retry dialog.
     virtual bool CheckLink() = 0;
-    virtual void EnableLinkCommands(bool enabled) = 0;
+    // The commands that need the link: the File and Edit menus, the flash
+    // items and Start Logging; a wizard adds its own.
+    virtual void EnableLinkCommands(bool enabled);
+    // Puts the settings into the data file; true once they are on disk.
+    virtual bool WriteDataFile(TindrelData& file) = 0;
+    // The boards took the settings kept in their flash: the data file no
+    // longer describes them, the element is read again and the other views
+    // are told; then the status and the box of success (its title).
+    void SettingsRestored(const std::string& status, const std::string& title);
     // Whether the COM item offers to enable the link again, and the serial
     // settings open, once the link went down.
     virtual bool OffersReconnect() const { return ehSerialKynet != nullptr; }
@@ -128,6 +150,8 @@ protected:
 
     // The operator moved the slider: shown, recorded for undo, written.
     void HScroll1_Change() override;
+    // The operator clicked an element: it is shown.
+    void ListView1_ItemClick(QListWidgetItem* item) override { SelectElement(item); }
 
     ISerialLink* ehSerialKynet = nullptr;
     std::string deviceType_;
@@ -137,6 +161,9 @@ protected:
     bool keepSettingsDialogOnCancel_ = false;
     // The help tip shown when the link is lost (a file of HelpTips/).
     std::string commFailureHelpTip_ = "CommunicationFailure.rtf";
+    // Save As proposes the name last chosen there (saveDialogName_).
+    bool proposesLastSaveName_ = false;
+    std::string saveDialogName_;
     // The slider's move after an undo is taken as the operator's: the value
     // is written once more (unless the wizard is moving the slider itself).
     bool undoMoveWritesAgain_ = false;

@@ -6,12 +6,14 @@
 #include "error/ProgramError.h"
 #include "model/Globals.h"
 #include "model/RuntimeError.h"
+#include "model/TindrelController.h"
 #include "model/TindrelData.h"
 #include "paths/ContainedPath.h"
 #include "shell/AppState.h"
 #include "shell/VersionDlg.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
+#include "views/advanced/DataFileFolder.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -73,7 +75,30 @@ WizardFrame::WizardFrame(const std::string& formName, const std::string& caption
     StatusBarRefreshTimer->start();
 }
 
-WizardFrame::~WizardFrame() = default;
+WizardFrame::~WizardFrame() {
+    if (auto* controller = dynamic_cast<TindrelController*>(subscribedController_)) controller->Unsubscribe(this);
+}
+
+void WizardFrame::BindWizard(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device,
+                             std::shared_ptr<IWizardHost> host) {
+    m_controller = std::move(controller);
+    FillElementList(*m_controller);
+    SetUpTree();
+    SetUpStatusBar();
+    m_updating = false;
+    m_device = std::move(device);
+    SetHost(std::move(host));
+    if (auto* c = dynamic_cast<TindrelController*>(m_controller.get())) {
+        c->Subscribe(this);
+        subscribedController_ = c;
+    }
+    m_dataFile = std::make_unique<TindrelData>();
+}
+
+void WizardFrame::DataFileOpened(const std::string& path, const std::string& /*productName*/) {
+    m_dataFilePath = path;
+    SetCaption("Tindrel-" + path);
+}
 
 void WizardFrame::AddPingTimer() {
     // Kept for its interval only: the ping is never switched on.
@@ -204,6 +229,15 @@ void WizardFrame::BuildMenus(const std::vector<WizardMenu>& menus, const std::ve
     Version = Item("Version");
     // Nothing to undo at load.
     if (Undo) Undo->setEnabled(false);
+}
+
+std::vector<WizardMenuItem> WizardFrame::WithViewAndHelpItems(std::vector<WizardMenuItem> items,
+                                                              const std::string& contentsShortcut) {
+    items.push_back({"View", "AdvancedView", "&Advanced", "", [this] { AdvancedView_Click(); }});
+    items.push_back({"Help", "HelpContents", "&Contents", contentsShortcut, [this] { HelpContents_Click(); }});
+    items.push_back({"Help", "HotKeys", "Hot &Keys", "", [this] { HotKeys_Click(); }});
+    items.push_back({"Help", "Version", "&Version Info", "", [this] { Version_Click(); }});
+    return items;
 }
 
 QMenu* WizardFrame::Menu(const std::string& name) const {
@@ -555,10 +589,14 @@ void WizardFrame::OpenRefused(const std::string& path, const std::string& reason
     plat::Ui().Message(text);
 }
 
-void WizardFrame::AskSaveBeforeClosing(bool modified, const std::string& question,
-                                       const std::function<void()>& save) {
+void WizardFrame::AskSaveQuestion(bool modified, const std::string& question, const std::function<void()>& save) {
     if (!modified) return;
     if (plat::Ui().Message(question, plat::MsgButtons::YesNo) == plat::MsgAnswer::Yes) save();
+}
+
+void WizardFrame::Quit_Click() {
+    AskSaveBeforeClosing();
+    EndProgram(0);
 }
 
 void WizardFrame::ShowBoardVersion() {
@@ -579,14 +617,31 @@ void WizardFrame::SaveDataFile(TindrelData& file, const std::string& path, bool&
     SaveFailed(file, "", "Save_Click");
 }
 
-std::optional<std::string> WizardFrame::AskSaveAsName(const std::string& fileName) {
+namespace {
+
+plat::FileDialogRequest DataFileDialog(const char* title, const std::string& fileName = {}) {
     plat::FileDialogRequest request;
-    request.title = "Save As";
+    request.title = title;
+    request.initialFolder = DataFileFolder::Offered();
     request.fileName = fileName;
     request.defaultExtension = "xml";
     request.filter = "XML (*.xml)|*.xml|All (*.*)|*.*";
-    const std::optional<std::string> chosen = plat::Ui().SaveFile(request);
+    return request;
+}
+
+} // namespace
+
+std::optional<std::string> WizardFrame::AskOpenName() {
+    const std::optional<std::string> chosen = plat::Ui().OpenFile(DataFileDialog("Open"));
     if (!chosen || chosen->empty() || !CheckFileNotReserved(*chosen)) return std::nullopt;
+    DataFileFolder::Remember(*chosen);
+    return chosen;
+}
+
+std::optional<std::string> WizardFrame::AskSaveAsName(const std::string& fileName) {
+    const std::optional<std::string> chosen = plat::Ui().SaveFile(DataFileDialog("Save As", fileName));
+    if (!chosen || chosen->empty() || !CheckFileNotReserved(*chosen)) return std::nullopt;
+    DataFileFolder::Remember(*chosen);
     return chosen;
 }
 

@@ -10,6 +10,7 @@
 #include "IWizardHost.h"
 #include "WizardScrollBar.h"
 
+#include "model/ControllerEventSink.h"
 #include "model/IConfigController.h"
 #include "model/IDevice.h"
 #include "model/IProgress.h"
@@ -77,7 +78,7 @@ struct WizardStatusPanel {
     int stretch = 0;
 };
 
-class WizardFrame : public QMainWindow, public IWizardView, public IProgress {
+class WizardFrame : public QMainWindow, public IWizardView, public IProgress, public ControllerEventSink {
     Q_OBJECT
 public:
     // Colours of the value line.
@@ -90,6 +91,7 @@ public:
     // caption until the application object or a data file names it. The
     // wizard's constructor then builds its menus (BuildMenus).
     WizardFrame(const std::string& formName, const std::string& caption, QWidget* parent = nullptr);
+    // No longer hears the controller's events.
     ~WizardFrame() override;
 
     // Binds the host (application object and advanced view); the program's
@@ -170,7 +172,11 @@ public:
 
     // The save question of Quit and of the close box: asked when the
     // settings changed; Yes runs save.
-    void AskSaveBeforeClosing(bool modified, const std::string& question, const std::function<void()>& save);
+    void AskSaveQuestion(bool modified, const std::string& question, const std::function<void()>& save);
+    // The wizard's save question (AskSaveQuestion with its own text and save).
+    virtual void AskSaveBeforeClosing() {}
+    // File / Quit: the save question, then the program ends with exit code 0.
+    void Quit_Click();
 
     // The board the link answers for, in the about box: its name and firmware.
     void ShowBoardVersion();
@@ -182,7 +188,10 @@ public:
     using DataFileWriter = std::function<bool(TindrelData&)>;
     // Writes the data file at path, set up for writing on first use.
     void SaveDataFile(TindrelData& file, const std::string& path, bool& modified, const DataFileWriter& write);
-    // The "Save As" dialog (fileName proposed); none when cancelled or reserved.
+    // The "Open" and "Save As" dialogs (fileName proposed), in the folder of
+    // the last data file opened or saved (DataFileFolder); none when
+    // cancelled or reserved. A name chosen becomes that folder's.
+    std::optional<std::string> AskOpenName();
     std::optional<std::string> AskSaveAsName(const std::string& fileName = {});
     // Writes a fresh data file at path and captions the window with it.
     void SaveNewDataFile(std::unique_ptr<TindrelData>& file, const std::string& path, bool& modified,
@@ -204,6 +213,12 @@ public:
 
     // For scripted runs and tests: the element list's selected text ("" when none).
     std::string SelectedElementText() const;
+    // The current data file ("" when none).
+    const std::string& DataFilePath() const { return m_dataFilePath; }
+
+    // ControllerEventSink: the data file the controller loaded becomes the
+    // current one and names the window.
+    void DataFileOpened(const std::string& path, const std::string& productName) override;
 
     // Controls (object names as the form names them).
     QTreeWidget* TreeView1 = nullptr;
@@ -239,6 +254,15 @@ protected:
     // Builds the menu bar from the wizard's tables; called once, by the
     // wizard's constructor.
     void BuildMenus(const std::vector<WizardMenu>& menus, const std::vector<WizardMenuItem>& items);
+    // The View and Help items every wizard has, after the wizard's own;
+    // contentsShortcut: the hot key of Help / Contents ("" for none).
+    std::vector<WizardMenuItem> WithViewAndHelpItems(std::vector<WizardMenuItem> items,
+                                                     const std::string& contentsShortcut);
+    // The start of Init: binds controller, device and host, fills the
+    // element list, sets up the tree and the status bar, hears the
+    // controller's events and makes the data file to save into.
+    void BindWizard(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device,
+                    std::shared_ptr<IWizardHost> host);
     // The panels of the wizard's status bar, in order.
     virtual std::vector<WizardStatusPanel> StatusPanels() const;
     // Builds the status bar's panels, shows the link picture, hides the progress bar.
@@ -249,7 +273,7 @@ protected:
     virtual void ListView1_ItemClick(QListWidgetItem* /*item*/) {}
     virtual void HScroll1_Change() {}
     // The operator closes the window: the save question.
-    virtual void QueryUnload() {}
+    virtual void QueryUnload() { AskSaveBeforeClosing(); }
     // The window is closing (operator or program): release the device.
     virtual void ReleaseDevice() {}
 
@@ -280,6 +304,9 @@ protected:
     std::shared_ptr<IConfigController> m_controller;
     std::shared_ptr<IDevice> m_device;
     std::shared_ptr<IWizardHost> host_;
+    // The data file saves go to, and its path ("" when none is current).
+    std::unique_ptr<TindrelData> m_dataFile;
+    std::string m_dataFilePath;
     // True while the wizard itself moves HScroll1: the change is shown, not written.
     bool m_updating = false;
     // Marks the slider's moves within its lifetime as the wizard's own.
@@ -315,6 +342,8 @@ private:
     std::string productPictureName_;
     std::function<void()> onUnload_;
     bool unloaded_ = false;
+    // The controller whose events the window hears (BindWizard).
+    IConfigController* subscribedController_ = nullptr;
 };
 
 } // namespace tdl

@@ -7,7 +7,6 @@
 #include "model/ConnectToProduct.h"
 #include "model/Globals.h"
 #include "model/RuntimeError.h"
-#include "model/TindrelController.h"
 #include "shell/AppState.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
@@ -82,13 +81,9 @@ std::vector<WizardMenuItem> PELDER_Wizard::MenuItems() {
         {"PulseWidth", "DecreaseHSyncPulseWidth", "Decrease", "Ctrl+F6", [this] { DecreaseHSyncPulseWidth_Click(); }},
         {"FineTuneScale", "PLL_MSBIncrement", "Increment", "Ctrl+I", [this] { PLL_MSBIncrement_Click(); }},
         {"FineTuneScale", "PLL_MSBDecrement", "Decrement", "Ctrl+D", [this] { PLL_MSBDecrement_Click(); }},
-        {"View", "AdvancedView", "&Advanced", "", [this] { AdvancedView_Click(); }},
-        {"Help", "HelpContents", "&Contents", "", [this] { HelpContents_Click(); }},
-        {"Help", "HotKeys", "Hot &Keys", "", [this] { HotKeys_Click(); }},
-        {"Help", "Version", "&Version Info", "", [this] { Version_Click(); }},
     };
     items.insert(items.end(), rest.begin(), rest.end());
-    return items;
+    return WithViewAndHelpItems(items, "");
 }
 
 PELDER_Wizard::PELDER_Wizard(QWidget* parent) : WizardFrame(kFormName, kCaption, parent) {
@@ -106,10 +101,7 @@ PELDER_Wizard::PELDER_Wizard(QWidget* parent) : WizardFrame(kFormName, kCaption,
             [this](QTreeWidgetItem* node, int) { Guarded([this, node] { NodeClick(node); }); });
 }
 
-PELDER_Wizard::~PELDER_Wizard() {
-    link_.Release();
-    if (auto* controller = dynamic_cast<TindrelController*>(subscribedController_)) controller->Unsubscribe(this);
-}
+PELDER_Wizard::~PELDER_Wizard() { link_.Release(); }
 
 // --- life cycle -------------------------------------------------------------
 
@@ -120,18 +112,8 @@ bool PELDER_Wizard::Init(std::shared_ptr<IConfigController> controller, std::sha
 
 bool PELDER_Wizard::Init(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device,
                          std::shared_ptr<IWizardHost> host) {
-    m_controller = std::move(controller);
-    FillElementList(*m_controller);
-    SetUpTree();
-    SetUpStatusBar();
-    m_device = std::move(device);
+    BindWizard(std::move(controller), std::move(device), std::move(host));
     link_.Bind(m_controller, m_device);
-    SetHost(std::move(host));
-    if (auto* c = dynamic_cast<TindrelController*>(m_controller.get())) {
-        c->Subscribe(this);
-        subscribedController_ = c;
-    }
-    m_dataFile = std::make_unique<TindrelData>();
     return ReadAllFromDevice();
 }
 
@@ -166,11 +148,8 @@ void PELDER_Wizard::changeEvent(QEvent* event) {
     }
 }
 
-void PELDER_Wizard::QueryUnload() { AskSaveBeforeClosing(); }
-
 void PELDER_Wizard::AskSaveBeforeClosing() {
-    WizardFrame::AskSaveBeforeClosing(link_.modified, "Save " + m_dataFilePath + " file before closing",
-                                      [this] { SaveAs_Click(); });
+    AskSaveQuestion(link_.modified, "Save " + m_dataFilePath + " file before closing", [this] { SaveAs_Click(); });
 }
 
 void PELDER_Wizard::ReleaseDevice() {
@@ -182,11 +161,6 @@ void PELDER_Wizard::ReleaseDevice() {
         }
         m_device.reset();
     }
-}
-
-void PELDER_Wizard::DataFileOpened(const std::string& path, const std::string& /*productName*/) {
-    m_dataFilePath = path;
-    SetCaption("Tindrel-" + path);
 }
 
 // --- status display -----------------------------------------------------------
@@ -673,10 +647,6 @@ void PELDER_Wizard::AdvancedView_Click() {
     UpdateUI(0, "");
 }
 
-void PELDER_Wizard::Quit_Click() {
-    AskSaveBeforeClosing();
-    EndProgram(0);
-}
 
 // --- files ------------------------------------------------------------------------
 
@@ -711,14 +681,9 @@ void PELDER_Wizard::Open_Click() {
     const char* source = "PELDER_Wizard::Open_Click";
     std::string path;
     try {
-        plat::FileDialogRequest request;
-        request.title = "Open";
-        request.defaultExtension = "xml";
-        request.filter = "XML (*.xml)|*.xml|All (*.*)|*.*";
-        const std::optional<std::string> chosen = plat::Ui().OpenFile(request);
-        if (!chosen || chosen->empty()) return;
+        const std::optional<std::string> chosen = AskOpenName();
+        if (!chosen) return;
         path = *chosen;
-        if (!CheckFileNotReserved(path)) return;
         // A file this board cannot take is refused before the board is
         // asked for a writable preset: nothing reaches the board.
         if (const std::string reason = DataFileCheck::Refusal(path, ProductsServed(), Board()); !reason.empty())

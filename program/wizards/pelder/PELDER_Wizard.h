@@ -15,7 +15,6 @@
 
 #include "frame/WizardFrame.h"
 
-#include "model/ControllerEventSink.h"
 #include "model/TindrelData.h"
 
 #include <QJsonObject>
@@ -29,7 +28,7 @@ class QTreeWidgetItem;
 
 namespace tdl {
 
-class PELDER_Wizard : public WizardFrame, public IPelderView, public ControllerEventSink {
+class PELDER_Wizard : public WizardFrame, public IPelderView {
     Q_OBJECT
 public:
     static constexpr const char* kFormName = "PELDER_Wizard";
@@ -74,7 +73,6 @@ public:
     void Open_Click();
     void Save_Click();
     void SaveAs_Click();
-    void Quit_Click();
     void Undo_Click();
     void Resolution0_Click(int index);
     void Refresh0_Click(int index);
@@ -99,20 +97,15 @@ public:
     const std::string& ElementName() const { return m_elementName; }
     int32_t UndoValue() const { return undo_.Value(); }
     bool Modified() const { return link_.modified; }
-    const std::string& DataFilePath() const { return m_dataFilePath; }
     PelderTiming& Timing() { return timing_; }
     PelderElements& Elements() { return elements_; }
     QJsonObject DumpState() override;
-
-    // ControllerEventSink.
-    void DataFileOpened(const std::string& path, const std::string& productName) override;
 
 protected:
     std::vector<WizardStatusPanel> StatusPanels() const override;
     void FillElementList(IConfigController& controller) override;
     void ListView1_ItemClick(QListWidgetItem* item) override;
     void HScroll1_Change() override;
-    void QueryUnload() override;
     void ReleaseDevice() override;
     void AdvancedView_Click() override;
     void changeEvent(QEvent* event) override;
@@ -135,7 +128,7 @@ private:
     void SaveAsCommand();
     bool WriteDataFile(TindrelData& dataFile);
     void OpenFailed(const std::string& path);
-    void AskSaveBeforeClosing();
+    void AskSaveBeforeClosing() override;
     // The board of the tree ("Pelder", "Lorvet") and the products whose
     // data files it takes (every Lorvet channel's).
     std::string Board() const;
@@ -155,13 +148,10 @@ private:
     std::string helpPictureName_;
     std::string elementPictureName_;
     std::string m_elementName;
-    std::unique_ptr<TindrelData> m_dataFile;
-    std::string m_dataFilePath;
     bool m_registersRead = false;
     // True while the undo that follows a failed reconnection runs: its own
     // write may find the link down again, and must not undo once more.
     bool undoingAfterFailure_ = false;
-    IConfigController* subscribedController_ = nullptr;
 };
 
 } // namespace tdl

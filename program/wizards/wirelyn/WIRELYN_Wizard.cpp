@@ -3,14 +3,13 @@
 #include "frame/DataFileCheck.h"
 #include "frame/DocumentWizardHost.h"
 #include "frame/ElementValueText.h"
-#include "frame/SerialDialogs.h"
+#include "shell/SerialDialogs.h"
 
 #include "error/ProgramError.h"
 #include "model/ConnectorAddress.h"
 #include "model/Globals.h"
 #include "model/RuntimeError.h"
 #include "model/Tarn_HD15.h"
-#include "model/TindrelController.h"
 #include "model/WirelynIOBoard.h"
 #include "shell/AppState.h"
 #include "text/TextCase.h"
@@ -66,7 +65,7 @@ std::vector<WizardMenuItem> WIRELYN_Wizard::MenuItems() {
     WizardMenuItem multiple{"Options", "SelectMultiChannels", "Enable &Multiple Selection", "Ctrl+M",
                             [this] { SelectMultiChannels_Click(); }};
     multiple.checkable = true;
-    return {
+    return WithViewAndHelpItems({
         {"File", "Open", "&Open", "Ctrl+O", [this] { Open_Click(); }},
         {"File", "Save", "&Save", "Ctrl+S", [this] { Save_Click(); }},
         {"File", "SaveAs", "Save &As", "Ctrl+A", [this] { SaveAs_Click(); }},
@@ -81,11 +80,7 @@ std::vector<WizardMenuItem> WIRELYN_Wizard::MenuItems() {
         decrease,
         increase,
         {"Options", "StartLogging", "Start &Logging", "", [this] { StartLogging_Click(); }},
-        {"View", "AdvancedView", "&Advanced", "", [this] { AdvancedView_Click(); }},
-        {"Help", "HelpContents", "&Contents", "F1", [this] { HelpContents_Click(); }},
-        {"Help", "HotKeys", "Hot &Keys", "", [this] { HotKeys_Click(); }},
-        {"Help", "Version", "&Version Info", "", [this] { Version_Click(); }},
-    };
+    }, "F1");
 }
 
 WIRELYN_Wizard::WIRELYN_Wizard(QWidget* parent) : SerialWizardFrame(kFormName, kCaption, parent) {
@@ -93,11 +88,10 @@ WIRELYN_Wizard::WIRELYN_Wizard(QWidget* parent) : SerialWizardFrame(kFormName, k
     Selected = Menu("Selected");
     SelectMultiChannels = Item("SelectMultiChannels");
     LoadAllConfigElements = Item("LoadAllConfigElements");
-    SyncToFlash = Item("SyncToFlash");
-    RestoreFlash = Item("RestoreFlash");
     BindSerialItems();
     // A cancelled serial-settings dialog keeps its dialog and changes nothing.
     keepSettingsDialogOnCancel_ = true;
+    proposesLastSaveName_ = true;
     commFailureHelpTip_ = "CommunicationFailure_SerialKynet.rtf";
     undoMoveWritesAgain_ = true;
     refreshIsOwnMove_ = true;
@@ -110,11 +104,6 @@ WIRELYN_Wizard::WIRELYN_Wizard(QWidget* parent) : SerialWizardFrame(kFormName, k
         if (!checking_) Guarded([this, node] { NodeCheck(node); });
     });
     Selected->setEnabled(false);
-}
-
-WIRELYN_Wizard::~WIRELYN_Wizard() {
-    ReleaseSerialLink();
-    if (auto* controller = dynamic_cast<TindrelController*>(subscribedController_)) controller->Unsubscribe(this);
 }
 
 std::shared_ptr<IProduct> WIRELYN_Wizard::CreateProduct(const std::string& productClass) {
@@ -133,26 +122,8 @@ bool WIRELYN_Wizard::Init(std::shared_ptr<IConfigController> controller, std::sh
 
 bool WIRELYN_Wizard::Init(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device,
                           std::shared_ptr<IWizardHost> host, std::shared_ptr<IProduct> product) {
-    m_controller = std::move(controller);
-    FillElementList(*m_controller);
-    SetUpTree();
-    SetUpStatusBar();
-
     m_loadedRegisterFile = false;
-    m_updating = false;
-    m_device = std::move(device);
-    deviceType_ = m_device ? m_device->DeviceType() : std::string();
-    SetHost(std::move(host));
-    if (auto* c = dynamic_cast<TindrelController*>(m_controller.get())) {
-        c->Subscribe(this);
-        subscribedController_ = c;
-    }
-
-    if (deviceType_ == "SerialKynet") {
-        HoldSerialLink();
-        if (ehSerialKynet) ehSerialKynet->SetCommParameters(AppState::Instance().serialSettings);
-    }
-
+    BindSerialWizard(std::move(controller), std::move(device), std::move(host));
     multiSelect_ = false;
     SelectMultiChannels->setChecked(false);
     Selected->setEnabled(false);
@@ -162,9 +133,7 @@ bool WIRELYN_Wizard::Init(std::shared_ptr<IConfigController> controller, std::sh
     if (serial) SetComCaption(plat::ContainsNoCase(Enable_DisableCOM->text().toStdString(), "&Disable COM"));
 
     m_product = std::move(product);
-    m_dataFile = std::make_unique<TindrelData>();
     m_enclosure = std::make_unique<Enclosure>();
-    if (host_) host_->SetPrefAutoLoadOnOpen(true);
     return ShowLinkState();
 }
 
@@ -209,8 +178,6 @@ QPixmap WIRELYN_Wizard::GetProductPicture(const std::string& name) {
     return QPixmap(Q(ImagePath(splash)));
 }
 
-void WIRELYN_Wizard::QueryUnload() { AskSaveBeforeClosing(); }
-
 void WIRELYN_Wizard::ReleaseDevice() {
     ReleaseSerialLink();
     if (m_device) {
@@ -225,11 +192,6 @@ void WIRELYN_Wizard::ReleaseDevice() {
 void WIRELYN_Wizard::AdvancedViewOpened() {
     host_->SetKynetID(m_enclosure ? m_enclosure->KynetAddress() : 0);
     host_->SetChannelNum(m_connector);
-}
-
-void WIRELYN_Wizard::DataFileOpened(const std::string& path, const std::string& /*productName*/) {
-    m_dataFilePath = path;
-    SetCaption("Tindrel-" + path);
 }
 
 // --- serial link ------------------------------------------------------------
@@ -288,7 +250,7 @@ bool WIRELYN_Wizard::ConnectAndDiscover(Enclosure& enclosure) {
             if (ehSerialKynet) {
                 ehSerialKynet->CreateNode(browse, node);
                 enclosure.SetNodeBasics(node);
-                if (m_device->ConnectToPath(browse) && VerifyConnection()) {
+                if (m_device->ConnectToPath(browse) && CheckLink()) {
                     connected = true;
                     m_controller->pid(m_device->ProductID());
                     ehSerialKynet->GetIOSlotPops(slotPops, slotCount);
@@ -311,7 +273,7 @@ bool WIRELYN_Wizard::ConnectAndDiscover(Enclosure& enclosure) {
                 EndProgram(9);
             }
             enclosure.SetNodeBasics(node);
-            if (m_device->ConnectToPath(browse) && VerifyConnection()) {
+            if (m_device->ConnectToPath(browse) && CheckLink()) {
                 connected = true;
                 m_controller->pid(m_device->ProductID());
                 slotCount = 3;
@@ -329,7 +291,7 @@ bool WIRELYN_Wizard::ConnectAndDiscover(Enclosure& enclosure) {
     return true;
 }
 
-bool WIRELYN_Wizard::VerifyConnection() {
+bool WIRELYN_Wizard::CheckLink() {
     if (m_device->ProductID() == 0 && m_enclosure && m_enclosure->KynetAddress() != 0) {
         int32_t id = m_enclosure->KynetAddress();
         int32_t vid = m_controller->vid();
@@ -340,7 +302,7 @@ bool WIRELYN_Wizard::VerifyConnection() {
         if (answers) {
             ShowLinkPicture();
             ShowBoardVersion();
-            EnableCommands(true);
+            EnableLinkCommands(true);
             return true;
         }
         SetConnectedPicture("brokenlink_on_grey.jpg");
@@ -352,8 +314,8 @@ bool WIRELYN_Wizard::VerifyConnection() {
     }
 }
 
-bool WIRELYN_Wizard::ReconnectEnclosure() {
-    if (m_enclosure->KynetAddress() != 0) return VerifyConnection();
+bool WIRELYN_Wizard::VerifySerialSettings() {
+    if (m_enclosure->KynetAddress() != 0) return CheckLink();
     return ConnectAndDiscover(*m_enclosure);
 }
 
@@ -363,21 +325,15 @@ bool WIRELYN_Wizard::ShowLinkState() {
     return true;
 }
 
-void WIRELYN_Wizard::EnableCommands(bool enabled) {
-    File->setEnabled(enabled);
-    File->menuAction()->setEnabled(enabled);
-    Edit->setEnabled(enabled);
-    Edit->menuAction()->setEnabled(enabled);
+void WIRELYN_Wizard::EnableLinkCommands(bool enabled) {
+    SerialWizardFrame::EnableLinkCommands(enabled);
     Selected->setEnabled(enabled);
     SelectMultiChannels->setEnabled(enabled);
     LoadAllConfigElements->setEnabled(enabled);
-    SyncToFlash->setEnabled(enabled);
-    RestoreFlash->setEnabled(enabled);
-    StartLogging->setEnabled(enabled);
 }
 
 void WIRELYN_Wizard::AskSaveBeforeClosing() {
-    WizardFrame::AskSaveBeforeClosing(m_modified, "Save " + m_dataFilePath + " file before closing?", [this] {
+    AskSaveQuestion(m_modified, "Save " + m_dataFilePath + " file before closing?", [this] {
         if (m_loadedRegisterFile) {
             m_dataFilePath.clear();
             SaveAs_Click();
@@ -385,11 +341,6 @@ void WIRELYN_Wizard::AskSaveBeforeClosing() {
             Save_Click();
         }
     });
-}
-
-void WIRELYN_Wizard::Quit_Click() {
-    AskSaveBeforeClosing();
-    EndProgram(0);
 }
 
 // --- tree -------------------------------------------------------------------
@@ -528,8 +479,6 @@ int16_t WIRELYN_Wizard::Address(const RegisterObject& reg, int16_t connector) {
     return CalculateASPI(connector, &reg, m_enclosure->EnclosureType());
 }
 
-void WIRELYN_Wizard::ListView1_ItemClick(QListWidgetItem* item) { SelectElement(item); }
-
 bool WIRELYN_Wizard::ValueTargetChosen() {
     if (m_connector != -1) return true;
     ShowStatusMessage(kSelectConnector);
@@ -665,14 +614,9 @@ void WIRELYN_Wizard::OpenFailed(const std::string& path) {
 }
 
 void WIRELYN_Wizard::Open_Click() {
-    plat::FileDialogRequest request;
-    request.title = "Open";
-    request.defaultExtension = "xml";
-    request.filter = "XML (*.xml)|*.xml|All (*.*)|*.*";
-    const std::optional<std::string> chosen = plat::Ui().OpenFile(request);
-    if (!chosen || chosen->empty()) return;
+    const std::optional<std::string> chosen = AskOpenName();
+    if (!chosen) return;
     const std::string path = *chosen;
-    if (!CheckFileNotReserved(path)) return;
 
     const char* source = "Wirelyn_Wizard::Open_Click";
     plat::BusyCursor busy;
@@ -826,7 +770,7 @@ bool WIRELYN_Wizard::CompatableEnclosureConfig(Enclosure& discovered, Enclosure&
     return true;
 }
 
-bool WIRELYN_Wizard::SaveToSystem(TindrelData& dataFile) {
+bool WIRELYN_Wizard::WriteDataFile(TindrelData& dataFile) {
     bool result = false;
     {
         plat::BusyCursor busy;
@@ -848,23 +792,10 @@ bool WIRELYN_Wizard::SaveToSystem(TindrelData& dataFile) {
     return result;
 }
 
-void WIRELYN_Wizard::Save_Click() {
-    if (m_dataFilePath.empty()) {
-        SaveAs_Click();
-        return;
-    }
-    SaveDataFile(*m_dataFile, m_dataFilePath, m_modified, [this](TindrelData& data) { return SaveToSystem(data); });
-}
-
-void WIRELYN_Wizard::SaveAs_Click() { SaveAsCommand(); }
-
-void WIRELYN_Wizard::SaveAsCommand() {
+void WIRELYN_Wizard::SaveAs_Click() {
+    // A plain register file is no data file to propose.
     if (m_loadedRegisterFile) saveDialogName_.clear();
-    const std::optional<std::string> chosen = AskSaveAsName(saveDialogName_);
-    if (!chosen) return;
-    saveDialogName_ = *chosen;
-    m_dataFilePath = *chosen;
-    SaveNewDataFile(m_dataFile, m_dataFilePath, m_modified, [this](TindrelData& data) { return SaveToSystem(data); });
+    SerialWizardFrame::SaveAs_Click();
 }
 
 void WIRELYN_Wizard::SyncToFlash_Click() {
@@ -892,15 +823,7 @@ void WIRELYN_Wizard::RestoreFlash_Click() {
                            plat::MsgButtons::OK, m_productName + " Save to System", plat::MsgIcon::Exclamation);
         return;
     }
-    if (!m_dataFilePath.empty()) {
-        m_dataFilePath.clear();
-        SetCaption("Tindrel");
-    }
-    SelectElement(ListView1->currentItem());
-    host_->UpdateAllViews(*this, 0, "");
-    ShowStatusMessage("Flash settings restored.");
-    plat::Ui().Message("Success restoring settings.", plat::MsgButtons::OK, m_productName + " Restore Settings",
-                       plat::MsgIcon::Information);
+    SettingsRestored("Flash settings restored.", m_productName + " Restore Settings");
 }
 
 // --- scripted dump ----------------------------------------------------------

@@ -9,7 +9,6 @@
 // GUI thread only.
 #include "frame/SerialWizardFrame.h"
 
-#include "model/ControllerEventSink.h"
 #include "model/Enclosure.h"
 #include "model/IProduct.h"
 #include "model/TindrelData.h"
@@ -28,14 +27,13 @@ namespace tdl {
 
 class INoCommHelpDialog;
 
-class WIRELYN_Wizard : public SerialWizardFrame, public ControllerEventSink {
+class WIRELYN_Wizard : public SerialWizardFrame {
     Q_OBJECT
 public:
     static constexpr const char* kFormName = "WIRELYN_Wizard";
     static constexpr const char* kCaption = "Wirelyn - Display Adjustments";
 
     explicit WIRELYN_Wizard(QWidget* parent = nullptr);
-    ~WIRELYN_Wizard() override;
 
     // IWizardView: binds the application object and the advanced view;
     // productClass names the board class ("WirelynIOBoard", "Tarn_HD15").
@@ -52,11 +50,11 @@ public:
 
     // Connection, discovery and link state.
     bool ConnectAndDiscover(Enclosure& enclosure);
-    bool VerifyConnection();
-    bool ReconnectEnclosure();
+    // The connection check with the operator's retry dialog.
+    bool CheckLink() override;
     bool ShowLinkState();
-    void EnableCommands(bool enabled);
-    void AskSaveBeforeClosing();
+    // Yes saves to the current file, or under a new name after a plain register file.
+    void AskSaveBeforeClosing() override;
 
     // Tree.
     void BuildTree(const std::string& productName);
@@ -72,13 +70,13 @@ public:
 
     // Files.
     bool CompatableEnclosureConfig(Enclosure& discovered, Enclosure& fromFile);
-    bool SaveToSystem(TindrelData& dataFile);
+    // Save to system: the data file written, then the offer to keep the
+    // settings in the boards' flash.
+    bool WriteDataFile(TindrelData& dataFile) override;
 
     // Menu handlers (the menus call them; public for tests and scripts).
     void Open_Click();
-    void Save_Click();
-    void SaveAs_Click();
-    void Quit_Click();
+    void SaveAs_Click() override;
     void SelectMultiChannels_Click();
     void LoadAllConfigElements_Click();
     void SyncToFlash_Click();
@@ -90,14 +88,11 @@ public:
     QMenu* Selected = nullptr;
     QAction* SelectMultiChannels = nullptr;
     QAction* LoadAllConfigElements = nullptr;
-    QAction* SyncToFlash = nullptr;
-    QAction* RestoreFlash = nullptr;
     QAction* DecreaseHSyncPulseWidth = nullptr;
     QAction* IncreaseHSyncPulseWidth = nullptr;
 
     // State, for the scripted dump and tests.
     int16_t Connector() const { return m_connector; }
-    const std::string& DataFilePath() const { return m_dataFilePath; }
     const std::string& ProductName() const { return m_productName; }
     Enclosure& CurrentEnclosure() { return *m_enclosure; }
     void SetUpdating(bool updating) { m_updating = updating; }
@@ -106,18 +101,15 @@ public:
 
     // SerialLinkEventSink.
     void SerialSettingChanged(const corvane::CVCommMethod& settings) override;
-    // ControllerEventSink.
-    void DataFileOpened(const std::string& path, const std::string& productName) override;
 
 protected:
-    void ListView1_ItemClick(QListWidgetItem* item) override;
-    void QueryUnload() override;
     void ReleaseDevice() override;
     void AdvancedViewOpened() override;
-    bool VerifySerialSettings() override { return ReconnectEnclosure(); }
+    // The enclosure found before is checked again; none found yet is looked for.
+    bool VerifySerialSettings() override;
     void SerialSettingsApplied() override;
-    bool CheckLink() override { return VerifyConnection(); }
-    void EnableLinkCommands(bool enabled) override { EnableCommands(enabled); }
+    // Copy to Selected and multiple selection need the link too.
+    void EnableLinkCommands(bool enabled) override;
     // Only an enclosure that was found can be reached again.
     bool OffersReconnect() const override { return m_enclosure && m_enclosure->KynetAddress() != 0; }
     int32_t PageStepFor(int32_t span) const override { return LargeChangeFor(span); }
@@ -134,15 +126,12 @@ private:
     void SetSubtreeCheck(QTreeWidgetItem* node, bool checked);
     // A failure after the enclosure or the registers took part of the file.
     void OpenFailed(const std::string& path);
-    void SaveAsCommand();
     void ChangeHSyncWidth(bool increase);
 
     std::shared_ptr<IProduct> m_product;
     std::unique_ptr<INoCommHelpDialog> m_commHelpDlg;
     std::string m_productName;
     std::unique_ptr<Enclosure> m_enclosure;
-    std::unique_ptr<TindrelData> m_dataFile;
-    std::string m_dataFilePath;
     bool m_loadedRegisterFile = false;
     int16_t m_connector = -1;
     QTreeWidgetItem* m_selectedNode = nullptr;
@@ -150,9 +139,7 @@ private:
     bool m_commHelpCancelled = false;
     bool multiSelect_ = false;  // multiple selection is on
     bool checking_ = false;     // inside the node-check handling
-    std::string saveDialogName_;
     HIDBrowseDialog demoBrowse_;
-    IConfigController* subscribedController_ = nullptr;
 };
 
 } // namespace tdl

@@ -9,7 +9,7 @@
 #include "fendra/Fendra_Wizard.h"
 
 #include "devices/DemoDevice.h"
-#include "frame/SerialDialogs.h"
+#include "shell/SerialDialogs.h"
 #include "shell/AppState.h"
 #include "shell/Document.h"
 #include "ui/Ui.h"
@@ -90,7 +90,7 @@ struct ScriptedSettingsDialog : ISerialSettingsDialog {
     void Unload() override {}
 };
 
-class FendraWizardTest : public ::testing::Test {
+class FendraWizardTest : public ::testing::Test, public WizardUnderTest<TarnexModel, Fendra_Wizard> {
 protected:
     void SetUp() override {
         ui = std::make_shared<FakeUi>();
@@ -136,14 +136,6 @@ protected:
         for (int i = 0; i < wizard->ListView1->count(); ++i) out.push_back(wizard->ListView1->item(i)->text().toStdString());
         return out;
     }
-
-    std::shared_ptr<FakeUi> ui;
-    std::shared_ptr<plat::UiService> previousUi;
-    fs::path folder;
-    std::unique_ptr<TarnexModel> model;
-    std::shared_ptr<TestHost> host;
-    std::shared_ptr<IDevice> device;
-    std::unique_ptr<Fendra_Wizard> wizard;
 };
 
 TEST_F(FendraWizardTest, DemoStartShowsOneNodeTenElementsAndTheDemoLink) {

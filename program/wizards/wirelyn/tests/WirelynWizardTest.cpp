@@ -100,7 +100,7 @@ std::string ElsewhereProperty(const std::string& name, const std::string& helpTi
 )";
 }
 
-class WirelynWizardTest : public ::testing::Test {
+class WirelynWizardTest : public ::testing::Test, public WizardUnderTest<WirelynModel, WIRELYN_Wizard> {
 protected:
     void SetUp() override {
         // The automation library names the product types of the enclosures.
@@ -165,14 +165,6 @@ protected:
     void ClickNode(const std::string& key) { tdl::test::ClickNode(*wizard->TreeView1, key); }
     void PressKeys(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(wizard.get(), key, modifiers); }
     std::string ValueLine() { return wizard->StatusText->text().toStdString(); }
-
-    std::shared_ptr<FakeUi> ui;
-    std::shared_ptr<plat::UiService> previousUi;
-    fs::path folder;
-    std::unique_ptr<WirelynModel> model;
-    std::shared_ptr<TestHost> host;
-    std::shared_ptr<IDevice> device;
-    std::unique_ptr<WIRELYN_Wizard> wizard;
 };
 
 TEST_F(WirelynWizardTest, DemoStartBuildsTheEnclosureTreeAndSelectsTheFirstConnector) {

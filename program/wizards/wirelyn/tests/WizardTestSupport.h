@@ -12,6 +12,7 @@
 #include "ui/UiService.h"
 
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -139,6 +140,20 @@ struct WirelynModel {
     std::string initPath;
     TindrelData initFile;
     std::shared_ptr<TindrelController> controller;
+};
+
+// What a wizard's widget test holds between its steps: the UI service it
+// answers with (and the one it replaced), a folder of its own, the board's
+// model, the host, the device and the window.
+template <typename Model, typename Wizard>
+struct WizardUnderTest {
+    std::shared_ptr<FakeUi> ui;
+    std::shared_ptr<plat::UiService> previousUi;
+    std::filesystem::path folder;
+    std::unique_ptr<Model> model;
+    std::shared_ptr<TestHost> host;
+    std::shared_ptr<IDevice> device;
+    std::unique_ptr<Wizard> wizard;
 };
 
 } // namespace tdl::test

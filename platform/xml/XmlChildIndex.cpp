@@ -33,7 +33,6 @@ XmlChildIndex::XmlChildIndex(const XmlElement& parent, const std::string& tag, c
 
 bool XmlChildIndex::Collect(const XmlChildIndex* shape)
 {
-    parent_.SettleChildren();
     bool same = shape != nullptr;
     if (same)
         order_.reserve(shape->order_.size());

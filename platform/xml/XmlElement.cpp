@@ -456,18 +456,7 @@ bool XmlElement::SaveXml(const std::string& path) const
         std::string buffer;
     } writer(file);
     writer.write("<?xml version=\"1.0\"?>\n", 22);
-    // Children kept outside the tree are printed in their places.
-    constexpr const char* kIndent = "  ";
-    if (doc_->pending) {
-        if (!PrintWithKept(writer, kIndent)) {
-            // Not where they were expected in the print: as elements then.
-            file.Discard();
-            SettleAll();
-            return SaveXml(path);
-        }
-    } else {
-        node_.print(writer, kIndent, pugi::format_default, pugi::encoding_utf8);
-    }
+    node_.print(writer, "  ", pugi::format_default, pugi::encoding_utf8);
     if (!writer.Flush() || !file.Commit(mode)) {
         lastReason_ = file.Reason();
         lastError_ = "Unable to save " + path + ": " + lastReason_;
@@ -504,7 +493,6 @@ void XmlElement::Content(const std::string& content)
 
 int32_t XmlElement::NumChildren() const
 {
-    SettleChildren();
     int32_t n = 0;
     for (pugi::xml_node c = FirstElementChild(node_); c; c = NextElementSibling(c))
         ++n;
@@ -515,7 +503,6 @@ XmlElement XmlElement::GetChild(int32_t index) const
 {
     if (index < 0)
         return {};
-    SettleChildren();
     for (pugi::xml_node c = FirstElementChild(node_); c; c = NextElementSibling(c))
         if (index-- == 0)
             return Wrap(c);
@@ -524,7 +511,6 @@ XmlElement XmlElement::GetChild(int32_t index) const
 
 int32_t XmlElement::NumChildrenHavingTag(const std::string& tag) const
 {
-    SettleChildren();
     int32_t n = 0;
     for (pugi::xml_node c = FirstElementChild(node_); c; c = NextElementSibling(c))
         if (SameName(c.name(), tag))
@@ -536,7 +522,6 @@ XmlElement XmlElement::GetNthChildWithTag(const std::string& tag, int32_t n) con
 {
     if (n < 0)
         return {};
-    SettleChildren();
     for (pugi::xml_node c = FirstElementChild(node_); c; c = NextElementSibling(c))
         if (SameName(c.name(), tag) && n-- == 0)
             return Wrap(c);
@@ -560,8 +545,6 @@ XmlElement XmlElement::NextSibling() const
 {
     if (!node_)
         return {};
-    if (doc_->pending)
-        SettleChildrenOf(node_.parent());
     return Wrap(NextElementSibling(node_));
 }
 
@@ -585,7 +568,6 @@ void XmlElement::AddAttribute(const std::string& name, const std::string& value)
 XmlElement XmlElement::NewChild(const std::string& tag, const std::string& content)
 {
     RequireElement("NewChild");
-    SettleChildren();
     Changed();
     pugi::xml_node child = node_.append_child(tag.c_str());
     if (!content.empty())
@@ -597,7 +579,6 @@ void XmlElement::NewChild(const char* tag, const std::string& content, const cha
                           const std::string& value)
 {
     RequireElement("NewChild");
-    SettleChildren();
     Changed();
     pugi::xml_node child = node_.append_child(tag);
     if (!content.empty())
@@ -609,8 +590,6 @@ XmlElement XmlElement::AddChildTree(const XmlElement& tree)
 {
     RequireElement("AddChildTree");
     tree.RequireElement("AddChildTree");
-    tree.SettleFor(nullptr);
-    SettleChildren();
     Changed();
     // Copy through a detached document first, so that a tree can be appended
     // below itself without copying its own new child.
@@ -625,8 +604,6 @@ void XmlElement::CopyFrom(const XmlElement& tree)
     tree.RequireElement("CopyFrom");
     if (tree.node_ == node_)
         return;
-    tree.SettleFor(nullptr);
-    SettleFor(nullptr);
     Changed();
     pugi::xml_document copy;
     pugi::xml_node source = copy.append_copy(tree.node_);
@@ -661,7 +638,6 @@ XmlElement XmlElement::Search(const XmlElement& start, Match match) const
 
 XmlElement XmlElement::SearchForTag(const XmlElement& start, const std::string& tag) const
 {
-    SettleFor(tag.c_str());
     return Search(start, [&](pugi::xml_node n) { return SameName(n.name(), tag); });
 }
 
@@ -673,7 +649,6 @@ bool XmlElement::FromTheTop(const XmlElement& start) const
 XmlElement XmlElement::SearchForTagAndContent(const XmlElement& start, const std::string& tag,
                                               const std::string& content) const
 {
-    SettleFor(tag.c_str());
     if (FromTheTop(start) && !content.empty())
         return Wrap(FindOwnText(content, tag.c_str()).second);
     return Search(start, [&](pugi::xml_node n) { return SameName(n.name(), tag) && OwnText(n) == content; });
@@ -681,7 +656,6 @@ XmlElement XmlElement::SearchForTagAndContent(const XmlElement& start, const std
 
 XmlElement XmlElement::SearchForContent(const XmlElement& start, const std::string& content) const
 {
-    SettleFor(nullptr);
     if (FromTheTop(start) && !content.empty())
         return Wrap(FindOwnText(content, nullptr).first);
     return Search(start, [&](pugi::xml_node n) { return OwnText(n) == content; });
@@ -692,7 +666,6 @@ std::pair<XmlElement, XmlElement> XmlElement::SearchForContentAndTag(const std::
 {
     if (!node_)
         return {};
-    SettleFor(nullptr);
     if (content.empty())
         return {SearchForContent(*this, content), SearchForTagAndContent(*this, tag, content)};
     const auto [any, tagged] = FindOwnText(content, tag.c_str());
@@ -719,7 +692,6 @@ std::pair<pugi::xml_node, pugi::xml_node> XmlElement::FindOwnText(const std::str
 XmlElement XmlElement::SearchForAttribute(const XmlElement& start, const std::string& tag,
                                           const std::string& attribute, const std::string& value) const
 {
-    SettleFor(tag.c_str());
     return Search(start, [&](pugi::xml_node n) {
         if (!SameName(n.name(), tag))
             return false;

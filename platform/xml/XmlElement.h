@@ -102,34 +102,26 @@ public:
 private:
     friend class XmlChildIndex;
 
-    // A document with its change count and, while it is as a file was parsed
-    // in place, the text it was parsed from: every name and value of the
-    // document then points into that text, in document order.
+    // A document with its change count.
     struct Document {
         pugi::xml_document xml;
         uint64_t revision = 1;
-        const char* text = nullptr;
-        size_t size = 0;
     };
 
     XmlElement(std::shared_ptr<Document> doc, pugi::xml_node node) : doc_(std::move(doc)), node_(node) {}
     void Changed() noexcept
     {
-        if (doc_) {
+        if (doc_)
             ++doc_->revision;
-            doc_->text = nullptr;
-        }
     }
     XmlElement Wrap(pugi::xml_node node) const { return node ? XmlElement(doc_, node) : XmlElement(); }
     void RequireElement(const char* member) const;
+    // The element's own text: its first text or CDATA child, "" when it has
+    // none.
+    static const char* OwnText(pugi::xml_node node);
     bool Adopt(std::shared_ptr<Document> doc);
     template <class Match>
     XmlElement Search(const XmlElement& start, Match match) const;
-    // A search that starts at this element itself (or at none).
-    bool FromTheTop(const XmlElement& start) const;
-    // The first element below this one with the own text (not empty), and
-    // the first with the own text and the tag (when one is given).
-    std::pair<pugi::xml_node, pugi::xml_node> FindOwnText(const std::string& content, const char* tag) const;
 
     std::shared_ptr<Document> doc_;
     pugi::xml_node node_;

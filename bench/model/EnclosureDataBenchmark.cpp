@@ -9,6 +9,7 @@
 // write_ms, save_ms, load_ms and read_ms are the medians of our parts
 // (values into the document, the save, opening the saved file, reading
 // every value back), parse_ms and print_ms those of the baseline's.
+// BM_EnclosureSaveOfOpenedFile times the next Save of such a file.
 #include "BenchRun.h"
 #include "CorvaneRegistration.h"
 #include "devices/DemoDevice.h"
@@ -63,28 +64,44 @@ std::string InitFileText()
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The init file, its product and an enclosure of Tarn-HD15 boards in every
+// slot, read through the demo device.
+struct Board {
+    explicit Board(int slots)
+    {
+        corvane::RegisterCorvaneClasses();
+        std::ofstream(initPath) << InitFileText();
+        initFile.InitToRead(initPath);
+        controller.Init(&initFile);
+        controller.GetDeviceNames("Option_Name_All", "");
+        controller.InitDevice("Tarn-HD15");
+        node.kynetID = 0x12AB34;
+        node.deviceType = corvane::CVProductType_SorvikD;
+        enclosure.SetNodeBasics(node);
+        enclosure.DefineSlotPops(std::vector<int32_t>(static_cast<size_t>(slots), 0xC020),
+                                 static_cast<int16_t>(slots), &initFile);
+    }
+    ~Board() { std::remove(initPath.c_str()); }
+
+    const std::string initPath = TempPath("_init.xml");
+    tdl::TindrelData initFile;
+    tdl::TindrelController controller;
+    corvane::CVNode node;
+    tdl::Enclosure enclosure;
+    tdl::DemoDevice device;
+};
+
 void BM_EnclosureSaveAndReadBack(benchmark::State& state)
 {
     const int slots = static_cast<int>(state.range(0));
-    corvane::RegisterCorvaneClasses();
-    const std::string initPath = TempPath("_init.xml");
+    Board board(slots);
+    tdl::TindrelData& initFile = board.initFile;
+    tdl::TindrelController& controller = board.controller;
+    const corvane::CVNode& node = board.node;
+    tdl::Enclosure& enclosure = board.enclosure;
+    tdl::DemoDevice& device = board.device;
     const std::string dataPath = TempPath("_data.xml");
     const std::string plainPath = TempPath("_plain.xml");
-    std::ofstream(initPath) << InitFileText();
-    tdl::TindrelData initFile;
-    initFile.InitToRead(initPath);
-    tdl::TindrelController controller;
-    controller.Init(&initFile);
-    controller.GetDeviceNames("Option_Name_All", "");
-    controller.InitDevice("Tarn-HD15");
-    corvane::CVNode node;
-    node.kynetID = 0x12AB34;
-    node.deviceType = corvane::CVProductType_SorvikD;
-    tdl::Enclosure enclosure;
-    enclosure.SetNodeBasics(node);
-    enclosure.DefineSlotPops(std::vector<int32_t>(static_cast<size_t>(slots), 0xC020), static_cast<int16_t>(slots),
-                             &initFile);
-    tdl::DemoDevice device;
     std::vector<std::string> names;
     for (int r = 0; r < kRegisters; ++r)
         names.push_back("Register_" + std::to_string(r));
@@ -142,10 +159,44 @@ void BM_EnclosureSaveAndReadBack(benchmark::State& state)
     const char* partNames[kParts] = {"write_ms", "save_ms", "load_ms", "read_ms", "parse_ms", "print_ms"};
     for (int p = 0; p < kParts; ++p)
         state.counters[partNames[p]] = benchrun::Median(parts[p]);
-    std::remove(initPath.c_str());
     std::remove(dataPath.c_str());
     std::remove(plainPath.c_str());
 }
 BENCHMARK(BM_EnclosureSaveAndReadBack)->Arg(1)->Arg(16)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The next Save of a file saved before: open it, write every value again
+// over the values it holds, save. Counters: write_ms and save_ms are the
+// medians of the write (opening included) and of the save.
+void BM_EnclosureSaveOfOpenedFile(benchmark::State& state)
+{
+    Board board(static_cast<int>(state.range(0)));
+    const std::string dataPath = TempPath("_opened.xml");
+    {
+        tdl::TindrelData first;
+        first.InitToWrite(board.initFile, dataPath);
+        if (!first.WriteEnclosureData(board.enclosure, board.controller, board.device, nullptr) || !first.SaveFile())
+            state.SkipWithError("first save failed");
+    }
+    std::vector<double> write;
+    std::vector<double> save;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        tdl::TindrelData data;
+        if (!data.InitToRead(dataPath) ||
+            !data.WriteEnclosureData(board.enclosure, board.controller, board.device, nullptr))
+            state.SkipWithError("write failed");
+        const auto written = Clock::now();
+        if (!data.SaveFile())
+            state.SkipWithError("save failed");
+        const auto end = Clock::now();
+        write.push_back(Seconds(written - start) * 1000.0);
+        save.push_back(Seconds(end - written) * 1000.0);
+        state.SetIterationTime(Seconds(end - start));
+    }
+    state.counters["write_ms"] = benchrun::Median(write);
+    state.counters["save_ms"] = benchrun::Median(save);
+    std::remove(dataPath.c_str());
+}
+BENCHMARK(BM_EnclosureSaveOfOpenedFile)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

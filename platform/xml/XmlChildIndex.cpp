@@ -1,7 +1,5 @@
 #include "xml/XmlChildIndex.h"
 
-#include "xml/XmlOwnText.h"
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -33,7 +31,6 @@ XmlChildIndex::XmlChildIndex(const XmlElement& parent, const std::string& tag, c
 
 bool XmlChildIndex::Collect(const XmlChildIndex* shape)
 {
-    parent_.SettleChildren();
     bool same = shape != nullptr;
     if (same)
         order_.reserve(shape->order_.size());
@@ -70,7 +67,7 @@ void XmlChildIndex::Sort()
 
 std::string_view XmlChildIndex::KeyOf(pugi::xml_node child) const
 {
-    return attribute_.empty() ? detail::OwnText(child) : child.attribute(attribute_.c_str()).value();
+    return attribute_.empty() ? XmlElement::OwnText(child) : child.attribute(attribute_.c_str()).value();
 }
 
 size_t XmlChildIndex::Lookup(std::string_view key, size_t hash) const
@@ -103,7 +100,7 @@ XmlElement XmlChildIndex::Find(std::string_view key) const
 const char* XmlChildIndex::FindText(std::string_view key) const
 {
     const size_t found = Place(key);
-    return found == order_.size() ? nullptr : detail::OwnText(order_[found].child);
+    return found == order_.size() ? nullptr : XmlElement::OwnText(order_[found].child);
 }
 
 void XmlChildIndex::Add(const XmlElement& child)

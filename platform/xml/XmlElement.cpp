@@ -3,7 +3,6 @@
 #include "file/AtomicFile.h"
 
 #include "error/ProgramError.h"
-#include "xml/XmlOwnText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,13 +43,14 @@ pugi::xml_node NextElementSibling(pugi::xml_node node)
     return {};
 }
 
-// Whether the element's name is the tag (a tag holding a zero is no name).
-bool SameName(const char* name, const std::string& tag)
+// Whether a name or text of the document is the string (one holding a zero
+// never is). Stops at the first difference: most texts differ early.
+bool SameText(const char* text, const std::string& string)
 {
-    for (size_t i = 0; i < tag.size(); ++i)
-        if (name[i] != tag[i] || name[i] == '\0')
+    for (size_t i = 0; i < string.size(); ++i)
+        if (text[i] != string[i] || text[i] == '\0')
             return false;
-    return name[tag.size()] == '\0';
+    return text[string.size()] == '\0';
 }
 
 // The first element after `from` in document order, staying below `top`,
@@ -82,200 +82,7 @@ pugi::xml_node FindAfter(pugi::xml_node from, pugi::xml_node top, const Match& m
     return walker.found;
 }
 
-using detail::OwnText;
-
 constexpr unsigned kParseOptions = pugi::parse_default;
-
-// The text node that OwnText reads; none when the element has none.
-pugi::xml_node OwnTextNode(pugi::xml_node node)
-{
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
-            return c;
-    return {};
-}
-
-// Whether the element below `top` has the own text (and the tag, when one is
-// given).
-bool Qualifies(pugi::xml_node node, pugi::xml_node top, const std::string& content, const char* tag)
-{
-    return node && node != top && IsElement(node) && (tag == nullptr || std::strcmp(tag, node.name()) == 0) &&
-           OwnText(node) == content;
-}
-
-// The element that a walk over every element below `top` in document order
-// finds first with the own text `content` (not empty) and, when `tag` is
-// given, the tag `tag`, found from the text nodes alone: the first matching
-// text node that is the own text of a qualifying element gives that element;
-// an element before it in document order whose own text comes later (mixed
-// content) can only be one of its ancestors, every other element before it
-// having been passed whole. Both are found at once: the first with any tag
-// (`any`) and the first with the tag (`tagged`, when a tag is given), which
-// never comes before it. Text nodes are offered in document order.
-struct OwnTextFinder {
-    OwnTextFinder(pugi::xml_node t, const std::string& c, const char* g) : top(t), content(c), tag(g) {}
-
-    // A text node whose value is the content; false once both are found.
-    bool Offer(pugi::xml_node node)
-    {
-        const pugi::xml_node_type type = node.type();
-        if (type != pugi::node_pcdata && type != pugi::node_cdata)
-            return true;
-        pugi::xml_node parent = node.parent();
-        if (OwnTextNode(parent) != node)
-            return true;
-        if (!any)
-            any = Earliest(parent, nullptr);
-        if (tag != nullptr && !tagged)
-            tagged = Earliest(parent, tag);
-        return !any || (tag != nullptr && !tagged);
-    }
-
-    // The qualifying element nearest the top among the element and its
-    // ancestors; none when none qualifies.
-    pugi::xml_node Earliest(pugi::xml_node element, const char* withTag) const
-    {
-        pugi::xml_node found;
-        for (pugi::xml_node up = element; up && up != top; up = up.parent())
-            if (Qualifies(up, top, content, withTag))
-                found = up;
-        return found;
-    }
-
-    pugi::xml_node top;
-    const std::string& content;
-    const char* tag;
-    pugi::xml_node any;
-    pugi::xml_node tagged;
-};
-
-// Offers every text node below the top, by a pugixml walk: no call per
-// element of ours.
-struct OwnTextWalker : pugi::xml_tree_walker {
-    explicit OwnTextWalker(OwnTextFinder& f) : finder(f) {}
-    bool for_each(pugi::xml_node& node) override
-    {
-        // An element's value is empty, a text node's its text: most nodes
-        // are told apart by their first character alone.
-        const char* text = node.value();
-        if (text[0] != finder.content[0] || std::string_view(text) != finder.content)
-            return true;
-        return finder.Offer(node);
-    }
-    OwnTextFinder& finder;
-};
-
-// The first place of the needle (not empty) in [from, to). Its first byte is
-// looked for with memchr, which is many times faster than memmem where that
-// byte is rare, as it mostly is in a name; where it turns out not to be,
-// memmem takes over.
-const char* FindBytes(const char* from, const char* to, const std::string& needle)
-{
-    size_t misses = 0;
-    const size_t patience = static_cast<size_t>(to - from) / 256 + 16;
-    while (from < to) {
-        const auto* at = static_cast<const char*>(std::memchr(from, needle[0], static_cast<size_t>(to - from)));
-        if (at == nullptr || static_cast<size_t>(to - at) < needle.size())
-            return nullptr;
-        if (std::memcmp(at, needle.data(), needle.size()) == 0)
-            return at;
-        from = at + 1;
-        if (++misses > patience)
-            return static_cast<const char*>(
-                ::memmem(from, static_cast<size_t>(to - from), needle.data(), needle.size()));
-    }
-    return nullptr;
-}
-
-// Where a node begins in the text of a document parsed in place.
-const char* StartOf(pugi::xml_node node)
-{
-    switch (node.type()) {
-    case pugi::node_element:
-    case pugi::node_pi:
-    case pugi::node_declaration:
-        return node.name();
-    default:
-        return node.value();
-    }
-}
-
-// The text of a document parsed in place, where the strings of its nodes
-// lie in document order, each ended by a zero.
-struct InPlaceText {
-    const char* begin;
-    const char* end;
-
-    bool Holds(const char* p) const
-    {
-        const auto at = reinterpret_cast<uintptr_t>(p);
-        return at >= reinterpret_cast<uintptr_t>(begin) && at < reinterpret_cast<uintptr_t>(end);
-    }
-
-    // The text node below `top` whose value begins at `at`: the descent
-    // takes at each level the last child that begins at or before it.
-    // Nothing when no text node begins there; false when a node lies
-    // outside the text (the document is not as parsed in place).
-    bool TextNodeAt(pugi::xml_node top, const char* at, pugi::xml_node& found) const
-    {
-        found = pugi::xml_node();
-        pugi::xml_node node = top;
-        for (;;) {
-            pugi::xml_node pick;
-            for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-                const char* start = StartOf(c);
-                if (!Holds(start))
-                    return false;
-                if (reinterpret_cast<uintptr_t>(start) > reinterpret_cast<uintptr_t>(at))
-                    break;
-                pick = c;
-            }
-            if (!pick)
-                return true;
-            const pugi::xml_node_type type = pick.type();
-            if (type == pugi::node_element) {
-                node = pick;
-                continue;
-            }
-            if ((type == pugi::node_pcdata || type == pugi::node_cdata) && pick.value() == at)
-                found = pick;
-            return true;
-        }
-    }
-
-    // Offers the text nodes below `top` whose value is the finder's content,
-    // found by scanning the text for the content and its ending zero; false
-    // when the document turns out not to be as parsed in place.
-    bool Scan(pugi::xml_node top, OwnTextFinder& finder) const
-    {
-        const char* from = top.name();
-        if (!Holds(from))
-            return false;
-        // Up to where the next node after the top's subtree begins.
-        const char* to = end;
-        for (pugi::xml_node up = top; up; up = up.parent())
-            if (pugi::xml_node next = up.next_sibling()) {
-                to = StartOf(next);
-                if (!Holds(to))
-                    return false;
-                break;
-            }
-        std::string needle = finder.content;
-        needle.push_back('\0');
-        while (from < to) {
-            const char* at = FindBytes(from, to, needle);
-            if (at == nullptr)
-                return true;
-            pugi::xml_node node;
-            if (!TextNodeAt(top, at, node))
-                return false;
-            if (node && !finder.Offer(node))
-                return true;
-            from = at + 1;
-        }
-        return true;
-    }
-};
 
 } // namespace
 
@@ -284,6 +91,16 @@ XmlElement XmlElement::Create()
     auto doc = std::make_shared<Document>();
     pugi::xml_node node = doc->xml.append_child(pugi::node_element);
     return XmlElement(doc, node);
+}
+
+const char* XmlElement::OwnText(pugi::xml_node node)
+{
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        const pugi::xml_node_type type = c.type();
+        if (type == pugi::node_pcdata || type == pugi::node_cdata)
+            return c.value();
+    }
+    return "";
 }
 
 void XmlElement::RequireElement(const char* member) const
@@ -341,16 +158,8 @@ bool XmlElement::LoadXmlFile(const std::string& path)
     }
     ::close(fd);
     auto doc = std::make_shared<Document>();
-    if (doc->xml.load_buffer_inplace_own(buffer, got, kParseOptions)) {
-        // Parsed where it was read (not converted from another encoding
-        // into a buffer of the parser's own): the text can be searched.
-        const InPlaceText text{buffer, buffer + got};
-        if (text.Holds(doc->xml.document_element().name())) {
-            doc->text = buffer;
-            doc->size = got;
-        }
+    if (doc->xml.load_buffer_inplace_own(buffer, got, kParseOptions))
         return Adopt(std::move(doc));
-    }
     // The parse changed the text in place; where it failed is told from the
     // file as it reads now (the file changed meanwhile: from its new text).
     doc.reset();
@@ -456,18 +265,7 @@ bool XmlElement::SaveXml(const std::string& path) const
         std::string buffer;
     } writer(file);
     writer.write("<?xml version=\"1.0\"?>\n", 22);
-    // Children kept outside the tree are printed in their places.
-    constexpr const char* kIndent = "  ";
-    if (doc_->pending) {
-        if (!PrintWithKept(writer, kIndent)) {
-            // Not where they were expected in the print: as elements then.
-            file.Discard();
-            SettleAll();
-            return SaveXml(path);
-        }
-    } else {
-        node_.print(writer, kIndent, pugi::format_default, pugi::encoding_utf8);
-    }
+    node_.print(writer, "  ", pugi::format_default, pugi::encoding_utf8);
     if (!writer.Flush() || !file.Commit(mode)) {
         lastReason_ = file.Reason();
         lastError_ = "Unable to save " + path + ": " + lastReason_;
@@ -504,7 +302,6 @@ void XmlElement::Content(const std::string& content)
 
 int32_t XmlElement::NumChildren() const
 {
-    SettleChildren();
     int32_t n = 0;
     for (pugi::xml_node c = FirstElementChild(node_); c; c = NextElementSibling(c))
         ++n;
@@ -515,7 +312,6 @@ XmlElement XmlElement::GetChild(int32_t index) const
 {
     if (index < 0)
         return {};
-    SettleChildren();
     for (pugi::xml_node c = FirstElementChild(node_); c; c = NextElementSibling(c))
         if (index-- == 0)
             return Wrap(c);
@@ -524,10 +320,9 @@ XmlElement XmlElement::GetChild(int32_t index) const
 
 int32_t XmlElement::NumChildrenHavingTag(const std::string& tag) const
 {
-    SettleChildren();
     int32_t n = 0;
     for (pugi::xml_node c = FirstElementChild(node_); c; c = NextElementSibling(c))
-        if (SameName(c.name(), tag))
+        if (SameText(c.name(), tag))
             ++n;
     return n;
 }
@@ -536,9 +331,8 @@ XmlElement XmlElement::GetNthChildWithTag(const std::string& tag, int32_t n) con
 {
     if (n < 0)
         return {};
-    SettleChildren();
     for (pugi::xml_node c = FirstElementChild(node_); c; c = NextElementSibling(c))
-        if (SameName(c.name(), tag) && n-- == 0)
+        if (SameText(c.name(), tag) && n-- == 0)
             return Wrap(c);
     return {};
 }
@@ -560,8 +354,6 @@ XmlElement XmlElement::NextSibling() const
 {
     if (!node_)
         return {};
-    if (doc_->pending)
-        SettleChildrenOf(node_.parent());
     return Wrap(NextElementSibling(node_));
 }
 
@@ -585,7 +377,6 @@ void XmlElement::AddAttribute(const std::string& name, const std::string& value)
 XmlElement XmlElement::NewChild(const std::string& tag, const std::string& content)
 {
     RequireElement("NewChild");
-    SettleChildren();
     Changed();
     pugi::xml_node child = node_.append_child(tag.c_str());
     if (!content.empty())
@@ -597,7 +388,6 @@ void XmlElement::NewChild(const char* tag, const std::string& content, const cha
                           const std::string& value)
 {
     RequireElement("NewChild");
-    SettleChildren();
     Changed();
     pugi::xml_node child = node_.append_child(tag);
     if (!content.empty())
@@ -609,8 +399,6 @@ XmlElement XmlElement::AddChildTree(const XmlElement& tree)
 {
     RequireElement("AddChildTree");
     tree.RequireElement("AddChildTree");
-    tree.SettleFor(nullptr);
-    SettleChildren();
     Changed();
     // Copy through a detached document first, so that a tree can be appended
     // below itself without copying its own new child.
@@ -625,8 +413,6 @@ void XmlElement::CopyFrom(const XmlElement& tree)
     tree.RequireElement("CopyFrom");
     if (tree.node_ == node_)
         return;
-    tree.SettleFor(nullptr);
-    SettleFor(nullptr);
     Changed();
     pugi::xml_document copy;
     pugi::xml_node source = copy.append_copy(tree.node_);
@@ -661,67 +447,41 @@ XmlElement XmlElement::Search(const XmlElement& start, Match match) const
 
 XmlElement XmlElement::SearchForTag(const XmlElement& start, const std::string& tag) const
 {
-    SettleFor(tag.c_str());
-    return Search(start, [&](pugi::xml_node n) { return SameName(n.name(), tag); });
-}
-
-bool XmlElement::FromTheTop(const XmlElement& start) const
-{
-    return node_ && (!start.node_ || start.node_ == node_);
+    return Search(start, [&](pugi::xml_node n) { return SameText(n.name(), tag); });
 }
 
 XmlElement XmlElement::SearchForTagAndContent(const XmlElement& start, const std::string& tag,
                                               const std::string& content) const
 {
-    SettleFor(tag.c_str());
-    if (FromTheTop(start) && !content.empty())
-        return Wrap(FindOwnText(content, tag.c_str()).second);
-    return Search(start, [&](pugi::xml_node n) { return SameName(n.name(), tag) && OwnText(n) == content; });
+    return Search(start, [&](pugi::xml_node n) { return SameText(n.name(), tag) && SameText(OwnText(n), content); });
 }
 
 XmlElement XmlElement::SearchForContent(const XmlElement& start, const std::string& content) const
 {
-    SettleFor(nullptr);
-    if (FromTheTop(start) && !content.empty())
-        return Wrap(FindOwnText(content, nullptr).first);
-    return Search(start, [&](pugi::xml_node n) { return OwnText(n) == content; });
+    return Search(start, [&](pugi::xml_node n) { return SameText(OwnText(n), content); });
 }
 
 std::pair<XmlElement, XmlElement> XmlElement::SearchForContentAndTag(const std::string& content,
                                                                      const std::string& tag) const
 {
-    if (!node_)
-        return {};
-    SettleFor(nullptr);
-    if (content.empty())
-        return {SearchForContent(*this, content), SearchForTagAndContent(*this, tag, content)};
-    const auto [any, tagged] = FindOwnText(content, tag.c_str());
-    return {Wrap(any), Wrap(tagged)};
-}
-
-std::pair<pugi::xml_node, pugi::xml_node> XmlElement::FindOwnText(const std::string& content, const char* tag) const
-{
-    // A document as a file was parsed in place is searched through its
-    // text, which is read far faster than its nodes; any other by a walk.
-    if (doc_ && doc_->text != nullptr) {
-        OwnTextFinder finder(node_, content, tag);
-        const InPlaceText text{doc_->text, doc_->text + doc_->size};
-        if (text.Scan(node_, finder))
-            return {finder.any, finder.tagged};
-    }
-    OwnTextFinder finder(node_, content, tag);
-    OwnTextWalker walker(finder);
-    pugi::xml_node top = node_;
-    top.traverse(walker);
-    return {finder.any, finder.tagged};
+    // The walk goes on past the first element with the text until one also
+    // has the tag.
+    pugi::xml_node any;
+    const XmlElement tagged = Search(*this, [&](pugi::xml_node n) {
+        if (!SameText(OwnText(n), content))
+            return false;
+        if (!any)
+            any = n;
+        return SameText(n.name(), tag);
+    });
+    return {Wrap(any), tagged};
 }
 
 XmlElement XmlElement::SearchForAttribute(const XmlElement& start, const std::string& tag,
                                           const std::string& attribute, const std::string& value) const
 {
-    SettleFor(tag.c_str());
     return Search(start, [&](pugi::xml_node n) {
-        if (!SameName(n.name(), tag))
+        if (!SameText(n.name(), tag))
             return false;
         pugi::xml_attribute a = n.attribute(attribute.c_str());
         return a && value == a.value();

@@ -7,8 +7,7 @@
 // raises run-time error 91.
 //
 // Children are elements only: text, comments and declarations are never
-// counted or returned when walking children. Children added through an
-// XmlBulkChildren are found like any other. Searches walk the subtree below
+// counted or returned when walking children. Searches walk the subtree below
 // the searched element in document order and never recurse, so deep files
 // cannot exhaust the stack.
 #include <cstdint>
@@ -101,63 +100,28 @@ public:
     uint64_t Revision() const noexcept { return doc_ ? doc_->revision : 0; }
 
 private:
-    friend class XmlBulkChildren;
     friend class XmlChildIndex;
-    friend class XmlElementModels;
 
-    // Children kept outside the tree by an XmlBulkChildren.
-    struct Pending;
-
-    // A document with its change count and, while it is as a file was parsed
-    // in place, the text it was parsed from: every name and value of the
-    // document then points into that text, in document order.
+    // A document with its change count.
     struct Document {
         pugi::xml_document xml;
         uint64_t revision = 1;
-        const char* text = nullptr;
-        size_t size = 0;
-        // Children added but not yet in the tree (none: null).
-        std::shared_ptr<Pending> pending;
     };
 
     XmlElement(std::shared_ptr<Document> doc, pugi::xml_node node) : doc_(std::move(doc)), node_(node) {}
     void Changed() noexcept
     {
-        if (doc_) {
+        if (doc_)
             ++doc_->revision;
-            doc_->text = nullptr;
-        }
     }
     XmlElement Wrap(pugi::xml_node node) const { return node ? XmlElement(doc_, node) : XmlElement(); }
     void RequireElement(const char* member) const;
-    // Kept children become elements before anything could see them missing:
-    // before this element's children are walked or appended to, and before
-    // a search for elements of the tag (null: of any tag) below it.
-    void SettleChildren() const
-    {
-        if (doc_ && doc_->pending)
-            SettleChildrenOf(node_);
-    }
-    void SettleFor(const char* tag) const
-    {
-        if (doc_ && doc_->pending)
-            SettleTagged(tag);
-    }
-    void SettleAll() const;
-    void SettleChildrenOf(pugi::xml_node parent) const;
-    void SettleTagged(const char* tag) const;
-    // Prints this element and its subtree as SaveXml does, with the kept
-    // children in their places; false when a place was not found in the
-    // print (the print is then wrong and must be made again).
-    bool PrintWithKept(pugi::xml_writer& out, const char* indent) const;
+    // The element's own text: its first text or CDATA child, "" when it has
+    // none.
+    static const char* OwnText(pugi::xml_node node);
     bool Adopt(std::shared_ptr<Document> doc);
     template <class Match>
     XmlElement Search(const XmlElement& start, Match match) const;
-    // A search that starts at this element itself (or at none).
-    bool FromTheTop(const XmlElement& start) const;
-    // The first element below this one with the own text (not empty), and
-    // the first with the own text and the tag (when one is given).
-    std::pair<pugi::xml_node, pugi::xml_node> FindOwnText(const std::string& content, const char* tag) const;
 
     std::shared_ptr<Document> doc_;
     pugi::xml_node node_;

@@ -15,13 +15,10 @@
 #include "error/ProgramError.h"
 #include "text/TextCase.h"
 #include "xml/XmlChildIndex.h"
-#include "xml/XmlBulkChildren.h"
 
 #include <algorithm>
-#include <charconv>
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -422,17 +419,13 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
         // A connector element made here holds no values yet: with no two
         // registers of one name, each of its values is simply added.
         std::vector<std::shared_ptr<RegisterObject>> registers;
-        std::vector<std::string> names;
+        std::set<std::string> names;
         const int16_t registerCount = controller.GetI2CRegisterCount();
         for (int16_t i = 0; i < registerCount; ++i) {
             registers.push_back(controller.GetI2CRegister(i));
-            names.push_back(registers.back()->Name());
+            names.insert(registers.back()->Name());
         }
-        const bool namesDistinct = std::set<std::string>(names.begin(), names.end()).size() == names.size();
-        // The values of new connectors repeat one list of names; they are
-        // kept beside the document until something reads them or the save
-        // prints them.
-        std::optional<plat::XmlBulkChildren> newValues;
+        const bool namesDistinct = names.size() == registers.size();
         // The values of one connector; a register whose read failed keeps
         // what the file held for it. Each connector's values are found
         // through an index of its children, built once.
@@ -440,8 +433,7 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
             const bool lookUp = !made || !namesDistinct;
             plat::XmlChildIndex stored = lookUp ? plat::XmlChildIndex(connectorElement, "RegisterValue", "name")
                                                 : plat::XmlChildIndex();
-            for (size_t r = 0; r < registers.size(); ++r) {
-                const auto& reg = registers[r];
+            for (const auto& reg : registers) {
                 int16_t address = CalculateASPI(connector, reg.get(), enclosure.EnclosureType());
                 watch.failures = 0;
                 int32_t read = 0;
@@ -455,17 +447,11 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
                     readFailed(reg->Name(), connector);
                     continue;
                 }
-                if (!lookUp) {
-                    if (!newValues)
-                        newValues.emplace(Document(), "RegisterValue", "name", names);
-                    char digits[16];
-                    const auto end = std::to_chars(digits, digits + sizeof digits, read).ptr;
-                    newValues->Add(connectorElement, r, std::string_view(digits, static_cast<size_t>(end - digits)));
-                    continue;
-                }
                 const std::string text = std::to_string(read);
                 const std::string& name = reg->Name();
-                if (plat::XmlElement value = stored.Find(name)) {
+                if (!lookUp) {
+                    connectorElement.NewChild("RegisterValue", text, "name", name);
+                } else if (plat::XmlElement value = stored.Find(name)) {
                     value.Content(text);
                 } else {
                     plat::XmlElement added = connectorElement.NewChild("RegisterValue", text);

@@ -155,9 +155,7 @@ TEST(XmlElementTest, SearchesAfterEveryStartMatchAPlainWalk)
 // A search from the top finds the element that a walk over every element in
 // document order finds first, also where an element's own text comes after
 // its children (mixed content) or is not its only text, or where the text
-// also stands elsewhere (attributes, names, comments, longer texts); alike
-// in a document read from a file and searched through its text, in one
-// parsed from memory, and in a file's document once it was changed.
+// also stands elsewhere (attributes, names, comments, longer texts).
 TEST(XmlElementTest, SearchesFromTheTopFindTheFirstElementInDocumentOrder)
 {
     struct Case {
@@ -191,56 +189,27 @@ TEST(XmlElementTest, SearchesFromTheTopFindTheFirstElementInDocumentOrder)
         {"tag: text of another tag inside", R"(<R><Name i="1">j<X i="2">k</X></Name><Name i="3">k</Name></R>)",
          "Name", "k", "3"},
     };
-    const fs::path file = fs::temp_directory_path() / ("xmlsearch_" + std::to_string(::getpid()) + ".xml");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::ofstream(file, std::ios::binary) << c.text;
-        XmlElement fromFile = XmlElement::Create();
-        ASSERT_TRUE(fromFile.LoadXmlFile(file.string()));
-        XmlElement changedFile = XmlElement::Create();
-        ASSERT_TRUE(changedFile.LoadXmlFile(file.string()));
-        changedFile.AddAttribute("changed", "yes");
-        for (XmlElement document : {Parse(c.text), fromFile, changedFile}) {
-            // Below the outer element where the case has one.
-            XmlElement root = document.Tag() == "W" ? document.GetChild(0) : document;
-            XmlElement found = c.tag ? root.SearchForTagAndContent(root, c.tag, c.content)
-                                     : root.SearchForContent(root, c.content);
-            // One walk for both finds what the two searches find.
-            const auto both = root.SearchForContentAndTag(c.content, c.tag ? c.tag : "Name");
-            EXPECT_TRUE(both.first == root.SearchForContent(root, c.content));
-            EXPECT_TRUE(both.second == root.SearchForTagAndContent(root, c.tag ? c.tag : "Name", c.content));
-            if (c.found == nullptr) {
-                EXPECT_TRUE(found.IsNone()) << found.GetAttrValue("i");
-                continue;
-            }
-            ASSERT_FALSE(found.IsNone());
-            EXPECT_EQ(found.GetAttrValue("i"), c.found);
-            // The same element as a search from no start finds.
-            XmlElement none;
-            EXPECT_TRUE(found == (c.tag ? root.SearchForTagAndContent(none, c.tag, c.content)
-                                        : root.SearchForContent(none, c.content)));
+        XmlElement document = Parse(c.text);
+        // Below the outer element where the case has one.
+        XmlElement root = document.Tag() == "W" ? document.GetChild(0) : document;
+        XmlElement found = c.tag ? root.SearchForTagAndContent(root, c.tag, c.content)
+                                 : root.SearchForContent(root, c.content);
+        // One walk for both finds what the two searches find.
+        const auto both = root.SearchForContentAndTag(c.content, c.tag ? c.tag : "Name");
+        EXPECT_TRUE(both.first == root.SearchForContent(root, c.content));
+        EXPECT_TRUE(both.second == root.SearchForTagAndContent(root, c.tag ? c.tag : "Name", c.content));
+        if (c.found == nullptr) {
+            EXPECT_TRUE(found.IsNone()) << found.GetAttrValue("i");
+            continue;
         }
-    }
-    fs::remove(file);
-}
-
-// A text whose first letter stands everywhere in the file is found as well,
-// also once the letter has turned up far too often to look for it alone.
-TEST(XmlElementTest, SearchesAFileForATextWithACommonFirstLetter)
-{
-    std::string text = "<R>";
-    for (int i = 0; i < 3000; ++i)
-        text += "<A>k</A><k>kk</k>";
-    text += "<B i=\"1\">kz</B><C i=\"2\">kz</C></R>";
-    const fs::path file = fs::temp_directory_path() / ("xmlcommon_" + std::to_string(::getpid()) + ".xml");
-    std::ofstream(file, std::ios::binary) << text;
-    XmlElement fromFile = XmlElement::Create();
-    ASSERT_TRUE(fromFile.LoadXmlFile(file.string()));
-    fs::remove(file);
-    for (XmlElement root : {fromFile, Parse(text.c_str())}) {
-        EXPECT_EQ(root.SearchForContent(root, "kz").GetAttrValue("i"), "1");
-        EXPECT_EQ(root.SearchForTagAndContent(root, "C", "kz").GetAttrValue("i"), "2");
-        EXPECT_TRUE(root.SearchForContent(root, "ky").IsNone());
+        ASSERT_FALSE(found.IsNone());
+        EXPECT_EQ(found.GetAttrValue("i"), c.found);
+        // The same element as a search from no start finds.
+        XmlElement none;
+        EXPECT_TRUE(found == (c.tag ? root.SearchForTagAndContent(none, c.tag, c.content)
+                                    : root.SearchForContent(none, c.content)));
     }
 }
 

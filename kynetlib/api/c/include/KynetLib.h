@@ -473,8 +473,8 @@ KYNET_C_API uint32_t CVExecuteLocalPresets(uint32_t* zone, uint16_t vm, uint16_t
 /* Global presets 0 to 63 (else 0xFF020002); sent to every matrix, no reply
  * awaited. */
 KYNET_C_API uint32_t CVExecuteGlobalPreset(uint32_t* zone, uint16_t presetNum);
-/* Gain of count channels (at most 33 per request, else 0xFF028003):
- * set, adjust by, increment, decrement, mute, unmute. */
+/* Gain of count channels (at most 32 per request, else 0xFF028003,
+ * nothing sent): set, adjust by, increment, decrement, mute, unmute. */
 KYNET_C_API uint32_t CVExecuteSetGain(uint32_t* zone, uint16_t vm, uint16_t* channels, uint8_t count,
                                       uint8_t channelType, uint16_t gainValue);
 KYNET_C_API uint32_t CVExecuteAdjustGain(uint32_t* zone, uint16_t vm, uint16_t* channels, uint8_t count,

@@ -206,7 +206,7 @@ TEST(ClientCommandLanguageZone, ACommandLeftUnansweredCostsOnlyItsOwnCall)
 }
 
 // The command-language link answers an overlong list as the serial link
-// does (ClientTest.cpp): disconnect and preset lists of more than 32
+// does (ClientTest.cpp): disconnect, preset and gain lists of more than 32
 // entries are refused whole with 0xFF028003, none reaches the line, whatever
 // their size; one-to-many goes out in commands of 31 destinations.
 TEST(ClientCommandLanguageZone, ListsAtTheirEdgeSizes)
@@ -228,6 +228,8 @@ TEST(ClientCommandLanguageZone, ListsAtTheirEdgeSizes)
          [&](uint16_t n) { return Lib().CVExecuteSourceDisconnect(&zone, 1, list.data(), n); }},
         {"local presets", "command rl1p",
          [&](uint16_t n) { return Lib().CVExecuteLocalPresets(&zone, 1, list.data(), n); }},
+        {"set gain", "command cl1o",
+         [&](uint16_t n) { return Lib().CVExecuteSetGain(&zone, 1, list.data(), uint8_t(n), 1, 5); }},
     };
     const struct {
         uint16_t count;

@@ -916,8 +916,8 @@ TEST(ClientSwitching, OneToOneSendsEverySwitchAndReturnsTheLastCode)
 }
 
 // One-to-many goes out in requests of 31 destinations (the source takes the
-// 32nd place); the first failing request ends it. Disconnect and preset
-// lists of more than 32 entries are refused whole, nothing sent, on the
+// 32nd place); the first failing request ends it. Disconnect, preset and
+// gain lists of more than 32 entries are refused whole, nothing sent, on the
 // serial link as on a command-language one (ClientLinkTest.cpp).
 TEST(ClientSwitching, ListsAtTheirEdgeSizes)
 {
@@ -965,6 +965,7 @@ TEST(ClientSwitching, ListsAtTheirEdgeSizes)
         {"source disconnect",
          [&](uint32_t* z, uint16_t n) { return Lib().CVExecuteSourceDisconnect(z, 1, list.data(), n); }},
         {"local presets", [&](uint32_t* z, uint16_t n) { return Lib().CVExecuteLocalPresets(z, 1, list.data(), n); }},
+        {"set gain", [&](uint32_t* z, uint16_t n) { return Lib().CVExecuteSetGain(z, 1, list.data(), uint8_t(n), 1, 5); }},
     };
     const struct {
         uint16_t count;

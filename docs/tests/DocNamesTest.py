@@ -9,8 +9,14 @@ looks like a name of the code:
     folder exists,
     from the top of the tree, from the document's folder, or as the end of
     a path in the tree (a header or source without its ending included);
-  - an identifier, maybe qualified (a::B) or called (F(...)): each part of
-    its name stands as a word in some source, build or script file;
+  - an identifier, maybe called (F(...)): it stands as a word in some
+    source, build or script file;
+  - a qualified name A::B (or A::B::C, pair by pair): B is a member of A,
+    declared in the body of A's class, struct, enum or namespace, or
+    written as A::B in code (a definition A::B(...) or a use the compiler
+    holds to the member); comments and string literals prove nothing.
+    Where A is declared nowhere in the tree (a class of Qt) only B's word
+    is looked for;
 anything else (commands, options, texts, numbers) is passed over.
 Usage: DocNamesTest.py <top of the tree>
 """
@@ -42,15 +48,65 @@ for folder, dirs, files in os.walk(root):
     for d in dirs:
         paths.add(os.path.relpath(os.path.join(folder, d), root))
 
+# C-like code without its comments and the contents of its string literals
+# (raw strings first: they may hold quotes, braces and slashes).
+c_endings = (".h", ".hpp", ".cpp", ".c", ".java")
+c_noise = re.compile(r'\bR"([^(\s"]*)\(.*?\)\1"|//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'',
+                     re.S)
+
+
+def without_noise(match):
+    text = match.group(0)
+    kept = "\n" * text.count("\n")
+    return '""' + kept if text[0] in "R\"" else kept
+
+
 words = set()
+code = []  # the text of every source file, C-like ones without their noise
 for path in sources:
     if os.path.samefile(path, __file__):
         continue  # this checker's own words prove nothing
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
-            words.update(re.findall(r"[A-Za-z_][A-Za-z0-9_]*", f.read()))
+            text = f.read()
     except OSError:
-        pass
+        continue
+    words.update(re.findall(r"[A-Za-z_][A-Za-z0-9_]*", text))
+    code.append(c_noise.sub(without_noise, text) if path.endswith(c_endings) else text)
+code = "\n".join(code)
+
+# Where each opening brace of the code closes (an unclosed one: at the end).
+closing, opened = {}, []
+for brace in re.finditer(r"[{}]", code):
+    if brace.group(0) == "{":
+        opened.append(brace.start())
+    elif opened:
+        closing[opened.pop()] = brace.start()
+scopes = {}
+
+
+def scope_bodies(name):
+    """The bodies of every class, struct, union, enum or namespace `name`."""
+    if name not in scopes:
+        # Between the keyword and the name: export macros, attributes.
+        head = re.compile(r"\b(?:class|struct|union|enum|namespace)\s+(?:(?:class|struct)\s+)?"
+                          r"(?:\w+(?:\s*\(\(.*?\)\))?\s+|\[\[.*?\]\]\s*)*?"
+                          r"(?:\w+::)*" + re.escape(name) + r"\s*(?:final\s*)?(?::(?!:)[^;{]*)?\{")
+        scopes[name] = [code[match.end():closing.get(match.end() - 1, len(code))] for match in head.finditer(code)]
+    return scopes[name]
+
+
+def is_member(outer, member):
+    if re.search(r"\b" + re.escape(outer) + r"\s*::\s*~?" + re.escape(member) + r"\b", code):
+        return True
+    bodies = scope_bodies(outer)
+    if not bodies:
+        # A class of another library (Qt's): its members are not here to
+        # look at, so the code using the name is all there is to check.
+        return member in words
+    word = re.compile(r"\b" + re.escape(member) + r"\b")
+    return any(word.search(body) for body in bodies)
+
 
 identifier = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_~][A-Za-z0-9_]*)*(\(.*\))?$")
 
@@ -71,7 +127,8 @@ for document in sorted(documents):
     with open(document, encoding="utf-8") as f:
         text = f.read()
     # Fenced blocks are examples (commands, XML), not names.
-    text = re.sub(r"```.*?```", "", text, flags=re.S)
+    # (emptied, keeping their lines, so that the numbers below stay true).
+    text = re.sub(r"```.*?```", lambda block: "\n" * block.group(0).count("\n"), text, flags=re.S)
     for number, line in enumerate(text.splitlines(), 1):
         for token in re.findall(r"`([^`\n]+)`", line):
             token = token.strip()
@@ -87,11 +144,14 @@ for document in sorted(documents):
             # A prefix ("tindrel_") names a family, not one thing.
             if not identifier.match(token) or token.endswith("_"):
                 continue
-            name = token.split("(", 1)[0]
-            for part in name.split("::"):
-                part = part.lstrip("~")
-                if part not in words:
-                    failures.append(f"{os.path.relpath(document, root)}:{number}: `{token}`: no `{part}` in the code")
+            parts = [part.lstrip("~") for part in token.split("(", 1)[0].split("::")]
+            where = f"{os.path.relpath(document, root)}:{number}: `{token}`"
+            if parts[0] not in words:
+                failures.append(f"{where}: no `{parts[0]}` in the code")
+                continue
+            for outer, member in zip(parts, parts[1:]):
+                if not is_member(outer, member):
+                    failures.append(f"{where}: `{member}` is no member of `{outer}`")
                     break
 
 for failure in failures:

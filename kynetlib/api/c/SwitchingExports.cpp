@@ -22,6 +22,10 @@ constexpr uint32_t kMatrixGroup = 0x80000000u;
 constexpr uint32_t kAllMatrices = 0x80FFFFFFu;
 constexpr uint16_t kGainPlaceholder = 0x8003;
 constexpr uint8_t kStatusChunk = 31;
+// The longest disconnect, local-presets or gain list: the receiving side of
+// the protocol takes at most 32 entries (a command-language link carries no
+// more), although the packet would hold 34 (33 channels of a gain).
+constexpr uint16_t kMaxList = 32;
 
 enum GainMode : uint8_t { kSet = 0, kAdjust = 1, kIncrement = 2, kDecrement = 3, kMute = 4, kUnmute = 5 };
 
@@ -37,11 +41,22 @@ uint32_t MatrixRequest(const uint32_t* zone, uint16_t vm, Work&& work)
 // A list argument: a count above zero needs the array.
 bool Missing(const void* array, uint32_t count) { return count > 0 && array == nullptr; }
 
+// A list request behind the live gate. A list longer than the receiving
+// side takes is refused whole, before anything is sent, with the same code
+// on every link kind.
+template <typename Work>
+uint32_t ListRequest(uint32_t* zone, uint16_t vm, uint16_t count, Work&& work)
+{
+    return MatrixRequest(zone, vm, [&](KynetCorvaneSession& s) {
+        return count > kMaxList ? rc::PacketOverflow : work(s);
+    });
+}
+
 uint32_t Gain(uint32_t* zone, uint16_t vm, const uint16_t* channels, uint8_t count, uint8_t mode,
               uint8_t channelType, uint16_t value)
 {
     if (Missing(channels, count)) return rc::BadValue;
-    return MatrixRequest(zone, vm, [&](KynetCorvaneSession& s) {
+    return ListRequest(zone, vm, count, [&](KynetCorvaneSession& s) {
         return s.TxGainRequest(channels, count, mode, channelType, static_cast<int16_t>(value));
     });
 }
@@ -84,15 +99,15 @@ KYNET_C_API uint32_t CVExecuteOneToAll(uint32_t* zone, uint16_t vm, uint16_t sou
 KYNET_C_API uint32_t CVExecuteSourceDisconnect(uint32_t* zone, uint16_t vm, uint16_t* channels, uint16_t channelCount)
 {
     if (Missing(channels, channelCount)) return rc::BadValue;
-    return MatrixRequest(zone, vm,
-                         [&](KynetCorvaneSession& s) { return s.TxSourceDisconnectRequest(channels, channelCount); });
+    return ListRequest(zone, vm, channelCount,
+                            [&](KynetCorvaneSession& s) { return s.TxSourceDisconnectRequest(channels, channelCount); });
 }
 
 KYNET_C_API uint32_t CVExecuteDestinationDisconnect(uint32_t* zone, uint16_t vm, uint16_t* channels,
                                                     uint16_t channelCount)
 {
     if (Missing(channels, channelCount)) return rc::BadValue;
-    return MatrixRequest(zone, vm, [&](KynetCorvaneSession& s) {
+    return ListRequest(zone, vm, channelCount, [&](KynetCorvaneSession& s) {
         return s.TxDestinationDisconnectRequest(channels, channelCount);
     });
 }
@@ -105,8 +120,9 @@ KYNET_C_API uint32_t CVExecuteDisconnectAll(uint32_t* zone, uint16_t vm)
 KYNET_C_API uint32_t CVExecuteLocalPresets(uint32_t* zone, uint16_t vm, uint16_t* presets, uint16_t presetCount)
 {
     if (Missing(presets, presetCount)) return rc::BadValue;
-    return MatrixRequest(zone, vm,
-                         [&](KynetCorvaneSession& s) { return s.TxExecuteLocalPresetsRequest(presets, presetCount); });
+    return ListRequest(zone, vm, presetCount, [&](KynetCorvaneSession& s) {
+        return s.TxExecuteLocalPresetsRequest(presets, presetCount);
+    });
 }
 
 KYNET_C_API uint32_t CVExecuteGlobalPreset(uint32_t* zone, uint16_t presetNum)

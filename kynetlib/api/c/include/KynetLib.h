@@ -448,16 +448,24 @@ KYNET_C_API uint32_t VBICacheOperationRequest(uint32_t* zone, uint32_t address, 
  * (0xFD0D0005, nothing sent). Each request waits on the caller's thread for
  * the node's acknowledgement or reply up to the request time-out (7000 ms;
  * 0xFF028002). Any array with a count above zero must be given, else
- * 0xFF020002 before the zone is touched. Lists longer than one packet
- * carries are refused whole (0xFF028003), never cut. */
+ * 0xFF020002 before the zone is touched. A list is never cut: one too long
+ * for its request is refused whole (0xFF028003, nothing sent), on every
+ * live link kind alike. */
 KYNET_C_API uint32_t CVExecuteSwitch(uint32_t* zone, uint16_t vm, uint16_t source, uint16_t destination);
 /* One switch per pair, every one sent whatever the earlier ones returned;
  * the last switch's code (0xFF000000 and nothing sent when size is 0). */
 KYNET_C_API uint32_t CVExecuteOneToOne(uint32_t* zone, uint16_t vm, uint16_t* sources, uint16_t* destinations,
                                        uint16_t size);
+/* One source to count destinations, sent as switch requests of at most 31
+ * destinations each (the source takes the 32nd place of a request), in
+ * order: 62 destinations are two requests, 63 three. The first request that
+ * fails ends the call with its code; the destinations of the requests
+ * before it stay switched, the later ones are not sent. */
 KYNET_C_API uint32_t CVExecuteOneToMany(uint32_t* zone, uint16_t vm, uint16_t source, uint16_t* destinations,
                                         uint16_t count);
 KYNET_C_API uint32_t CVExecuteOneToAll(uint32_t* zone, uint16_t vm, uint16_t source);
+/* Disconnects and local presets: one request of at most 32 entries; a
+ * longer list -> 0xFF028003, nothing sent. */
 KYNET_C_API uint32_t CVExecuteSourceDisconnect(uint32_t* zone, uint16_t vm, uint16_t* channels, uint16_t channelCount);
 KYNET_C_API uint32_t CVExecuteDestinationDisconnect(uint32_t* zone, uint16_t vm, uint16_t* channels,
                                                     uint16_t channelCount);
@@ -466,8 +474,8 @@ KYNET_C_API uint32_t CVExecuteLocalPresets(uint32_t* zone, uint16_t vm, uint16_t
 /* Global presets 0 to 63 (else 0xFF020002); sent to every matrix, no reply
  * awaited. */
 KYNET_C_API uint32_t CVExecuteGlobalPreset(uint32_t* zone, uint16_t presetNum);
-/* Gain of count channels (at most 33 per request, else 0xFF028003):
- * set, adjust by, increment, decrement, mute, unmute. */
+/* Gain of count channels (at most 32 per request, else 0xFF028003,
+ * nothing sent): set, adjust by, increment, decrement, mute, unmute. */
 KYNET_C_API uint32_t CVExecuteSetGain(uint32_t* zone, uint16_t vm, uint16_t* channels, uint8_t count,
                                       uint8_t channelType, uint16_t gainValue);
 KYNET_C_API uint32_t CVExecuteAdjustGain(uint32_t* zone, uint16_t vm, uint16_t* channels, uint8_t count,

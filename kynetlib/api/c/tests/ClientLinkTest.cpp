@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -31,6 +32,7 @@ namespace {
 
 constexpr uint32_t kSuccess = 0xFF000000;
 constexpr uint32_t kTimeout = 0xFF028002;
+constexpr uint32_t kPacketOverflow = 0xFF028003;
 constexpr uint32_t kCommFailure = 0xFD0D0001;
 constexpr uint32_t kUnsupported = 0xFD0D0005;
 constexpr uint8_t kComPort = 48;
@@ -200,6 +202,53 @@ TEST(ClientCommandLanguageZone, ACommandLeftUnansweredCostsOnlyItsOwnCall)
     EXPECT_EQ(lines, (std::vector<std::string>{"command cl1i1o2t", "command cl1i3o3t", "command cl1i4o4t",
                                                "command cl1i5o5t", "command cl1i6o6t", "command sl1o4t",
                                                "command sl1o6t"}));
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+// The command-language link answers an overlong list as the serial link
+// does (ClientTest.cpp): disconnect, preset and gain lists of more than 32
+// entries are refused whole with 0xFF028003, none reaches the line, whatever
+// their size; one-to-many goes out in commands of 31 destinations.
+TEST(ClientCommandLanguageZone, ListsAtTheirEdgeSizes)
+{
+    Peer system({"--parl"});
+    CVCommMethod method = OnComPort(3);
+    uint32_t zone = 0;
+    ASSERT_EQ(Lib().CVInitZone(&method, nullptr, nullptr, &zone), kSuccess);
+    std::vector<uint16_t> list(80);
+    for (uint16_t i = 0; i < 80; ++i) list[i] = i;
+    const struct {
+        const char* what;
+        const char* command;
+        std::function<uint32_t(uint16_t)> call;
+    } countLists[] = {
+        {"destination disconnect", "command dl1o",
+         [&](uint16_t n) { return Lib().CVExecuteDestinationDisconnect(&zone, 1, list.data(), n); }},
+        {"source disconnect", "command dl1i",
+         [&](uint16_t n) { return Lib().CVExecuteSourceDisconnect(&zone, 1, list.data(), n); }},
+        {"local presets", "command rl1p",
+         [&](uint16_t n) { return Lib().CVExecuteLocalPresets(&zone, 1, list.data(), n); }},
+        {"set gain", "command cl1o",
+         [&](uint16_t n) { return Lib().CVExecuteSetGain(&zone, 1, list.data(), uint8_t(n), 1, 5); }},
+    };
+    const struct {
+        uint16_t count;
+        uint32_t code;
+        size_t commands;
+    } sizes[] = {{32, kSuccess, 1}, {33, kPacketOverflow, 0}, {34, kPacketOverflow, 0}, {35, kPacketOverflow, 0}};
+    for (const auto& request : countLists) {
+        for (const auto& c : sizes) {
+            SCOPED_TRACE(std::string(request.what) + " of " + std::to_string(c.count));
+            const size_t before = CountLines(system.Lines(), request.command);
+            EXPECT_EQ(request.call(c.count), c.code);
+            EXPECT_EQ(CountLines(system.Lines(), request.command) - before, c.commands);
+        }
+    }
+    EXPECT_EQ(Lib().CVExecuteOneToMany(&zone, 1, 3, list.data(), 63), kSuccess);
+    const std::vector<std::string> lines = system.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), "command cl1i4o63t");
+    EXPECT_EQ(CountLines(lines, "command cl1i4o"), 3u);
     EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
 }
 

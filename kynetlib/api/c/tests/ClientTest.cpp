@@ -58,6 +58,7 @@ constexpr uint32_t kSystemError = 0xFF020003;
 constexpr uint32_t kOverflow = 0xFF020006;
 constexpr uint32_t kUnderflow = 0xFF020007;
 constexpr uint32_t kTimeout = 0xFF028002;
+constexpr uint32_t kPacketOverflow = 0xFF028003;
 constexpr uint32_t kInvalidNode = 0xFD060001;
 constexpr uint32_t kCommFailure = 0xFD0D0001;
 constexpr uint32_t kUnsupported = 0xFD0D0005;
@@ -911,6 +912,77 @@ TEST(ClientSwitching, OneToOneSendsEverySwitchAndReturnsTheLastCode)
     uint16_t status = 0;
     EXPECT_EQ(Lib().CVRequestStatus(&zone, 1, 7, &status), kSuccess);
     EXPECT_EQ(status, 2);  // the switch after the failing one took effect
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+// One-to-many goes out in requests of 31 destinations (the source takes the
+// 32nd place); the first failing request ends it. Disconnect, preset and
+// gain lists of more than 32 entries are refused whole, nothing sent, on the
+// serial link as on a command-language one (ClientLinkTest.cpp).
+TEST(ClientSwitching, ListsAtTheirEdgeSizes)
+{
+    SerialNode node;
+    ASSERT_TRUE(node.process.Command("outputs 80"));
+    uint32_t zone = OpenZone(node.Method());
+    std::vector<uint16_t> list(80);
+    for (uint16_t i = 0; i < 80; ++i) list[i] = i;
+    const std::string aSwitch = "\"name\":\"switch\"";
+    const struct {
+        uint16_t count;
+        size_t requests;
+        const char* lastDestinations;
+    } oneToMany[] = {
+        {31, 1, "\"destinations\":[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,"
+                "29,30]"},
+        {32, 2, "\"destinations\":[31]"},
+        {62, 2, "\"destinations\":[31,32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50,51,52,53,54,55,56,"
+                "57,58,59,60,61]"},
+        {63, 3, "\"destinations\":[62]"},
+    };
+    for (const auto& c : oneToMany) {
+        SCOPED_TRACE(c.count);
+        const size_t before = Count(node.Lines(), aSwitch);
+        EXPECT_EQ(Lib().CVExecuteOneToMany(&zone, 1, 9, list.data(), c.count), kSuccess);
+        const auto lines = node.Lines();
+        EXPECT_EQ(Count(lines, aSwitch) - before, c.requests);
+        EXPECT_NE(lines.back().find(c.lastDestinations), std::string::npos) << lines.back();
+    }
+    // Destination 40 lies in the second request of 80: it fails, the third is not sent.
+    ASSERT_TRUE(node.process.Command("failswitch 40 2 9"));
+    const size_t before = Count(node.Lines(), aSwitch);
+    EXPECT_NE(Lib().CVExecuteOneToMany(&zone, 1, 5, list.data(), 80), kSuccess);
+    EXPECT_EQ(Count(node.Lines(), aSwitch) - before, 2u);
+    uint16_t status = 0;
+    EXPECT_EQ(Lib().CVRequestStatus(&zone, 1, 30, &status), kSuccess);
+    EXPECT_EQ(status, 5);  // the request before the failing one took effect
+    EXPECT_EQ(Lib().CVRequestStatus(&zone, 1, 62, &status), kSuccess);
+    EXPECT_EQ(status, 9);  // the one after it was not sent
+
+    uint32_t file = OpenFileZone();
+    const std::vector<std::pair<const char*, std::function<uint32_t(uint32_t*, uint16_t)>>> countLists = {
+        {"destination disconnect",
+         [&](uint32_t* z, uint16_t n) { return Lib().CVExecuteDestinationDisconnect(z, 1, list.data(), n); }},
+        {"source disconnect",
+         [&](uint32_t* z, uint16_t n) { return Lib().CVExecuteSourceDisconnect(z, 1, list.data(), n); }},
+        {"local presets", [&](uint32_t* z, uint16_t n) { return Lib().CVExecuteLocalPresets(z, 1, list.data(), n); }},
+        {"set gain", [&](uint32_t* z, uint16_t n) { return Lib().CVExecuteSetGain(z, 1, list.data(), uint8_t(n), 1, 5); }},
+    };
+    const struct {
+        uint16_t count;
+        uint32_t code;
+        size_t requests;
+    } sizes[] = {{32, kSuccess, 1}, {33, kPacketOverflow, 0}, {35, kPacketOverflow, 0}, {80, kPacketOverflow, 0}};
+    for (const auto& [what, call] : countLists) {
+        for (const auto& c : sizes) {
+            SCOPED_TRACE(std::string(what) + " of " + std::to_string(c.count));
+            const size_t sent = node.Lines().size();
+            EXPECT_EQ(call(&zone, c.count), c.code);
+            EXPECT_EQ(node.Lines().size() - sent, c.requests);
+            // A configuration file refuses the request first, whatever its list.
+            EXPECT_EQ(call(&file, c.count), kUnsupported);
+        }
+    }
+    EXPECT_EQ(Lib().CVCommDestroy(&file), kSuccess);
     EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
 }
 

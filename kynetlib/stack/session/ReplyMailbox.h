@@ -9,10 +9,10 @@
 // before the next request opens is dropped. A reply that comes later still,
 // while the next request with the same target waits, matches that request:
 // packets carry no request number, so the mailbox cannot tell them apart.
-// The session therefore changes its target (local address) after a time-out
-// and the old one stays unused until its late answer came, a reply time-out
-// at least (KynetSession, KynetSocketManager). The receive thread never waits: it queues (at most
-// kMaxQueued replies) and notifies. The bound holds a whole multi-part answer
+// The session therefore takes a fresh target (local address) for each
+// request, and one whose answer is owed stays unused until that answer came
+// (KynetSession, KynetSocketManager). The receive thread never waits: it
+// queues (at most kMaxQueued replies) and notifies. The bound holds a whole multi-part answer
 // (at most 255 parts and its end mark) even when a node sends it faster than
 // the caller takes it. A taker blocks on the condition at once.
 //

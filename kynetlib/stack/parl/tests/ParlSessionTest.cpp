@@ -49,7 +49,7 @@ public:
     uint32_t Basic(uint8_t command, const std::vector<uint8_t>& data)
     {
         PktBuffer buffer(data.data(), static_cast<uint32_t>(data.size()));
-        return SendBasicRequest(1, 0x20, command, GetLocalAddress(), data.empty() ? nullptr : &buffer);
+        return SendBasicRequest(1, 0x20, command, data.empty() ? nullptr : &buffer);
     }
 };
 

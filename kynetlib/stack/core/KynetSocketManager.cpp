@@ -3,7 +3,6 @@
 #include "stack/core/IKynetSessionEndpoint.h"
 #include "stack/core/KynetSocket.h"
 
-#include <algorithm>
 #include <mutex>
 
 namespace ky {
@@ -20,7 +19,7 @@ KynetSocketManager::KynetSocketManager(uint32_t libraryAddress, ICommMediator* m
     : libraryAddress_(libraryAddress), router_(mediator)
 {
     for (uint32_t n = 0; n < kPoolSize; ++n)
-        pool_.push_back(FreeAddress{(libraryAddress << 8) | n, Clock::time_point{}, Clock::time_point{}});
+        pool_.push_back(FreeAddress{HeldAddress{(libraryAddress << 8) | n, 0}, false, 0});
     router_.SetAnswerObserver(this);
 }
 
@@ -53,43 +52,29 @@ void KynetSocketManager::ReleaseIfUnused(KynetSocket* socket)
         router_.UnregisterSocket(socket);
 }
 
-std::atomic<bool>* KynetSocketManager::Owed(uint32_t address)
+uint32_t KynetSocketManager::AnswersFor(uint32_t address) const
 {
     if ((address >> 8) != (libraryAddress_ & 0x00FFFFFFu))
-        return nullptr;
-    return &owed_[address & 0xFFu];
+        return 0;
+    return answers_[address & 0xFFu].load(std::memory_order_acquire);
 }
 
 void KynetSocketManager::OnAnswerFor(uint32_t target)
 {
-    if (std::atomic<bool>* owed = Owed(target))
-        owed->store(false, std::memory_order_relaxed);
+    if ((target >> 8) == (libraryAddress_ & 0x00FFFFFFu))
+        answers_[target & 0xFFu].fetch_add(1, std::memory_order_acq_rel);
 }
 
-bool KynetSocketManager::Usable(const FreeAddress& free, Clock::time_point now)
+bool KynetSocketManager::Usable(const FreeAddress& free) const
 {
-    if (now < free.quietUntil)
-        return false;
-    std::atomic<bool>* owed = Owed(free.address);
-    return owed == nullptr || now >= free.owedUntil || !owed->load(std::memory_order_relaxed);
+    return !free.owed || AnswersFor(free.held.address) - free.held.answersAtHandOut > free.taken;
 }
 
-KynetSocketManager::Clock::time_point KynetSocketManager::NextChange(const FreeAddress& free, Clock::time_point now)
-{
-    if (now < free.quietUntil)
-        return free.quietUntil;
-    // An owed answer is noticed on the receive thread, which takes no lock
-    // to tell: looked at again shortly.
-    return std::min(free.owedUntil, now + std::chrono::milliseconds(5));
-}
-
-bool KynetSocketManager::TakeReady(Clock::time_point now, uint32_t& address)
+bool KynetSocketManager::TakeUsable(HeldAddress& taken)
 {
     for (auto it = pool_.begin(); it != pool_.end(); ++it) {
-        if (Usable(*it, now)) {
-            address = it->address;
-            if (std::atomic<bool>* owed = Owed(address))
-                owed->store(false);  // given up on, or paid
+        if (Usable(*it)) {
+            taken = HeldAddress{it->held.address, AnswersFor(it->held.address)};
             pool_.erase(it);
             return true;
         }
@@ -97,21 +82,9 @@ bool KynetSocketManager::TakeReady(Clock::time_point now, uint32_t& address)
     return false;
 }
 
-bool KynetSocketManager::TakeWaiting(Clock::time_point deadline, uint32_t& address)
+void KynetSocketManager::Leave(IKynetSessionEndpoint* session, const HeldAddress& held)
 {
-    for (;;) {
-        const Clock::time_point now = Clock::now();
-        if (TakeReady(now, address))
-            return true;
-        if (now >= deadline)
-            return false;
-        Clock::time_point wake = deadline;
-        for (const FreeAddress& free : pool_)
-            wake = std::min(wake, NextChange(free, now));
-        std::unique_lock<CriticalSection> lock(managerLock_, std::adopt_lock);
-        addressFreed_.wait_until(lock, wake);
-        lock.release();  // still held: the caller's guard leaves it
-    }
+    pool_.push_back(FreeAddress{held, session->OwesAnswer(), session->AnswersTaken()});
 }
 
 bool KynetSocketManager::ActivateSession(IKynetSessionEndpoint* session)
@@ -121,24 +94,14 @@ bool KynetSocketManager::ActivateSession(IKynetSessionEndpoint* session)
     std::lock_guard<CriticalSection> guard(managerLock_);
     if (active_.count(session) != 0)
         return true;  // already attached
-    // Only quiet addresses free: the first of them comes free within the
-    // time-outs that made it quiet.
-    Clock::time_point last{};
-    for (const FreeAddress& free : pool_)
-        last = std::max(last, std::max(free.quietUntil, free.owedUntil));
-    uint32_t local = 0;
-    if (!TakeWaiting(last, local))
-        return false;  // every local address is in use
-    if (active_.count(session) != 0) {
-        // Attached by another thread while this one waited.
-        pool_.push_front(FreeAddress{local, Clock::time_point{}, Clock::time_point{}});
-        return true;
-    }
+    HeldAddress held{};
+    if (!TakeUsable(held))
+        return false;  // every local address is in use or owes an answer
     KynetSocket* socket = FindOrCreateSocket(session->GetAddress());
     session->SetTxProtocol(socket);
     socket->AddSession(session);
-    session->SetLocalAddress(local);
-    active_.emplace(session, ActiveSession{local, socket});
+    session->SetLocalAddress(held.address);
+    active_.emplace(session, ActiveSession{held, socket});
     return true;
 }
 
@@ -168,53 +131,27 @@ bool KynetSocketManager::DeactivateSession(IKynetSessionEndpoint* session)
     socket->RemoveSession(session);
     ReleaseIfUnused(socket);
     session->SetTxProtocol(nullptr);
-    pool_.push_back(FreeAddress{entry->second.localAddress, Clock::time_point{}, Clock::time_point{}});
+    Leave(session, entry->second.held);
     active_.erase(entry);
-    addressFreed_.notify_all();
     return true;
 }
 
-bool KynetSocketManager::RenewLocalAddress(IKynetSessionEndpoint* session, uint32_t quietMs)
+bool KynetSocketManager::RenewLocalAddress(IKynetSessionEndpoint* session)
 {
     std::lock_guard<CriticalSection> guard(managerLock_);
     auto entry = active_.find(session);
     if (entry == active_.end())
         return false;
-    const Clock::time_point now = Clock::now();
-    const auto timeout = std::chrono::milliseconds(quietMs);
-    const FreeAddress left{entry->second.localAddress, now + timeout, now + timeout * kOwedTimeouts};
-    if (std::atomic<bool>* owed = Owed(left.address))
-        owed->store(true);  // its answer may still come
-    // First in, first out: the address left goes to the end, so it is handed
-    // out again only after every other free one, and not while it is quiet.
-    // With no other address usable the session keeps its own, once that is
-    // usable again (a free one may come sooner). The session stays in the
-    // table meanwhile, so its entry stays valid.
-    uint32_t fresh = 0;
-    for (;;) {
-        const Clock::time_point at = Clock::now();
-        if (TakeReady(at, fresh))
-            break;
-        if (Usable(left, at)) {
-            if (std::atomic<bool>* owed = Owed(left.address))
-                owed->store(false);  // paid, or given up on
-            return true;
-        }
-        Clock::time_point wake = NextChange(left, at);
-        for (const FreeAddress& free : pool_)
-            wake = std::min(wake, NextChange(free, at));
-        std::unique_lock<CriticalSection> lock(managerLock_, std::adopt_lock);
-        addressFreed_.wait_until(lock, wake);
-        lock.release();  // still held: the guard leaves it
-    }
-    auto again = active_.find(session);
-    if (again == active_.end()) {
-        pool_.push_front(FreeAddress{fresh, Clock::time_point{}, Clock::time_point{}});
+    // First in, first out: the address left goes to the back, so it comes
+    // again only when no other free one is usable.
+    Leave(session, entry->second.held);
+    HeldAddress fresh{};
+    if (!TakeUsable(fresh)) {
+        pool_.pop_back();  // the session keeps the one it owes an answer on
         return false;
     }
-    pool_.push_back(left);
-    again->second.localAddress = fresh;
-    session->SetLocalAddress(fresh);
+    entry->second.held = fresh;
+    session->SetLocalAddress(fresh.address);
     return true;
 }
 
@@ -265,14 +202,13 @@ size_t KynetSocketManager::FreeAddressCount()
     return pool_.size();
 }
 
-size_t KynetSocketManager::QuietAddressCount()
+size_t KynetSocketManager::OwedAddressCount()
 {
     std::lock_guard<CriticalSection> guard(managerLock_);
-    const Clock::time_point now = Clock::now();
-    size_t quiet = 0;
+    size_t owed = 0;
     for (const FreeAddress& free : pool_)
-        quiet += !Usable(free, now);
-    return quiet;
+        owed += !Usable(free);
+    return owed;
 }
 
 } // namespace ky

@@ -4,25 +4,24 @@
 // addresses ((library address << 8) | 0..255, handed out first in, first out).
 //
 // Late answers: packets carry no request number, only the local address of
-// the session that asked. An address whose request timed out therefore stays
-// quiet (is handed to no session) until the reply time-out of that request
-// has passed once more, and beyond that until the late answer has come
-// (the router tells of every answer, OnAnswerFor), at most kOwedTimeouts
-// reply time-outs after the time-out: an answer that comes late reaches
-// nobody who waits. Quiet addresses keep their place in the pool; the first
-// address that is free and not quiet goes out. When only quiet addresses are
-// free, an activation waits for the first of them (bounded by the longest
-// reply time-out in use); the wait releases the manager's lock.
+// the session that asked. A session therefore takes a fresh address for each
+// request (RenewLocalAddress), and an address whose request got no answer
+// (the session says so when it leaves it, OwesAnswer) is handed to no one
+// until an answer naming it has come, however late (the router tells of
+// every answer, OnAnswerFor): an answer that comes late reaches nobody who
+// waits. Owed addresses keep their place in the pool; the first address
+// that is free and owes nothing goes out. When none is left, activation
+// and renewal fail at once; the session reports 0xFD0D0012 (AnswersOwed).
 // Sessions are attached through IKynetSessionActivator; capture logs and
 // monitors register interceptors on all traffic (router) or on one address.
 //
 // Threads: activation, re-addressing, deactivation and interceptor changes
-// run on the callers' threads (never on a receive thread); OnAnswerFor on
-// the link's receive thread touches only atomics. Lock: managerLock_
-// (rank 1, CriticalSection.h) guards the socket table, the pool and the set of
-// active sessions, and is held across the router registration (rank 2) and
-// the socket's AddSession/RemoveSession (which wait for a dispatch in progress,
-// a bounded wait).
+// run on the callers' threads (never on a receive thread) and never wait for
+// an address; OnAnswerFor on the link's receive thread touches only atomics.
+// Lock: managerLock_ (rank 1, CriticalSection.h) guards the socket table, the
+// pool and the set of active sessions, and is held across the router
+// registration (rank 2) and the socket's AddSession/RemoveSession (which wait
+// for a dispatch in progress, a bounded wait).
 #include "stack/core/CriticalSection.h"
 #include "stack/core/IKynetAnswerObserver.h"
 #include "stack/core/IKynetSessionActivator.h"
@@ -30,8 +29,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -47,9 +44,6 @@ class KynetSocketManager : public IKynetSessionActivator, private IKynetAnswerOb
 public:
     static constexpr uint32_t kDefaultLibraryAddress = 0x00FFDFFA;
     static constexpr size_t kPoolSize = 256;
-    // An address whose late answer has not come stays quiet for at most this
-    // many reply time-outs after its time-out (at least one).
-    static constexpr uint32_t kOwedTimeouts = 3;
 
     // The process's manager, created by the first call with the given
     // library address (later arguments are ignored); lives until exit.
@@ -67,7 +61,7 @@ public:
     bool ActivateSession(IKynetSessionEndpoint* session) override;
     bool ReaddressSession(IKynetSessionEndpoint* session, uint32_t oldAddress) override;
     bool DeactivateSession(IKynetSessionEndpoint* session) override;
-    bool RenewLocalAddress(IKynetSessionEndpoint* session, uint32_t quietMs) override;
+    bool RenewLocalAddress(IKynetSessionEndpoint* session) override;
 
     // Interceptors on every packet of the link (the router).
     void AddInterceptor(PktInterceptor* interceptor);
@@ -81,46 +75,50 @@ public:
     // The socket of an address, or null (the manager keeps ownership).
     KynetSocket* FindSocket(uint32_t address);
     size_t ActiveSessionCount();
-    // Free addresses, quiet ones included.
+    // Free addresses, owed ones included.
     size_t FreeAddressCount();
-    // Free addresses that are still quiet after a time-out.
-    size_t QuietAddressCount();
+    // Free addresses that still owe an answer.
+    size_t OwedAddressCount();
 
 private:
-    using Clock = std::chrono::steady_clock;
-    struct FreeAddress {
+    // An address and the number of answers that had named it when it was
+    // handed out: one left owing an answer is usable again once more answers
+    // have named it than its session took.
+    struct HeldAddress {
         uint32_t address;
-        Clock::time_point quietUntil;  // not handed out before
-        Clock::time_point owedUntil;   // nor, while its late answer is owed, before
+        uint32_t answersAtHandOut;
+    };
+    struct FreeAddress {
+        HeldAddress held;
+        bool owed;
+        uint32_t taken;
+    };
+    struct ActiveSession {
+        HeldAddress held;
+        KynetSocket* socket;
     };
 
-    // Receive thread: an answer names `target`; a late one owed is paid.
+    // Receive thread: an answer names `target`.
     void OnAnswerFor(uint32_t target) override;
-    // The owed flag of a pool address (null for an address of no pool).
-    std::atomic<bool>* Owed(uint32_t address);
-    bool Usable(const FreeAddress& free, Clock::time_point now);
-    // When Usable may change for it (polls an owed answer every few ms).
-    Clock::time_point NextChange(const FreeAddress& free, Clock::time_point now);
+    uint32_t AnswersFor(uint32_t address) const;
+    bool Usable(const FreeAddress& free) const;
 
     KynetSocket* FindOrCreateSocket(uint32_t address);  // managerLock_ held
     void ReleaseIfUnused(KynetSocket* socket);          // managerLock_ held
-    // managerLock_ held: takes the first free address that is usable at
-    // `now`; false when there is none.
-    bool TakeReady(Clock::time_point now, uint32_t& address);
-    // managerLock_ held (once): waits, releasing the lock, until a free
-    // address is not quiet any more or `deadline`; false when none came.
-    bool TakeWaiting(Clock::time_point deadline, uint32_t& address);
+    // managerLock_ held: takes the first free address that owes nothing;
+    // false when there is none.
+    bool TakeUsable(HeldAddress& taken);
+    // managerLock_ held: puts a session's address at the back of the pool,
+    // owed when the session says its last request got no answer.
+    void Leave(IKynetSessionEndpoint* session, const HeldAddress& held);
 
     const uint32_t libraryAddress_;
     CriticalSection managerLock_;
-    std::condition_variable_any addressFreed_;
     std::map<uint32_t, std::unique_ptr<KynetSocket>> sockets_;
     std::deque<FreeAddress> pool_;
-    std::array<std::atomic<bool>, kPoolSize> owed_{};  // by the address's low byte
-    struct ActiveSession {
-        uint32_t localAddress;
-        KynetSocket* socket;
-    };
+    // Answers seen per pool address (by its low byte), counted on the
+    // receive thread.
+    std::array<std::atomic<uint32_t>, kPoolSize> answers_{};
     std::map<IKynetSessionEndpoint*, ActiveSession> active_;
     KyPktRouter router_;  // declared last: destroyed first, before the sockets
 };

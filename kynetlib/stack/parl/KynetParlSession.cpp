@@ -1,5 +1,8 @@
 #include "KynetParlSession.h"
 
+#include "stack/core/IPktHandler.h"
+#include "stack/diag/DiagnosticLogs.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -165,7 +168,7 @@ bool KynetParlSession::IsAwaited(uint32_t destination, uint32_t target)
     return !query || query(destination, target);
 }
 
-void KynetParlSession::Pop(uint32_t& destination, uint32_t& target)
+bool KynetParlSession::Pop(uint32_t& destination, uint32_t& target)
 {
     destination = 0;
     target = 0;
@@ -197,9 +200,10 @@ void KynetParlSession::Pop(uint32_t& destination, uint32_t& target)
         else
             ++it;
     }
+    return chosen != 0;
 }
 
-void KynetParlSession::AddressOfAnswer(uint32_t& destination, uint32_t& target)
+bool KynetParlSession::AddressOfAnswer(uint32_t& destination, uint32_t& target)
 {
     // An answer the session gives while it handles a request (on the
     // sender's thread) belongs to that request; one the line gave, to the
@@ -208,9 +212,9 @@ void KynetParlSession::AddressOfAnswer(uint32_t& destination, uint32_t& target)
     if (handling != nullptr && handling->session == this) {
         destination = handling->destination;
         target = handling->target;
-        return;
+        return true;
     }
-    Pop(destination, target);
+    return Pop(destination, target);
 }
 
 void KynetParlSession::Unpush(uint64_t id)
@@ -248,7 +252,11 @@ uint32_t KynetParlSession::QueueTx::SendReply(uint32_t, uint8_t protocolClass, u
     if (watchNow != nullptr && severity != kErrorSeverity)
         watchNow->answered_ = true;
     uint32_t destination = 0, target = 0;
-    session_.AddressOfAnswer(destination, target);
+    if (!session_.AddressOfAnswer(destination, target) && severity == kErrorSeverity) {
+        // An error on the line that no waiting request can have caused.
+        Ky_Debug(4, "Parl: error %u on the line while no request waits, dropped\n", code);
+        return pkt::TxTaken;
+    }
     IKynetTxProtocol* forward = session_.forward_;
     return forward ? forward->SendReply(destination, protocolClass, service, severity, code, target, data)
                    : 0xFD0D0001;

@@ -18,7 +18,8 @@
 // the wrong requests; an echo that matches no waiting pair (a change made
 // elsewhere, a late echo) goes out with destination and target 0 and ends
 // no one's wait. An error on the line (a refused command) goes to the
-// oldest pair that still waits.
+// oldest pair that still waits; one that finds none is traced (level 4) and
+// dropped.
 //
 // A request that puts no text on the line and is not answered at once, or
 // only refused by the session itself (available presets, device queries,
@@ -151,11 +152,12 @@ private:
     uint64_t Push(uint32_t destination, uint32_t target, const char* text, int32_t length);
     // The pair the answer being raised goes to (receive thread): the oldest
     // whose request still waits and whose command the answer is (any, for an
-    // error); pairs whose wait has ended go. 0 and 0 when none fits.
-    void Pop(uint32_t& destination, uint32_t& target);
+    // error); pairs whose wait has ended go. False, 0 and 0, when none fits.
+    bool Pop(uint32_t& destination, uint32_t& target);
     void Unpush(uint64_t id);
-    // The destination and target of an answer being sent.
-    void AddressOfAnswer(uint32_t& destination, uint32_t& target);
+    // The destination and target of an answer being sent; false when it
+    // answers no request (0 and 0).
+    bool AddressOfAnswer(uint32_t& destination, uint32_t& target);
     bool IsAwaited(uint32_t destination, uint32_t target);
 
     IParl* linkSide_;

@@ -1,5 +1,7 @@
 #include "Parl2KynetTranslator.h"
 
+#include "stack/diag/DiagnosticLogs.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -94,6 +96,7 @@ bool Parl2KynetTranslator::ReceiveChar(uint8_t character)
     std::lock_guard<CriticalSection> guard(lock_);
     if (events_ == nullptr)
         return false;
+    raisedThisChar_ = false;
     switch (parser_.Parse(character)) {
     case ParlParse::kComplete:
         answerState_ = kComplete;
@@ -121,12 +124,28 @@ bool Parl2KynetTranslator::ReceiveChar(uint8_t character)
     default:
         break;
     }
+    if (!raisedThisChar_)
+        EndErrorRun();
     return true;
 }
 
 void Parl2KynetTranslator::RaiseError(uint16_t code)
 {
+    raisedThisChar_ = true;
+    if (errorRun_) {
+        ++errorsDropped_;
+        return;
+    }
+    errorRun_ = true;
     events_->TxEvent(0, kErrorSeverity, code, 0, nullptr);
+}
+
+void Parl2KynetTranslator::EndErrorRun()
+{
+    if (errorsDropped_ > 0)
+        Ky_Debug(4, "Parl: %u more refused characters in a row dropped\n", errorsDropped_);
+    errorRun_ = false;
+    errorsDropped_ = 0;
 }
 
 void Parl2KynetTranslator::Finish()

@@ -5,7 +5,10 @@
 // that change; an echoed status command followed by its "( ... )" list
 // becomes the status event. Rejected text, a ")" or "(" without a pending
 // status, and "X" on the line raise the error event (severity 2, code 4,
-// or code 2 for "X").
+// or code 2 for "X"). A run of such characters with nothing accepted
+// between them (a burst of noise) raises one error event, for its first
+// character; the rest of the run is dropped and traced (level 4) when it
+// ends. So stray text costs at most one waiting request its answer.
 //
 // On the device side of a session without a link it does the reverse:
 // reads command text, executes it through its request target and answers
@@ -69,6 +72,8 @@ private:
     void OnComplete();
     void OnListClose();
     void RaiseError(uint16_t code);
+    // A character raised no error: a run of refused text is over.
+    void EndErrorRun();
     void Finish();
     // Makes the input and output numbers 0-based; false when one is 0.
     static bool ToZeroBased(ParlCommand& command);
@@ -84,6 +89,9 @@ private:
     uint16_t answerState_ = kIdle;
     bool pending_ = false;
     const ParlAnswerKey* answering_ = nullptr;
+    bool errorRun_ = false;        // the last character raised an error
+    bool raisedThisChar_ = false;
+    uint32_t errorsDropped_ = 0;   // in the run so far
 };
 
 } // namespace ky

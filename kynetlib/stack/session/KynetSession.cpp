@@ -30,12 +30,6 @@ constexpr uint32_t kPassedOn = 8;
 constexpr uint32_t kMaxParts = 255;
 static_assert(ReplyMailbox::kMaxQueued > kMaxParts, "a whole multi-part answer must fit the mailbox");
 
-// A send refused below (nothing to wait for): a bad value, no link, or a
-// request the link cannot carry.
-bool SendFailed(uint32_t result) {
-    return result == rc::BadValue || result == rc::CommunicationFailure || result == rc::UnsupportedOnCommLink;
-}
-
 }  // namespace
 
 // Ends the request in progress whichever way the operation returns.
@@ -223,24 +217,30 @@ void KynetSession::ResetRecord() {
     record_.destination = address_;
 }
 
-uint32_t KynetSession::SendBasicRequest(uint8_t protocolClass, uint8_t service, uint8_t command, uint32_t target,
-                                        PktBuffer* data) {
-    ResetRecord();
-    record_.dataLength = static_cast<uint8_t>(data != nullptr ? data->TotalLength() : 0);
-    record_.kind = 0;
-    record_.command = command;
-    record_.protocolClass = protocolClass;
-    record_.service = service;
-    mailbox_.Open(target, expectAck_ ? ReplyMailbox::kTakeEveryKind : command, protocolClass, service);
-    expectAck_ = false;
-    IKynetTxProtocol* tx = tx_;
-    if (tx == nullptr) return rc::CommunicationFailure;
-    SendDeadline deadline(StartRequestClock());
-    return tx->SendBasicRequest(protocolClass, service, command, target, data);
+bool KynetSession::SendRefused(uint32_t result) {
+    return result == rc::BadValue || result == rc::CommunicationFailure || result == rc::UnsupportedOnCommLink ||
+           result == rc::AnswersOwed;
 }
 
-uint32_t KynetSession::SendExtendedRequest(uint8_t protocolClass, uint8_t service, uint8_t command,
-                                           uint8_t commandSet, uint32_t target, PktBuffer* data) {
+bool KynetSession::TakeFreshAddress() {
+    // A session built while no address was usable tries again.
+    Activate();
+    if (!active_) return false;
+    // The address of an earlier request is left behind: an answer still on
+    // its way to it (late, duplicated, or after another answer) then names
+    // an address no request waits on.
+    if (addressUsed_) {
+        if (!activator_->RenewLocalAddress(this)) return false;
+        answersTaken_ = 0;
+    }
+    addressUsed_ = true;
+    answerOwed_ = false;
+    return true;
+}
+
+bool KynetSession::BeginRequest(uint8_t protocolClass, uint8_t service, uint8_t command, uint8_t commandSet,
+                                PktBuffer* data) {
+    if (!TakeFreshAddress()) return false;
     ResetRecord();
     record_.dataLength = static_cast<uint8_t>(data != nullptr ? data->TotalLength() : 0);
     record_.kind = 0;
@@ -248,12 +248,26 @@ uint32_t KynetSession::SendExtendedRequest(uint8_t protocolClass, uint8_t servic
     record_.commandSet = commandSet;
     record_.protocolClass = protocolClass;
     record_.service = service;
-    mailbox_.Open(target, expectAck_ ? ReplyMailbox::kTakeEveryKind : command, protocolClass, service);
+    mailbox_.Open(localAddress_, expectAck_ ? ReplyMailbox::kTakeEveryKind : command, protocolClass, service);
     expectAck_ = false;
+    return true;
+}
+
+uint32_t KynetSession::SendBasicRequest(uint8_t protocolClass, uint8_t service, uint8_t command, PktBuffer* data) {
+    if (!BeginRequest(protocolClass, service, command, MessageRecord().commandSet, data)) return rc::AnswersOwed;
     IKynetTxProtocol* tx = tx_;
     if (tx == nullptr) return rc::CommunicationFailure;
     SendDeadline deadline(StartRequestClock());
-    return tx->SendExtendedRequest(protocolClass, service, command, commandSet, target, data);
+    return tx->SendBasicRequest(protocolClass, service, command, localAddress_, data);
+}
+
+uint32_t KynetSession::SendExtendedRequest(uint8_t protocolClass, uint8_t service, uint8_t command,
+                                           uint8_t commandSet, PktBuffer* data) {
+    if (!BeginRequest(protocolClass, service, command, commandSet, data)) return rc::AnswersOwed;
+    IKynetTxProtocol* tx = tx_;
+    if (tx == nullptr) return rc::CommunicationFailure;
+    SendDeadline deadline(StartRequestClock());
+    return tx->SendExtendedRequest(protocolClass, service, command, commandSet, localAddress_, data);
 }
 
 SendDeadline::Clock::time_point KynetSession::StartRequestClock() {
@@ -270,27 +284,23 @@ uint32_t KynetSession::WaitBudget() {
     return left > 0 ? static_cast<uint32_t>(left) : 0;
 }
 
-void KynetSession::MoveAfterTimeout() {
-    // Packets carry no request number: the answer to the request that timed
-    // out may still come, addressed to this local address, and would match
-    // the next request. Moving to a fresh local address makes it name an
-    // address that no request waits on (KynetSocketManager keeps the old one
-    // quiet for a reply time-out, and until its late answer came).
-    if (active_) activator_->RenewLocalAddress(this, replyTimeout_);
-}
-
 uint32_t KynetSession::CheckedAnswer(uint32_t result) {
-    if (result == rc::UnexpectedValue) MoveAfterTimeout();
+    // Another request's answer: this one's is still owed.
+    if (result == rc::UnexpectedValue) answerOwed_ = true;
     return result;
 }
+
+bool KynetSession::OwesAnswer() const { return answerOwed_; }
+uint32_t KynetSession::AnswersTaken() const { return answersTaken_; }
 
 uint32_t KynetSession::Await() {
     if (option_ == 1) return rc::SendOnly;
     MessageRecord reply;
     if (!mailbox_.Take(WaitBudget(), reply)) {
-        MoveAfterTimeout();
+        answerOwed_ = true;
         return rc::Timeout;
     }
+    ++answersTaken_;
     record_.severity = reply.severity;
     record_.code = reply.code;
     record_.kind = reply.kind;
@@ -332,8 +342,8 @@ uint32_t KynetSession::WaitReplyData(uint8_t severity, uint16_t code, uint8_t* b
 uint32_t KynetSession::SendCoreRequest(uint8_t command, const uint8_t* data, uint32_t length) {
     PktBuffer segment(data, length);
     const uint32_t r =
-        SendExtendedRequest(kCoreClass, kCoreRequestService, command, 0, localAddress_, length > 0 ? &segment : nullptr);
-    return SendFailed(r) ? r : rc::Success;
+        SendExtendedRequest(kCoreClass, kCoreRequestService, command, 0, length > 0 ? &segment : nullptr);
+    return SendRefused(r) ? r : rc::Success;
 }
 
 // ---- core requests -----------------------------------------------------------------
@@ -384,12 +394,12 @@ uint32_t KynetSession::TxQueryRequest(KynetQueryHandler& handler, uint32_t secon
         queryHandler_ = &handler;
     }
     RequestScope scope(*this);
-    const uint32_t sent = SendBasicRequest(kCoreClass, kCoreRequestService, 0, localAddress_, nullptr);
-    if (!SendFailed(sent)) std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const uint32_t sent = SendBasicRequest(kCoreClass, kCoreRequestService, 0, nullptr);
+    if (!SendRefused(sent)) std::this_thread::sleep_for(std::chrono::seconds(seconds));
     // From here on no receive thread reaches the handler.
     std::lock_guard<std::mutex> guard(queryMutex_);
     queryHandler_ = nullptr;
-    return SendFailed(sent) ? sent : rc::Success;
+    return SendRefused(sent) ? sent : rc::Success;
 }
 
 uint32_t KynetSession::TxCoreRequest1(uint16_t& value, uint8_t sixBytes[6]) {
@@ -465,8 +475,8 @@ uint32_t KynetSession::TxCoreRequest10(uint8_t a, uint8_t b, uint8_t length, con
     PktBuffer tail(data, length);
     PktBuffer first(head, sizeof head, length > 0 ? &tail : nullptr);
     RequestScope scope(*this);
-    const uint32_t sent = SendExtendedRequest(kCoreClass, kCoreRequestService, 10, 0, localAddress_, &first);
-    if (SendFailed(sent)) return sent;
+    const uint32_t sent = SendExtendedRequest(kCoreClass, kCoreRequestService, 10, 0, &first);
+    if (SendRefused(sent)) return sent;
     return SendAndWaitAck();
 }
 

@@ -14,17 +14,17 @@
 //   and socket locks held. They never wait: a reply that answers the pending
 //   request is handed over through the ReplyMailbox (mutex, condition
 //   variable, request sequence number).
-// Late answers: packets carry no request number, so an answer that comes
-// after its request timed out would match the next request of this session
-// (same target address). After every time-out the session therefore moves
-// to a fresh local address from the activator's pool (RenewLocalAddress); the
-// old one is handed to no one for another reply time-out, and then not
-// before its late answer came (at most three time-outs), so the late answer
-// names an address no request waits on and is dropped. A request that
-// takes an answer that does not fit it (CheckedAnswer) leaves its address
-// the same way: that answer was another's, and its own is still owed. An answer
-// between two requests is dropped by the mailbox; one of another protocol
-// class or service than the request's is never taken (ReplyMailbox).
+// Late answers: packets carry no request number, so an answer meant for an
+// earlier request (late, duplicated, or sent after another answer) would
+// match the next request of this session on the same target address. Each
+// request therefore goes out on a fresh local address from the activator's
+// pool (the first request on the one activation gave), and an address
+// whose request got no answer (a time-out, or an answer that does not fit
+// it, CheckedAnswer) goes back to the pool owed: it is handed to no one
+// until its answer came (KynetSocketManager). When no address is usable,
+// the request fails at once with 0xFD0D0012 (AnswersOwed), nothing sent.
+// An answer between two requests is dropped by the mailbox; one of another
+// protocol class or service than the request's is never taken (ReplyMailbox).
 // - The session lock guards the handler and decoder fields; handlers and
 //   decoders are called with it held.
 // Time-outs: a request allows the reply time-out (7000 ms unless set) for
@@ -62,7 +62,8 @@ public:
 
     // option 1: the session only sends (every wait returns 0xFF000001).
     // activator null: the process's socket manager. When no local address is
-    // free the session stays inactive and every send returns 0xFD0D0001.
+    // usable the session stays inactive; each send tries again and returns
+    // 0xFD0D0012 while none is.
     KynetSession(uint32_t address, uint8_t option = 0, IKynetSessionActivator* activator = nullptr);
     ~KynetSession() override;
     KynetSession(const KynetSession&) = delete;
@@ -73,6 +74,8 @@ public:
     uint32_t GetLocalAddress() const override;
     void SetTxProtocol(IKynetTxProtocol* tx) override;
     void SetLocalAddress(uint32_t localAddress) override;
+    bool OwesAnswer() const override;
+    uint32_t AnswersTaken() const override;
 
     bool IsActive() const;
     // Moves the session to another address; the old one is kept when the
@@ -175,11 +178,12 @@ public:
     uint32_t SendCoreError19(uint32_t destination, uint32_t target) override;
     uint32_t SendCoreNothing(uint32_t destination, uint32_t target) override;
 
-    // Sends a request and opens the mailbox for its answer (caller's thread).
-    uint32_t SendBasicRequest(uint8_t protocolClass, uint8_t service, uint8_t command, uint32_t target,
-                              PktBuffer* data);
+    // Sends a request on a fresh local address (its target address) and
+    // opens the mailbox for its answer (caller's thread). 0xFD0D0012, nothing
+    // sent, when no local address is usable.
+    uint32_t SendBasicRequest(uint8_t protocolClass, uint8_t service, uint8_t command, PktBuffer* data);
     uint32_t SendExtendedRequest(uint8_t protocolClass, uint8_t service, uint8_t command, uint8_t commandSet,
-                                 uint32_t target, PktBuffer* data);
+                                 PktBuffer* data);
     // The waits: the answer's packed code, 0xFF028002 after the time-out,
     // 0xFF000001 on a send-only session.
     uint32_t SendAndWaitAck();
@@ -216,10 +220,13 @@ protected:
     bool IsListening() const;
     // Passes on the result of reading the answer a request took. 0xFF028004
     // (it does not echo the request, or is too short for it) means another
-    // request's answer, come after its address was handed out again: this
-    // request's own answer is still owed, so the local address is left as
-    // after a time-out.
+    // request's answer: this request's own is still owed, so its local
+    // address is left owed, as after a time-out.
     uint32_t CheckedAnswer(uint32_t result);
+    // Whether a send's result means nothing went out (nothing to wait for): a
+    // bad value, no link, a request the link cannot carry, or no usable
+    // local address.
+    static bool SendRefused(uint32_t result);
     CriticalSection& SessionLock() { return sessionLock_; }
     IKynetTxProtocol* Tx() const;
 
@@ -233,7 +240,11 @@ private:
     // The time the next wait allows: what is left of the time-out for the
     // first answer after a send (sending took part of it), else the whole.
     uint32_t WaitBudget();
-    void MoveAfterTimeout();
+    // Gives the request about to be sent its local address: a fresh one when
+    // an earlier request used the current one. False when none is usable.
+    bool TakeFreshAddress();
+    // TakeFreshAddress, then records the request and opens the mailbox.
+    bool BeginRequest(uint8_t protocolClass, uint8_t service, uint8_t command, uint8_t commandSet, PktBuffer* data);
     uint32_t RecordCode() const;
     uint32_t CollectParts(uint16_t code, bool diagnostic, uint16_t id, uint8_t verbosity, char* buffer,
                           uint32_t& capacity);
@@ -262,6 +273,12 @@ private:
     SendDeadline::Clock::time_point firstWaitDue_{};
     bool firstWaitPending_ = false;
     bool expectAck_ = false;
+    // Whether a request went out on the current local address, whether it
+    // got no answer, and the answers taken on that address (read by the
+    // activator on this same thread).
+    bool addressUsed_ = false;
+    bool answerOwed_ = false;
+    uint32_t answersTaken_ = 0;
 
     // The handler of a timed device query while it listens.
     std::mutex queryMutex_;

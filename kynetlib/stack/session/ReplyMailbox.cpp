@@ -1,7 +1,6 @@
 #include "ReplyMailbox.h"
 
 #include <chrono>
-#include <thread>
 
 namespace ky {
 
@@ -24,7 +23,6 @@ uint64_t ReplyMailbox::Open(uint32_t target, uint8_t command, uint8_t protocolCl
     class_ = protocolClass;
     service_ = service;
     queue_.clear();
-    queued_.store(0, std::memory_order_relaxed);
     return openSequence_;
 }
 
@@ -32,7 +30,6 @@ void ReplyMailbox::Close() {
     std::lock_guard<std::mutex> lock(mutex_);
     openSequence_ = 0;
     queue_.clear();
-    queued_.store(0, std::memory_order_relaxed);
 }
 
 bool ReplyMailbox::Offer(const MessageRecord& reply) {
@@ -46,28 +43,12 @@ bool ReplyMailbox::Offer(const MessageRecord& reply) {
         if (!Fits(class_, service_, reply)) return false;
         if (queue_.size() >= kMaxQueued) return false;
         queue_.push_back(Entry{openSequence_, reply});
-        queued_.store(queue_.size(), std::memory_order_release);
     }
     arrived_.notify_one();
     return true;
 }
 
-void ReplyMailbox::SpinForReply(uint32_t milliseconds) const {
-    static const bool alone = std::thread::hardware_concurrency() < 2;
-    if (alone || milliseconds == 0) return;
-    // A few rounds of pure spinning catch a reply that is all but there;
-    // after that each round yields, so that on a busy or small machine the
-    // thread that delivers the reply gets the processor.
-    constexpr int kPureRounds = 64;
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    for (int round = 0; queued_.load(std::memory_order_acquire) == 0; ++round) {
-        if (std::chrono::steady_clock::now() >= until) return;
-        if (round >= kPureRounds) std::this_thread::yield();
-    }
-}
-
 bool ReplyMailbox::Take(uint32_t milliseconds, MessageRecord& reply) {
-    SpinForReply(milliseconds);
     std::unique_lock<std::mutex> lock(mutex_);
     const uint64_t sequence = openSequence_;
     if (sequence == 0) return false;
@@ -77,12 +58,10 @@ bool ReplyMailbox::Take(uint32_t milliseconds, MessageRecord& reply) {
     if (!arrived || openSequence_ != sequence) {
         openSequence_ = 0;
         queue_.clear();
-        queued_.store(0, std::memory_order_relaxed);
         return false;
     }
     reply = queue_.front().record;
     queue_.pop_front();
-    queued_.store(queue_.size(), std::memory_order_relaxed);
     return true;
 }
 

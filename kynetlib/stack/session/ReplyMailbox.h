@@ -9,22 +9,16 @@
 // before the next request opens is dropped. A reply that comes later still,
 // while the next request with the same target waits, matches that request:
 // packets carry no request number, so the mailbox cannot tell them apart.
-// The session therefore changes its target (local address) after a time-out
-// and the old one stays unused until its late answer came, a reply time-out
-// at least (KynetSession, KynetSocketManager). The receive thread never waits: it queues (at most
-// kMaxQueued replies) and notifies. The bound holds a whole multi-part answer
+// The session therefore takes a fresh target (local address) for each
+// request, and one whose answer is owed stays unused until that answer came
+// (KynetSession, KynetSocketManager). The receive thread never waits: it
+// queues (at most kMaxQueued replies) and notifies. The bound holds a whole multi-part answer
 // (at most 255 parts and its end mark) even when a node sends it faster than
-// the caller takes it.
-//
-// A taker first spins a little (kSpin at most) before it blocks: a reply on
-// a fast link then comes without the taker's own wake-up, and a request
-// that waits long costs only that much processor time.
+// the caller takes it. A taker blocks on the condition at once.
 //
 // Lock: one mutex of its own, never held while calling out.
 #include "MessageRecord.h"
 
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -38,9 +32,6 @@ public:
 
     // Passed as the command of Open: no kind is refused.
     static constexpr uint8_t kTakeEveryKind = 0xFF;
-
-    // The longest a taker spins for a reply before it blocks.
-    static constexpr std::chrono::microseconds kSpin{100};
 
     // Sender thread: starts a request; drops whatever an earlier one left.
     // A reply whose kind equals `command` is not taken (kTakeEveryKind: any),
@@ -71,11 +62,6 @@ private:
         MessageRecord record;
     };
 
-    // Spins until a reply is queued or kSpin (or the wait, when shorter) has
-    // passed; not at all on a single processor, where it would only delay
-    // the thread that delivers the reply.
-    void SpinForReply(uint32_t milliseconds) const;
-
     std::mutex mutex_;
     std::condition_variable arrived_;
     uint64_t nextSequence_ = 0;
@@ -85,8 +71,6 @@ private:
     uint8_t class_ = 0;
     uint8_t service_ = 0;
     std::deque<Entry> queue_;
-    // queue_.size(), written under the mutex; read without it while spinning.
-    std::atomic<size_t> queued_{0};
 };
 
 }  // namespace ky

@@ -66,6 +66,34 @@ void SimNode::SetMode(Mode mode) {
     std::lock_guard<std::mutex> guard(mutex_);
     mode_ = mode;
     held_.clear();
+    heldByTarget_.clear();
+}
+
+void SimNode::SetTagging(bool tag) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    tagging_ = tag;
+    numbered_ = 0;
+}
+
+void SimNode::SetRefuseOddSets(bool refuse) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    refuseOddSets_ = refuse;
+}
+
+void SimNode::ReleaseHeld() {
+    std::vector<Bytes> all;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        all.swap(held_);
+        for (auto& [target, answers] : heldByTarget_)
+            all.insert(all.end(), answers.begin(), answers.end());
+        heldByTarget_.clear();
+    }
+    for (const Bytes& a : all) {
+        transport_.SendPacket(a);
+        std::lock_guard<std::mutex> guard(mutex_);
+        ++lateSent_;
+    }
 }
 
 void SimNode::SetError(uint8_t severity, uint16_t code) {
@@ -316,6 +344,7 @@ void SimNode::OnPacket(const Bytes& packet) {
         std::lock_guard<std::mutex> guard(mutex_);
         library_ = p.source;
         requests_.push_back(packet);
+        if (tagging_) ++numbered_;
         mode = mode_;
         script = script_;
         delay = delay_;
@@ -339,12 +368,13 @@ void SimNode::OnPacket(const Bytes& packet) {
         answers = Answer(packet, replyTo, address_, p.protocolClass, p.target, p.command, p.data, p.dataLength,
                          p.dispatch == KynetPacket::Dispatch::Request);
     }
-    if (mode == Mode::AfterNext) {
+    if (mode == Mode::AfterNext || mode == Mode::AfterNextSame) {
         std::vector<Bytes> previous;
         {
             std::lock_guard<std::mutex> guard(mutex_);
-            previous.swap(held_);
-            held_ = std::move(answers);
+            std::vector<Bytes>& held = mode == Mode::AfterNext ? held_ : heldByTarget_[p.target];
+            previous.swap(held);
+            held = std::move(answers);
         }
         for (const Bytes& a : previous) {
             transport_.SendPacket(a);
@@ -360,7 +390,18 @@ void SimNode::OnPacket(const Bytes& packet) {
         timerChanged_.notify_all();
         return;
     }
-    for (const Bytes& a : answers) transport_.SendPacket(a);
+    constexpr size_t kKindAt = 11, kCodeAt = 17;
+    for (const Bytes& a : answers) {
+        if (mode == Mode::OtherCodeFirst && a.size() > kCodeAt + 1 && a[kKindAt] == KynetPacket::Reply) {
+            Bytes other = a;
+            const uint16_t code = static_cast<uint16_t>(KynetPacket::ReadU16(a.data() + kCodeAt) + 1);
+            other[kCodeAt] = static_cast<uint8_t>(code >> 8);
+            other[kCodeAt + 1] = static_cast<uint8_t>(code);
+            transport_.SendPacket(other);
+        }
+        transport_.SendPacket(a);
+        if (mode == Mode::Duplicate) transport_.SendPacket(a);
+    }
 }
 
 std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, uint8_t protocolClass,
@@ -424,12 +465,18 @@ std::vector<Bytes> SimNode::Answer(const Bytes&, uint32_t library, uint32_t me, 
     const std::array<uint16_t, 4> key{direction, aspi, sigProc, param};
     std::lock_guard<std::mutex> guard(mutex_);
     if (command == 40) {
+        if (refuseOddSets_ && length > 8 && valueBytes > 0 && (data[8] & 1) != 0)
+            return {Reply(me, library, kProductClass, kProductStatus, target, 2, 4, {})};
         values_[key] = Bytes(data + 8, data + (length < 8 + valueBytes ? length : 8 + valueBytes));
         return {ack};
     }
     Bytes reply(data, data + 8);
     Bytes value = values_.count(key) ? values_[key] : Bytes{};
     value.resize(valueBytes, 0);
+    if (tagging_ && valueBytes >= 4) {
+        value[valueBytes - 2] = static_cast<uint8_t>(numbered_ >> 8);
+        value[valueBytes - 1] = static_cast<uint8_t>(numbered_);
+    }
     reply.insert(reply.end(), value.begin(), value.end());
     return {Reply(me, library, kProductClass, kProductStatus, target, 0, 36, reply)};
 }

@@ -30,9 +30,13 @@
 // address to that group address; requests to the node from its address to
 // the library.
 // It can be told to stay silent, to answer with an error, to answer late, to
-// answer each request only after the next one, to answer with a scripted
-// packet of its own, and to send events; it records every request it
-// receives.
+// answer each request only after the next one (on any local address, or on
+// the same one), to send each answer twice, to send a reply of another code
+// before each reply, to answer with a scripted packet of its own, and to
+// send events; it records every request it receives. Told to tag, it numbers
+// the requests it takes (from 1) and ends each signal-processing value it
+// answers with the number of the request answered, so that a test sees
+// which request an answer belonged to.
 //
 // Threads: requests are handled on the transport's receive thread; late
 // answers go out from the node's own timer thread; every other member may be
@@ -57,8 +61,11 @@ namespace ky::simnode {
 class SimNode {
 public:
     // AfterNext: the answers to each request are held until the next
-    // request arrives and go out right after it (counted as late answers).
-    enum class Mode { Answer, Silent, Error, Late, AfterNext };
+    // request arrives and go out right after it (counted as late answers);
+    // AfterNextSame: until the next request that names the same target (the
+    // library's local address). Duplicate: every answer goes out twice.
+    // OtherCodeFirst: every reply is preceded by a copy with the next code.
+    enum class Mode { Answer, Silent, Error, Late, AfterNext, AfterNextSame, Duplicate, OtherCodeFirst };
 
     // The node answers requests addressed to `address` (and group requests).
     SimNode(ISimNodeTransport& transport, uint32_t address);
@@ -75,6 +82,15 @@ public:
     void SetDelay(std::chrono::milliseconds delay);
     // Late answers put on the line so far (counted once written).
     uint32_t LateAnswersSent() const;
+    // Numbers the requests from now on, from 1, and tags signal-processing
+    // values of 4 bytes or more: their last two bytes carry the number (big
+    // endian, low 16 bits) of the request answered.
+    void SetTagging(bool tag);
+    // Signal-processing sets whose first value byte is odd are refused
+    // (severity 2, code 4) instead of kept.
+    void SetRefuseOddSets(bool refuse);
+    // Sends every answer held (modes AfterNext, AfterNextSame) now.
+    void ReleaseHeld();
     // When set, replaces the answer: returns the packets to send for a request.
     using Script = std::function<std::vector<Bytes>(const Bytes& request)>;
     void SetScript(Script script);
@@ -227,6 +243,10 @@ private:
     // per answer is no part of the wire.
     std::condition_variable timerChanged_;
     std::vector<Bytes> held_;  // Mode AfterNext: the answers of the last request
+    std::map<uint32_t, std::vector<Bytes>> heldByTarget_;  // Mode AfterNextSame
+    bool tagging_ = false;
+    uint32_t numbered_ = 0;  // requests taken since tagging began
+    bool refuseOddSets_ = false;
     uint32_t lateSent_ = 0;
     bool stop_ = false;
     std::thread timer_;

@@ -2,7 +2,8 @@
 // for end-to-end tests of the library's interfaces (not shipped).
 //
 //   kynet_simnode (--serial | --udp PORT) [--address HEX] [--log FILE]
-//                 [--mode answer|silent|late:MS|afternext|error:SEVERITY:CODE]
+//                 [--mode answer|silent|late:MS|afternext|afternextsame|duplicate|
+//                         othercodefirst|error:SEVERITY:CODE]
 //                 [--pace BAUD]
 //
 // --serial opens a pseudo-terminal and prints "serial <slave path>"; --udp
@@ -14,6 +15,14 @@
 // Control lines on standard input, each answered with "ok" or "error":
 //   mode answer | mode silent | mode late MS | mode error SEVERITY CODE
 //   mode afternext       (each request answered right after the next one arrives)
+//   mode afternextsame   (... right after the next one with the same target)
+//   mode duplicate       (every answer sent twice)
+//   mode othercodefirst  (every reply preceded by one with the next code)
+//   tag on|off           (number the requests from 1; signal-processing values
+//                          of 4 bytes or more end with the request's number)
+//   refuseoddsets on|off (signal-processing sets with an odd first value byte
+//                          are refused with severity 2, code 4)
+//   release              (send the answers held by the afternext modes now)
 //   nodestate COUNT      (entries of the Trivant node-state reply)
 //   fabricnode STAGE NODE ENTRY... (the node-state entries of that fabric node)
 //   announce on|off      (after a switch, announce each destination's new
@@ -61,6 +70,12 @@ bool ApplyMode(SimNode& node, const std::string& text) {
         node.SetMode(SimNode::Mode::Silent);
     } else if (mode == "afternext") {
         node.SetMode(SimNode::Mode::AfterNext);
+    } else if (mode == "afternextsame") {
+        node.SetMode(SimNode::Mode::AfterNextSame);
+    } else if (mode == "duplicate") {
+        node.SetMode(SimNode::Mode::Duplicate);
+    } else if (mode == "othercodefirst") {
+        node.SetMode(SimNode::Mode::OtherCodeFirst);
     } else if (mode == "late") {
         unsigned ms = 0;
         if (!(in >> ms)) return false;
@@ -101,6 +116,20 @@ bool Control(SimNode& node, const std::string& line) {
         std::vector<uint16_t> entries;
         for (unsigned entry = 0; in >> entry;) entries.push_back(static_cast<uint16_t>(entry));
         node.SetFabricNode(static_cast<uint8_t>(stage), static_cast<uint16_t>(number), entries);
+        return true;
+    }
+    if (word == "tag" || word == "refuseoddsets") {
+        std::string onOff;
+        in >> onOff;
+        if (onOff != "on" && onOff != "off") return false;
+        if (word == "tag")
+            node.SetTagging(onOff == "on");
+        else
+            node.SetRefuseOddSets(onOff == "on");
+        return true;
+    }
+    if (word == "release") {
+        node.ReleaseHeld();
         return true;
     }
     if (word == "announce") {

@@ -14,6 +14,10 @@
  *   0xFD0D0005 UnsupportedOnCommLink  0xFD0D0009 UnrecognizedZoneHandle
  *   0xFD0D000D LogFailure  0xFD0D000E UnrecognizedLog
  *   0xFD0D000F InvalidLogParameter
+ *   0xFD0D0012 AnswersOwed (a request that waits for its reply was not
+ *              sent: each of the library's 256 local addresses is in use or
+ *              still owes the answer to a request that timed out; an address
+ *              is used again once its answer came, however late)
  * No function throws or ends the process; a caller's buffer is never written
  * past the size the caller gave, and only on success unless said otherwise.
  *

@@ -104,14 +104,12 @@ TEST_F(SocketManagerTest, ReaddressMovesTheSessionAndKeepsItsLocalAddress)
     EXPECT_FALSE(manager.DeactivateSession(&s));
 }
 
-// After a time-out the session moves on, and the address it left is handed
-// to nobody for the reply time-out, even when it is the only free one; then
-// still not while its late answer is owed, up to three time-outs. A session
-// that finds no other free address keeps its own once that is usable.
-TEST_F(SocketManagerTest, AnAddressLeftAfterATimeOutStaysQuietUntilItsLateAnswerCame)
+// An address left owing an answer is handed to nobody until an answer naming
+// it came, however long that takes: every other free address goes first,
+// and when only owed ones are left, activation and renewal fail at once
+// (the renewing session keeps its own) until the answer comes.
+TEST_F(SocketManagerTest, AnAddressLeftOwingAnAnswerIsUsedAgainOnlyOnceItCame)
 {
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kQuiet = std::chrono::milliseconds(300);
     // A reply from node 0x105 to the library that names `target`.
     auto answer = [&](uint32_t target) {
         uint8_t packet[20] = {0x40, 0x00, 0x00, 0x01, 0x05, 0x00, 0xFF, 0xDF, 0xFA, 0x00, 0x41, 0x02,
@@ -121,45 +119,45 @@ TEST_F(SocketManagerTest, AnAddressLeftAfterATimeOutStaysQuietUntilItsLateAnswer
         PktBuffer* chain = &buffer;
         manager.GetRouter().Receive(&chain);
     };
-    for (const bool answered : {true, false}) {
-        SCOPED_TRACE(answered ? "the late answer came" : "no late answer");
-        RecordingSession timedOut(0x105);
-        ASSERT_TRUE(manager.ActivateSession(&timedOut));
-        const uint32_t left = timedOut.GetLocalAddress();
-        const auto renewed = Clock::now();
-        ASSERT_TRUE(manager.RenewLocalAddress(&timedOut, uint32_t(kQuiet.count())));
-        EXPECT_NE(timedOut.GetLocalAddress(), left);
-        EXPECT_EQ(manager.QuietAddressCount(), 1u);
-        if (answered)
-            answer(left);
-        std::this_thread::sleep_until(renewed + kQuiet + std::chrono::milliseconds(100));
-        EXPECT_EQ(manager.QuietAddressCount(), answered ? 0u : 1u);
+    RecordingSession timedOut(0x105);
+    ASSERT_TRUE(manager.ActivateSession(&timedOut));
+    const uint32_t left = timedOut.GetLocalAddress();
+    timedOut.SetOwesAnswer(true);
+    ASSERT_TRUE(manager.RenewLocalAddress(&timedOut));
+    EXPECT_NE(timedOut.GetLocalAddress(), left);
+    EXPECT_EQ(manager.OwedAddressCount(), 1u);
 
-        // Every other address taken: the next session waits for the left one.
-        std::vector<std::unique_ptr<RecordingSession>> others;
-        while (manager.FreeAddressCount() > 1) {
-            others.push_back(std::make_unique<RecordingSession>(0x106));
-            ASSERT_TRUE(manager.ActivateSession(others.back().get()));
-            ASSERT_NE(others.back()->GetLocalAddress(), left);
-        }
-        RecordingSession next(0x107);
-        ASSERT_TRUE(manager.ActivateSession(&next));
-        EXPECT_EQ(next.GetLocalAddress(), left);
-        EXPECT_GE(Clock::now() - renewed, answered ? kQuiet : 3 * kQuiet);
-
-        // No address free at all: the session keeps its own once it is usable.
-        const uint32_t own = timedOut.GetLocalAddress();
-        const auto start = Clock::now();
-        ASSERT_TRUE(manager.RenewLocalAddress(&timedOut, uint32_t(kQuiet.count())));
-        EXPECT_EQ(timedOut.GetLocalAddress(), own);
-        EXPECT_GE(Clock::now() - start, 3 * kQuiet);
-
-        manager.DeactivateSession(&next);
-        manager.DeactivateSession(&timedOut);
-        for (auto& s : others)
-            manager.DeactivateSession(s.get());
-        EXPECT_EQ(manager.FreeAddressCount(), 256u);
+    // Every other address taken; the owed one is not handed out.
+    std::vector<std::unique_ptr<RecordingSession>> others;
+    while (manager.FreeAddressCount() > 1) {
+        others.push_back(std::make_unique<RecordingSession>(0x106));
+        ASSERT_TRUE(manager.ActivateSession(others.back().get()));
+        ASSERT_NE(others.back()->GetLocalAddress(), left);
     }
+    RecordingSession next(0x107);
+    EXPECT_FALSE(manager.ActivateSession(&next));
+    // The renewing session owes its own answer too: it keeps its address.
+    const uint32_t own = timedOut.GetLocalAddress();
+    EXPECT_FALSE(manager.RenewLocalAddress(&timedOut));
+    EXPECT_EQ(timedOut.GetLocalAddress(), own);
+
+    // The late answer comes: the address goes out again.
+    answer(left);
+    EXPECT_EQ(manager.OwedAddressCount(), 0u);
+    ASSERT_TRUE(manager.ActivateSession(&next));
+    EXPECT_EQ(next.GetLocalAddress(), left);
+
+    // An address whose session owes nothing comes back to that session
+    // when it is the only one usable.
+    timedOut.SetOwesAnswer(false);
+    EXPECT_TRUE(manager.RenewLocalAddress(&timedOut));
+    EXPECT_EQ(timedOut.GetLocalAddress(), own);
+
+    manager.DeactivateSession(&next);
+    manager.DeactivateSession(&timedOut);
+    for (auto& s : others)
+        manager.DeactivateSession(s.get());
+    EXPECT_EQ(manager.FreeAddressCount(), 256u);
 }
 
 TEST(SocketManagerInstance, FirstCallFixesTheLibraryAddress)

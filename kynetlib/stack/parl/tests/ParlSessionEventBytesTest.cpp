@@ -75,6 +75,7 @@ TEST(ParlSessionEvents, EventBytes)
     coder.TxOutputsFreeShortEvent(0, 0, 1, outputs);
     coder.TxDisconnectAllShortEvent(0, 0);
     coder.TxAcknowledge(0, 0);
+    // An error that no request waits for is dropped, not sent.
     coder.TxEvent(0, 2, 4, 0, nullptr);
     const std::vector<Sent> expected {
         {2, 0x21, 0, 18, 0, {0x00, 0x00, 0x03, 0xFF, 0xFA}},
@@ -82,7 +83,6 @@ TEST(ParlSessionEvents, EventBytes)
         {1, 0x21, 0, 0, 0, {0x00, 0x00, 0x08, 0x05, 0xFF, 0xFF, 0x01, 0x00, 0x02}},
         {1, 0x21, 0, 0, 0, {0x00, 0x00, 0x1B, 0x00}},
         {1, 0x20, 0, 0, 0, {}},
-        {2, 0x21, 2, 4, 0, {}},
     };
     EXPECT_EQ(tx.sent, expected);
 }

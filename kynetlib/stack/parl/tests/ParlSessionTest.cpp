@@ -49,7 +49,7 @@ public:
     uint32_t Basic(uint8_t command, const std::vector<uint8_t>& data)
     {
         PktBuffer buffer(data.data(), static_cast<uint32_t>(data.size()));
-        return SendBasicRequest(1, 0x20, command, GetLocalAddress(), data.empty() ? nullptr : &buffer);
+        return SendBasicRequest(1, 0x20, command, data.empty() ? nullptr : &buffer);
     }
 };
 
@@ -177,6 +177,49 @@ TEST_F(ParlLink, AnUnrequestedEchoDuringAWaitDoesNotTakeItsAnswer)
     const MessageRecord& status = client.GetMessageRecord();
     ASSERT_GE(status.dataLength, 5u);
     EXPECT_EQ(status.data[2], 5);
+}
+
+// Stray text on the line before one answer (noise, a burst of "(", a cancel,
+// an echo of a change made elsewhere) costs at most the request waiting
+// when it came: each of the following switch and status calls, on sessions
+// made for each call as the interface functions make them, gets its answer.
+TEST_F(ParlLink, StrayTextBeforeOneAnswerCostsNoLaterCall)
+{
+    struct Row {
+        const char* what;
+        std::string text;
+        uint32_t switchResult;  // of the switch the text came in
+    };
+    const Row rows[] = {
+        {"one (", "(", 0x01020004u},
+        {"600 (", std::string(600, '('), 0x01020004u},
+        {"5000 (", std::string(5000, '('), 0x01020004u},
+        {"an X", "X", 0x01020002u},
+        {"an echo of another output", "CL1I5O9T", 0xFF000000u},
+    };
+    system.SetAnswer("SL1O3T", "( 2 )");
+    constexpr int kIterations = 20;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        system.StrayBeforeNextAnswer(row.text);
+        int failed = 0;
+        for (int i = 0; i < kIterations; ++i) {
+            KynetCorvaneSession switcher(kVm1, 0, &manager);
+            switcher.SetReplyTimeout(test::kAnswerTimeoutMs);
+            const uint16_t outputs[1] = {2};
+            const uint32_t switched = switcher.TxExecuteSwitchRequest(1, outputs, 1);
+            KynetCorvaneSession status(kVm1, 0, &manager);
+            status.SetReplyTimeout(test::kAnswerTimeoutMs);
+            uint16_t input = 0xFFFF;
+            const uint32_t asked = status.TxStatusRequest(2, input);
+            if (i == 0) {
+                EXPECT_EQ(switched, row.switchResult);  // the text came in this one
+                continue;
+            }
+            failed += switched != 0xFF000000u || asked != 0xFF000000u || input != 1;
+        }
+        EXPECT_EQ(failed, 0);
+    }
 }
 
 // The command language has no command for some requests (available

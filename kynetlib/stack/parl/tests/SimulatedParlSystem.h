@@ -2,7 +2,8 @@
 // Test fixture: a switching system that speaks only the command language, on
 // the master side of a pseudo-terminal. It echoes each command it gets (up
 // to its "t") in capitals, answers status commands with a "( ... )" list
-// from its table, and stays silent for commands it is told to ignore.
+// from its table, and stays silent for commands it is told to ignore. It can
+// be told to put stray text on the line right before its next answer.
 #include "PtyPair.h"
 #include "text/TextCase.h"
 
@@ -41,6 +42,12 @@ public:
         answers_[command] = list;
     }
     void SetSilent(bool silent) { silent_ = silent; }
+    // Written right before the next answer, once.
+    void StrayBeforeNextAnswer(const std::string& text)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        stray_ = text;
+    }
     std::vector<std::string> Commands()
     {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -78,7 +85,8 @@ private:
                     std::lock_guard<std::mutex> guard(mutex_);
                     commands_.push_back(command);
                     auto it = answers_.find(upper);
-                    answer = upper + (it != answers_.end() ? it->second : "");
+                    answer = stray_ + upper + (it != answers_.end() ? it->second : "");
+                    stray_.clear();
                 }
                 command.clear();
                 if (!silent_)
@@ -93,6 +101,7 @@ private:
     std::mutex mutex_;
     std::map<std::string, std::string> answers_;
     std::vector<std::string> commands_;
+    std::string stray_;
     std::atomic<bool> silent_ {false};
 };
 

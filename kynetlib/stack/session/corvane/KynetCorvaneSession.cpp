@@ -17,12 +17,6 @@ namespace {
 
 using C = NodeRequestCoder;
 
-// A send refused below (nothing to wait for): a bad value, no link, or a
-// request the link cannot carry.
-bool SendFailed(uint32_t result) {
-    return result == rc::BadValue || result == rc::CommunicationFailure || result == rc::UnsupportedOnCommLink;
-}
-
 // Index of a product decoder: set 0 -> 0, sets 64 to 78 -> 79 - set; else -1.
 int DecoderIndex(uint32_t commandSet) {
     if (commandSet == 0) return 0;
@@ -32,7 +26,7 @@ int DecoderIndex(uint32_t commandSet) {
 
 // Ends the request in progress however the operation returns, so that an
 // answer arriving between two requests is dropped (one arriving during the
-// next request is kept out by the move to a fresh address after a time-out).
+// next request is kept out by that request's fresh local address).
 class RequestEnd {
 public:
     explicit RequestEnd(KynetSession& session) : session_(session) {}
@@ -286,8 +280,8 @@ uint32_t KynetCorvaneSession::SendNodeRequest(uint8_t command, const uint8_t* he
     PktBuffer head(header, headerLength, extraLength > 0 ? &tail : nullptr);
     PktBuffer* chain = headerLength > 0 ? &head : (extraLength > 0 ? &tail : nullptr);
     const uint32_t r =
-        SendExtendedRequest(kProductClass, kProductService, command, C::kCommandSet, GetLocalAddress(), chain);
-    return SendFailed(r) ? r : rc::Success;
+        SendExtendedRequest(kProductClass, kProductService, command, C::kCommandSet, chain);
+    return SendRefused(r) ? r : rc::Success;
 }
 
 uint32_t KynetCorvaneSession::Exchange(Addressed addressed, int commandSet, uint8_t command, const uint8_t* payload,
@@ -316,10 +310,9 @@ uint32_t KynetCorvaneSession::Exchange(Addressed addressed, int commandSet, uint
     if (wait == kAck) ExpectAcknowledgement();
     const uint32_t sent =
         commandSet < 0
-            ? SendBasicRequest(kProductClass, kProductService, command, GetLocalAddress(), chain)
-            : SendExtendedRequest(kProductClass, kProductService, command, static_cast<uint8_t>(commandSet),
-                                  GetLocalAddress(), chain);
-    if (SendFailed(sent)) return sent;
+            ? SendBasicRequest(kProductClass, kProductService, command, chain)
+            : SendExtendedRequest(kProductClass, kProductService, command, static_cast<uint8_t>(commandSet), chain);
+    if (SendRefused(sent)) return sent;
     if (wait == kNoWait) return rc::Success;
     if (wait == kAck) return SendAndWaitAck();
     return WaitReply(0, static_cast<uint16_t>(wait));

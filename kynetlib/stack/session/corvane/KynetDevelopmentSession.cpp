@@ -16,12 +16,6 @@ constexpr uint8_t kCoreService = 0x40;
 // What one request can carry behind its 17-byte head (basic request).
 constexpr uint32_t kMaxBasicData = 89 - 17;
 
-// A send refused below (nothing to wait for): a bad value, no link, or a
-// request the link cannot carry.
-bool SendFailed(uint32_t result) {
-    return result == rc::BadValue || result == rc::CommunicationFailure || result == rc::UnsupportedOnCommLink;
-}
-
 class RequestEnd {
 public:
     explicit RequestEnd(KynetSession& session) : session_(session) {}
@@ -50,7 +44,7 @@ uint32_t KynetDevelopmentSession::TxDevCommand17Request(uint16_t selector, uint1
     IKynetTxProtocol* tx = Tx();
     if (tx == nullptr) return rc::CommunicationFailure;
     const uint32_t r = tx->SendBasicRequest(kProductClass, kProductService, 17, 0, &chain);
-    return SendFailed(r) ? r : rc::Success;
+    return SendRefused(r) ? r : rc::Success;
 }
 
 uint32_t KynetDevelopmentSession::TxDevValueListRequest(uint16_t value, uint8_t count, const uint32_t* values) {
@@ -73,8 +67,8 @@ uint32_t KynetDevelopmentSession::SendListRequest(uint8_t command, uint8_t subCo
     for (uint32_t i = 0; i < count; ++i) bytes::Put16(body + 2 + 2 * i, list[i]);
     PktBuffer chain(body, 2u + 2u * count);
     RequestEnd end(*this);
-    const uint32_t sent = SendBasicRequest(kProductClass, kProductService, command, GetLocalAddress(), &chain);
-    if (SendFailed(sent)) return sent;
+    const uint32_t sent = SendBasicRequest(kProductClass, kProductService, command, &chain);
+    if (SendRefused(sent)) return sent;
     return SendAndWaitAck();
 }
 
@@ -103,8 +97,8 @@ uint32_t KynetDevelopmentSession::TxDevCoreCommand17Request(uint16_t value) {
     bytes::Put16(body, value);
     PktBuffer chain(body, sizeof body);
     RequestEnd end(*this);
-    const uint32_t sent = SendExtendedRequest(kCoreClass, kCoreService, 17, 0, GetLocalAddress(), &chain);
-    if (SendFailed(sent)) return sent;
+    const uint32_t sent = SendExtendedRequest(kCoreClass, kCoreService, 17, 0, &chain);
+    if (SendRefused(sent)) return sent;
     return SendAndWaitAck();
 }
 

@@ -85,9 +85,10 @@ TEST_F(SessionTest, GroupSessionRefusesNodeRequestsAndSendOnlySessionDoesNotWait
     EXPECT_EQ(link.TransmittedCount(), 1u);
 }
 
-// With every local address in use a session stays detached: its requests and
-// replies report a communication failure and send nothing.
-TEST_F(SessionTest, The257thSessionReportsCommunicationFailure) {
+// With every local address in use a session stays detached and sends
+// nothing: its requests report that no address is usable, its replies a
+// communication failure. Once an address is free its next request goes out.
+TEST_F(SessionTest, The257thSessionSendsNothingUntilAnAddressIsFree) {
     std::vector<std::unique_ptr<KynetSession>> sessions;
     for (int i = 0; i < 256; ++i) {
         sessions.push_back(std::make_unique<KynetSession>(kNode, 0, &manager));
@@ -95,12 +96,14 @@ TEST_F(SessionTest, The257thSessionReportsCommunicationFailure) {
     }
     KynetSession extra(kNode, 0, &manager);
     EXPECT_FALSE(extra.IsActive());
-    EXPECT_EQ(extra.TxPingRequest(), rc::CommunicationFailure);
+    EXPECT_EQ(extra.TxPingRequest(), rc::AnswersOwed);
     EXPECT_EQ(extra.SendProtocolsReply(kNode, 1), rc::CommunicationFailure);
     EXPECT_EQ(link.TransmittedCount(), 0u);
     sessions.pop_back();
-    KynetSession next(kNode, 0, &manager);
-    EXPECT_TRUE(next.IsActive());
+    extra.SetReplyTimeout(50);
+    EXPECT_EQ(extra.TxPingRequest(), rc::Timeout);
+    EXPECT_TRUE(extra.IsActive());
+    EXPECT_EQ(link.TransmittedCount(), 1u);
 }
 
 // The node answers only after the caller gave up: that answer must not

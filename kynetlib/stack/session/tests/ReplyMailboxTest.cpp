@@ -1,6 +1,6 @@
 // The hand-over of a reply from a receive thread to the waiting requester:
-// while the requester spins, after it blocked, and what a wait with no reply
-// costs the requester in processor time.
+// before and during its wait, and what a wait with no reply costs the
+// requester in processor time.
 #include "KynetSession.h"
 #include "PeerPackets.h"
 #include "ReplyMailbox.h"
@@ -41,15 +41,14 @@ std::chrono::nanoseconds ThreadCpuTime() {
     return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
-TEST(ReplyMailboxTest, AReplyIsTakenOnceWhenItComesBeforeDuringOrAfterTheSpin) {
+TEST(ReplyMailboxTest, AReplyIsTakenOnceWhenItComesBeforeOrDuringTheWait) {
     struct Case {
         const char* when;
         std::chrono::microseconds delay;  // after the request opened; negative: offered before Take
     } cases[] = {
         {"before the wait", std::chrono::microseconds(-1)},
-        {"while the requester spins", std::chrono::microseconds(0)},
-        {"once the requester blocked", std::chrono::duration_cast<std::chrono::microseconds>(
-                                           ReplyMailbox::kSpin * 20 + 20ms)},
+        {"as the requester starts to wait", std::chrono::microseconds(0)},
+        {"once the requester blocked", std::chrono::microseconds(20ms)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
@@ -77,7 +76,7 @@ TEST(ReplyMailboxTest, AReplyIsTakenOnceWhenItComesBeforeDuringOrAfterTheSpin) {
     }
 }
 
-TEST(ReplyMailboxTest, AReplyLeftFromAnEarlierRequestIsNotTakenWhileSpinning) {
+TEST(ReplyMailboxTest, AReplyLeftFromAnEarlierRequestIsNotTaken) {
     ReplyMailbox mailbox;
     OpenPing(mailbox);
     ASSERT_TRUE(mailbox.Offer(ReplyFor(kTarget, 1)));
@@ -92,9 +91,8 @@ TEST(ReplyMailboxTest, AReplyLeftFromAnEarlierRequestIsNotTakenWhileSpinning) {
     receiver.join();
 }
 
-// A requester whose node stays silent waits the whole reply time-out; its
-// spin before blocking is bounded, so the wait costs next to no processor
-// time however long it lasts.
+// A requester whose node stays silent waits the whole reply time-out
+// blocked, so the wait costs next to no processor time.
 struct ReplyMailboxSessionTest : SessionFixture {};
 
 TEST_F(ReplyMailboxSessionTest, AWaitForASilentNodeCostsTheRequesterNoProcessorTime) {
@@ -109,7 +107,7 @@ TEST_F(ReplyMailboxSessionTest, AWaitForASilentNodeCostsTheRequesterNoProcessorT
     const auto used = ThreadCpuTime() - cpuBefore;
     EXPECT_GE(waited, std::chrono::milliseconds(kWaitMs - 50));
     // A requester that spun through the wait would use most of it even on a
-    // loaded machine; the bounded spin uses well under a millisecond.
+    // loaded machine.
     EXPECT_LT(used, std::chrono::milliseconds(kWaitMs / 10))
         << std::chrono::duration_cast<std::chrono::microseconds>(used).count() << " us of processor time";
 }

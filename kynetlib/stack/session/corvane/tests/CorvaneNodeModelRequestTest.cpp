@@ -414,17 +414,17 @@ TEST_F(CorvaneNodeModelRequestTest, MultiPartReads) {
 
 // An answer that does not fit its request (too short, or the echo of
 // another request) is another request's answer, come late: the request's own
-// answer is still owed, so the session leaves its local address as after a
-// time-out, whichever coder found the misfit. An error answer is the
-// request's own and leaves the address.
-TEST_F(CorvaneNodeModelRequestTest, AnAnswerThatDoesNotFitMovesTheSessionOffItsAddress) {
+// answer is still owed, so the session leaves its local address owed, as
+// after a time-out, whichever coder found the misfit. An error answer is the
+// request's own: the address owes nothing.
+TEST_F(CorvaneNodeModelRequestTest, AnAnswerThatDoesNotFitLeavesItsAddressOwed) {
     struct Case {
         const char* what;
         uint32_t address;
         Answers answer;
         std::function<uint32_t(Session&)> call;
         uint32_t result;
-        bool moves;
+        bool owed;
     };
     uint16_t u16 = 0;
     uint8_t u8 = 0;
@@ -451,11 +451,13 @@ TEST_F(CorvaneNodeModelRequestTest, AnAnswerThatDoesNotFitMovesTheSessionOffItsA
     for (const Case& c : cases) {
         link.WaitIdle(500);
         link.SetResponder(c.answer);
-        Session session(c.address, 0, &manager);
-        session.SetReplyTimeout(5000);
-        const uint32_t before = session.GetLocalAddress();
-        EXPECT_EQ(c.call(session), c.result) << c.what;
-        EXPECT_EQ(session.GetLocalAddress() != before, c.moves) << c.what;
+        const size_t owedBefore = manager.OwedAddressCount();
+        {
+            Session session(c.address, 0, &manager);
+            session.SetReplyTimeout(5000);
+            EXPECT_EQ(c.call(session), c.result) << c.what;
+        }
+        EXPECT_EQ(manager.OwedAddressCount() - owedBefore, c.owed ? 1u : 0u) << c.what;
     }
     link.SetResponder(nullptr);
 }

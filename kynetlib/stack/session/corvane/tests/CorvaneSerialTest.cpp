@@ -252,6 +252,7 @@ TEST_F(CorvaneSerialTest, DevelopmentRequests) {
     group.SetReplyTimeout(kAnswerTimeoutMs);
     const uint16_t list[2] = {3, 4};
     EXPECT_EQ(group.TxDevCommand19Request1(2, list), rc::Success);
+    const uint32_t firstLocal = group.GetLocalAddress();
     const uint32_t values[1] = {0xCAFEF00D};
     EXPECT_EQ(group.TxDevValueListRequest(7, 1, values), rc::Success);
     EXPECT_EQ(group.TxDevCommand20Request0(0, nullptr), rc::Success);
@@ -266,7 +267,7 @@ TEST_F(CorvaneSerialTest, DevelopmentRequests) {
     ASSERT_EQ(requests.size(), 5u);
     auto body = [&](size_t i) { return Bytes(requests[i].begin() + 16, requests[i].end()); };
     EXPECT_EQ(body(0), (Bytes{19, 0x01, 0x02, 0x00, 0x03, 0x00, 0x04}));
-    EXPECT_EQ(Target(requests[0]), group.GetLocalAddress());
+    EXPECT_EQ(Target(requests[0]), firstLocal);
     EXPECT_EQ(body(1), (Bytes{17, 0x00, 0x01, 0x00, 0x07, 1, 0xCA, 0xFE, 0xF0, 0x0D}));
     EXPECT_EQ(Target(requests[1]), 0u);
     EXPECT_EQ(body(2), (Bytes{20, 0x00, 0x00}));

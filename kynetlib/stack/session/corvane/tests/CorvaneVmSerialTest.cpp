@@ -31,27 +31,33 @@ TEST(CorvaneVmSerialTest, SwitchPresetsAndGainOverTheSerialLine) {
     KynetCorvaneSession vm(kVm, 0, &rig.manager);
     ASSERT_TRUE(vm.IsActive());
     vm.SetReplyTimeout(kAnswerTimeoutMs);
-    const uint32_t local = vm.GetLocalAddress();
+    // Each request goes out on a local address of its own.
+    uint32_t local[5] = {};
 
     const uint16_t outputs[2] = {4, 5};
     EXPECT_EQ(vm.TxExecuteSwitchRequest(2, outputs, 2), rc::Success);
+    local[0] = vm.GetLocalAddress();
     EXPECT_EQ(vm.TxExecuteGlobalPresetRequest(7), rc::Success);
+    local[1] = vm.GetLocalAddress();
     const uint16_t presets[1] = {3};
     EXPECT_EQ(vm.TxExecuteLocalPresetsRequest(presets, 1), rc::Success);
+    local[2] = vm.GetLocalAddress();
     const uint16_t channels[1] = {9};
     EXPECT_EQ(vm.TxGainRequest(channels, 1, 0, 1, -12), rc::Success);
+    local[3] = vm.GetLocalAddress();
     uint16_t gain = 0;
     EXPECT_EQ(vm.TxGetGainRequest(9, 1, gain), rc::Success);
+    local[4] = vm.GetLocalAddress();
     EXPECT_EQ(static_cast<int16_t>(gain), -12);
     EXPECT_EQ(rig.node.Gain(1, 9), 0xFFF4);
 
     ASSERT_TRUE(rig.node.WaitRequests(5, std::chrono::milliseconds(kAnswerTimeoutMs)));
     const std::vector<Bytes> expected = {
-        Request(local, {0, 0, 1, 0, 2, 0, 2, 0, 4, 0, 5}),
-        Request(local, {3, 0, 7}),
-        Request(local, {4, 0, 0, 0, 1, 0, 3}),
-        Request(local, {12, 0, 1, 0xFF, 0xF4, 1, 0, 9}),
-        Request(local, {13, 1, 0, 9}),
+        Request(local[0], {0, 0, 1, 0, 2, 0, 2, 0, 4, 0, 5}),
+        Request(local[1], {3, 0, 7}),
+        Request(local[2], {4, 0, 0, 0, 1, 0, 3}),
+        Request(local[3], {12, 0, 1, 0xFF, 0xF4, 1, 0, 9}),
+        Request(local[4], {13, 1, 0, 9}),
     };
     EXPECT_EQ(rig.node.Requests(), expected);
 

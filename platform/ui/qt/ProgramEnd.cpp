@@ -10,8 +10,6 @@
 #include <QWidget>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -92,9 +90,7 @@ void EndProgram(int32_t code, QWidget* keep) {
     // The process ends here, as the operating system's exit would end it: no
     // static destructors or exit handlers run behind the windows' own
     // clean-up; the libraries loaded run theirs (a capture log is closed).
-    ProgramEndHandlers::RunAll();
-    std::fflush(nullptr);
-    std::_Exit(code);
+    ProgramEndHandlers::EndProcess(code);
 }
 
 bool IsEndingProgram() { return g_ending; }

@@ -2,7 +2,10 @@
 
 #include "process/ProgramEndHandlers.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <regex>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -29,10 +32,25 @@ fs::path TempCopies::TempFolder() {
     return folder;
 }
 
+void TempCopies::RemoveLeftByEndedRuns() {
+    static const std::regex kCopyName(R"(.*_[0-9A-Za-z]{6}\.tindrel-([0-9]+)\.xml)");
+    std::error_code ec;
+    for (fs::directory_iterator it(TempFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::smatch match;
+        if (!std::regex_match(name, match, kCopyName)) continue;
+        const long pid = std::strtol(match[1].str().c_str(), nullptr, 10);
+        std::error_code statError;
+        if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH &&
+            it->symlink_status(statError).type() == fs::file_type::regular)
+            fs::remove(it->path(), statError);
+    }
+}
+
 fs::path TempCopies::Make(const fs::path& source, const std::string& suffix) {
     std::string base = source.filename().string();
     if (base.size() > 4) base.resize(base.size() - 4);
-    const std::string tail = ".xml";
+    const std::string tail = ".tindrel-" + std::to_string(::getpid()) + ".xml";
     std::string pattern = (TempFolder() / (base + suffix + "_XXXXXX" + tail)).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');

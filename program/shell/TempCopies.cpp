@@ -2,10 +2,10 @@
 
 #include "process/ProgramEndHandlers.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <regex>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -32,16 +32,30 @@ fs::path TempCopies::TempFolder() {
     return folder;
 }
 
+namespace {
+
+// The process id in a copy's name, "..._XXXXXX.tindrel-<pid>.xml"; 0 for any other name.
+pid_t CopyOwner(const std::string& name) {
+    const std::string mark = ".tindrel-", tail = ".xml";
+    const size_t at = name.rfind(mark);
+    if (at == std::string::npos || at < 7 || name[at - 7] != '_' || name.size() < at + mark.size() + tail.size() ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return 0;
+    for (size_t i = at - 6; i < at; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return 0;
+    const std::string digits = name.substr(at + mark.size(), name.size() - tail.size() - at - mark.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return static_cast<pid_t>(std::stol(digits));
+}
+
+}  // namespace
+
 void TempCopies::RemoveLeftByEndedRuns() {
-    static const std::regex kCopyName(R"(.*_[0-9A-Za-z]{6}\.tindrel-([0-9]+)\.xml)");
     std::error_code ec;
     for (fs::directory_iterator it(TempFolder(), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        std::smatch match;
-        if (!std::regex_match(name, match, kCopyName)) continue;
-        const long pid = std::strtol(match[1].str().c_str(), nullptr, 10);
+        const pid_t owner = CopyOwner(it->path().filename().string());
         std::error_code statError;
-        if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH &&
+        if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH &&
             it->symlink_status(statError).type() == fs::file_type::regular)
             fs::remove(it->path(), statError);
     }

@@ -14,14 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <optional>
 #include <random>
 #include <utility>
 #include <ostream>
 #include <set>
-#include <thread>
 
 namespace fs = std::filesystem;
 

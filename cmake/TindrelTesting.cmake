@@ -1,6 +1,8 @@
 # Shared helpers for tests, fuzz targets and benchmarks.
 include(GoogleTest)
 
+set(TINDREL_SANITIZER_EXIT_CODE 99)
+
 # Adds every subfolder of the current folder that has a CMakeLists.txt, so that
 # a new component only needs its own folder.
 function(tindrel_add_subfolders)
@@ -22,10 +24,13 @@ function(tindrel_isolate_test name)
   set(root ${CMAKE_BINARY_DIR}/testenv/${name})
   file(MAKE_DIRECTORY ${root}/c ${root}/config ${root}/state ${root}/home ${root}/tmp ${root}/work)
   # Sanitizer reports from inside third-party libraries (see the files) are
-  # suppressed, also in the programs a test starts.
+  # suppressed, also in the programs a test starts. A report ends a run with
+  # an exit code of its own (${TINDREL_SANITIZER_EXIT_CODE}), which no ending of the program uses, so that
+  # a test that expects exit code 1 never takes a report for it.
   set(sanitizer_env "")
   if(TINDREL_ASAN OR TINDREL_FUZZ)
-    set(sanitizer_env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0;")
+    set(exit "exitcode=${TINDREL_SANITIZER_EXIT_CODE}")
+    set(sanitizer_env "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:${exit};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:${exit};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0:${exit};")
   elseif(TINDREL_TSAN)
     set(sanitizer_env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:halt_on_error=1:second_deadlock_stack=1;")
   endif()
@@ -44,7 +49,7 @@ function(tindrel_isolate_jvm_test name)
   if(TINDREL_ASAN)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
                     OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-    set(jvm_env "LD_PRELOAD=${asan_runtime};ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0")
+    set(jvm_env "LD_PRELOAD=${asan_runtime};ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:exitcode=${TINDREL_SANITIZER_EXIT_CODE}")
   elseif(TINDREL_TSAN)
     set_tests_properties(${name} PROPERTIES DISABLED TRUE)
   endif()

@@ -19,11 +19,8 @@ run_suite() {  # run_suite <folder> <cmake options...>
   local build=$1; shift
   cmake -S "$here" -B "$build" "${common[@]}" -DTINDREL_BENCH=OFF "$@" >/dev/null
   cmake --build "$build" -j "$jobs"
-  # halt_on_error: a report fails its test instead of scrolling past.
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}
-  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-  # TSAN_OPTIONS and LSAN_OPTIONS (with their suppression files) come with
-  # each test from CTest.
+  # The sanitizers' options (halt_on_error, a report's own exit code, the
+  # suppression files) come with each test from CTest.
   (cd "$build" && ctest -j "$jobs" --timeout 900 --output-on-failure)
 }
 

@@ -3,8 +3,8 @@
 #include "file/FileOps.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <string>
@@ -62,6 +62,26 @@ std::string HiddenName(const fs::path& target, const char* ending)
 fs::path FolderOf(const fs::path& target)
 {
     return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
+// Removes the temporary files of the target's saves (".<name>." + six
+// characters) that are older than ten minutes: left by a save killed
+// between naming its file and the rename. A younger one may belong to a
+// save under way in another process and stays.
+void RemoveLeftTemporaries(const fs::path& target)
+{
+    const std::string prefix = HiddenName(target, ".");
+    const auto before = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+    std::error_code error;
+    for (fs::directory_iterator it(FolderOf(target), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::error_code statError;
+        if (it->symlink_status(statError).type() == fs::file_type::regular &&
+            it->last_write_time(statError) < before && !statError)
+            FileOps::Current().Unlink(it->path().c_str());
+    }
 }
 
 } // namespace
@@ -155,34 +175,28 @@ bool AtomicFile::Commit(std::optional<mode_t> mode)
         return Fail("Unable to save", target_.string());
     const fs::path folder = FolderOf(target_);
     if (unnamed_) {
-        // Closed first, so that a failing close still leaves the target as
-        // it was; a second descriptor of the file names it.
-        const int keep = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-        if (keep < 0)
-            return Fail("Unable to save", target_.string());
-        const int fd = fd_;
-        fd_ = keep;
-        if (ops.Close(fd) != 0)
-            return Fail("Unable to save", target_.string());
+        // A name beside the target, for the rename. Only a process killed
+        // between this link and the rename below leaves the file behind, a
+        // whole one, which a later save of the target removes.
         const std::string prefix = (folder / HiddenName(target_, ".")).string();
         for (int attempt = 0;; ++attempt) {
-            const std::string name = prefix + RandomPart();
-            if (ops.PlaceUnnamed(fd_, name.c_str(), target_.c_str()) == 0)
+            std::string name = prefix + RandomPart();
+            if (ops.LinkUnnamed(fd_, name.c_str()) == 0) {
+                temporary_ = std::move(name);
                 break;
+            }
             if (errno != EEXIST || attempt == 100)
                 return Fail("Unable to save", target_.string());
         }
-        ::close(fd_); // flushed and closed once already: nothing left to report
-        fd_ = -1;
-    } else {
-        const int fd = fd_;
-        fd_ = -1;
-        if (ops.Close(fd) != 0)
-            return Fail("Unable to save", target_.string());
-        if (ops.Rename(temporary_.c_str(), target_.c_str()) != 0)
-            return Fail("Unable to save", target_.string());
-        temporary_.clear();
     }
+    const int fd = fd_;
+    fd_ = -1;
+    if (ops.Close(fd) != 0)
+        return Fail("Unable to save", target_.string());
+    if (ops.Rename(temporary_.c_str(), target_.c_str()) != 0)
+        return Fail("Unable to save", target_.string());
+    temporary_.clear();
+    RemoveLeftTemporaries(target_);
     // The new name must survive a crash too; a folder that cannot be
     // flushed (some file systems refuse) leaves the file saved anyway.
     if (ops.SyncFolder(folder.c_str()) != 0 && errno != EINVAL && errno != EROFS)

@@ -8,10 +8,11 @@
 //
 // The temporary file has no name while it is written (O_TMPFILE), so a
 // process killed on the way leaves nothing behind; it gets a hidden name
-// beside the target (".<name>.XXXXXX") only for the rename, and a watcher
-// process finishes the rename if this one is killed between the two calls
-// (FileOps::PlaceUnnamed). Where the file system has no unnamed files
-// the temporary file has that name from the start.
+// beside the target (".<name>.XXXXXX") only for the rename. A process killed
+// between the two leaves the whole new file under that name, and a later
+// save of the target removes such files once they are older than ten
+// minutes. Where the file system has no unnamed files the temporary file
+// has that name from the start.
 //
 // Threads: one object is used by one thread at a time.
 #include <cstddef>

@@ -16,18 +16,13 @@ public:
     virtual ~FileOps() = default;
 
     // A file without a name in the folder (O_TMPFILE), open for writing: it
-    // disappears with the process unless PlaceUnnamed gives it a name. -1
+    // disappears with the process unless LinkUnnamed gives it a name. -1
     // with EOPNOTSUPP, EISDIR or EINVAL where the file system or the kernel
     // has no such files.
     virtual int OpenUnnamed(const char* folder, mode_t mode);
-    // Puts the file of OpenUnnamed (fd) at target: links it as `temporary`
-    // (a free name in target's folder) and renames that onto target. A
-    // short-lived watcher process, started first, finishes the rename when
-    // this process is killed in between, so that a kill never leaves the
-    // temporary name behind; the save does not wait for it. EEXIST when
-    // `temporary` is taken; after a failed rename the temporary name is gone
-    // again.
-    virtual int PlaceUnnamed(int fd, const char* temporary, const char* target);
+    // Gives the file of OpenUnnamed the name path (linkat); EEXIST when the
+    // name is taken.
+    virtual int LinkUnnamed(int fd, const char* path);
     // mkstemp: the pattern's XXXXXX is replaced; a descriptor or -1.
     virtual int MakeTemporary(char* pattern);
     virtual ssize_t Write(int fd, const void* bytes, size_t size);

@@ -2,9 +2,23 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TINDREL_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define TINDREL_LEAK_CHECK 1
+#endif
+#endif
+#ifdef TINDREL_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace plat {
 namespace {
@@ -59,6 +73,16 @@ void ProgramEndHandlers::RunAll() noexcept {
             // others from running.
         }
     }
+}
+
+void ProgramEndHandlers::EndProcess(int code) noexcept {
+    RunAll();
+    std::fflush(nullptr);
+#ifdef TINDREL_LEAK_CHECK
+    // _Exit skips the check the sanitizer makes at exit.
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(code);
 }
 
 } // namespace plat

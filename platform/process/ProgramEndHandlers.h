@@ -41,6 +41,12 @@ public:
     // exception from a handler is swallowed and the others still run; a
     // handler added while they run is run too.
     static void RunAll() noexcept;
+
+    // Ends the process with `code` the way every ending of the program does:
+    // RunAll, C stdio flushed, then _Exit. In a leak-checking build (ASan)
+    // the leak check that exit would run comes first: a leak ends the run
+    // with the sanitizer's own exit code instead.
+    [[noreturn]] static void EndProcess(int code) noexcept;
 };
 
 } // namespace plat

@@ -1,5 +1,6 @@
 #include "ui/ScriptedUiService.h"
 
+#include "process/ProgramEndHandlers.h"
 #include "text/TextCase.h"
 
 #include <algorithm>
@@ -23,10 +24,7 @@ std::string Trim(const std::string& s) {
 
 // Ends the process at once: a failed script must not run the program's
 // close handlers, which could prompt again.
-void ExitNow(int code) {
-    std::fflush(nullptr);
-    std::_Exit(code);
-}
+void ExitNow(int code) { ProgramEndHandlers::EndProcess(code); }
 
 class PromptScope {
 public:

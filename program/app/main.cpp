@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     // What is left once Qt has taken its own options.
     const std::string commandLine = tdl::CommandLine::JoinArguments(argc, argv);
     QApplication::setApplicationName("Tindrel");
+    plat::EndOnTerminationSignals();
     // A scripted run can also drive the register view's own controls.
     if (auto scripted = plat::InstallUiService()) tdl::RegisterRegisterViewActions(*scripted);
     tdl::SetUnloadAllFormsHook([](tdl::FormHandle keep) {

@@ -115,9 +115,7 @@ void EndProgram(int32_t exitCode, FormHandle keep)
     // The process ends at once: no destructors of the program run. The
     // libraries loaded still run their own clean-up (a capture log is put in
     // place), then the buffered output is written out.
-    plat::ProgramEndHandlers::RunAll();
-    std::fflush(nullptr);
-    std::_Exit(*endingWith);
+    plat::ProgramEndHandlers::EndProcess(*endingWith);
 }
 
 std::string AppVersionString()

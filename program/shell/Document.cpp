@@ -166,6 +166,8 @@ void Document::Run(IAdvancedView& advancedView) {
     controller_ = controller;
     controller_->SetProgressBar(advancedView.Progress());
 
+    // Copies that a killed run left behind go first.
+    TempCopies::RemoveLeftByEndedRuns();
     initFileCopy_ = tempCopies_.Make(initFilePath_, InstanceHandleText());
     // Messages name the operator's file, not the working copy read here.
     initFile_->ReportAs(initFilePath_);

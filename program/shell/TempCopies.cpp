@@ -2,6 +2,9 @@
 
 #include "process/ProgramEndHandlers.h"
 
+#include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <system_error>
 #include <unistd.h>
@@ -29,10 +32,39 @@ fs::path TempCopies::TempFolder() {
     return folder;
 }
 
+namespace {
+
+// The process id in a copy's name, "..._XXXXXX.tindrel-<pid>.xml"; 0 for any other name.
+pid_t CopyOwner(const std::string& name) {
+    const std::string mark = ".tindrel-", tail = ".xml";
+    const size_t at = name.rfind(mark);
+    if (at == std::string::npos || at < 7 || name[at - 7] != '_' || name.size() < at + mark.size() + tail.size() ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return 0;
+    for (size_t i = at - 6; i < at; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return 0;
+    const std::string digits = name.substr(at + mark.size(), name.size() - tail.size() - at - mark.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return static_cast<pid_t>(std::stol(digits));
+}
+
+}  // namespace
+
+void TempCopies::RemoveLeftByEndedRuns() {
+    std::error_code ec;
+    for (fs::directory_iterator it(TempFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+        const pid_t owner = CopyOwner(it->path().filename().string());
+        std::error_code statError;
+        if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH &&
+            it->symlink_status(statError).type() == fs::file_type::regular)
+            fs::remove(it->path(), statError);
+    }
+}
+
 fs::path TempCopies::Make(const fs::path& source, const std::string& suffix) {
     std::string base = source.filename().string();
     if (base.size() > 4) base.resize(base.size() - 4);
-    const std::string tail = ".xml";
+    const std::string tail = ".tindrel-" + std::to_string(::getpid()) + ".xml";
     std::string pattern = (TempFolder() / (base + suffix + "_XXXXXX" + tail)).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');

@@ -5,7 +5,9 @@
 // temporary folder), and only the copies made here are ever deleted: by
 // Remove, by the destructor, and when the program ends however it ends (it
 // ends with _Exit, where no destructor runs: a clean-up of
-// ProgramEndHandlers deletes the copies still held then).
+// ProgramEndHandlers deletes the copies still held then). A copy's name
+// ends in ".tindrel-<process id>.xml", so that a later start can tell the
+// copies of a run that no longer runs (killed) and delete them.
 //
 // Threads: one object is used by one thread; the end-of-program clean-up may
 // run on another.
@@ -26,8 +28,8 @@ public:
     ~TempCopies();
 
     // Copies source to the temporary folder as its file name without the
-    // last four characters (its extension) + suffix + a unique part + ".xml",
-    // writable by its owner. Errors of the file operations are not reported
+    // last four characters (its extension) + suffix + "_" + six unique
+    // characters + ".tindrel-<process id>.xml", writable by its owner. Errors of the file operations are not reported
     // here: a failed copy shows when the caller opens the returned path.
     std::filesystem::path Make(const std::filesystem::path& source, const std::string& suffix);
 
@@ -36,6 +38,9 @@ public:
     bool Remove(const std::filesystem::path& path);
 
     bool IsOwnCopy(const std::filesystem::path& path) const;
+
+    // Deletes the copies in the temporary folder whose process has ended.
+    static void RemoveLeftByEndedRuns();
 
     static std::filesystem::path TempFolder();
 

@@ -1,8 +1,7 @@
 #pragma once
 // Test support: the system's file calls, each one counted, put in place for
 // the life of the object. Renames are kept with the path they put a file at,
-// so that a test can tell how often a save replaced its target; placing an
-// unnamed file counts as a "link" and a "rename" onto its target.
+// so that a test can tell how often a save replaced its target.
 #include "file/FileOps.h"
 
 #include <filesystem>
@@ -51,15 +50,10 @@ public:
         Count("open unnamed");
         return FileOps::OpenUnnamed(folder, mode);
     }
-    int PlaceUnnamed(int fd, const char* temporary, const char* target) override
+    int LinkUnnamed(int fd, const char* path) override
     {
-        {
-            std::lock_guard lock(mutex_);
-            ++calls_["link"];
-            ++calls_["rename"];
-            renamedTo_.emplace_back(target);
-        }
-        return FileOps::PlaceUnnamed(fd, temporary, target);
+        Count("link");
+        return FileOps::LinkUnnamed(fd, path);
     }
     int MakeTemporary(char* pattern) override
     {

@@ -28,9 +28,7 @@ inline bool SupportsUnnamedFiles(const std::filesystem::path& folder)
 class FailingFileOps : public FileOps {
 public:
     // Link: naming the unnamed temporary file, made only where the file
-    // system has such files (SupportsUnnamedFiles). Link and Rename both
-    // fail the placing of an unnamed file (PlaceUnnamed) before it changes
-    // anything.
+    // system has such files (SupportsUnnamedFiles).
     enum class Call { Write, Fsync, Link, Close, Rename };
     static constexpr Call kCalls[] = {Call::Write, Call::Fsync, Call::Link, Call::Close, Call::Rename};
 
@@ -65,11 +63,9 @@ public:
         return -1;
     }
     int Fsync(int fd) override { return call_ == Call::Fsync ? Failed() : FileOps::Fsync(fd); }
-    int PlaceUnnamed(int fd, const char* temporary, const char* target) override
+    int LinkUnnamed(int fd, const char* path) override
     {
-        if (call_ == Call::Link || call_ == Call::Rename)
-            return Failed();
-        return FileOps::PlaceUnnamed(fd, temporary, target);
+        return call_ == Call::Link ? Failed() : FileOps::LinkUnnamed(fd, path);
     }
     int Close(int fd) override
     {

@@ -12,12 +12,9 @@
 #include <fstream>
 #include <filesystem>
 #include <string>
-#include <sys/ptrace.h>
+#include <sstream>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/user.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -51,10 +48,7 @@ public:
     {
         return Note("open unnamed", FileOps::OpenUnnamed(folder, mode));
     }
-    int PlaceUnnamed(int fd, const char* temporary, const char* target) override
-    {
-        return Note("link and rename", FileOps::PlaceUnnamed(fd, temporary, target));
-    }
+    int LinkUnnamed(int fd, const char* path) override { return Note("link", FileOps::LinkUnnamed(fd, path)); }
     int MakeTemporary(char* pattern) override { return Note("mkstemp", FileOps::MakeTemporary(pattern)); }
     ssize_t Write(int fd, const void* b, size_t n) override { return Note("write", FileOps::Write(fd, b, n)); }
     int Fsync(int fd) override { return Note("fsync", FileOps::Fsync(fd)); }
@@ -89,8 +83,8 @@ TEST(AtomicFileTest, FlushesBeforeTheRenameAndTheFolderAfterIt)
     std::string error;
     ASSERT_TRUE(AtomicFile::Save(target, "new bytes", error, 0640)) << error;
     if (SupportsUnnamedFiles(folder.Path()))
-        EXPECT_EQ(recording.calls, (std::vector<std::string> {"open unnamed", "write", "fsync", "fchmod", "close",
-                                                               "link and rename", "fsync folder"}));
+        EXPECT_EQ(recording.calls, (std::vector<std::string> {"open unnamed", "write", "fsync", "fchmod", "link",
+                                                               "close", "rename", "fsync folder"}));
     else
         EXPECT_EQ(recording.calls, (std::vector<std::string> {"open unnamed", "mkstemp", "write", "fsync", "fchmod",
                                                                "close", "rename", "fsync folder"}));
@@ -146,18 +140,30 @@ TEST(AtomicFileTest, AKilledSaveLeavesNothingBehind)
     EXPECT_EQ(ReadAllBytes(target), "old");
 }
 
-// A save killed after its file got the temporary name and before the rename
-// onto the target: what it leaves behind finishes the rename, so that the
-// target is the new file and no other name is left. The kill comes at the
-// rename's system call, found by tracing the saving process.
-TEST(AtomicFileTest, ASaveKilledBeforeItsRenameIsFinishedAnyway)
+// The system's calls, except that the rename kills the process: a save
+// stopped between naming its file and the rename.
+class KilledAtRenameFileOps : public FileOps {
+public:
+    KilledAtRenameFileOps() { FileOps::Replace(this); }
+    int Rename(const char*, const char*) override
+    {
+        ::raise(SIGKILL);
+        return -1;
+    }
+};
+
+void MakeOld(const fs::path& path)
 {
-#if !defined(__x86_64__)
-    GTEST_SKIP() << "the rename is found by its x86-64 system call number";
-#else
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(11));
+}
+
+// A save killed between link and rename leaves its whole file under the
+// temporary name. A later save of the same file keeps it while it is young
+// (another process may be saving) and removes it once it is older than ten
+// minutes; temporaries of other files and other names stay.
+TEST(AtomicFileTest, ATemporaryLeftByAKilledSaveIsRemovedByALaterSaveOnceItIsOld)
+{
     TempFolder folder;
-    if (!SupportsUnnamedFiles(folder.Path()))
-        GTEST_SKIP() << "the file system of " << folder.Path() << " makes no unnamed files";
     const fs::path target = folder.Path() / "data.xml";
     {
         std::ofstream out(target);
@@ -165,87 +171,66 @@ TEST(AtomicFileTest, ASaveKilledBeforeItsRenameIsFinishedAnyway)
     }
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-            ::_exit(3);
-        ::raise(SIGSTOP);
+        KilledAtRenameFileOps killing;
         std::string error;
-        ::_exit(AtomicFile::Save(target, "new", error) ? 0 : 1);
+        AtomicFile::Save(target, "new", error);
+        ::_exit(0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
-        GTEST_SKIP() << "no tracing here";
-    ASSERT_TRUE(WIFSTOPPED(status));
-    ASSERT_EQ(::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL), 0);
-    bool killed = false;
-    bool entering = true;
-    while (!killed) {
-        ASSERT_EQ(::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr), 0);
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_FALSE(WIFEXITED(status)) << "the save ended without a rename";
-        if (!WIFSTOPPED(status) || WSTOPSIG(status) != (SIGTRAP | 0x80))
-            continue;
-        user_regs_struct registers {};
-        ASSERT_EQ(::ptrace(PTRACE_GETREGS, child, nullptr, &registers), 0);
-        if (entering && (registers.orig_rax == SYS_renameat2 || registers.orig_rax == SYS_renameat ||
-                         registers.orig_rax == SYS_rename)) {
-            EXPECT_EQ(Entries(folder.Path()).size(), 2u) << "the file has its temporary name";
-            ::kill(child, SIGKILL);
-            killed = true;
-        }
-        entering = !entering;
-    }
-    ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
-    // The rename is finished by another process, soon, on a busy machine later.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Entries(folder.Path()).size() > 1 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string> {"data.xml"});
-    EXPECT_EQ(ReadAllBytes(target), "new");
-#endif
+    EXPECT_EQ(ReadAllBytes(target), "old");
+    const std::vector<std::string> entries = Entries(folder.Path());
+    ASSERT_EQ(entries.size(), 2u);
+    const std::string left = entries[0];
+    EXPECT_EQ(left.rfind(".data.xml.", 0), 0u);
+    EXPECT_EQ(left.size(), std::string(".data.xml.").size() + 6);
+    EXPECT_EQ(ReadAllBytes(folder.Path() / left), "new");
+
+    std::string error;
+    ASSERT_TRUE(AtomicFile::Save(target, "newer", error)) << error;
+    EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string> {left, "data.xml"})) << "a young one was removed";
+
+    const std::vector<std::string> others {".data.xml.AbCdEfG", ".other.xml.AbCdEf"};
+    for (const std::string& name : others) {
+        std::ofstream(folder.Path() / name) << "someone's";
+        MakeOld(folder.Path() / name);
+    }
+    MakeOld(folder.Path() / left);
+    ASSERT_TRUE(AtomicFile::Save(target, "newest", error)) << error;
+    EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string> {others[0], others[1], "data.xml"}));
+    EXPECT_EQ(ReadAllBytes(target), "newest");
 }
 
-// Placing an unnamed file: a taken temporary name is refused untouched, a
-// rename that fails takes the temporary name away again.
-TEST(AtomicFileTest, PlacingAnUnnamedFileLeavesNoNameWhenItFails)
+// The processes whose parent is this one, and this one's threads.
+std::vector<std::string> OwnProcessesAndThreads()
+{
+    std::vector<std::string> found;
+    const std::string self = std::to_string(::getpid());
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(line.rfind(')') + 1));
+        std::string state, parent;
+        if (fields >> state >> parent && parent == self)
+            found.push_back("process " + entry.path().filename().string());
+    }
+    for (const auto& entry : fs::directory_iterator("/proc/self/task", error))
+        found.push_back("thread " + entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST(AtomicFileTest, ASaveStartsNoProcessOrThread)
 {
     TempFolder folder;
-    if (!SupportsUnnamedFiles(folder.Path()))
-        GTEST_SKIP() << "the file system of " << folder.Path() << " makes no unnamed files";
-    struct Case {
-        const char* what;
-        const char* target;
-        int error;  // 0: placed
-    };
-    for (const Case& c : {Case {"a taken temporary name", "data.xml", EEXIST},
-                          Case {"a folder in the way", "folder", EISDIR}, Case {"a free name", "data.xml", 0}}) {
-        SCOPED_TRACE(c.what);
-        const fs::path temporary = folder.Path() / (c.error == EEXIST ? ".taken" : ".data.xml.AbCdEf");
-        fs::create_directories(folder.Path() / "folder" / "inside");
-        {
-            std::ofstream out(folder.Path() / ".taken");
-            out << "someone's";
-        }
-        FileOps& ops = FileOps::Current();
-        const int fd = ops.OpenUnnamed(folder.Path().c_str(), 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ops.Write(fd, "new", 3), 3);
-        errno = 0;
-        const int placed = ops.PlaceUnnamed(fd, temporary.c_str(), (folder.Path() / c.target).c_str());
-        const int error = errno;
-        ::close(fd);
-        EXPECT_EQ(placed, c.error == 0 ? 0 : -1);
-        if (c.error != 0) {
-            EXPECT_EQ(error, c.error) << std::strerror(error);
-        }
-        EXPECT_EQ(ReadAllBytes(folder.Path() / ".taken"), "someone's");
-        EXPECT_FALSE(fs::exists(folder.Path() / ".data.xml.AbCdEf"));
-        if (c.error == 0)
-            EXPECT_EQ(ReadAllBytes(folder.Path() / "data.xml"), "new");
-        else
-            EXPECT_FALSE(fs::exists(folder.Path() / "data.xml"));
-    }
+    const std::vector<std::string> before = OwnProcessesAndThreads();
+    std::string error;
+    ASSERT_TRUE(AtomicFile::Save(folder.Path() / "data.xml", "new", error)) << error;
+    EXPECT_EQ(OwnProcessesAndThreads(), before);
 }
 
 // The system's calls, except that unnamed files are refused with one error.

@@ -6,12 +6,15 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QThreadPool>
 #include <QWidget>
 
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +24,14 @@ namespace plat {
 namespace {
 
 bool g_ending = false;
+int g_signalPipe = -1;  // the write end
+
+extern "C" void WriteSignalNumber(int number) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(number);
+    (void)!::write(g_signalPipe, &byte, 1);
+    errno = saved;
+}
 
 bool IsForm(const QWidget* widget) {
     switch (widget->windowType()) {
@@ -92,12 +103,33 @@ void EndProgram(int32_t code, QWidget* keep) {
     // The process ends here, as the operating system's exit would end it: no
     // static destructors or exit handlers run behind the windows' own
     // clean-up; the libraries loaded run theirs (a capture log is closed).
-    ProgramEndHandlers::RunAll();
-    std::fflush(nullptr);
-    std::_Exit(code);
+    ProgramEndHandlers::EndProcess(code);
 }
 
 bool IsEndingProgram() { return g_ending; }
+
+void EndOnTerminationSignals() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    g_signalPipe = ends[1];
+    auto* notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [read = ends[0]] {
+        unsigned char number = 0;
+        if (::read(read, &number, 1) == 1)
+            ProgramEndHandlers::EndProcess(128 + number);
+    });
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction action {};
+        if (::sigaction(number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
+            continue;
+        action = {};
+        action.sa_handler = WriteSignalNumber;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(number, &action, nullptr);
+    }
+}
 
 void EndQtWorkerThreads() {
     using Clock = std::chrono::steady_clock;

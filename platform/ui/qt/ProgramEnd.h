@@ -27,6 +27,16 @@ void EndProgram(int32_t code, QWidget* keep);
 // True while EndProgram is closing the windows.
 bool IsEndingProgram();
 
+// From now on SIGTERM, SIGINT and SIGHUP (a logout, a service stop, Ctrl-C)
+// end the program with 128 + the signal's number, as a run whose script ran
+// out ends: the clean-ups of ProgramEndHandlers run (working copies are
+// removed), no window's close handler does, so nothing asks or saves. The
+// handler only writes the signal's number to a pipe; the ending runs on the
+// main thread from its event loop. A signal ignored at the start (nohup)
+// stays ignored. Call once, on the main thread, after the application
+// object is made.
+void EndOnTerminationSignals();
+
 // For a program that ends by returning from main: lets Qt's own worker threads
 // (its global thread pool, which image scaling and conversion use) finish their
 // work and waits until they are gone. Those threads are detached and let go of

@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace plat {
@@ -25,11 +24,7 @@ std::shared_ptr<ScriptedUiService> InstallUiService(UiScriptDriver::Options opti
     // A script that runs out ends the program at once, without its close
     // handlers (they could prompt again), but with the clean-ups every end
     // of the program runs.
-    service->SetExitHandler([](int code) {
-        ProgramEndHandlers::RunAll();
-        std::fflush(nullptr);
-        std::_Exit(code);
-    });
+    service->SetExitHandler([](int code) { ProgramEndHandlers::EndProcess(code); });
     RegisterStandardUiActions(*service);
     SetUiService(service);
     auto* driver = new UiScriptDriver(service, options, QCoreApplication::instance());

@@ -219,18 +219,14 @@ TEST_F(DataFileTest, SavesAreAtomicAndFailuresAreReported)
         plat::XmlElement parsed = plat::XmlElement::Create();
         ASSERT_TRUE(parsed.LoadXml(now));
     }
-    // No save killed on the way left a file of its own. The last step of a
-    // save may still be finishing in a process of its own for a moment.
-    if (plat::SupportsUnnamedFiles(folder.Path())) {
-        auto leftOver = [&] {
-            int n = 0;
-            for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-                n += entry.path().filename().string().rfind(".atomic.xml.", 0) == 0;
-            return n;
-        };
-        for (int wait = 0; wait < 500 && leftOver() > 0; ++wait)
-            ::usleep(20000);
-        EXPECT_EQ(leftOver(), 0);
+    // A save killed between naming its file and the rename may leave that
+    // file under its hidden temporary name: a whole one (a later save
+    // removes it once it is old).
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        if (entry.path().filename().string().rfind(".atomic.xml.", 0) != 0)
+            continue;
+        const std::string left = ReadText(entry.path());
+        EXPECT_TRUE(left == older || left == newer) << entry.path();
     }
 
     // A folder the process may not write to: false, and the file unchanged.

@@ -3,7 +3,8 @@
 // wizard (which writes the most), each run the built program in its own
 // process with a UI script. After every kill the file is the old one or one
 // the program saved whole, each such file is accepted by the program's Open,
-// and no file of the save is left beside it.
+// and a file of the save left beside it (a kill between link and rename) is
+// such a whole file too.
 #include "SavedDataFiles.h"
 #include "TindrelRun.h"
 
@@ -13,14 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <optional>
 #include <random>
 #include <utility>
 #include <ostream>
 #include <set>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -139,13 +138,14 @@ TEST_P(SaveKill, EveryKillLeavesTheOldOrAWholeNewFileAndNothingElse) {
         if (code == 0 && run.SinceMark().count() > 0)
             moment = std::uniform_int_distribution<int>(0, static_cast<int>(run.SinceMark().count()));
         SCOPED_TRACE("run " + std::to_string(k) + ", killed " + std::to_string(delay) + " us after the first save");
-        // The last step of a save may still be finishing in a process of its
-        // own for a moment after the kill.
-        for (int wait = 0; wait < 500 && FolderEntries(folder).size() > 1; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"settings.xml"});
-        for (const std::string& name : FolderEntries(folder))
-            if (name != "settings.xml") fs::remove(folder / name);  // each run is judged alone
+        // A kill between naming the save's file and the rename leaves that
+        // file under its hidden temporary name, whole: it is opened below too.
+        for (const std::string& name : FolderEntries(folder)) {
+            if (name == "settings.xml") continue;
+            EXPECT_EQ(name.rfind(".settings.xml.", 0), 0u) << name;
+            seen.insert(WithoutCreationTime(TindrelRun::ReadFile(folder / name)));
+            fs::remove(folder / name);  // each run is judged alone
+        }
         const std::string now = TindrelRun::ReadFile(target);
         if (now != old) seen.insert(WithoutCreationTime(now));
     }

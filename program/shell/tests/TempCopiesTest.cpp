@@ -4,6 +4,9 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -43,6 +46,28 @@ TEST(TempCopies, CopiesUnderUniqueNamesAndDeletesOnlyItsOwn) {
     EXPECT_EQ(Read(original), "<TindrelData/>");
     fs::permissions(original, fs::perms::owner_all, fs::perm_options::replace);
     fs::remove(original);
+}
+
+// Copies of a run whose process has ended go; those of runs still running,
+// this one's and files of other names stay.
+TEST(TempCopies, AStartRemovesOnlyTheCopiesOfEndedRuns) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string endedRun = ".tindrel-" + std::to_string(ended) + ".xml";
+    const std::string running = ".tindrel-" + std::to_string(::getppid()) + ".xml";
+    const fs::path folder = TempCopies::TempFolder();
+    const std::vector<std::string> kept{"Tindrel77_Ab12Cd" + running, "notes" + endedRun, "notes_Ab12Cd.xml"};
+    const std::vector<std::string> removed{"Tindrel77_Ab12Cd" + endedRun, "settings_x9Y8z7" + endedRun};
+    for (const auto& names : {kept, removed})
+        for (const std::string& name : names) std::ofstream(folder / name) << "<TindrelData/>";
+    TempCopies copies;
+    const fs::path own = copies.Make(folder / kept[0], "");
+    TempCopies::RemoveLeftByEndedRuns();
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
+    for (const std::string& name : removed) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    EXPECT_TRUE(fs::exists(own));
+    for (const std::string& name : kept) fs::remove(folder / name);
 }
 
 TEST(TempCopies, MissingSourceGivesAnUnreadableTarget) {

@@ -133,18 +133,23 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     bool killed = false;
     // A kill asked for: its moment, once the mark is in the transcript.
-    std::optional<std::chrono::steady_clock::time_point> killAt;
+    auto killAt = std::chrono::steady_clock::time_point::max();
     markSeen_.reset();
-    const std::optional<std::pair<std::string, int>> kill = std::exchange(kill_, std::nullopt);
+    const std::optional<Kill> kill = std::exchange(kill_, std::nullopt);
+    bool signalled = false;
     for (;;) {
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid) break;
         const auto now = std::chrono::steady_clock::now();
-        if (kill && !killAt && ReadFile(transcriptPath).find(kill->first) != std::string::npos) {
+        if (kill && !markSeen_ && ReadFile(transcriptPath).find(kill->mark) != std::string::npos) {
             markSeen_ = now;
-            killAt = now + std::chrono::microseconds(kill->second);
+            killAt = now + std::chrono::microseconds(kill->delayUs);
         }
-        if (now > deadline || (killAt && now >= *killAt)) {
+        const bool due = !signalled && now >= killAt;
+        if (due && kill->signal != SIGKILL) {
+            ::kill(pid, kill->signal);
+            signalled = true;  // then waits for the end as ever
+        } else if (now > deadline || due) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             killed = true;

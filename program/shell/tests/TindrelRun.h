@@ -5,6 +5,7 @@
 // configuration folder, all under one scratch folder that is removed at the
 // end. The UI is scripted and transcribed through files.
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,9 +41,10 @@ public:
     // QT_QPA_PLATFORM=offscreen (SetEnv entries still apply).
     void UnsetEnv(const std::string& name) { unsetEnv_.push_back(name); }
 
-    // The next Run kills the program (SIGKILL) `delayUs` microseconds after a
-    // line holding `mark` first shows in its transcript.
-    void KillAfter(const std::string& mark, int delayUs) { kill_ = std::make_pair(mark, delayUs); }
+    // The next Run sends the program `signal` `delayUs` microseconds after a
+    // line holding `mark` first shows in its transcript. After SIGKILL, Run
+    // returns -1; after another signal it waits for the program's end.
+    void KillAfter(const std::string& mark, int delayUs, int signal = SIGKILL) { kill_ = Kill{mark, delayUs, signal}; }
     // For the last Run with KillAfter: the time from the mark to the end.
     std::chrono::microseconds SinceMark() const { return markSeen_ ? sinceMark_ : std::chrono::microseconds(0); }
 
@@ -66,7 +68,12 @@ private:
     std::filesystem::path root_;
     std::vector<std::string> extraEnv_;
     std::vector<std::string> unsetEnv_;
-    std::optional<std::pair<std::string, int>> kill_;
+    struct Kill {
+        std::string mark;
+        int delayUs;
+        int signal;
+    };
+    std::optional<Kill> kill_;
     std::optional<std::chrono::steady_clock::time_point> markSeen_;
     std::chrono::microseconds sinceMark_{0};
     std::vector<TranscriptLine> transcript_;

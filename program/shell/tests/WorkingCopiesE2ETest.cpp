@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <ostream>
 
 namespace fs = std::filesystem;
@@ -72,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 // The copies are there while the program runs: a program killed (nothing
-// can clean up after SIGKILL) leaves them.
-TEST(WorkingCopiesWhileRunning, AreInTheTemporaryFolder) {
+// can clean up after SIGKILL) leaves them, and the next start removes them.
+TEST(WorkingCopiesWhileRunning, AreInTheTemporaryFolderUntilTheNextStartAfterAKill) {
     TindrelRun run;
     const fs::path data = run.Root() / "settings.xml";
     TindrelRun::WriteFile(data, "<TindrelData version=\"2.4.0\"><VID>7A31</VID></TindrelData>\n");
@@ -81,6 +83,26 @@ TEST(WorkingCopiesWhileRunning, AreInTheTemporaryFolder) {
     EXPECT_EQ(run.Run({data.string(), "-demo"}, {"@wait 60000"}), -1) << run.TranscriptText() << run.Stderr();
     // The init file's copy and the data file's.
     EXPECT_EQ(TempEntries(run).size(), 2u);
+    EXPECT_EQ(run.Run({"-demo"}, {"@menu AdvancedForm/File/Quit"}), 0) << run.TranscriptText() << run.Stderr();
+    EXPECT_EQ(TempEntries(run), std::vector<std::string>{});
+}
+
+// A logout, a service stop or Ctrl-C ends the program without a question,
+// its copies removed and its data file as it was.
+TEST(WorkingCopiesAtASignal, AreGoneAndNothingElseChanged) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TindrelRun run;
+        const fs::path data = run.Root() / "settings.xml";
+        const std::string bytes = "<TindrelData version=\"2.4.0\"><VID>7A31</VID></TindrelData>\n";
+        TindrelRun::WriteFile(data, bytes);
+        run.KillAfter("@wait", 0, signal);
+        EXPECT_EQ(run.Run({data.string(), "-demo"}, {"@wait 60000"}), 128 + signal)
+            << run.TranscriptText() << run.Stderr();
+        EXPECT_EQ(TempEntries(run), std::vector<std::string>{}) << run.TranscriptText();
+        EXPECT_EQ(TindrelRun::ReadFile(data), bytes);
+        EXPECT_EQ(run.Transcript().back().kind, "action") << run.TranscriptText();
+    }
 }
 
 } // namespace

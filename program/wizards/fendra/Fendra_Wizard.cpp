@@ -145,19 +145,16 @@ void Fendra_Wizard::TreeClick(QTreeWidgetItem* node) {
     plat::BusyCursor busy;
     try {
         m_controller->SetProgressBar(this);
-        if (m_controller->deviceName() == kProduct && !CheckLink()) ShowCommFailure();
+        if (m_controller->deviceName() == kProduct && !CheckConnection()) ShowCommFailure();
     } catch (...) {
         try { LogCurrentError(); } catch (...) {}
     }
     HideProgressBar();
 }
 
-// --- serial link ------------------------------------------------------------
-
-
 // --- link state -------------------------------------------------------------
 
-void Fendra_Wizard::EnableLinkCommands(bool enabled) {
+void Fendra_Wizard::SetMenusEnabled(bool enabled) {
     SerialWizardFrame::EnableLinkCommands(enabled);
     // Serial settings only mean something for the serial link: with any other
     // device the item stays disabled whatever the link's state.
@@ -173,7 +170,7 @@ void Fendra_Wizard::SetLinkMenus() {
     ShowComState();
 }
 
-bool Fendra_Wizard::CheckLink() {
+bool Fendra_Wizard::CheckConnection() {
     if (!m_device) return false;
     // A link that found no board has none to check: it connects first, and
     // again on each Retry.
@@ -186,7 +183,7 @@ bool Fendra_Wizard::CheckLink() {
         const bool answers = DeviceAnswers();
         if (answers) {
             ShowLinkPicture();
-            ShowBoardVersion();
+            SetDeviceDescription();
             break;
         }
         SetConnectedPicture("brokenlink_on_grey.jpg");
@@ -198,7 +195,7 @@ bool Fendra_Wizard::CheckLink() {
         }
         connectIfDown();
     }
-    EnableLinkCommands(true);
+    SetMenusEnabled(true);
     return true;
 }
 
@@ -321,7 +318,7 @@ void Fendra_Wizard::Open_Click() {
     HideProgressBar();
 }
 
-bool Fendra_Wizard::WriteDataFile(TindrelData& data) {
+bool Fendra_Wizard::SaveToFile(TindrelData& data) {
     plat::BusyCursor busy;
     ShowStatusMessage("Saving file " + data.Path() + " ...");
     try {

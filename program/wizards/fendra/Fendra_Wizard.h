@@ -51,11 +51,13 @@ public:
 
     // Register paths.
     int16_t ConnectorForDevice(IDevice* device) const;
-    // The connection check with the operator's retry dialog (also after new
-    // serial settings).
-    bool CheckLink() override;
+    // The connection check with the operator's retry dialog.
+    bool CheckConnection();
 
     // Link state.
+    // The File and Edit menus, the flash items and Start Logging follow the
+    // link; Serial Port Settings is on while the link is down.
+    void SetMenusEnabled(bool enabled);
     void SetLinkMenus();
 
     // The splash picture for the board's name, else the element's (blank
@@ -77,9 +79,11 @@ protected:
     void ReleaseDevice() override;
     void AdvancedViewOpened() override;
     void SerialSettingsApplied() override;
-    // Serial Port Settings is on while the link is down.
-    void EnableLinkCommands(bool enabled) override;
-    bool WriteDataFile(TindrelData& data) override;
+    // What the frame calls for its link checks (after new serial settings
+    // too), the link's commands and Save: this wizard's own operations.
+    bool CheckLink() override { return CheckConnection(); }
+    void EnableLinkCommands(bool enabled) override { SetMenusEnabled(enabled); }
+    bool WriteDataFile(TindrelData& data) override { return SaveToFile(data); }
     int32_t PageStepFor(int32_t span) const override { return LargeChangeFor(span); }
     // An element wider than the slider: said, the slider reset and disabled,
     // and nothing of it is edited.
@@ -93,6 +97,10 @@ private:
     void AskSaveBeforeClosing() override;
     // The element's range fits the 16-bit slider.
     bool SliderHolds(const std::string& name);
+    // The board and its firmware, for the about box.
+    void SetDeviceDescription() { ShowBoardVersion(); }
+    // The board's settings into the data file; true once they are on disk.
+    bool SaveToFile(TindrelData& data);
 
     std::string m_lastNodeText;
     Document* document_ = nullptr;

@@ -250,7 +250,7 @@ bool WIRELYN_Wizard::ConnectAndDiscover(Enclosure& enclosure) {
             if (ehSerialKynet) {
                 ehSerialKynet->CreateNode(browse, node);
                 enclosure.SetNodeBasics(node);
-                if (m_device->ConnectToPath(browse) && CheckLink()) {
+                if (m_device->ConnectToPath(browse) && VerifyConnection()) {
                     connected = true;
                     m_controller->pid(m_device->ProductID());
                     ehSerialKynet->GetIOSlotPops(slotPops, slotCount);
@@ -273,7 +273,7 @@ bool WIRELYN_Wizard::ConnectAndDiscover(Enclosure& enclosure) {
                 EndProgram(9);
             }
             enclosure.SetNodeBasics(node);
-            if (m_device->ConnectToPath(browse) && CheckLink()) {
+            if (m_device->ConnectToPath(browse) && VerifyConnection()) {
                 connected = true;
                 m_controller->pid(m_device->ProductID());
                 slotCount = 3;
@@ -291,7 +291,7 @@ bool WIRELYN_Wizard::ConnectAndDiscover(Enclosure& enclosure) {
     return true;
 }
 
-bool WIRELYN_Wizard::CheckLink() {
+bool WIRELYN_Wizard::VerifyConnection() {
     if (m_device->ProductID() == 0 && m_enclosure && m_enclosure->KynetAddress() != 0) {
         int32_t id = m_enclosure->KynetAddress();
         int32_t vid = m_controller->vid();
@@ -302,7 +302,7 @@ bool WIRELYN_Wizard::CheckLink() {
         if (answers) {
             ShowLinkPicture();
             ShowBoardVersion();
-            EnableLinkCommands(true);
+            EnableCommands(true);
             return true;
         }
         SetConnectedPicture("brokenlink_on_grey.jpg");
@@ -314,8 +314,8 @@ bool WIRELYN_Wizard::CheckLink() {
     }
 }
 
-bool WIRELYN_Wizard::VerifySerialSettings() {
-    if (m_enclosure->KynetAddress() != 0) return CheckLink();
+bool WIRELYN_Wizard::ReconnectEnclosure() {
+    if (m_enclosure->KynetAddress() != 0) return VerifyConnection();
     return ConnectAndDiscover(*m_enclosure);
 }
 
@@ -325,7 +325,7 @@ bool WIRELYN_Wizard::ShowLinkState() {
     return true;
 }
 
-void WIRELYN_Wizard::EnableLinkCommands(bool enabled) {
+void WIRELYN_Wizard::EnableCommands(bool enabled) {
     SerialWizardFrame::EnableLinkCommands(enabled);
     Selected->setEnabled(enabled);
     SelectMultiChannels->setEnabled(enabled);
@@ -770,7 +770,7 @@ bool WIRELYN_Wizard::CompatableEnclosureConfig(Enclosure& discovered, Enclosure&
     return true;
 }
 
-bool WIRELYN_Wizard::WriteDataFile(TindrelData& dataFile) {
+bool WIRELYN_Wizard::SaveToSystem(TindrelData& dataFile) {
     bool result = false;
     {
         plat::BusyCursor busy;

@@ -51,8 +51,14 @@ public:
     // Connection, discovery and link state.
     bool ConnectAndDiscover(Enclosure& enclosure);
     // The connection check with the operator's retry dialog.
-    bool CheckLink() override;
+    bool VerifyConnection();
+    // After new serial settings: the enclosure found before is checked
+    // again; none found yet is looked for.
+    bool ReconnectEnclosure();
     bool ShowLinkState();
+    // The commands that need the link: the frame's, Copy to Selected and
+    // multiple selection.
+    void EnableCommands(bool enabled);
     // Yes saves to the current file, or under a new name after a plain register file.
     void AskSaveBeforeClosing() override;
 
@@ -72,7 +78,7 @@ public:
     bool CompatableEnclosureConfig(Enclosure& discovered, Enclosure& fromFile);
     // Save to system: the data file written, then the offer to keep the
     // settings in the boards' flash.
-    bool WriteDataFile(TindrelData& dataFile) override;
+    bool SaveToSystem(TindrelData& dataFile);
 
     // Menu handlers (the menus call them; public for tests and scripts).
     void Open_Click();
@@ -105,11 +111,13 @@ public:
 protected:
     void ReleaseDevice() override;
     void AdvancedViewOpened() override;
-    // The enclosure found before is checked again; none found yet is looked for.
-    bool VerifySerialSettings() override;
     void SerialSettingsApplied() override;
-    // Copy to Selected and multiple selection need the link too.
-    void EnableLinkCommands(bool enabled) override;
+    // What the frame calls for its link checks, after new serial settings,
+    // for the link's commands and for Save: this wizard's own operations.
+    bool CheckLink() override { return VerifyConnection(); }
+    bool VerifySerialSettings() override { return ReconnectEnclosure(); }
+    void EnableLinkCommands(bool enabled) override { EnableCommands(enabled); }
+    bool WriteDataFile(TindrelData& dataFile) override { return SaveToSystem(dataFile); }
     // Only an enclosure that was found can be reached again.
     bool OffersReconnect() const override { return m_enclosure && m_enclosure->KynetAddress() != 0; }
     int32_t PageStepFor(int32_t span) const override { return LargeChangeFor(span); }

@@ -89,7 +89,8 @@ Found FindAfter(pugi::xml_node from, pugi::xml_node top, const Visit& visit)
         bool for_each(pugi::xml_node& node) override
         {
             const pugi::xml_node element = visit(node);
-            // The holder lies before the start or is the start itself.
+            // The holder is the start or lies before it: a text of its
+            // own names no element after the start.
             if (!element || element == holder)
                 return true;
             found = element;
@@ -495,12 +496,11 @@ pugi::xml_node XmlElement::FindByOwnText(pugi::xml_node from, pugi::xml_node top
             return pugi::xml_node();
         return n.parent();
     });
-    // An element whose own text follows its children comes before them in
-    // document order, yet its text is met after theirs: of the elements
-    // above the one found and after the start, the highest that matches is
-    // the first one.
     if (!found.element)
         return {};
+    // An earlier match whose text is met later can only be an element above
+    // the one found, whose own text follows the child holding it: of those
+    // after the start, the highest that matches is the first.
     pugi::xml_node first = found.element;
     for (pugi::xml_node up = first.parent(); up && up != found.holder; up = up.parent())
         if (SameText(OwnText(up), content) && match(up))

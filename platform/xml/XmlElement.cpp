@@ -53,33 +53,69 @@ bool SameText(const char* text, const std::string& string)
     return text[string.size()] == '\0';
 }
 
-// The first element after `from` in document order, staying below `top`,
-// that matches: the subtree of `from`, then each following sibling and its
-// subtree, level by level up to `top`. Subtrees are walked by pugixml
-// itself (one call of ours per node, no recursion).
-template <class Match>
-pugi::xml_node FindAfter(pugi::xml_node from, pugi::xml_node top, const Match& match)
+bool IsText(pugi::xml_node node)
+{
+    const pugi::xml_node_type type = node.type();
+    return type == pugi::node_pcdata || type == pugi::node_cdata;
+}
+
+// Whether a text node is the first text of its parent (its parent's own
+// text).
+bool IsFirstText(pugi::xml_node text)
+{
+    for (pugi::xml_node c = text.previous_sibling(); c; c = c.previous_sibling())
+        if (IsText(c))
+            return false;
+    return true;
+}
+
+// What a walk found: the element, and the lowest of the walk's start and its
+// ancestors that holds it.
+struct Found {
+    pugi::xml_node element;
+    pugi::xml_node holder;
+};
+
+// The first node after `from` in document order, staying below `top`, for
+// which `visit` names an element after `from` (the node itself, or the
+// parent of a text node): the subtree of `from`, then each following
+// sibling and its subtree, level by level up to `top`. Subtrees are walked
+// by pugixml itself (one call of ours per node, no recursion).
+template <class Visit>
+Found FindAfter(pugi::xml_node from, pugi::xml_node top, const Visit& visit)
 {
     struct Walker : pugi::xml_tree_walker {
-        explicit Walker(const Match& m) : match(m) {}
+        Walker(const Visit& v, pugi::xml_node h) : visit(v), holder(h) {}
         bool for_each(pugi::xml_node& node) override
         {
-            if (!IsElement(node) || !match(node))
+            const pugi::xml_node element = visit(node);
+            // The holder is the start or lies before it: a text of its
+            // own names no element after the start.
+            if (!element || element == holder)
                 return true;
-            found = node;
+            found = element;
             return false;
         }
-        const Match& match;
+        const Visit& visit;
+        pugi::xml_node holder;
         pugi::xml_node found;
-    } walker(match);
+    } walker(visit, from);
     from.traverse(walker);
-    for (pugi::xml_node level = from; !walker.found && level && level != top; level = level.parent())
-        for (pugi::xml_node sibling = level.next_sibling(); sibling && !walker.found; sibling = sibling.next_sibling()) {
-            if (IsElement(sibling) && match(sibling))
-                return sibling;
-            sibling.traverse(walker);
-        }
-    return walker.found;
+    for (pugi::xml_node level = from; !walker.found && level && level != top; level = level.parent()) {
+        walker.holder = level.parent();
+        for (pugi::xml_node sibling = level.next_sibling(); sibling && !walker.found; sibling = sibling.next_sibling())
+            if (walker.for_each(sibling))
+                sibling.traverse(walker);
+    }
+    return {walker.found, walker.holder};
+}
+
+// An element search: `match` is asked about every element.
+template <class Match>
+pugi::xml_node FindElementAfter(pugi::xml_node from, pugi::xml_node top, const Match& match)
+{
+    return FindAfter(from, top, [&](pugi::xml_node n) { return IsElement(n) && match(n) ? n : pugi::xml_node(); })
+        .element;
 }
 
 constexpr unsigned kParseOptions = pugi::parse_default;
@@ -427,22 +463,49 @@ void XmlElement::CopyFrom(const XmlElement& tree)
         node_.append_copy(c);
 }
 
+pugi::xml_node XmlElement::SearchStart(const XmlElement& start) const
+{
+    if (!node_ || !start.node_ || start.node_ == node_)
+        return node_;
+    // The start must lie below this element; otherwise nothing is found.
+    pugi::xml_node up = start.node_.parent();
+    while (up && up != node_)
+        up = up.parent();
+    return up ? start.node_ : pugi::xml_node();
+}
+
 template <class Match>
 XmlElement XmlElement::Search(const XmlElement& start, Match match) const
 {
-    if (!node_)
+    const pugi::xml_node from = SearchStart(start);
+    return from ? Wrap(FindElementAfter(from, node_, match)) : XmlElement();
+}
+
+template <class Match>
+pugi::xml_node XmlElement::FindByOwnText(pugi::xml_node from, pugi::xml_node top, const std::string& content,
+                                         Match match)
+{
+    // Elements without text have "" as their own text: each element is asked.
+    if (content.empty())
+        return FindElementAfter(from, top, [&](pugi::xml_node n) { return *OwnText(n) == '\0' && match(n); });
+    // Otherwise only text nodes with the text are asked about, for the
+    // element they are the first text of: each element's children are not
+    // walked once more for its own text.
+    const Found found = FindAfter(from, top, [&](pugi::xml_node n) {
+        if (!IsText(n) || !SameText(n.value(), content) || !IsFirstText(n) || !match(n.parent()))
+            return pugi::xml_node();
+        return n.parent();
+    });
+    if (!found.element)
         return {};
-    pugi::xml_node from = node_;
-    if (start.node_ && start.node_ != node_) {
-        // The start must lie below this element; otherwise nothing is found.
-        pugi::xml_node up = start.node_.parent();
-        while (up && up != node_)
-            up = up.parent();
-        if (!up)
-            return {};
-        from = start.node_;
-    }
-    return Wrap(FindAfter(from, node_, match));
+    // An earlier match whose text is met later can only be an element above
+    // the one found, whose own text follows the child holding it: of those
+    // after the start, the highest that matches is the first.
+    pugi::xml_node first = found.element;
+    for (pugi::xml_node up = first.parent(); up && up != found.holder; up = up.parent())
+        if (SameText(OwnText(up), content) && match(up))
+            first = up;
+    return first;
 }
 
 XmlElement XmlElement::SearchForTag(const XmlElement& start, const std::string& tag) const
@@ -453,28 +516,31 @@ XmlElement XmlElement::SearchForTag(const XmlElement& start, const std::string& 
 XmlElement XmlElement::SearchForTagAndContent(const XmlElement& start, const std::string& tag,
                                               const std::string& content) const
 {
-    return Search(start, [&](pugi::xml_node n) { return SameText(n.name(), tag) && SameText(OwnText(n), content); });
+    const pugi::xml_node from = SearchStart(start);
+    if (!from)
+        return {};
+    return Wrap(FindByOwnText(from, node_, content, [&](pugi::xml_node n) { return SameText(n.name(), tag); }));
 }
 
 XmlElement XmlElement::SearchForContent(const XmlElement& start, const std::string& content) const
 {
-    return Search(start, [&](pugi::xml_node n) { return SameText(OwnText(n), content); });
+    const pugi::xml_node from = SearchStart(start);
+    if (!from)
+        return {};
+    return Wrap(FindByOwnText(from, node_, content, [](pugi::xml_node) { return true; }));
 }
 
 std::pair<XmlElement, XmlElement> XmlElement::SearchForContentAndTag(const std::string& content,
                                                                      const std::string& tag) const
 {
-    // The walk goes on past the first element with the text until one also
-    // has the tag.
-    pugi::xml_node any;
-    const XmlElement tagged = Search(*this, [&](pugi::xml_node n) {
-        if (!SameText(OwnText(n), content))
-            return false;
-        if (!any)
-            any = n;
-        return SameText(n.name(), tag);
-    });
-    return {Wrap(any), tagged};
+    if (!node_)
+        return {};
+    const auto hasTag = [&](pugi::xml_node n) { return SameText(n.name(), tag); };
+    const pugi::xml_node any = FindByOwnText(node_, node_, content, [](pugi::xml_node) { return true; });
+    // Nothing before the first element with the text has it.
+    if (!any || hasTag(any))
+        return {Wrap(any), Wrap(any)};
+    return {Wrap(any), Wrap(FindByOwnText(any, node_, content, hasTag))};
 }
 
 XmlElement XmlElement::SearchForAttribute(const XmlElement& start, const std::string& tag,

@@ -120,8 +120,15 @@ private:
     // none.
     static const char* OwnText(pugi::xml_node node);
     bool Adopt(std::shared_ptr<Document> doc);
+    // Where a search from `start` begins: none when `start` is not below.
+    pugi::xml_node SearchStart(const XmlElement& start) const;
     template <class Match>
     XmlElement Search(const XmlElement& start, Match match) const;
+    // The first element after `from` below `top` with the own text that
+    // `match` accepts.
+    template <class Match>
+    static pugi::xml_node FindByOwnText(pugi::xml_node from, pugi::xml_node top, const std::string& content,
+                                        Match match);
 
     std::shared_ptr<Document> doc_;
     pugi::xml_node node_;

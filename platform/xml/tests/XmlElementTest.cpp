@@ -168,6 +168,7 @@ TEST(XmlElementTest, SearchesFromTheTopFindTheFirstElementInDocumentOrder)
     const Case cases[] = {
         {"text after a child", R"(<R><A i="1"><B i="2">k</B>k</A></R>)", nullptr, "k", "1"},
         {"own text is the first text", R"(<R><A i="1">j<B i="2">k</B>k</A></R>)", nullptr, "k", "2"},
+        {"a later text is not the own text", R"(<R><A i="1">j<B/>k</A><C i="2">k</C></R>)", nullptr, "k", "2"},
         {"top element never found", R"(<R i="0">k<A i="1">k</A></R>)", nullptr, "k", "1"},
         {"CDATA", R"(<R><A i="1"><![CDATA[k]]></A></R>)", nullptr, "k", "1"},
         {"entity", R"(<R><A i="1">a&amp;b</A></R>)", nullptr, "a&b", "1"},

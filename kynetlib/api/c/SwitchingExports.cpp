@@ -99,8 +99,9 @@ KYNET_C_API uint32_t CVExecuteOneToAll(uint32_t* zone, uint16_t vm, uint16_t sou
 KYNET_C_API uint32_t CVExecuteSourceDisconnect(uint32_t* zone, uint16_t vm, uint16_t* channels, uint16_t channelCount)
 {
     if (Missing(channels, channelCount)) return rc::BadValue;
-    return ListRequest(zone, vm, channelCount,
-                            [&](KynetCorvaneSession& s) { return s.TxSourceDisconnectRequest(channels, channelCount); });
+    return ListRequest(zone, vm, channelCount, [&](KynetCorvaneSession& s) {
+        return s.TxSourceDisconnectRequest(channels, channelCount);
+    });
 }
 
 KYNET_C_API uint32_t CVExecuteDestinationDisconnect(uint32_t* zone, uint16_t vm, uint16_t* channels,

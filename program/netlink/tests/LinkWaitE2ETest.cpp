@@ -218,19 +218,27 @@ TEST(LinkWaitE2E, AfterTheOperatorAnswersCancelOrNoNothingMoreIsTried) {
 // A logout, a service stop or Ctrl-C while a wizard waits on a silent node
 // (the advanced view's connect at start, the wait window up) ends the
 // program by itself with 128 + the signal's number, well before the
-// request's time-out, and its working copies are gone.
+// request's time-out, and its working copies are gone. Under Qt's own event
+// dispatcher (QT_NO_GLIB) the wait's event serving leaves the signal's
+// notice for later, as it does for device notices; under GLib's it does not.
 TEST(LinkWaitE2E, ATerminationSignalDuringTheWaitEndsTheProgramAtOnce) {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
+    const struct {
+        int signal;
+        bool qtDispatcher;
+    } rows[] = {{SIGTERM, false}, {SIGTERM, true}, {SIGINT, true}, {SIGHUP, true}};
+    for (const auto& row : rows) {
+        const std::string name = std::string(strsignal(row.signal)) + (row.qtDispatcher ? ", QT_NO_GLIB" : "");
+        SCOPED_TRACE(name);
         TindrelRun run;
         run.CopyWizardResources();
+        if (row.qtDispatcher) run.SetEnv("QT_NO_GLIB=1");
         ComNode node(run, 1, "301");
         ASSERT_TRUE(node.process->Command("mode silent"));
-        run.KillAfter("progress\tQueryProgress\t", 0, signal);
+        run.KillAfter("progress\tQueryProgress\t", 0, row.signal);
         const int code = run.Run({"-wTarnex-HD15"}, {"@wait 60000"}, 60000);
-        ASSERT_EQ(code, 128 + signal) << run.TranscriptText() << run.Stderr();
+        ASSERT_EQ(code, 128 + row.signal) << run.TranscriptText() << run.Stderr();
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(run.SinceMark());
-        std::printf("%s: ended %lld ms after the signal\n", strsignal(signal), static_cast<long long>(took.count()));
+        std::printf("%s: ended %lld ms after the signal\n", name.c_str(), static_cast<long long>(took.count()));
         // Half a second is the aim; the bound leaves room for a loaded
         // machine and still tells it from a wait for the time-out (7 s).
         EXPECT_LT(took, std::chrono::milliseconds(1500));

@@ -247,9 +247,11 @@ TEST(ModelSaveFork, AChildForkedDuringASaveEndsAtOnceHoweverItEnds)
         }
         ::close(release[1]);  // the child ends now
         const auto took = EndsWithin(child, std::chrono::milliseconds(1000), status);
-        ASSERT_TRUE(took.has_value()) << "the child did not end within a second";
-        std::printf("%s: the child ended %lld ms after it was let go\n", row.name, static_cast<long long>(took->count()));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        EXPECT_TRUE(took.has_value()) << "the child did not end within a second";
+        if (took)
+            std::printf("%s: the child ended %lld ms after it was let go\n", row.name,
+                        static_cast<long long>(took->count()));
+        EXPECT_TRUE(took && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
         EXPECT_EQ(ReadAll(model), "a newer model file");
         EXPECT_EQ(Entries(folder), 2u) << "the model file and the capture folder, nothing beside them";
         fs::remove_all(folder);

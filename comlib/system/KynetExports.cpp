@@ -20,15 +20,16 @@ KynetExports::~KynetExports() {
 }
 
 std::shared_ptr<KynetExports> KynetExports::Default() {
-    static const auto exports = [] {
+    // Never destroyed: the protocol library stays loaded until the process
+    // ends (its threads run until then), and the end of a process, also a
+    // forked child's, runs nothing of it.
+    static const auto* exports = [] {
         auto table =
             std::make_shared<KynetExports>((std::filesystem::path(FolderOfThisModule()) / kLibraryFileName).string());
-        plat::ProgramEndHandlers::Add([weak = std::weak_ptr<KynetExports>(table)] {
-            if (const auto alive = weak.lock()) alive->DetachLibrary();
-        });
-        return table;
+        plat::ProgramEndHandlers::Add([table] { table->DetachLibrary(); });
+        return new std::shared_ptr<KynetExports>(table);
     }();
-    return exports;
+    return *exports;
 }
 
 void KynetExports::DetachLibrary() {

@@ -10,6 +10,7 @@
 #include "shell/AppState.h"
 #include "shell/SerialDialogs.h"
 #include "shell/StartupSeams.h"
+#include "ui/qt/ProgramEnd.h"
 
 namespace tdl {
 
@@ -21,8 +22,11 @@ void RegisterSerialKynet() {
         };
         // While the link waits: windows repaint, and the operator reaches the
         // wait window (application-modal) and nothing else. Until it is up
-        // input stays queued; device notices are left for later.
+        // input stays queued; device notices are left for later. A
+        // termination signal, whose notice is left for later too, ends the
+        // program here.
         hooks.serveEvents = [] {
+            plat::EndOnPendingTerminationSignal();
             QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeSocketNotifiers;
             if (!qobject_cast<QueryProgress*>(QApplication::activeModalWidget()))
                 flags |= QEventLoop::ExcludeUserInputEvents;

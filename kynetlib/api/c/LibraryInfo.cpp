@@ -9,11 +9,9 @@
 #include "stack/link/EDriver.h"
 #include "stack/link/PlatformCommMediator.h"
 
-#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 
 using ky::ExportFrame;
 namespace rc = ky::rc;
@@ -57,17 +55,12 @@ KYNET_C_API int32_t DllMain(void*, uint32_t reason, void*)
 {
     constexpr uint32_t kProcessDetach = 0;
     if (reason != kProcessDetach) return 1;
-    // The library is being unloaded: its capture log of all traffic still
-    // has packets queued for its writer and an open file, so it is closed
-    // now. A call that still holds the library lock (a request waiting for
-    // its time-out) is given a while; the process must end all the same.
+    // The library is being unloaded or the process ends: the capture log of
+    // all traffic still has packets queued for its writer and an open file,
+    // so it is closed now. The call waits for no request under way (one keeps
+    // the library lock until its time-out), and in a forked child, which has
+    // the parent's log but not its writer, it does nothing.
     try {
-        std::unique_lock<ky::LibraryLock> lock(ky::ZoneRegistry::Instance().Lock(), std::defer_lock);
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!lock.try_lock()) {
-            if (std::chrono::steady_clock::now() >= giveUp) return 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
         ky::ProcessCaptureLog::Instance().Close();
     } catch (...) {
     }

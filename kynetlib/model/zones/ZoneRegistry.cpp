@@ -10,8 +10,12 @@ namespace ky {
 
 ZoneRegistry& ZoneRegistry::Instance()
 {
-    static ZoneRegistry registry;
-    return registry;
+    // Never destroyed: zones, their logs and monitors and the threads behind
+    // them live until the process ends. Torn down at exit they would wait for
+    // threads and take locks that another thread may hold, or, in a child
+    // forked while another thread worked, a thread that is not there.
+    static ZoneRegistry* registry = new ZoneRegistry;
+    return *registry;
 }
 
 ZoneRegistry::ZoneRegistry()

@@ -14,7 +14,8 @@
 // zones from several threads run one after the other instead of switching
 // the active zone under each other.
 //
-// A zone is released only by DestroyZone (or when the process unloads).
+// A zone is released only by DestroyZone; the registry itself is never
+// destroyed (zones left open end with the process).
 #include "CVZoneImp.h"
 #include "ILinkOwner.h"
 #include "ISystemSessions.h"

@@ -145,7 +145,7 @@ void DiagnosticLogs::OpenAtLoad()
     debugLevel = LevelFromEnvironment();
 }
 
-void DiagnosticLogs::CloseAtUnload()
+void DiagnosticLogs::Close()
 {
     Files& files = TheFiles();
     std::lock_guard<std::mutex> guard(files.mutex);

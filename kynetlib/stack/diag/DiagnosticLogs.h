@@ -41,7 +41,11 @@ public:
     static void OpenAtLoad();
     // The level up to which Ky_Debug writes (0: the trace is off).
     static int DebugLevel();
-    static void CloseAtUnload();
+    // Closes both files (tests, between cases). The library never closes
+    // them: each line is flushed as it is written and the files stay open
+    // until the process ends, so that no ending, also not that of a child
+    // forked while another thread wrote a line, waits for their lock.
+    static void Close();
 
     // Formats and appends one line (cut to 1023 characters) when the verbose
     // log is open; returns the number of characters written, or -1.

@@ -24,7 +24,8 @@ namespace plat {
 namespace {
 
 bool g_ending = false;
-int g_signalPipe = -1;  // the write end
+int g_signalPipe = -1;      // the write end
+int g_signalPipeRead = -1;  // the read end (non-blocking)
 
 extern "C" void WriteSignalNumber(int number) {
     const int saved = errno;
@@ -113,12 +114,9 @@ void EndOnTerminationSignals() {
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     g_signalPipe = ends[1];
+    g_signalPipeRead = ends[0];
     auto* notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [read = ends[0]] {
-        unsigned char number = 0;
-        if (::read(read, &number, 1) == 1)
-            ProgramEndHandlers::EndProcess(128 + number);
-    });
+    QObject::connect(notifier, &QSocketNotifier::activated, [] { EndOnPendingTerminationSignal(); });
     for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         struct sigaction action {};
         if (::sigaction(number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
@@ -129,6 +127,12 @@ void EndOnTerminationSignals() {
         sigemptyset(&action.sa_mask);
         ::sigaction(number, &action, nullptr);
     }
+}
+
+void EndOnPendingTerminationSignal() {
+    unsigned char number = 0;
+    if (g_signalPipeRead >= 0 && ::read(g_signalPipeRead, &number, 1) == 1)
+        ProgramEndHandlers::EndProcess(128 + number);
 }
 
 void EndQtWorkerThreads() {

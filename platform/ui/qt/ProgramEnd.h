@@ -37,6 +37,11 @@ bool IsEndingProgram();
 // object is made.
 void EndOnTerminationSignals();
 
+// For a loop on the main thread that serves events without socket
+// notifiers (a wait on a link): ends the program as above when a
+// termination signal has come; returns at once otherwise.
+void EndOnPendingTerminationSignal();
+
 // For a program that ends by returning from main: lets Qt's own worker threads
 // (its global thread pool, which image scaling and conversion use) finish their
 // work and waits until they are gone. Those threads are detached and let go of

@@ -2,10 +2,16 @@
 // against the simulated node program on a pseudo-terminal, with the scripted
 // UI. The query-progress window comes up while the request is still under
 // way, and its Cancel stops what the command still had to send: the node's
-// journal shows nothing after the request that was under way.
+// journal shows nothing after the request that was under way. A termination
+// signal during such a wait ends the program at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -206,6 +212,39 @@ TEST(LinkWaitE2E, AfterTheOperatorAnswersCancelOrNoNothingMoreIsTried) {
         ASSERT_EQ(after.size(), 1u) << ::testing::PrintToString(after);
         EXPECT_TRUE(IsRequest(after[0], "ping")) << after[0];
         EXPECT_NE(after[0].find("\"destination\":\"0x00123456\""), std::string::npos) << after[0];
+    }
+}
+
+// A logout, a service stop or Ctrl-C while a wizard waits on a silent node
+// (the advanced view's connect at start, the wait window up) ends the
+// program by itself with 128 + the signal's number, well before the
+// request's time-out, and its working copies are gone. Under Qt's own event
+// dispatcher (QT_NO_GLIB) the wait's event serving leaves the signal's
+// notice for later, as it does for device notices; under GLib's it does not.
+TEST(LinkWaitE2E, ATerminationSignalDuringTheWaitEndsTheProgramAtOnce) {
+    const struct {
+        int signal;
+        bool qtDispatcher;
+    } rows[] = {{SIGTERM, false}, {SIGTERM, true}, {SIGINT, true}, {SIGHUP, true}};
+    for (const auto& row : rows) {
+        const std::string name = std::string(strsignal(row.signal)) + (row.qtDispatcher ? ", QT_NO_GLIB" : "");
+        SCOPED_TRACE(name);
+        TindrelRun run;
+        run.CopyWizardResources();
+        if (row.qtDispatcher) run.SetEnv("QT_NO_GLIB=1");
+        ComNode node(run, 1, "301");
+        ASSERT_TRUE(node.process->Command("mode silent"));
+        run.KillAfter("progress\tQueryProgress\t", 0, row.signal);
+        const int code = run.Run({"-wTarnex-HD15"}, {"@wait 60000"}, 60000);
+        ASSERT_EQ(code, 128 + row.signal) << run.TranscriptText() << run.Stderr();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(run.SinceMark());
+        std::printf("%s: ended %lld ms after the signal\n", name.c_str(), static_cast<long long>(took.count()));
+        // Half a second is the aim; the bound leaves room for a loaded
+        // machine and still tells it from a wait for the time-out (7 s).
+        EXPECT_LT(took, std::chrono::milliseconds(1500));
+        // The signal came while the link waited for the board.
+        EXPECT_NE(run.Find("progress", "Connecting to 0x301"), nullptr) << run.TranscriptText();
+        EXPECT_TRUE(std::filesystem::is_empty(run.TempDir())) << "working copies left";
     }
 }
 

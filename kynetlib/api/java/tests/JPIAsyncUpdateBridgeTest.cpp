@@ -137,7 +137,7 @@ TEST_F(BridgeQueue, DroppedUpdatesAreCountedInTheDebugTraceAtTheFirstDropAndAtTh
         Feed(quiet, 3);
     }
     EXPECT_EQ(Lines(trace).size(), 2u);
-    ky::DiagnosticLogs::CloseAtUnload();
+    ky::DiagnosticLogs::Close();
     ::unsetenv("CORVANE_DRIVE_C");
     std::filesystem::remove_all(drive);
 }

@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override
     {
-        DiagnosticLogs::CloseAtUnload();
+        DiagnosticLogs::Close();
         ::unsetenv("CORVANE_DRIVE_C");
         fs::remove_all(drive_);
     }
@@ -86,7 +86,7 @@ TEST_F(DiagnosticLogsTest, ATraceLevelWritesThatLevelAndTheMoreImportantOnes)
         Ky_Debug(3, "three %s\n", "text");
         Ky_Debug(4, "four %d\n", -4);
         Ky_Debug(5, "never\n");
-        DiagnosticLogs::CloseAtUnload();
+        DiagnosticLogs::Close();
         EXPECT_EQ(Read(drive_ / "kyDebug.txt"), c.written) << (c.level ? c.level : "unset");
     }
     ::unsetenv(DiagnosticLogs::kDebugLevelVariable);

@@ -214,9 +214,11 @@ bool AtomicFile::Commit(std::optional<mode_t> mode)
     // flushed leaves the file saved all the same (it is in place, the old one
     // gone): a success, with the failure told for the log. Some file systems
     // flush no folders at all (EINVAL, EROFS): nothing to tell there.
-    if (ops.SyncFolder(folder.c_str()) != 0 && errno != EINVAL && errno != EROFS)
+    if (ops.SyncFolder(folder.c_str()) != 0 && errno != EINVAL && errno != EROFS) {
+        const int error = errno;
         warning_ = "Saved " + target_.string() + ", but its folder " + folder.string() +
-                   " could not be flushed: " + std::strerror(errno);
+                   " could not be flushed: " + std::strerror(error);
+    }
     return true;
 }
 

@@ -2,12 +2,15 @@
 
 #include "file/FileOps.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,15 +51,24 @@ std::string RandomPart()
     return part;
 }
 
-// The name of a file beside the target that listings hide: "." + its name
-// + the ending. Appended piece by piece: GCC 12 at -O3 warns falsely about
-// a literal + a temporary string.
-std::string HiddenName(const fs::path& target, const char* ending)
+// What a save's temporary file is called beside its target, before the six
+// characters that make it unique: hidden from listings, and marked as the
+// save's own, so that the sweep below never takes a name an operator chose
+// (".<name>.backup", ".<name>.241213"). Appended piece by piece: GCC 12 at
+// -O3 warns falsely about a literal + a temporary string.
+std::string TemporaryPrefix(const fs::path& target)
 {
     std::string name = ".";
     name += target.filename().string();
-    name += ending;
+    name += ".save-tmp-";
     return name;
+}
+
+bool IsRandomPart(std::string_view text)
+{
+    return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0;
+    });
 }
 
 fs::path FolderOf(const fs::path& target)
@@ -64,18 +76,18 @@ fs::path FolderOf(const fs::path& target)
     return target.has_parent_path() ? target.parent_path() : fs::path(".");
 }
 
-// Removes the temporary files of the target's saves (".<name>." + six
-// characters) that are older than ten minutes: left by a save killed
-// between naming its file and the rename. A younger one may belong to a
-// save under way in another process and stays.
+// Removes the temporary files of the target's saves (the save's prefix + six
+// letters or digits, regular files) that are older than ten minutes: left by
+// a save killed between naming its file and the rename. A younger one may
+// belong to a save under way in another process and stays.
 void RemoveLeftTemporaries(const fs::path& target)
 {
-    const std::string prefix = HiddenName(target, ".");
+    const std::string prefix = TemporaryPrefix(target);
     const auto before = fs::file_time_type::clock::now() - std::chrono::minutes(10);
     std::error_code error;
     for (fs::directory_iterator it(FolderOf(target), error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+        if (name.compare(0, prefix.size(), prefix) != 0 || !IsRandomPart(std::string_view(name).substr(prefix.size())))
             continue;
         std::error_code statError;
         if (it->symlink_status(statError).type() == fs::file_type::regular &&
@@ -111,6 +123,7 @@ bool AtomicFile::Open()
     failed_ = false;
     error_.clear();
     reason_.clear();
+    warning_.clear();
     const fs::path folder = FolderOf(target_);
     FileOps& ops = FileOps::Current();
     int fd = ops.OpenUnnamed(folder.c_str(), 0600);
@@ -121,7 +134,7 @@ bool AtomicFile::Open()
     }
     if (!NoUnnamedFiles(errno))
         return Fail("Unable to create a file in", folder.string());
-    std::string pattern = (folder / HiddenName(target_, ".XXXXXX")).string();
+    std::string pattern = (folder / (TemporaryPrefix(target_) + "XXXXXX")).string();
     fd = ops.MakeTemporary(pattern.data());
     if (fd < 0)
         return Fail("Unable to create a file in", folder.string());
@@ -178,7 +191,7 @@ bool AtomicFile::Commit(std::optional<mode_t> mode)
         // A name beside the target, for the rename. Only a process killed
         // between this link and the rename below leaves the file behind, a
         // whole one, which a later save of the target removes.
-        const std::string prefix = (folder / HiddenName(target_, ".")).string();
+        const std::string prefix = (folder / TemporaryPrefix(target_)).string();
         for (int attempt = 0;; ++attempt) {
             std::string name = prefix + RandomPart();
             if (ops.LinkUnnamed(fd_, name.c_str()) == 0) {
@@ -197,10 +210,15 @@ bool AtomicFile::Commit(std::optional<mode_t> mode)
         return Fail("Unable to save", target_.string());
     temporary_.clear();
     RemoveLeftTemporaries(target_);
-    // The new name must survive a crash too; a folder that cannot be
-    // flushed (some file systems refuse) leaves the file saved anyway.
-    if (ops.SyncFolder(folder.c_str()) != 0 && errno != EINVAL && errno != EROFS)
-        return Fail("Unable to save", target_.string());
+    // The new name must survive a crash too. A folder that cannot be
+    // flushed leaves the file saved all the same (it is in place, the old one
+    // gone): a success, with the failure told for the log. Some file systems
+    // flush no folders at all (EINVAL, EROFS): nothing to tell there.
+    if (ops.SyncFolder(folder.c_str()) != 0 && errno != EINVAL && errno != EROFS) {
+        const int error = errno;
+        warning_ = "Saved " + target_.string() + ", but its folder " + folder.string() +
+                   " could not be flushed: " + std::strerror(error);
+    }
     return true;
 }
 

@@ -4,15 +4,17 @@
 // the target; the folder is flushed after the rename. Until Commit succeeds
 // the target keeps its old bytes; a failure on the way removes the temporary
 // file and keeps the system's reason (Error()). A folder flush that fails
-// after the rename is reported too, although the new file is then in place.
+// after the rename leaves the new file in place: the save succeeds, and
+// Warning() tells the failure for the caller's log.
 //
 // The temporary file has no name while it is written (O_TMPFILE), so a
 // process killed on the way leaves nothing behind; it gets a hidden name
-// beside the target (".<name>.XXXXXX") only for the rename. A process killed
-// between the two leaves the whole new file under that name, and a later
-// save of the target removes such files once they are older than ten
-// minutes. Where the file system has no unnamed files the temporary file
-// has that name from the start.
+// beside the target (".<name>.save-tmp-XXXXXX", the save's own mark) only
+// for the rename. A process killed between the two leaves the whole new file
+// under that name, and a later save of the target removes such files once
+// they are older than ten minutes; no other name is ever removed (an
+// operator's ".<name>.backup" stays). Where the file system has no unnamed
+// files the temporary file has that name from the start.
 //
 // Threads: one object is used by one thread at a time.
 #include <cstddef>
@@ -50,6 +52,10 @@ public:
     const std::string& Error() const { return error_; }
     // The system's reason alone ("No space left on device").
     const std::string& Reason() const { return reason_; }
+    // After a successful Commit: what failed once the file was in place
+    // ("Saved <path>, but its folder <folder> could not be flushed: <reason>"),
+    // empty when nothing did.
+    const std::string& Warning() const { return warning_; }
 
     // Open, Write and Commit in one; false with `error` set.
     static bool Save(const std::filesystem::path& target, std::string_view bytes, std::string& error,
@@ -65,6 +71,7 @@ private:
     bool failed_ = false;
     std::string error_;
     std::string reason_;
+    std::string warning_;
 };
 
 } // namespace plat

@@ -242,6 +242,7 @@ bool XmlElement::Adopt(std::shared_ptr<Document> doc)
 bool XmlElement::SaveXml(const std::string& path) const
 {
     lastReason_.clear();
+    lastWarning_.clear();
     if (!node_) {
         lastError_ = "Nothing to save";
         return false;
@@ -308,6 +309,7 @@ bool XmlElement::SaveXml(const std::string& path) const
         return false;
     }
     lastError_.clear();
+    lastWarning_ = file.Warning();
     return true;
 }
 

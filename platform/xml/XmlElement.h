@@ -39,7 +39,8 @@ public:
     bool LoadXml(std::string_view text);
     // Writes this element and its subtree as an XML file. The file is written
     // beside its final name and renamed over it, so the old file stays whole
-    // when the save fails; the result says whether it succeeded.
+    // when the save fails; the result says whether it succeeded. A save that
+    // succeeded may still leave a text for the log (LastSaveWarning).
     bool SaveXml(const std::string& path) const;
 
     std::string Tag() const;
@@ -93,6 +94,9 @@ public:
     // The system's reason alone ("No space left on device") when the last
     // save through this handle failed; empty otherwise.
     const std::string& LastErrorReason() const noexcept { return lastReason_; }
+    // What failed after the last save's file was in place (its folder not
+    // flushed), when that save succeeded; empty otherwise.
+    const std::string& LastSaveWarning() const noexcept { return lastWarning_; }
 
     // A number that changes whenever the document of this element changes
     // (tags, text, attributes or children, through any handle); 0 for none.
@@ -134,6 +138,7 @@ private:
     pugi::xml_node node_;
     mutable std::string lastError_;
     mutable std::string lastReason_;
+    mutable std::string lastWarning_;
 };
 
 } // namespace plat

@@ -272,11 +272,10 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
 {
     const char* source = "TindrelController::InitDeviceFromFile";
     plat::XmlElement root = plat::XmlElement::Create();
-    if (!root.LoadXmlFile(dataFilePath)) {
-        // The raised text names the file only; the log keeps the parser's reason.
-        try { LogError(dataFilePath + ": " + root.LastErrorText(), 0, source); } catch (...) {}
+    // The raised text names the file only: a caller that tells the operator
+    // why reads the parser's reason from the file itself.
+    if (!root.LoadXmlFile(dataFilePath))
         throw ObjectError(6, source, "Unable to load data file " + dataFilePath);
-    }
     if (root.Tag() != "TindrelData")
         throw ObjectError(6, source,
                           "File " + dataFilePath + " is not a data file.  Must have root tag of " + "TindrelData");

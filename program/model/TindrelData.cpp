@@ -129,6 +129,11 @@ bool TindrelData::SaveFile()
     const bool saved = document.SaveXml(path_);
     lastError_ = saved ? "" : document.LastErrorText();
     lastReason_ = saved ? "" : document.LastErrorReason();
+    // Saved, though not all of it reached the disk for sure: the operator's
+    // file is in place, the log keeps why.
+    if (saved && !document.LastSaveWarning().empty()) {
+        try { LogError(document.LastSaveWarning(), 0, "TindrelData::SaveFile"); } catch (...) {}
+    }
     return saved;
 }
 

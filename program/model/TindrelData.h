@@ -61,7 +61,9 @@ public:
                             IProgress* progress);
     // Writes the whole document to Path() in one atomic save (the file keeps
     // its old bytes unless the new ones are all on the disk). False when it
-    // failed, with LastErrorText() and LastErrorReason() set.
+    // failed, with LastErrorText() and LastErrorReason() set. A file put in
+    // place whose folder could not be flushed is saved: true, and the
+    // flush's failure goes to the error log.
     bool SaveFile();
     // One record per enclosure of the file; `records` gets one more, empty.
     int16_t GetAllEnclosures(std::vector<corvane::CVNode>& records);

@@ -3,9 +3,8 @@
 #include "process/ProgramEndHandlers.h"
 
 #include <cctype>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -18,9 +17,9 @@ TempCopies::~TempCopies() { RemoveAll(*held_); }
 
 void TempCopies::RemoveAll(Held& held) {
     std::lock_guard guard(held.lock);
-    for (const fs::path& p : held.paths) {
+    for (const auto& [path, hold] : held.paths) {
         std::error_code ec;
-        fs::remove(p, ec);
+        fs::remove(path, ec);
     }
     held.paths.clear();
 }
@@ -34,47 +33,53 @@ fs::path TempCopies::TempFolder() {
 
 namespace {
 
-// The process id in a copy's name, "..._XXXXXX.tindrel-<pid>.xml"; 0 for any other name.
-pid_t CopyOwner(const std::string& name) {
-    const std::string mark = ".tindrel-", tail = ".xml";
-    const size_t at = name.rfind(mark);
-    if (at == std::string::npos || at < 7 || name[at - 7] != '_' || name.size() < at + mark.size() + tail.size() ||
-        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
-        return 0;
-    for (size_t i = at - 6; i < at; ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return 0;
-    const std::string digits = name.substr(at + mark.size(), name.size() - tail.size() - at - mark.size());
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
-    return static_cast<pid_t>(std::stol(digits));
+// The end of every copy's name, after "_" and its six unique characters.
+constexpr const char* kTail = ".tindrel.xml";
+
+// Whether the name is a copy's: "..._" + six letters or digits + kTail.
+bool IsCopyName(const std::string& name) {
+    const std::string tail = kTail;
+    if (name.size() < tail.size() + 7 || name.compare(name.size() - tail.size(), tail.size(), tail) != 0) return false;
+    const size_t unique = name.size() - tail.size() - 6;
+    if (name[unique - 1] != '_') return false;
+    for (size_t i = unique; i < unique + 6; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
 }
 
 }  // namespace
 
 void TempCopies::RemoveLeftByEndedRuns() {
+    // A running program holds each of its copies (this one's too): only the
+    // copies of ended runs can be taken.
     std::error_code ec;
-    for (fs::directory_iterator it(TempFolder(), ec), end; !ec && it != end; it.increment(ec)) {
-        const pid_t owner = CopyOwner(it->path().filename().string());
-        std::error_code statError;
-        if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH &&
-            it->symlink_status(statError).type() == fs::file_type::regular)
-            fs::remove(it->path(), statError);
-    }
+    for (fs::directory_iterator it(TempFolder(), ec), end; !ec && it != end; it.increment(ec))
+        if (IsCopyName(it->path().filename().string())) plat::HeldFile::RemoveUnlessHeld(it->path());
 }
 
 fs::path TempCopies::Make(const fs::path& source, const std::string& suffix) {
     std::string base = source.filename().string();
     if (base.size() > 4) base.resize(base.size() - 4);
-    const std::string tail = ".tindrel-" + std::to_string(::getpid()) + ".xml";
-    std::string pattern = (TempFolder() / (base + suffix + "_XXXXXX" + tail)).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = ::mkstemps(buffer.data(), static_cast<int>(tail.size()));
-    if (fd < 0) return fs::path(pattern); // not created; opening it will fail
-    ::close(fd);
-    const fs::path target(buffer.data());
+    const std::string pattern = (TempFolder() / (base + suffix + "_XXXXXX" + kTail)).string();
+    fs::path target;
+    plat::HeldFile hold;
+    for (int attempt = 0; attempt < 10 && !hold.Held(); ++attempt) {
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        const int fd = ::mkstemps(buffer.data(), static_cast<int>(std::strlen(kTail)));
+        if (fd < 0) break;
+        ::close(fd);
+        target = buffer.data();
+        hold = plat::HeldFile(target);
+        // A start elsewhere may take a copy for a left one in the moment
+        // before it is held: it is gone then, or goes; another name.
+        std::error_code ec;
+        if (!hold.Held()) fs::remove(target, ec);
+    }
+    if (!hold.Held()) return fs::path(pattern); // not created; opening it will fail
     {
         std::lock_guard guard(held_->lock);
-        held_->paths.insert(target);
+        held_->paths.emplace(target, std::move(hold));
     }
     if (!cleanupAdded_) {
         // Whatever this object still holds when the program ends; nothing
@@ -101,7 +106,7 @@ bool TempCopies::Remove(const fs::path& path) {
     if (it == held_->paths.end()) return false;
     std::error_code ec;
     const bool removed = fs::remove(path, ec);
-    held_->paths.erase(it);
+    held_->paths.erase(it); // let go only once it is gone
     return removed;
 }
 

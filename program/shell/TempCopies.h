@@ -6,15 +6,20 @@
 // Remove, by the destructor, and when the program ends however it ends (it
 // ends with _Exit, where no destructor runs: a clean-up of
 // ProgramEndHandlers deletes the copies still held then). A copy's name
-// ends in ".tindrel-<process id>.xml", so that a later start can tell the
-// copies of a run that no longer runs (killed) and delete them.
+// ends in "_" + six unique characters + ".tindrel.xml", and the program
+// holds a lock on each of its copies (plat::HeldFile) while it runs, which the
+// kernel drops when it ends, killed or not: a later start deletes the copies
+// that no program holds, and never those of a program still running, also
+// one that another PID namespace (a container, a sandbox) cannot see.
 //
 // Threads: one object is used by one thread; the end-of-program clean-up may
 // run on another.
+#include "file/HeldFile.h"
+
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 
 namespace tdl {
@@ -29,8 +34,9 @@ public:
 
     // Copies source to the temporary folder as its file name without the
     // last four characters (its extension) + suffix + "_" + six unique
-    // characters + ".tindrel-<process id>.xml", writable by its owner. Errors of the file operations are not reported
-    // here: a failed copy shows when the caller opens the returned path.
+    // characters + ".tindrel.xml", writable by its owner, and holds it until
+    // it is removed. Errors of the file operations are not reported here: a
+    // failed copy shows when the caller opens the returned path.
     std::filesystem::path Make(const std::filesystem::path& source, const std::string& suffix);
 
     // Deletes path when it is a copy made here; anything else is left alone.
@@ -39,7 +45,8 @@ public:
 
     bool IsOwnCopy(const std::filesystem::path& path) const;
 
-    // Deletes the copies in the temporary folder whose process has ended.
+    // Deletes the copies in the temporary folder that no running program
+    // holds: those of runs that have ended.
     static void RemoveLeftByEndedRuns();
 
     static std::filesystem::path TempFolder();
@@ -48,7 +55,7 @@ private:
     // The copies held, shared with the end-of-program clean-up.
     struct Held {
         std::mutex lock;
-        std::set<std::filesystem::path> paths;
+        std::map<std::filesystem::path, plat::HeldFile> paths;
     };
     static void RemoveAll(Held& held);
 

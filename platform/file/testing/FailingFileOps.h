@@ -28,8 +28,10 @@ inline bool SupportsUnnamedFiles(const std::filesystem::path& folder)
 class FailingFileOps : public FileOps {
 public:
     // Link: naming the unnamed temporary file, made only where the file
-    // system has such files (SupportsUnnamedFiles).
-    enum class Call { Write, Fsync, Link, Close, Rename };
+    // system has such files (SupportsUnnamedFiles). FolderSync: the flush of
+    // the folder after the rename, when the new file is already in place (not
+    // in kCalls, the calls whose failure fails the save).
+    enum class Call { Write, Fsync, Link, Close, Rename, FolderSync };
     static constexpr Call kCalls[] = {Call::Write, Call::Fsync, Call::Link, Call::Close, Call::Rename};
 
     static std::string Name(Call call)
@@ -40,6 +42,7 @@ public:
         case Call::Link: return "link";
         case Call::Close: return "close";
         case Call::Rename: return "rename";
+        case Call::FolderSync: return "folder flush";
         }
         return "?";
     }
@@ -78,6 +81,10 @@ public:
     int Rename(const char* from, const char* to) override
     {
         return call_ == Call::Rename ? Failed() : FileOps::Rename(from, to);
+    }
+    int SyncFolder(const char* path) override
+    {
+        return call_ == Call::FolderSync ? Failed() : FileOps::SyncFolder(path);
     }
 
 private:

@@ -183,15 +183,15 @@ TEST(AtomicFileTest, ATemporaryLeftByAKilledSaveIsRemovedByALaterSaveOnceItIsOld
     const std::vector<std::string> entries = Entries(folder.Path());
     ASSERT_EQ(entries.size(), 2u);
     const std::string left = entries[0];
-    EXPECT_EQ(left.rfind(".data.xml.", 0), 0u);
-    EXPECT_EQ(left.size(), std::string(".data.xml.").size() + 6);
+    EXPECT_EQ(left.rfind(".data.xml.save-tmp-", 0), 0u);
+    EXPECT_EQ(left.size(), std::string(".data.xml.save-tmp-").size() + 6);
     EXPECT_EQ(ReadAllBytes(folder.Path() / left), "new");
 
     std::string error;
     ASSERT_TRUE(AtomicFile::Save(target, "newer", error)) << error;
     EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string> {left, "data.xml"})) << "a young one was removed";
 
-    const std::vector<std::string> others {".data.xml.AbCdEfG", ".other.xml.AbCdEf"};
+    const std::vector<std::string> others {".data.xml.save-tmp-AbCdEfG", ".other.xml.save-tmp-AbCdEf"};
     for (const std::string& name : others) {
         std::ofstream(folder.Path() / name) << "someone's";
         MakeOld(folder.Path() / name);
@@ -200,6 +200,87 @@ TEST(AtomicFileTest, ATemporaryLeftByAKilledSaveIsRemovedByALaterSaveOnceItIsOld
     ASSERT_TRUE(AtomicFile::Save(target, "newest", error)) << error;
     EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string> {others[0], others[1], "data.xml"}));
     EXPECT_EQ(ReadAllBytes(target), "newest");
+}
+
+// What a save of data.xml leaves of the names beside it: only its own
+// temporary files (the save's mark + six letters or digits, regular files)
+// older than ten minutes go; whatever the operator or another program put
+// there stays, whatever its age.
+TEST(AtomicFileTest, TheSweepRemovesOnlyTheSavesOwnOldTemporaries)
+{
+    enum class Kind { File, Folder, LinkToOldFile };
+    struct Case {
+        std::string name;
+        Kind kind;
+        int minutesOld;
+        bool removed;
+    };
+    const std::vector<Case> cases {
+        {".data.xml.save-tmp-Ab12Cd", Kind::File, 11, true},
+        {".data.xml.save-tmp-Xy34Zw", Kind::File, 9, false},
+        {".data.xml.backup", Kind::File, 11, false},
+        {".data.xml.old~~~", Kind::File, 11, false},
+        {".data.xml.241213", Kind::File, 11, false},
+        {".data.xml.save-tmp-Ab12C", Kind::File, 11, false},
+        {".data.xml.save-tmp-Ab12Cd~", Kind::File, 11, false},
+        {".data.xml.save-tmp-Ab-2Cd", Kind::File, 11, false},
+        {".other.xml.save-tmp-Ab12Cd", Kind::File, 11, false},
+        {".data.xml.save-tmp-Fo1der", Kind::Folder, 11, false},
+        {".data.xml.save-tmp-L1nk00", Kind::LinkToOldFile, 11, false},
+    };
+    TempFolder folder;
+    const fs::path target = folder.Path() / "data.xml";
+    std::ofstream(target) << "old";
+    const fs::path linked = folder.Path() / "notes.txt";
+    std::ofstream(linked) << "the operator's";
+    MakeOld(linked);
+    for (const Case& c : cases) {
+        const fs::path path = folder.Path() / c.name;
+        switch (c.kind) {
+        case Kind::File: std::ofstream(path) << "someone's"; break;
+        case Kind::Folder: fs::create_directory(path); break;
+        case Kind::LinkToOldFile: fs::create_symlink(linked.filename(), path); break;
+        }
+        if (c.kind != Kind::LinkToOldFile)
+            fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(c.minutesOld));
+    }
+
+    std::string error;
+    ASSERT_TRUE(AtomicFile::Save(target, "new", error)) << error;
+    EXPECT_EQ(ReadAllBytes(target), "new");
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(fs::symlink_status(folder.Path() / c.name)), !c.removed)
+            << c.name << (c.removed ? " was kept" : " was removed");
+    EXPECT_EQ(ReadAllBytes(linked), "the operator's");
+}
+
+// A folder that cannot be flushed after the rename: the new file is in
+// place and the old one gone, so the save has succeeded; what failed is
+// told for the log, with the system's reason.
+TEST(AtomicFileTest, AFailedFolderFlushAfterTheRenameIsASuccessWithAWarning)
+{
+    TempFolder folder;
+    const fs::path target = folder.Path() / "data.xml";
+    std::ofstream(target) << "old";
+    AtomicFile file(target);
+    int failures = 0;
+    bool saved = false;
+    {
+        FailingFileOps failing(FailingFileOps::Call::FolderSync);
+        saved = file.Open() && file.Write("new") && file.Commit();
+        failures = failing.Failures();
+    }
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(saved) << file.Error();
+    EXPECT_EQ(file.Error(), "");
+    EXPECT_EQ(file.Warning(), "Saved " + target.string() + ", but its folder " + folder.Path().string() +
+                                  " could not be flushed: " + std::strerror(EIO));
+    EXPECT_EQ(ReadAllBytes(target), "new");
+    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string> {"data.xml"});
+
+    // The next save that flushes has nothing to tell.
+    ASSERT_TRUE(file.Open() && file.Write("newer") && file.Commit()) << file.Error();
+    EXPECT_EQ(file.Warning(), "");
 }
 
 // The processes whose parent is this one, and this one's threads.

@@ -223,7 +223,7 @@ TEST_F(DataFileTest, SavesAreAtomicAndFailuresAreReported)
     // file under its hidden temporary name: a whole one (a later save
     // removes it once it is old).
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-        if (entry.path().filename().string().rfind(".atomic.xml.", 0) != 0)
+        if (entry.path().filename().string().rfind(".atomic.xml.save-tmp-", 0) != 0)
             continue;
         const std::string left = ReadText(entry.path());
         EXPECT_TRUE(left == older || left == newer) << entry.path();
@@ -240,4 +240,39 @@ TEST_F(DataFileTest, SavesAreAtomicAndFailuresAreReported)
     }));
     ::chmod(folder.Path().c_str(), 0755);
     EXPECT_EQ(ReadText(path), before);
+}
+
+// A save whose file is in place but whose folder could not be flushed is a
+// save: the caller hears success, the file has the new bytes, and the error
+// log tells the flush's failure with the system's reason, once.
+TEST_F(DataFileTest, AFailedFolderFlushAfterTheRenameIsASavedFileAndALogEntry)
+{
+    const std::string path = SaveData("flushed.xml", {1, 1, 1, 1, 1});
+    const std::string before = ReadText(path);
+    TindrelData data;
+    ASSERT_TRUE(data.InitToRead(path));
+    controller.GetI2CRegister(0)->value(0xAA);
+    ASSERT_TRUE(data.WriteSimpleData(controller));
+
+    const std::filesystem::path logFolder = folder.Path() / "log";
+    std::filesystem::create_directories(logFolder);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(logFolder);
+    bool saved = false;
+    int failures = 0;
+    {
+        plat::FailingFileOps failing(plat::FailingFileOps::Call::FolderSync);
+        saved = data.SaveFile();
+        failures = failing.Failures();
+    }
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(saved) << data.LastErrorText();
+    EXPECT_EQ(data.LastErrorText(), "");
+    const std::string after = ReadText(path);
+    EXPECT_NE(after, before) << "the new bytes are not in place";
+    const std::string log = ReadText(logFolder / "TindrelError.log");
+    EXPECT_EQ(log, "\n0 raised from TindrelData::SaveFile\nSaved " + path + ", but its folder " + folder.Path().string() +
+                       " could not be flushed: Input/output error\n");
 }

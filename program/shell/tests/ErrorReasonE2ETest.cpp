@@ -19,33 +19,47 @@ std::string ErrorLog(const TindrelRun& run) {
 
 bool Has(const std::string& text, const std::string& fragment) { return text.find(fragment) != std::string::npos; }
 
-// A data file the parser refuses: the box keeps its fixed text, the log
-// names the file with the parser's line and reason.
-TEST(ErrorReasonE2E, BadDataFilesLogTheParsersReason) {
+size_t Occurrences(const std::string& text, const std::string& fragment) {
+    size_t n = 0;
+    for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++n;
+    return n;
+}
+
+// A data file the advanced view refuses: the box keeps its fixed text and
+// adds why (the system's reason, the parser's, or the load's), and the log
+// keeps that box once.
+TEST(ErrorReasonE2E, BadDataFilesShowAndLogTheirReasonOnce) {
     struct Case {
         const char* name;
-        const char* text;
-        const char* reason;
+        const char* text;  // nullptr: no such file
+        std::string reason;
     };
-    for (const Case& c : {Case{"broken.xml", "<?xml version=\"1.0\"?>\n<TindrelData version=\"2.5.0\">\n  <VID>7A31\n</TindrelData>\n",
-                               "Start-end tags mismatch at line 4, column 3"},
-                          Case{"empty.xml", "", "No document element found at line 1, column 1"},
-                          Case{"text.xml", "\n\nnot XML at all\n", "No document element found at line 4, column 1"}}) {
+    for (const Case& c :
+         {Case{"broken.xml", "<?xml version=\"1.0\"?>\n<TindrelData version=\"2.5.0\">\n  <VID>7A31\n</TindrelData>\n",
+               "XML parse error: Start-end tags mismatch at line 4, column 3"},
+          Case{"empty.xml", "", "XML parse error: No document element found at line 1, column 1"},
+          Case{"text.xml", "\n\nnot XML at all\n", "XML parse error: No document element found at line 4, column 1"},
+          Case{"missing.xml", nullptr, "No such file or directory"},
+          Case{"other.xml", "<Settings version=\"2.5.0\"/>\n",
+               "File {path} is not a data file.  Must have root tag of TindrelData"},
+          Case{"old.xml", "<TindrelData version=\"1.0.0\"/>\n", "File version does not meet minimum of 2.4.0"}}) {
         SCOPED_TRACE(c.name);
         TindrelRun run;
         const fs::path file = run.Root() / c.name;
-        TindrelRun::WriteFile(file, c.text);
+        if (c.text) TindrelRun::WriteFile(file, c.text);
+        std::string reason = c.reason;
+        if (const size_t at = reason.find("{path}"); at != std::string::npos) reason.replace(at, 6, file.string());
         EXPECT_EQ(run.Run({"-demo"}, {"@product AdvancedForm Wirelyn", "@menu AdvancedForm/File/Open", file.string(),
                                       "OK", kQuit}),
                   0)
             << run.TranscriptText() << run.Stderr();
         const TranscriptLine* box = run.Find("msgbox", "Unable to open ");
         ASSERT_NE(box, nullptr) << run.TranscriptText();
-        EXPECT_EQ(box->text, "Unable to open " + file.string() + ". Please try again with a different name.");
+        EXPECT_EQ(box->text,
+                  "Unable to open " + file.string() + ". Please try again with a different name.\n\n" + reason);
         const std::string log = ErrorLog(run);
-        EXPECT_TRUE(Has(log, file.string() + ": XML parse error: ")) << log;
-        EXPECT_TRUE(Has(log, c.reason)) << log;
-        EXPECT_TRUE(Has(log, "Unable to load data file " + file.string())) << log;
+        EXPECT_EQ(Occurrences(log, box->text), 1u) << log;
+        EXPECT_EQ(Occurrences(log, reason), 1u) << log;
     }
 }
 

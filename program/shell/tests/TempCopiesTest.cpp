@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -48,26 +49,77 @@ TEST(TempCopies, CopiesUnderUniqueNamesAndDeletesOnlyItsOwn) {
     fs::remove(original);
 }
 
-// Copies of a run whose process has ended go; those of runs still running,
-// this one's and files of other names stay.
-TEST(TempCopies, AStartRemovesOnlyTheCopiesOfEndedRuns) {
-    const pid_t ended = ::fork();
-    if (ended == 0) ::_exit(0);
-    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
-    const std::string endedRun = ".tindrel-" + std::to_string(ended) + ".xml";
-    const std::string running = ".tindrel-" + std::to_string(::getppid()) + ".xml";
+// A run in a process of its own that makes a copy of source, tells its
+// path and waits to be killed.
+class CopyingRun {
+public:
+    explicit CopyingRun(const fs::path& source) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            TempCopies copies;
+            const std::string path = copies.Make(source, "").string() + "\n";
+            (void)!::write(ready[1], path.data(), path.size());
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char c = 0;
+        while (::read(ready[0], &c, 1) == 1 && c != '\n') copy_ += c;
+        ::close(ready[0]);
+    }
+    ~CopyingRun() { Kill(); }
+    const fs::path& Copy() const { return copy_; }
+    // Ends the run as a kill does: nothing of it cleans up. True when it died of the kill.
+    bool Kill() {
+        if (pid_ <= 0) return false;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        const bool waited = ::waitpid(pid_, &status, 0) == pid_;
+        pid_ = -1;
+        return waited && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+private:
+    pid_t pid_ = -1;
+    fs::path copy_;
+};
+
+// The copies of a killed run go; those of a run still running, this one's
+// and files of other names (an older version's copies among them) stay.
+TEST(TempCopies, AStartRemovesOnlyTheCopiesNoRunningProgramHolds) {
     const fs::path folder = TempCopies::TempFolder();
-    const std::vector<std::string> kept{"Tindrel77_Ab12Cd" + running, "notes" + endedRun, "notes_Ab12Cd.xml"};
-    const std::vector<std::string> removed{"Tindrel77_Ab12Cd" + endedRun, "settings_x9Y8z7" + endedRun};
-    for (const auto& names : {kept, removed})
-        for (const std::string& name : names) std::ofstream(folder / name) << "<TindrelData/>";
+    const fs::path source = folder / ("Tindrel_" + std::to_string(::getpid()) + ".xml");
+    std::ofstream(source) << "<TindrelData/>";
+    CopyingRun killed(source);
+    CopyingRun running(source);
+    ASSERT_TRUE(fs::exists(killed.Copy())) << killed.Copy();
+    ASSERT_TRUE(fs::exists(running.Copy())) << running.Copy();
+    ASSERT_TRUE(killed.Kill());
+    const std::vector<std::string> others{"notes_Ab12Cd.xml", "notes.tindrel.xml", "notes_Ab-2Cd.tindrel.xml",
+                                          "Tindrel77_Ab12Cd.tindrel-999999.xml"};
+    for (const std::string& name : others) std::ofstream(folder / name) << "<TindrelData/>";
+    const fs::path otherFolder = folder / "settings_Ab12Cd.tindrel.xml";
+    fs::create_directory(otherFolder);
     TempCopies copies;
-    const fs::path own = copies.Make(folder / kept[0], "");
+    const fs::path own = copies.Make(source, "");
+
     TempCopies::RemoveLeftByEndedRuns();
-    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
-    for (const std::string& name : removed) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    EXPECT_FALSE(fs::exists(killed.Copy()));
+    EXPECT_TRUE(fs::exists(running.Copy()));
     EXPECT_TRUE(fs::exists(own));
-    for (const std::string& name : kept) fs::remove(folder / name);
+    for (const std::string& name : others) EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_TRUE(fs::is_directory(otherFolder));
+
+    // Once the running one is killed too, its copy goes at the next start.
+    ASSERT_TRUE(running.Kill());
+    TempCopies::RemoveLeftByEndedRuns();
+    EXPECT_FALSE(fs::exists(running.Copy()));
+    EXPECT_TRUE(fs::exists(own));
+    for (const std::string& name : others) fs::remove(folder / name);
+    fs::remove(otherFolder);
+    fs::remove(source);
 }
 
 TEST(TempCopies, MissingSourceGivesAnUnreadableTarget) {

@@ -110,7 +110,8 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
         std::erase_if(env, [&](const std::string& entry) { return entry.rfind(name + "=", 0) == 0; });
     for (const auto& e : extraEnv_) env.push_back(e);
 
-    std::vector<std::string> argvText{(ProgramDir() / "Tindrel").string()};
+    std::vector<std::string> argvText = std::exchange(launcher_, {});
+    argvText.push_back((ProgramDir() / "Tindrel").string());
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv, envp;
     for (auto& a : argvText) argv.push_back(a.data());
@@ -126,9 +127,10 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
         if (fd >= 0) ::dup2(fd, 2);
         const int out = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) ::dup2(out, 1);
-        ::execve(argv[0], argv.data(), envp.data());
+        ::execvpe(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
+    running_ = pid;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     bool killed = false;
@@ -157,6 +159,7 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
         }
         std::this_thread::sleep_for(std::chrono::microseconds(kill ? 200 : 10000));
     }
+    running_ = 0;
     if (markSeen_)
         sinceMark_ = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - *markSeen_);
     stderr_ = ReadFile(stderrPath);
@@ -181,6 +184,11 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
     }
     if (killed || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+bool TindrelRun::Signal(int signal) const {
+    const pid_t pid = running_;
+    return pid > 0 && ::kill(pid, signal) == 0;
 }
 
 const TranscriptLine* TindrelRun::Find(const std::string& kind, const std::string& textFragment) const {

@@ -4,6 +4,7 @@
 // to it, an init file or none), a temporary folder, a drive-C folder and a
 // configuration folder, all under one scratch folder that is removed at the
 // end. The UI is scripted and transcribed through files.
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -45,6 +46,13 @@ public:
     // line holding `mark` first shows in its transcript. After SIGKILL, Run
     // returns -1; after another signal it waits for the program's end.
     void KillAfter(const std::string& mark, int delayUs, int signal = SIGKILL) { kill_ = Kill{mark, delayUs, signal}; }
+    // The next Run starts the program through this command (searched in
+    // PATH), e.g. {"unshare", "--pid", "--fork", "--map-root-user"}: its end
+    // is taken for the program's end.
+    void LaunchThrough(std::vector<std::string> launcher) { launcher_ = std::move(launcher); }
+    // Sends `signal` to the program of the Run under way on another thread
+    // (to its launcher, where it has one); false when none runs.
+    bool Signal(int signal) const;
     // For the last Run with KillAfter: the time from the mark to the end.
     std::chrono::microseconds SinceMark() const { return markSeen_ ? sinceMark_ : std::chrono::microseconds(0); }
 
@@ -68,6 +76,8 @@ private:
     std::filesystem::path root_;
     std::vector<std::string> extraEnv_;
     std::vector<std::string> unsetEnv_;
+    std::vector<std::string> launcher_;
+    std::atomic<pid_t> running_{0};
     struct Kill {
         std::string mark;
         int delayUs;

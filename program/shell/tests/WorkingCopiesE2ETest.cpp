@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -30,6 +34,7 @@ void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 std::vector<std::string> TempEntries(const TindrelRun& run) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(run.TempDir())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -85,6 +90,42 @@ TEST(WorkingCopiesWhileRunning, AreInTheTemporaryFolderUntilTheNextStartAfterAKi
     EXPECT_EQ(TempEntries(run).size(), 2u);
     EXPECT_EQ(run.Run({"-demo"}, {"@menu AdvancedForm/File/Quit"}), 0) << run.TranscriptText() << run.Stderr();
     EXPECT_EQ(TempEntries(run), std::vector<std::string>{});
+}
+
+// A start in another PID namespace that shares the temporary folder (a
+// container, a sandbox) cannot see the running program's process, and keeps
+// its copies all the same: they are known as held, not by a process number.
+TEST(WorkingCopiesWhileRunning, AreKeptByAStartInAnotherPidNamespace) {
+    const std::vector<std::string> launcher{"unshare", "--pid", "--fork", "--map-root-user"};
+    std::string probe;
+    for (const std::string& word : launcher) probe += word + " ";
+    if (std::system((probe + "true >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "this machine gives no PID namespace of its own: " << probe << "failed";
+
+    TindrelRun running;
+    int runningCode = -2;
+    std::thread first([&] { runningCode = running.Run({"-demo"}, {"@wait 60000"}, 90000); });
+    // The init file's copy and the one the data file is saved from.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (TempEntries(running).size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::vector<std::string> copies = TempEntries(running);
+
+    TindrelRun other;
+    other.LaunchThrough(launcher);
+    other.UnsetEnv("TMPDIR");
+    other.SetEnv("TMPDIR=" + running.TempDir().string());
+    const int otherCode = other.Run({"-demo"}, {"@menu AdvancedForm/File/Quit"});
+    const std::vector<std::string> afterOther = TempEntries(running);
+    const bool signalled = running.Signal(SIGTERM);
+    first.join();
+
+    EXPECT_EQ(copies.size(), 2u);
+    EXPECT_EQ(otherCode, 0) << other.TranscriptText() << other.Stderr();
+    EXPECT_EQ(afterOther, copies) << "the other start removed the running program's copies, or left its own";
+    EXPECT_TRUE(signalled) << "the first program had ended before the other start was done";
+    EXPECT_EQ(runningCode, 128 + SIGTERM) << running.TranscriptText() << running.Stderr();
+    EXPECT_EQ(TempEntries(running), std::vector<std::string>{});
 }
 
 // A logout, a service stop or Ctrl-C ends the program without a question,

@@ -11,6 +11,7 @@
 #include "model/TindrelData.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
+#include "xml/XmlElement.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,11 +22,28 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
 namespace tdl {
 
 namespace {
 
 bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+
+// Why a data file was refused, as the wizards' check tells it: the system's
+// reason for a file that cannot be read, the parser's for one that is not
+// XML, else what the load raised.
+std::string RefusalReason(const std::string& path, const std::string& raised) {
+    {
+        std::ifstream probe(path, std::ios::binary);
+        if (!probe) return std::strerror(errno);
+    }
+    plat::XmlElement root = plat::XmlElement::Create();
+    if (!root.LoadXmlFile(path)) return root.LastErrorText();
+    return raised;
+}
 
 // A checkable menu item flips its own check mark when chosen; the commands
 // decide the mark themselves, so the flip is taken back first.
@@ -311,10 +329,16 @@ void AdvancedCommands::OpenCommand() {
         plat::BusyCursor busy;
         const bool opened = controller->InitDeviceFromFile(*name);
         if (!opened) plat::Ui().Message("Unable to open file " + *name + ". See TindrelError.log for details");
-    } catch (const std::exception&) {
-        // The message's text is fixed; the reason goes to the error log.
-        try { LogCurrentError(); } catch (...) {}
-        plat::Ui().Message("Unable to open " + *name + ". Please try again with a different name.");
+    } catch (const std::exception& e) {
+        // The fixed text, then why, as the wizards tell it; logged once, as shown.
+        const auto* error = dynamic_cast<const plat::ProgramError*>(&e);
+        const std::string text = "Unable to open " + *name + ". Please try again with a different name.\n\n" +
+                                 RefusalReason(*name, error ? error->Description() : std::string(e.what()));
+        try {
+            LogError(text, error ? error->Number() : 0, error ? error->Source() : "AdvancedForm::OpenCommand");
+        } catch (...) {
+        }
+        plat::Ui().Message(text);
     }
 }
 

@@ -351,7 +351,8 @@ TEST_F(AdvancedViewTest, DataFilesSaveOpenAndTheQuitQuestion) {
     std::ofstream(bad) << "<nothing/>";
     ui.ui->answers = {bad, "OK"};
     other->controls.Open->trigger();
-    EXPECT_EQ(ui.ui->Messages().back(), "Unable to open " + bad + ". Please try again with a different name.");
+    EXPECT_EQ(ui.ui->Messages().back(), "Unable to open " + bad + ". Please try again with a different name.\n\n" +
+                                            "File " + bad + " is not a data file.  Must have root tag of TindrelData");
     EXPECT_EQ(other->windowTitle().toStdString(), "Tindrel-Advanced View-" + dataPath);
 }
 

@@ -22,7 +22,7 @@ namespace tdl {
 namespace {
 
 constexpr int32_t kEnclosureClass = corvane::CVProductType_Class_Enclosure;
-constexpr int16_t kMaxItems = 31;      // of a parameter packet
+constexpr int16_t kMaxItems = 31;     // items of a parameter packet
 constexpr int32_t kCacheReset = 1;    // settings cache back to flash
 constexpr int32_t kCacheRestore = 7;  // restore from flash
 constexpr int kConnectAttempts = 3;

@@ -49,7 +49,7 @@ for name, text in files.items():
 run = subprocess.run([sys.executable, checker, tree], capture_output=True, text=True)
 print(run.stdout, end="")
 expected = ["README.md:8: `Wizard::Change`: `Change` is no member of `Wizard`",
-            "1 documents read, 1 names not found"]
+            "1 documents read, 1 names not found or claims not held"]
 if run.returncode != 1 or run.stdout.splitlines() != expected:
     print("FAIL: expected exit code 1 and:\n" + "\n".join(expected), file=sys.stderr)
     sys.exit(1)

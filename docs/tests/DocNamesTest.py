@@ -18,6 +18,10 @@ looks like a name of the code:
     Where A is declared nowhere in the tree (a class of Qt) only B's word
     is looked for;
 anything else (commands, options, texts, numbers) is passed over.
+The threads and locks of docs/architecture.md are checked further where a
+function's body shows a claim (lock_claims below): which function takes
+the mediator lock on the idle period, that the delivery to the callbacks
+takes no lock, that an export holds the library lock.
 Usage: DocNamesTest.py <top of the tree>
 """
 import os
@@ -85,15 +89,20 @@ for brace in re.finditer(r"[{}]", code):
 scopes = {}
 
 
-def scope_bodies(name):
-    """The bodies of every class, struct, union, enum or namespace `name`."""
+def scope_spans(name):
+    """Where the bodies of every class, struct, union, enum or namespace `name` lie."""
     if name not in scopes:
         # Between the keyword and the name: export macros, attributes.
         head = re.compile(r"\b(?:class|struct|union|enum|namespace)\s+(?:(?:class|struct)\s+)?"
                           r"(?:\w+(?:\s*\(\(.*?\)\))?\s+|\[\[.*?\]\]\s*)*?"
                           r"(?:\w+::)*" + re.escape(name) + r"\s*(?:final\s*)?(?::(?!:)[^;{]*)?\{")
-        scopes[name] = [code[match.end():closing.get(match.end() - 1, len(code))] for match in head.finditer(code)]
+        scopes[name] = [(match.end(), closing.get(match.end() - 1, len(code))) for match in head.finditer(code)]
     return scopes[name]
+
+
+def scope_bodies(name):
+    """The bodies of every class, struct, union, enum or namespace `name`."""
+    return [code[start:end] for start, end in scope_spans(name)]
 
 
 def is_member(outer, member):
@@ -154,7 +163,68 @@ for document in sorted(documents):
                     failures.append(f"{where}: `{member}` is no member of `{outer}`")
                     break
 
+# What the threads and locks of docs/architecture.md claim, as far as the
+# body of a function shows it: each claim is a phrase the document says and
+# the checks of the code it stands on. A phrase the document no longer says
+# fails as well: its check goes with the sentence.
+after_head = r"\s*\([^;{}()]*\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?\{"
+lock_taken = re.compile(r"\b(?:lock_guard|unique_lock|scoped_lock|shared_lock)\b|\.lock\(\)|\bEnter\(\)")
+
+
+def function_body(outer, name):
+    """The body of outer::name, defined outside its class or inside it; None when there is none."""
+    outside = re.compile(r"^[\w:<>*&\s]*?\b" + re.escape(outer) + r"\s*::\s*" + re.escape(name) + after_head, re.M)
+    inside = re.compile(r"^\s*(?:[\w:<>*&]+\s+)*" + re.escape(name) + after_head, re.M)
+    spans = [(0, len(code), outside)] + [(start, end, inside) for start, end in scope_spans(outer)]
+    for start, end, head in spans:
+        match = head.search(code, start, end)
+        if match:
+            return code[match.end():closing.get(match.end() - 1, len(code))]
+    return None
+
+
+def body_says(qualified, pattern, wanted=True):
+    outer, name = qualified.rsplit("::", 1)
+    body = function_body(outer, name)
+    if body is None:
+        return f"no body of `{qualified}` in the code"
+    found = re.search(pattern, body) if isinstance(pattern, str) else pattern.search(body)
+    if bool(found) != wanted:
+        return f"`{qualified}` {'does not' if wanted else 'does'} hold `{found.group(0) if found else pattern}`"
+    return None
+
+
+def scope_says(outer, pattern):
+    if not any(re.search(pattern, body) for body in scope_bodies(outer)):
+        return f"`{outer}` does not hold `{pattern}`"
+    return None
+
+
+lock_claims = [
+    ("the idle thread of `PlatformCommMediator` takes the mediator lock every 500 ms (`KyCommMediator::Release`)",
+     lambda: [body_says("PlatformCommMediator::IdleLoop", r"timedwait\(\s*idlePeriod_\s*\)"),
+              body_says("PlatformCommMediator::IdleLoop", r"\bRelease\(\s*\)"),
+              scope_says("KyCommMediator", r"\bidlePeriod_\s*=\s*500\b"),
+              body_says("KyCommMediator::Release", r"(?:lock_guard|unique_lock|scoped_lock)\s*<[^>]*>\s*\w+\s*\(\s*lock_\s*\)")]),
+    ("hold none of these locks while a callback runs (`DeliveryList::Deliver` takes no lock",
+     lambda: [body_says("DeliveryList::Deliver", r"\bcall\s*\("),
+              body_says("DeliveryList::Deliver", lock_taken, wanted=False)]),
+    ("it then takes the library lock and the later ones like any caller",
+     lambda: [scope_says("CVDiscover", r"\bunique_lock\s*<\s*LibraryLock\s*>")]),
+]
+architecture = os.path.join(root, "docs", "architecture.md")
+if os.path.exists(architecture):
+    with open(architecture, encoding="utf-8") as f:
+        said = " ".join(f.read().split())
+    for phrase, checks in lock_claims:
+        if phrase not in said:
+            failures.append(f"docs/architecture.md: no longer says \"{phrase}\" (its check is in {os.path.basename(__file__)})")
+            continue
+        for problem in checks():
+            if problem:
+                failures.append(f"docs/architecture.md: \"{phrase}\": {problem}")
+
 for failure in failures:
     print(failure)
-print(f"{len(documents)} documents read, {len(failures)} names not found")
+print(f"{len(documents)} documents read, {len(failures)} names not found or claims not held")
 sys.exit(1 if failures else 0)

@@ -255,12 +255,13 @@ std::optional<std::string> ScriptedUiService::SaveFile(const FileDialogRequest& 
     return FileDialog("save", request);
 }
 
-std::optional<std::size_t> ScriptedUiService::PickItem(const std::string& title, const std::string&,
+std::optional<std::size_t> ScriptedUiService::PickItem(const std::string& title, const std::string& prompt,
                                                        const std::vector<std::string>& items) {
     PromptScope scope(promptDepth_);
-    std::string list;
+    // The prompt's line, then one line per item.
+    std::string list = prompt;
     for (const auto& item : items)
-        list += (list.empty() ? "" : "\n") + item;
+        list += "\n" + item;
     std::size_t lineNumber = nextLineNumber_;
     auto line = TakeAnswer("pick", title, list);
     if (!line)

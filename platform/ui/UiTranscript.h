@@ -9,7 +9,7 @@
 //   input   title  prompt            text entered
 //   open    title  initial folder    path chosen (empty: cancelled)
 //   save    title  initial folder    path chosen (empty: cancelled)
-//   pick    title  items, one per \n item picked (empty: cancelled)
+//   pick    title  the prompt, then the items, each after a \n   item picked (empty: cancelled)
 //   help    file   command number    context number
 //   status  form   text              (empty)
 //   progress form  what a long wait waits for   "<n> s" when its window came up, "Cancel"

@@ -11,7 +11,6 @@
 #include "com/ClassFactory.h"
 #include "error/ProgramError.h"
 #include "model/BitConversions.h"
-#include "devices/packet/I2CPacket.h"
 #include "devices/packetlog/PacketLogging.h"
 #include "model/Globals.h"
 #include "serial/ComPortName.h"
@@ -23,7 +22,7 @@ namespace tdl {
 namespace {
 
 constexpr int32_t kEnclosureClass = corvane::CVProductType_Class_Enclosure;
-constexpr uint8_t kWidthCode = 0x20;  // one byte per item
+constexpr int16_t kMaxItems = 31;     // items of a parameter packet
 constexpr int32_t kCacheReset = 1;    // settings cache back to flash
 constexpr int32_t kCacheRestore = 7;  // restore from flash
 constexpr int kConnectAttempts = 3;
@@ -221,8 +220,17 @@ void SerialKynet::WriteTo(int32_t& processorId, int32_t& parameterId, std::vecto
     if (!connected_) Fail(303, source, "Cannot write packet to " + DeviceType() + " because not connected.");
     if (connector == -1) Fail(305, source, "ASPI required parameter");
     if (byteCount < 0 || byteCount > 255) Fail(plat::kErrOverflow, source, "Overflow");
-    I2CPacket packet;
-    packet.Init(processorId, parameterId, data, static_cast<uint8_t>(byteCount), kWidthCode); // range checks only
+    // The ranges of a parameter packet of one-byte items, with its numbers and texts.
+    if (parameterId < 0 || parameterId > 0xFFFF)
+        Fail(700, source, "Parameter ID of " + std::to_string(parameterId) + " out of range.  Range is 0 to 0xffff");
+    if (processorId < 0 || processorId > 0xFFFF)
+        Fail(701, source,
+             "Signal Processor ID of " + std::to_string(processorId) + " out of range.  Range is 0 to 0xffff");
+    if (byteCount > kMaxItems)
+        Fail(702, source,
+             "Number of data bytes of " + std::to_string(byteCount) +
+                 " too big for width of 1.  Max number of bytes is width * 31");
+    if (data.size() < static_cast<std::size_t>(byteCount)) Fail(plat::kErrSubscript, source, "Subscript out of range");
     if (byteCount == 4 && (data[3] & 0x80) != 0) {
         Fail(plat::kErrOverflow, source,
               "The value 0x" + Hex(BytesToLong(data, 4)) + " does not fit the link's signed 32-bit value.");

@@ -6,7 +6,6 @@
 #include "DependencyCheck.h"
 #include "DeviceChangeMonitor.h"
 #include "Document.h"
-#include "PreferenceStore.h"
 #include "VersionDlg.h"
 
 #include "error/ProgramError.h"
@@ -17,6 +16,7 @@
 #include "model/ISerialLink.h"
 #include "model/TindrelController.h"
 #include "model/TindrelData.h"
+#include "preferences/PreferenceStore.h"
 #include "text/TextCase.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"

@@ -3,7 +3,7 @@
 // preferences, the texts the about box shows, the data-file version of the
 // chosen product and the hint that the dependency check gives. One instance;
 // GUI thread only.
-#include "UserPreferences.h"
+#include "preferences/UserPreferences.h"
 
 #include "CorvaneTypes.h"
 

@@ -38,13 +38,12 @@ public:
     CommDriverClient& operator=(const CommDriverClient&) = delete;
 
     // Bytes or an error from the driver's receive thread; the client's own
-    // version ignores everything and returns 0. Frames override it.
-    virtual uintptr_t OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind)
+    // version ignores everything. Frames override it.
+    virtual void OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind)
     {
         (void)bytes;
         (void)length;
         (void)kind;
-        return 0;
     }
 
     // True when the driver wrote all bytes (status 3). The write waits at

@@ -87,18 +87,17 @@ uint32_t KyEthernetFrame::OnTransmit(PktBuffer** packet)
     return pkt::TxTaken;
 }
 
-uintptr_t KyEthernetFrame::OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind)
+void KyEthernetFrame::OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind)
 {
     if (kind != CommDriver::kBytesReceived)
-        return 0;
+        return;
     const uint8_t* packet = nullptr;
     size_t packetLength = 0;
     if (!Decode(bytes, length, llcSnap_, packet, packetLength) || packetLength == 0)
-        return 0;
+        return;
     PktBuffer segment(packet, static_cast<uint32_t>(packetLength));
     PktBuffer* chain = &segment;
     Receive(&chain);
-    return reinterpret_cast<uintptr_t>(bytes);
 }
 
 } // namespace ky

@@ -40,7 +40,7 @@ public:
     // A driver, not a link, lies below a frame: stores nothing, returns 4.
     uint32_t SetLower(IPktHandler* link) override;
 
-    uintptr_t OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override;
+    void OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override;
 
     // The frame that carries `packet` (at most 89 bytes) from `source`;
     // returns its length, or 0 when the packet does not fit.

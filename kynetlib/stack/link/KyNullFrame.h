@@ -49,10 +49,10 @@ public:
     // (false, the default). Switching to packets starts with an empty buffer.
     void SetRawDelivery(bool raw) { raw_.store(raw); }
 
-    uintptr_t OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t) override
+    void OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t) override
     {
         if (bytes == nullptr || length == 0)
-            return 0;
+            return;
         if (!kStream || raw_.load()) {
             assembler_.Reset();
             PassUp(bytes, length);
@@ -61,7 +61,6 @@ public:
                 PassUp(packet, static_cast<uint32_t>(n));
             });
         }
-        return reinterpret_cast<uintptr_t>(bytes);
     }
 
 private:

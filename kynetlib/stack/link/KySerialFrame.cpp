@@ -43,10 +43,10 @@ uint32_t KySerialFrame::OnTransmit(PktBuffer** packet)
     return pkt::TxTaken;
 }
 
-uintptr_t KySerialFrame::OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind)
+void KySerialFrame::OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind)
 {
     if (kind != CommDriver::kBytesReceived)
-        return reinterpret_cast<uintptr_t>(bytes); // a read failure: the frame reads on
+        return; // a read failure: the frame reads on
     // The line's quiet clock, not the wall clock: bytes that waited in the
     // line while this thread ran late came without a pause between them.
     const auto now = GetDriver()->LineTime();
@@ -68,7 +68,6 @@ uintptr_t KySerialFrame::OnDriverData(const uint8_t* bytes, uint32_t length, uin
             break;
         }
     }
-    return reinterpret_cast<uintptr_t>(bytes);
 }
 
 } // namespace ky

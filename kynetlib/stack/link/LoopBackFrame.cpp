@@ -36,10 +36,10 @@ uint32_t LoopBackFrame::OnTransmit(PktBuffer** packet)
     return pkt::TxTaken;
 }
 
-uintptr_t LoopBackFrame::OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind)
+void LoopBackFrame::OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind)
 {
     if (kind != CommDriver::kBytesReceived || length < KynetPacket::kHeaderSize)
-        return 0;
+        return;
     uint8_t answer[KynetPacket::kHeaderSize];
     answer[0] = bytes[0];
     std::memcpy(answer + 1, bytes + 5, 4);  // from the addressee
@@ -51,7 +51,6 @@ uintptr_t LoopBackFrame::OnDriverData(const uint8_t* bytes, uint32_t length, uin
     PktBuffer segment(answer, sizeof answer);
     PktBuffer* packet = &segment;
     Receive(&packet);
-    return reinterpret_cast<uintptr_t>(bytes);
 }
 
 } // namespace ky

@@ -25,7 +25,7 @@ public:
     // A driver, not a link, lies below a frame: stores nothing, returns 4.
     uint32_t SetLower(IPktHandler* link) override;
 
-    uintptr_t OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override;
+    void OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override;
 
 protected:
     uint32_t OnTransmit(PktBuffer** packet) override;

@@ -119,13 +119,12 @@ uint32_t KyParlFrame::OnTransmit(PktBuffer** packet)
     return result == pkt::RxPass || result == pkt::RxTaken ? pkt::TxTaken : 5;
 }
 
-uintptr_t KyParlFrame::OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind)
+void KyParlFrame::OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind)
 {
     if (kind == CommDriver::kReceiveError)
-        return 0; // a failed read: the driver reads on (IsLinkDown tells a hang-up)
+        return; // a failed read: the driver reads on (IsLinkDown tells a hang-up)
     if (bytes != nullptr && length != 0)
         session_->ReceiveData(bytes, static_cast<int32_t>(length));
-    return 0;
 }
 
 } // namespace ky

@@ -52,7 +52,7 @@ public:
     // The bottom of the chain: stores nothing, returns 4.
     uint32_t SetLower(IPktHandler* link) override;
 
-    uintptr_t OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override;
+    void OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override;
 
     // The transmit result of a request that puts no text on the line and
     // draws no answer (UnsupportedOnCommLink): the session's send returns it.

@@ -181,7 +181,10 @@ std::optional<std::size_t> QtUiService::PickItem(const std::string& title, const
         if (ok && list.indexOf(item) >= 0)
             picked = static_cast<std::size_t>(list.indexOf(item));
     }
-    transcript_->Write("pick", title, list.join('\n').toStdString(), picked ? items[*picked] : std::string());
+    std::string text = prompt;  // the prompt's line, then one line per item
+    for (const auto& item : items)
+        text += "\n" + item;
+    transcript_->Write("pick", title, text, picked ? items[*picked] : std::string());
     return picked;
 }
 

@@ -226,6 +226,27 @@ TEST_F(SerialKynetTest, RefusedTransfers) {
     std::vector<uint8_t> wide = {0x01, 0x02, 0x03, 0x80};
     ExpectError([&] { link->WriteTo(processor, parameter, wide, 4, connector); }, 6, "KynetSerial::WriteTo",
                 "The value 0x80030201 does not fit the link's signed 32-bit value.");
+    // A register beyond a parameter packet's ranges: refused with the packet's numbers and texts.
+    const struct {
+        int32_t processor, parameter;
+        int16_t count;
+        std::size_t bytes;
+        int32_t number;
+        const char* text;
+    } outOfRange[] = {
+        {2, 0x10000, 1, 1, 700, "Parameter ID of 65536 out of range.  Range is 0 to 0xffff"},
+        {2, -1, 1, 1, 700, "Parameter ID of -1 out of range.  Range is 0 to 0xffff"},
+        {0x10000, 7, 1, 1, 701, "Signal Processor ID of 65536 out of range.  Range is 0 to 0xffff"},
+        {2, 7, 32, 32, 702, "Number of data bytes of 32 too big for width of 1.  Max number of bytes is width * 31"},
+        {2, 7, 3, 2, 9, "Subscript out of range"},
+        {2, 7, 256, 256, 6, "Overflow"},
+    };
+    for (const auto& c : outOfRange) {
+        int32_t p = c.processor, q = c.parameter;
+        std::vector<uint8_t> bytes(c.bytes, 1);
+        ExpectError([&] { link->WriteTo(p, q, bytes, c.count, connector); }, c.number, "KynetSerial::WriteTo",
+                    c.text);
+    }
     EXPECT_EQ(system_->Count("ConfigSigProcParam"), 0u);
     corvane::CVCommMethod ethernet;
     ethernet.settingType = corvane::CVCommSetting_Ethernet;

@@ -1,6 +1,6 @@
 #include "views/advanced/AdvancedCommands.h"
 
-#include "views/advanced/DataFileFolder.h"
+#include "preferences/DataFileFolder.h"
 #include "views/advanced/IAdvancedViewHost.h"
 #include "views/advanced/RegisterOperations.h"
 #include "views/controls/RegisterDisplay.h"

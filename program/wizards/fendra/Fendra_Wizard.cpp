@@ -266,19 +266,7 @@ void Fendra_Wizard::Open_Click() {
         m_controller->GetDeviceNames("Option_Name_All", "");
         // The wizard writes every register of the file itself: the advanced
         // view must not write them once more when the controller announces it.
-        bool loaded = false;
-        if (host_) host_->SetPrefAutoLoadOnOpen(false);
-        try {
-            loaded = m_controller->InitDeviceFromFile(path);
-        } catch (const plat::ProgramError& e) {
-            if (host_) host_->SetPrefAutoLoadOnOpen(true);
-            return OpenRefused(path, e.Description(), source);
-        } catch (...) {
-            if (host_) host_->SetPrefAutoLoadOnOpen(true);
-            throw;
-        }
-        if (host_) host_->SetPrefAutoLoadOnOpen(true);
-        if (!loaded) return OpenRefused(path, "the settings could not be loaded", source);
+        if (!LoadSettingsFromFile(path, false, source)) return;
         m_failureCount = 0;
         const int16_t n = m_controller->GetI2CRegisterCount();
         SetRange(n, 0);

@@ -44,6 +44,23 @@ void SerialWizardFrame::BindSerialWizard(std::shared_ptr<IConfigController> cont
     if (host_) host_->SetPrefAutoLoadOnOpen(true);
 }
 
+bool SerialWizardFrame::LoadSettingsFromFile(const std::string& path, bool autoLoad, const char* source) {
+    if (host_) host_->SetPrefAutoLoadOnOpen(autoLoad);
+    bool loaded = false;
+    std::string refusal = "the settings could not be loaded";
+    try {
+        loaded = m_controller->InitDeviceFromFile(path);
+    } catch (const plat::ProgramError& e) {
+        refusal = e.Description();
+    } catch (...) {
+        if (host_) host_->SetPrefAutoLoadOnOpen(true);
+        throw;
+    }
+    if (host_) host_->SetPrefAutoLoadOnOpen(true);
+    if (!loaded) OpenRefused(path, refusal, source);
+    return loaded;
+}
+
 void SerialWizardFrame::EnableLinkCommands(bool enabled) {
     for (QMenu* menu : {File, Edit}) {
         menu->setEnabled(enabled);
@@ -112,7 +129,7 @@ bool SerialWizardFrame::EnsureConnected() {
     // The operator has just given up on the link (Cancel to its retry
     // question, No to changing the settings): nothing is asked of it again
     // until the next command.
-    if (linkGivenUp_) {
+    if (linkGivenUp_ || UndoingAfterFailure()) {
         ShowStatusMessage("Communication failure");
         return false;
     }
@@ -126,16 +143,8 @@ bool SerialWizardFrame::EnsureConnected() {
         if (!verified) {
             ShowComState();
             ShowStatusMessage("Communication failure");
-            // The undo restores the last change; its own write finds the
-            // link given up and sends nothing.
-            if (!linkGivenUp_) {
-                linkGivenUp_ = true;
-                try {
-                    Undo_Click();
-                } catch (...) {
-                }
-                linkGivenUp_ = false;
-            }
+            // The undo's own write finds the link given up and sends nothing.
+            UndoOnceAfterFailure([this] { Undo_Click(); });
             return false;
         }
     }

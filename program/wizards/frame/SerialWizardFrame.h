@@ -104,6 +104,11 @@ protected:
     // view applies an opened data file to the board (AutoLoad on File Open).
     void BindSerialWizard(std::shared_ptr<IConfigController> controller, std::shared_ptr<IDevice> device,
                           std::shared_ptr<IWizardHost> host);
+    // The controller loads the settings of the data file at path, with the
+    // advanced view's AutoLoad on File Open as given while it does (off: the
+    // wizard writes the board itself) and on again afterwards, however the
+    // load ends. A load refused or failed is told (OpenRefused) and false.
+    bool LoadSettingsFromFile(const std::string& path, bool autoLoad, const char* source);
     // Takes the device as the serial link when it is one, and its events.
     void HoldSerialLink();
     void ReleaseSerialLink();

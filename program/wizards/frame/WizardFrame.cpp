@@ -9,11 +9,11 @@
 #include "model/TindrelController.h"
 #include "model/TindrelData.h"
 #include "paths/ContainedPath.h"
+#include "preferences/DataFileFolder.h"
 #include "shell/AppState.h"
 #include "shell/VersionDlg.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
-#include "views/advanced/DataFileFolder.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -579,6 +579,16 @@ bool WizardFrame::CheckFileNotReserved(const std::string& path) {
         return false;
     }
     return true;
+}
+
+void WizardFrame::UndoOnceAfterFailure(const std::function<void()>& undo) {
+    if (undoingAfterFailure_) return;
+    undoingAfterFailure_ = true;
+    try {
+        undo();
+    } catch (...) {
+    }
+    undoingAfterFailure_ = false;
 }
 
 void WizardFrame::OpenRefused(const std::string& path, const std::string& reason, const std::string& source) {

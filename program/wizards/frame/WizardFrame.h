@@ -161,6 +161,12 @@ public:
     // The "Communication Failure" box with Retry, Cancel and the help topic of
     // communication failures; the button the operator chose.
     static plat::MsgAnswer AskCommunicationRetry(const std::string& text);
+    // A link that could not be connected again: the last change is undone,
+    // once. The undo's own write comes back through the link check, which
+    // finds the link still down; while the undo runs UndoingAfterFailure()
+    // is true and no second undo starts. An error of the undo is dropped.
+    void UndoOnceAfterFailure(const std::function<void()>& undo);
+    bool UndoingAfterFailure() const { return undoingAfterFailure_; }
 
     // False, after telling the operator, when the path is the init file's.
     bool CheckFileNotReserved(const std::string& path);
@@ -342,6 +348,7 @@ private:
     std::string productPictureName_;
     std::function<void()> onUnload_;
     bool unloaded_ = false;
+    bool undoingAfterFailure_ = false;
     // The controller whose events the window hears (BindWizard).
     IConfigController* subscribedController_ = nullptr;
 };

@@ -256,16 +256,7 @@ bool PELDER_Wizard::EnsureConnected() {
         const bool verified = ConnectAndVerify();
         if (!verified || !m_device->IsConnected()) {
             ShowStatusMessage("Communication failure");
-            // The undo writes through the element write, which comes back here
-            // while the link stays down: one undo per failure, never a second.
-            if (!undoingAfterFailure_) {
-                undoingAfterFailure_ = true;
-                try {
-                    Undo_Click();
-                } catch (...) {
-                }
-                undoingAfterFailure_ = false;
-            }
+            UndoOnceAfterFailure([this] { Undo_Click(); });
             return false;
         }
     }
@@ -545,7 +536,7 @@ void PELDER_Wizard::Undo_Click() {
             ShowStatusMessage("Undoing " + m_elementName);
             const auto outcome = elements_.WriteElementValue(m_elementName, value);
             // After a failed reconnection the board still holds the value being restored.
-            if (outcome != PelderElements::WriteOutcome::Written && !undoingAfterFailure_) return;
+            if (outcome != PelderElements::WriteOutcome::Written && !UndoingAfterFailure()) return;
             currentValue_ = value;
             ProgramMove quiet(*this);
             HScroll1->setValue(PelderElements::PositionOf(scroll_, value));

@@ -149,9 +149,6 @@ private:
     std::string elementPictureName_;
     std::string m_elementName;
     bool m_registersRead = false;
-    // True while the undo that follows a failed reconnection runs: its own
-    // write may find the link down again, and must not undo once more.
-    bool undoingAfterFailure_ = false;
 };
 
 } // namespace tdl

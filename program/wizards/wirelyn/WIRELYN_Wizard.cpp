@@ -207,7 +207,8 @@ std::string WIRELYN_Wizard::BrowseForEnclosure() {
     // The demo device offers the demo enclosures in the device chooser.
     const auto& names = demoBrowse_.DeviceNames();
     if (names.empty()) return {};
-    const std::optional<std::size_t> picked = plat::Ui().PickItem("Select Device", "", names);
+    const std::optional<std::size_t> picked =
+        plat::Ui().PickItem("Select Device", "Select the enclosure to connect to:", names);
     if (!picked || *picked >= names.size()) return {};
     return names[*picked];
 }
@@ -636,29 +637,11 @@ void WIRELYN_Wizard::Open_Click() {
         std::vector<corvane::CVNode> records;
         if (!file->InitToRead(path)) return OpenRefused(path, file->LastErrorText(), source);
         const int16_t enclosures = file->GetAllEnclosures(records);
-        auto load = [&](bool autoLoad) {
-            // With AutoLoad off the advanced view leaves the writing to the wizard.
-            if (host_) host_->SetPrefAutoLoadOnOpen(autoLoad);
-            bool loaded = false;
-            try {
-                loaded = m_controller->InitDeviceFromFile(path);
-            } catch (const plat::ProgramError& e) {
-                if (host_) host_->SetPrefAutoLoadOnOpen(true);
-                OpenRefused(path, e.Description(), source);
-                return false;
-            } catch (...) {
-                if (host_) host_->SetPrefAutoLoadOnOpen(true);
-                throw;
-            }
-            if (host_) host_->SetPrefAutoLoadOnOpen(true);
-            if (!loaded) OpenRefused(path, "the settings could not be loaded", source);
-            return loaded;
-        };
         if (enclosures == 0) {
             // A plain register file reaches the board through the advanced
             // view, which writes every opened file (the wizard switched its
             // AutoLoad on); its refresh then brings the value to the slider.
-            if (!load(true)) return;
+            if (!LoadSettingsFromFile(path, true, source)) return;
             m_dataFile = std::move(file);
             m_loadedRegisterFile = true;
             m_dataFilePath.clear();
@@ -685,7 +668,7 @@ void WIRELYN_Wizard::Open_Click() {
                                source);
         // The wizard writes this file to every connector itself: the advanced
         // view must not apply it once more when the controller announces it.
-        if (!load(false)) return;
+        if (!LoadSettingsFromFile(path, false, source)) return;
 
         changed = true;
         m_dataFile = std::move(file);

@@ -27,12 +27,11 @@ public:
     RecordingClient() : CommDriverClient<LoopBackDriver>(DriverSettings(ky::kDriverLoopBack, 0)) { StartDriver(); }
     ~RecordingClient() override { StopDriver(); }
 
-    uintptr_t OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override
+    void OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override
     {
         std::lock_guard<std::mutex> guard(mutex_);
         deliveries_.push_back({Bytes(bytes, bytes + length), kind});
         ++count_;
-        return 0;
     }
     struct Delivery {
         Bytes bytes;

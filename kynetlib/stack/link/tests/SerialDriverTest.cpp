@@ -24,11 +24,10 @@ public:
     }
     ~RecordingSerialClient() override { StopDriver(); }
 
-    uintptr_t OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override
+    void OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override
     {
         std::lock_guard<std::mutex> guard(mutex_);
         calls_.push_back({Bytes(bytes, bytes + length), kind});
-        return 0;
     }
     struct Call {
         Bytes bytes;

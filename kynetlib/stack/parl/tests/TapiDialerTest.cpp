@@ -175,14 +175,13 @@ class ModemClient : public CommDriverClient<SerialDriver> {
 public:
     explicit ModemClient(const DriverSettings& settings) : CommDriverClient<SerialDriver>(settings) { StartDriver(); }
     ~ModemClient() override { StopDriver(); }
-    uintptr_t OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override
+    void OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override
     {
         std::lock_guard<std::mutex> guard(mutex_);
         if (kind == CommDriver::kReceiveError)
             down_ = true;
         else
             received_.append(reinterpret_cast<const char*>(bytes), length);
-        return 0;
     }
     std::string Received()
     {

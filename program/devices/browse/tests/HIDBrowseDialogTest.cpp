@@ -34,9 +34,9 @@ TEST(HIDBrowseDialog, PickingARowSelectsItsText) {
     const auto transcript = ui.Transcript();
     ASSERT_EQ(transcript.size(), 2u);
     EXPECT_EQ(transcript[0][0], "pick");
-    EXPECT_EQ(transcript[0][2], "A\nB");
+    EXPECT_EQ(transcript[0][2], "\nA\nB");
     EXPECT_EQ(transcript[0][3], "B");
-    EXPECT_EQ(transcript[1][2], "A\nB\nC");
+    EXPECT_EQ(transcript[1][2], "\nA\nB\nC");
     EXPECT_EQ(transcript[1][3], "");
 }
 

@@ -474,7 +474,7 @@ TEST_F(HIDDeviceTest, BrowseReturnsThePickedPath) {
     EXPECT_EQ(device_.Browse(), "");
     const auto transcript = ui.Transcript();
     ASSERT_EQ(transcript.size(), 2u);
-    EXPECT_EQ(transcript[0][2], "/dev/hidraw0\n/dev/hidraw1");
+    EXPECT_EQ(transcript[0][2], "\n/dev/hidraw0\n/dev/hidraw1");  // no prompt, then the paths
     EXPECT_EQ(ui.ExitCode(), -1);
 }
 

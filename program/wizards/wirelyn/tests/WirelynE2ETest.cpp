@@ -15,6 +15,15 @@ namespace fs = std::filesystem;
 namespace tdl::test {
 namespace {
 
+// The device chooser that opens the wizard: its title, its prompt, then the
+// demo enclosures, one per line.
+void ExpectDeviceChooser(const TindrelRun& run, const std::string& enclosures) {
+    const TranscriptLine* pick = run.Find("pick", enclosures);
+    ASSERT_NE(pick, nullptr) << run.TranscriptText();
+    EXPECT_EQ(pick->title, "Select Device");
+    EXPECT_EQ(pick->text, "Select the enclosure to connect to:\n" + enclosures);
+}
+
 // The pictures and help tips the build puts next to the program.
 TEST(WirelynE2E, DemoRunEditsAnElementAndQuits) {
     TindrelRun run;
@@ -57,7 +66,7 @@ TEST(WirelynE2E, DemoRunEditsAnElementAndQuits) {
     EXPECT_EQ(b["undoValue"].toInt(), -1);
     EXPECT_FALSE(b["commands"].toObject()["Undo"].toObject()["enabled"].toBool());
 
-    EXPECT_NE(run.Find("pick", "Gristan videoCage (0x32C3)"), nullptr) << run.TranscriptText();
+    ExpectDeviceChooser(run, "Gristan videoCage (0x32C3)\nGristan cage1 (0x1234)");
     EXPECT_NE(run.Find("msgbox", "Save  file before closing?"), nullptr) << run.TranscriptText();
 }
 
@@ -72,6 +81,7 @@ TEST(WirelynE2E, TarnHD15DemoEnclosureHasSixteenConnectorsPerSlot) {
     const QJsonObject d = ReadJson(dump);
     EXPECT_EQ(d["enclosureType"].toInt(), 24);
     EXPECT_EQ(d["tree"].toArray().size(), 2 + 3 * 16);
+    ExpectDeviceChooser(run, "SorvikTarn videoCage (0x1234)\nSorvikTarn cage1 (0xc234)");
 }
 
 } // namespace

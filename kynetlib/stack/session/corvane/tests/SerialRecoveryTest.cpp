@@ -43,13 +43,12 @@ public:
         StartDriver();
     }
     ~RecordingClient() override { StopDriver(); }
-    uintptr_t OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override {
+    void OnDriverData(const uint8_t* bytes, uint32_t length, uint32_t kind) override {
         std::lock_guard<std::mutex> guard(mutex_);
         if (kind == CommDriver::kReceiveError)
             ++errors_;
         else
             received_.insert(received_.end(), bytes, bytes + length);
-        return 0;
     }
     Bytes Received() {
         std::lock_guard<std::mutex> guard(mutex_);

@@ -1,4 +1,4 @@
-#include "shell/PreferenceStore.h"
+#include "preferences/PreferenceStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "views/advanced/DataFileFolder.h"
+#include "preferences/DataFileFolder.h"
 
 #include "model/Globals.h"
-#include "shell/PreferenceStore.h"
+#include "preferences/PreferenceStore.h"
 
 #include <QDir>
 

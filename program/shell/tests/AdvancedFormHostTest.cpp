@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(AdvancedFormHost, SessionOnlyPreferencesAreNotStoredAndProductsAreListed) {
-    const fs::path root = fs::temp_directory_path() / ("views_form_" + std::to_string(::getpid()));
+    const fs::path root = fs::temp_directory_path() / ("shell_form_host_" + std::to_string(::getpid()));
     fs::remove_all(root);
     for (const char* sub : {"config", "tmp", "c"}) fs::create_directories(root / sub);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);

@@ -1,4 +1,4 @@
-#include "shell/UserPreferences.h"
+#include "preferences/UserPreferences.h"
 
 #include <gtest/gtest.h>
 

@@ -104,7 +104,6 @@ public:
 
 private:
     plat::XmlElement OpenXMLFile(const std::string& path);
-    plat::XmlElement CopyTree(const plat::XmlElement& element);
     void WriteFailed(const std::string& reason);
     plat::XmlElement FindEnclosure(int32_t kynetId);
     bool GetProductOrRaise(std::shared_ptr<IProduct>& product, int32_t boardId, corvane::CVProductType productType);

@@ -123,6 +123,8 @@ private:
     std::string reportAs_;
     bool initialized_ = false;
     plat::XmlElement document_;
+    // What ReadChannelRegisterValue found; every member that changes the
+    // document drops it.
     std::unique_ptr<StoredValues> stored_;
 };
 

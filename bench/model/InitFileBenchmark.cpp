@@ -1,8 +1,16 @@
-// Loading a large init file (20 products x 500 registers) through the
-// controller, next to a plain pugixml parse of the same file.
+// Loading a large init file through the controller, next to a plain pugixml
+// parse of the same file, and the advanced view's Save As of its product.
+// Arguments: products and registers per product (20 x 500 as shipped files
+// grow, one product of 500, 2,000 and 8,000 registers).
 // BM_InitFileAgainstParse times both in every iteration, one after the other,
 // so that load and allocator state hit both alike. Counters: ratio = median
 // of ours / median of the parse; ours_ms and parse_ms are those medians.
+// BM_SaveAs runs what the advanced view's Save As runs for one product of
+// that many registers: a new data file, the product copied from the init
+// file, every register's value written into it, the save. Counters: the
+// medians write_ms (the document built) and save_ms (the file written, in a
+// memory file system where there is one), per_register_us = median total /
+// registers.
 #include "BenchRun.h"
 #include "model/TindrelController.h"
 #include "model/TindrelData.h"
@@ -14,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -24,9 +33,8 @@
 
 namespace {
 
-constexpr int kProducts = 20;
-constexpr int kRegisters = 500;
 constexpr int kRegistersPerList = 100;
+using Clock = std::chrono::steady_clock;
 
 std::string Hex(int value, int digits)
 {
@@ -35,11 +43,11 @@ std::string Hex(int value, int digits)
     return text;
 }
 
-std::string GenerateInitFile()
+std::string GenerateInitFile(int products, int registers)
 {
     std::ostringstream x;
     x << "<?xml version=\"1.0\"?>\n<SignalTindrel version=\"2.5.0\">\n  <VID>7A31</VID>\n";
-    for (int p = 0; p < kProducts; ++p) {
+    for (int p = 0; p < products; ++p) {
         const std::string product = "Product_" + std::to_string(p);
         x << "  <FunctionalComponent>\n    <Name>Component " << p << "</Name>\n    <Option>\n"
           << "      <Product name=\"" << product << "\">\n        <ProductDescription>\n"
@@ -49,7 +57,7 @@ std::string GenerateInitFile()
           << "        <CommLink><Name>Demo</Name><Protocol>CVSignalProcessing</Protocol></CommLink>\n"
           << "      </Product>\n    </Option>\n    <Attributes>\n      <I2CAttributes>\n"
           << "        <RegisterWordSize>1</RegisterWordSize>\n";
-        for (int r = 0; r < kRegisters; ++r) {
+        for (int r = 0; r < registers; ++r) {
             if (r % kRegistersPerList == 0) {
                 if (r > 0)
                     x << "        </RegisterList>\n";
@@ -64,7 +72,7 @@ std::string GenerateInitFile()
             x << "</Register>\n";
         }
         x << "        </RegisterList>\n        <PropertyList>\n";
-        for (int q = 0; q < kRegisters / 10; ++q)
+        for (int q = 0; q < registers / 10; ++q)
             x << "          <Property name=\"P" << q << "\"><UI>Range</UI><BitsDescriptor><Name>B" << q
               << "</Name><RegisterName>R" << p << "_" << q * 10 << "</RegisterName><ParentBit>0:7</ParentBit>"
               << "<BitIndex>0:7</BitIndex></BitsDescriptor></Property>\n";
@@ -74,19 +82,45 @@ std::string GenerateInitFile()
     return x.str();
 }
 
-const std::string& InitPath()
+// A memory file system where there is one: the atomic save waits for the
+// disk's flush, and on a busy shared disk that wait would hide the work.
+std::string TempPath(const std::string& name)
 {
-    static const std::string path = [] {
-        std::string p =
-            (std::filesystem::temp_directory_path() / ("bench_init_" + std::to_string(::getpid()) + ".xml")).string();
-        std::ofstream(p) << GenerateInitFile();
-        return p;
-    }();
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::is_directory("/dev/shm", ec)
+                                             ? std::filesystem::path("/dev/shm")
+                                             : std::filesystem::temp_directory_path();
+    return (folder / ("bench_init_" + std::to_string(::getpid()) + name)).string();
+}
+
+// The init files written so far, removed at the end.
+std::map<std::pair<int, int>, std::string>& InitFiles()
+{
+    static std::map<std::pair<int, int>, std::string> files;
+    return files;
+}
+
+// The init file of that many products and registers, written once.
+const std::string& InitPath(int products, int registers)
+{
+    std::string& path = InitFiles()[{products, registers}];
+    if (path.empty()) {
+        std::string name = "_";
+        name += std::to_string(products);
+        name += "x";
+        name += std::to_string(registers);
+        name += ".xml";
+        path = TempPath(name);
+        std::ofstream(path) << GenerateInitFile(products, registers);
+    }
     return path;
 }
 
+int Products(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+int Registers(const benchmark::State& state) { return static_cast<int>(state.range(1)); }
+
 // Open, bind, list the products and build the last one (the furthest search).
-bool LoadAndInitDevice(const std::string& path)
+bool LoadAndInitDevice(const std::string& path, int registers)
 {
     tdl::TindrelData initFile;
     if (!initFile.InitToRead(path))
@@ -96,27 +130,26 @@ bool LoadAndInitDevice(const std::string& path)
     auto names = controller.GetDeviceNames("Option_Name_All", "");
     controller.InitDevice(names.back());
     benchmark::DoNotOptimize(controller.GetI2CRegisterCount());
-    return controller.GetI2CRegisterCount() == kRegisters;
+    return controller.GetI2CRegisterCount() == registers;
 }
 
 void BM_ControllerLoadAndInitDevice(benchmark::State& state)
 {
-    const std::string& path = InitPath();
+    const std::string& path = InitPath(Products(state), Registers(state));
     for (auto _ : state)
-        if (!LoadAndInitDevice(path))
+        if (!LoadAndInitDevice(path, Registers(state)))
             state.SkipWithError("init file refused");
 }
-BENCHMARK(BM_ControllerLoadAndInitDevice)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ControllerLoadAndInitDevice)->Args({20, 500})->Unit(benchmark::kMillisecond);
 
 void BM_InitFileAgainstParse(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
-    const std::string& path = InitPath();
+    const std::string& path = InitPath(Products(state), Registers(state));
     std::vector<double> ours;
     std::vector<double> parse;
     for (auto _ : state) {
         const auto start = Clock::now();
-        if (!LoadAndInitDevice(path))
+        if (!LoadAndInitDevice(path, Registers(state)))
             state.SkipWithError("init file refused");
         const auto middle = Clock::now();
         pugi::xml_document doc;
@@ -134,13 +167,18 @@ void BM_InitFileAgainstParse(benchmark::State& state)
     state.counters["parse_ms"] = parseMs;
     state.counters["ratio"] = parseMs > 0 ? oursMs / parseMs : 0.0;
 }
-BENCHMARK(BM_InitFileAgainstParse)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(benchrun::MinTime(2.0));
+BENCHMARK(BM_InitFileAgainstParse)
+    ->Args({20, 500})
+    ->Args({1, 500})
+    ->Args({1, 2000})
+    ->Args({1, 8000})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(benchrun::MinTime(2.0));
 
 // InitDevice alone on a file that is already open.
 void BM_InitDeviceOnly(benchmark::State& state)
 {
     tdl::TindrelData initFile;
-    initFile.InitToRead(InitPath());
+    initFile.InitToRead(InitPath(Products(state), Registers(state)));
     tdl::TindrelController controller;
     controller.Init(&initFile);
     auto names = controller.GetDeviceNames("Option_Name_All", "");
@@ -149,11 +187,11 @@ void BM_InitDeviceOnly(benchmark::State& state)
         benchmark::DoNotOptimize(controller.GetI2CRegisterCount());
     }
 }
-BENCHMARK(BM_InitDeviceOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InitDeviceOnly)->Args({20, 500})->Args({1, 8000})->Unit(benchmark::kMillisecond);
 
 void BM_PlainPugixmlParse(benchmark::State& state)
 {
-    const std::string& path = InitPath();
+    const std::string& path = InitPath(Products(state), Registers(state));
     for (auto _ : state) {
         pugi::xml_document doc;
         if (!doc.load_file(path.c_str()))
@@ -161,7 +199,52 @@ void BM_PlainPugixmlParse(benchmark::State& state)
         benchmark::DoNotOptimize(doc.first_child());
     }
 }
-BENCHMARK(BM_PlainPugixmlParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPugixmlParse)->Args({20, 500})->Args({1, 8000})->Unit(benchmark::kMillisecond);
+
+void BM_SaveAs(benchmark::State& state)
+{
+    const int registers = Registers(state);
+    tdl::TindrelData initFile;
+    tdl::TindrelController controller;
+    if (!initFile.InitToRead(InitPath(Products(state), registers))) {
+        state.SkipWithError("init file refused");
+        return;
+    }
+    controller.Init(&initFile);
+    controller.InitDevice(controller.GetDeviceNames("Option_Name_All", "").back());
+    // Values that differ from the defaults, as after a read of the board.
+    for (int16_t i = 0; i < controller.GetI2CRegisterCount(); ++i)
+        controller.GetI2CRegister(i)->value((i * 7) & 0xFF);
+    const std::string dataPath = TempPath("_saved.xml");
+    std::vector<double> write;
+    std::vector<double> save;
+    std::vector<double> total;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        tdl::TindrelData file;
+        if (!file.InitToWrite(initFile, dataPath) || !file.AddProduct(initFile, controller.deviceName()) ||
+            !file.WriteSimpleData(controller))
+            state.SkipWithError("write failed");
+        const auto written = Clock::now();
+        if (!file.SaveFile())
+            state.SkipWithError("save failed");
+        const auto end = Clock::now();
+        write.push_back(std::chrono::duration<double, std::milli>(written - start).count());
+        save.push_back(std::chrono::duration<double, std::milli>(end - written).count());
+        total.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["write_ms"] = benchrun::Median(write);
+    state.counters["save_ms"] = benchrun::Median(save);
+    state.counters["per_register_us"] = benchrun::Median(total) * 1000.0 / registers;
+    std::remove(dataPath.c_str());
+}
+BENCHMARK(BM_SaveAs)
+    ->Args({1, 500})
+    ->Args({1, 2000})
+    ->Args({1, 8000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -177,6 +260,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::remove(InitPath().c_str());
+    for (const auto& [shape, path] : InitFiles())
+        std::remove(path.c_str());
     return 0;
 }

@@ -53,69 +53,31 @@ bool SameText(const char* text, const std::string& string)
     return text[string.size()] == '\0';
 }
 
-bool IsText(pugi::xml_node node)
-{
-    const pugi::xml_node_type type = node.type();
-    return type == pugi::node_pcdata || type == pugi::node_cdata;
-}
-
-// Whether a text node is the first text of its parent (its parent's own
-// text).
-bool IsFirstText(pugi::xml_node text)
-{
-    for (pugi::xml_node c = text.previous_sibling(); c; c = c.previous_sibling())
-        if (IsText(c))
-            return false;
-    return true;
-}
-
-// What a walk found: the element, and the lowest of the walk's start and its
-// ancestors that holds it.
-struct Found {
-    pugi::xml_node element;
-    pugi::xml_node holder;
-};
-
-// The first node after `from` in document order, staying below `top`, for
-// which `visit` names an element after `from` (the node itself, or the
-// parent of a text node): the subtree of `from`, then each following
-// sibling and its subtree, level by level up to `top`. Subtrees are walked
-// by pugixml itself (one call of ours per node, no recursion).
-template <class Visit>
-Found FindAfter(pugi::xml_node from, pugi::xml_node top, const Visit& visit)
-{
-    struct Walker : pugi::xml_tree_walker {
-        Walker(const Visit& v, pugi::xml_node h) : visit(v), holder(h) {}
-        bool for_each(pugi::xml_node& node) override
-        {
-            const pugi::xml_node element = visit(node);
-            // The holder is the start or lies before it: a text of its
-            // own names no element after the start.
-            if (!element || element == holder)
-                return true;
-            found = element;
-            return false;
-        }
-        const Visit& visit;
-        pugi::xml_node holder;
-        pugi::xml_node found;
-    } walker(visit, from);
-    from.traverse(walker);
-    for (pugi::xml_node level = from; !walker.found && level && level != top; level = level.parent()) {
-        walker.holder = level.parent();
-        for (pugi::xml_node sibling = level.next_sibling(); sibling && !walker.found; sibling = sibling.next_sibling())
-            if (walker.for_each(sibling))
-                sibling.traverse(walker);
-    }
-    return {walker.found, walker.holder};
-}
-
-// An element search: `match` is asked about every element.
+// The first element after `from` in document order, staying below `top`,
+// that `match` accepts: the subtree of `from`, then each following sibling
+// and its subtree, level by level up to `top`. Subtrees are walked by
+// pugixml itself (one call of ours per node, no recursion).
 template <class Match>
 pugi::xml_node FindElementAfter(pugi::xml_node from, pugi::xml_node top, const Match& match)
 {
-    return FindAfter(from, top, [&](pugi::xml_node n) { return IsElement(n) && match(n) ? n : pugi::xml_node(); })
-        .element;
+    struct Walker : pugi::xml_tree_walker {
+        explicit Walker(const Match& m) : match(m) {}
+        bool for_each(pugi::xml_node& node) override
+        {
+            if (!IsElement(node) || !match(node))
+                return true;
+            found = node;
+            return false;
+        }
+        const Match& match;
+        pugi::xml_node found;
+    } walker(match);
+    from.traverse(walker);
+    for (pugi::xml_node level = from; !walker.found && level && level != top; level = level.parent())
+        for (pugi::xml_node sibling = level.next_sibling(); sibling && !walker.found; sibling = sibling.next_sibling())
+            if (walker.for_each(sibling))
+                sibling.traverse(walker);
+    return walker.found;
 }
 
 constexpr unsigned kParseOptions = pugi::parse_default;
@@ -124,8 +86,8 @@ constexpr unsigned kParseOptions = pugi::parse_default;
 
 XmlElement XmlElement::Create()
 {
-    auto doc = std::make_shared<Document>();
-    pugi::xml_node node = doc->xml.append_child(pugi::node_element);
+    auto doc = std::make_shared<pugi::xml_document>();
+    pugi::xml_node node = doc->append_child(pugi::node_element);
     return XmlElement(doc, node);
 }
 
@@ -193,8 +155,8 @@ bool XmlElement::LoadXmlFile(const std::string& path)
         got += static_cast<size_t>(n);
     }
     ::close(fd);
-    auto doc = std::make_shared<Document>();
-    if (doc->xml.load_buffer_inplace_own(buffer, got, kParseOptions))
+    auto doc = std::make_shared<pugi::xml_document>();
+    if (doc->load_buffer_inplace_own(buffer, got, kParseOptions))
         return Adopt(std::move(doc));
     // The parse changed the text in place; where it failed is told from the
     // file as it reads now (the file changed meanwhile: from its new text).
@@ -207,8 +169,8 @@ bool XmlElement::LoadXmlFile(const std::string& path)
 
 bool XmlElement::LoadXml(std::string_view text)
 {
-    auto doc = std::make_shared<Document>();
-    pugi::xml_parse_result result = doc->xml.load_buffer(text.data(), text.size(), kParseOptions);
+    auto doc = std::make_shared<pugi::xml_document>();
+    pugi::xml_parse_result result = doc->load_buffer(text.data(), text.size(), kParseOptions);
     if (!result) {
         // Line and column as an editor shows them, counted up to the offset.
         const std::size_t offset = std::min<std::size_t>(static_cast<std::size_t>(std::max<ptrdiff_t>(result.offset, 0)),
@@ -226,9 +188,9 @@ bool XmlElement::LoadXml(std::string_view text)
     return Adopt(std::move(doc));
 }
 
-bool XmlElement::Adopt(std::shared_ptr<Document> doc)
+bool XmlElement::Adopt(std::shared_ptr<pugi::xml_document> doc)
 {
-    pugi::xml_node root = doc->xml.document_element();
+    pugi::xml_node root = doc->document_element();
     if (!root) {
         lastError_ = "XML parse error: no root element";
         return false;
@@ -318,7 +280,6 @@ std::string XmlElement::Tag() const { return node_ ? node_.name() : std::string(
 void XmlElement::Tag(const std::string& tag)
 {
     RequireElement("Tag");
-    Changed();
     node_.set_name(tag.c_str());
 }
 
@@ -327,7 +288,6 @@ std::string XmlElement::Content() const { return node_ ? OwnText(node_) : std::s
 void XmlElement::Content(const std::string& content)
 {
     RequireElement("Content");
-    Changed();
     for (pugi::xml_node c = node_.first_child(); c;) {
         pugi::xml_node next = c.next_sibling();
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
@@ -408,14 +368,12 @@ std::string XmlElement::GetAttrValue(const std::string& name) const
 void XmlElement::AddAttribute(const std::string& name, const std::string& value)
 {
     RequireElement("AddAttribute");
-    Changed();
     node_.append_attribute(name.c_str()).set_value(value.c_str());
 }
 
 XmlElement XmlElement::NewChild(const std::string& tag, const std::string& content)
 {
     RequireElement("NewChild");
-    Changed();
     pugi::xml_node child = node_.append_child(tag.c_str());
     if (!content.empty())
         child.append_child(pugi::node_pcdata).set_value(content.c_str());
@@ -426,7 +384,6 @@ void XmlElement::NewChild(const char* tag, const std::string& content, const cha
                           const std::string& value)
 {
     RequireElement("NewChild");
-    Changed();
     pugi::xml_node child = node_.append_child(tag);
     if (!content.empty())
         child.append_child(pugi::node_pcdata).set_value(content.c_str());
@@ -437,12 +394,15 @@ XmlElement XmlElement::AddChildTree(const XmlElement& tree)
 {
     RequireElement("AddChildTree");
     tree.RequireElement("AddChildTree");
-    Changed();
-    // Copy through a detached document first, so that a tree can be appended
-    // below itself without copying its own new child.
-    pugi::xml_document copy;
-    copy.append_copy(tree.node_);
-    return Wrap(node_.append_copy(copy.first_child()));
+    // A tree appended below itself is copied through a detached document
+    // first, so that the copy does not take in its own new child.
+    for (pugi::xml_node up = node_; up; up = up.parent())
+        if (up == tree.node_) {
+            pugi::xml_document copy;
+            copy.append_copy(tree.node_);
+            return Wrap(node_.append_copy(copy.first_child()));
+        }
+    return Wrap(node_.append_copy(tree.node_));
 }
 
 void XmlElement::CopyFrom(const XmlElement& tree)
@@ -451,7 +411,6 @@ void XmlElement::CopyFrom(const XmlElement& tree)
     tree.RequireElement("CopyFrom");
     if (tree.node_ == node_)
         return;
-    Changed();
     pugi::xml_document copy;
     pugi::xml_node source = copy.append_copy(tree.node_);
     while (pugi::xml_node c = node_.first_child())
@@ -483,33 +442,6 @@ XmlElement XmlElement::Search(const XmlElement& start, Match match) const
     return from ? Wrap(FindElementAfter(from, node_, match)) : XmlElement();
 }
 
-template <class Match>
-pugi::xml_node XmlElement::FindByOwnText(pugi::xml_node from, pugi::xml_node top, const std::string& content,
-                                         Match match)
-{
-    // Elements without text have "" as their own text: each element is asked.
-    if (content.empty())
-        return FindElementAfter(from, top, [&](pugi::xml_node n) { return *OwnText(n) == '\0' && match(n); });
-    // Otherwise only text nodes with the text are asked about, for the
-    // element they are the first text of: each element's children are not
-    // walked once more for its own text.
-    const Found found = FindAfter(from, top, [&](pugi::xml_node n) {
-        if (!IsText(n) || !SameText(n.value(), content) || !IsFirstText(n) || !match(n.parent()))
-            return pugi::xml_node();
-        return n.parent();
-    });
-    if (!found.element)
-        return {};
-    // An earlier match whose text is met later can only be an element above
-    // the one found, whose own text follows the child holding it: of those
-    // after the start, the highest that matches is the first.
-    pugi::xml_node first = found.element;
-    for (pugi::xml_node up = first.parent(); up && up != found.holder; up = up.parent())
-        if (SameText(OwnText(up), content) && match(up))
-            first = up;
-    return first;
-}
-
 XmlElement XmlElement::SearchForTag(const XmlElement& start, const std::string& tag) const
 {
     return Search(start, [&](pugi::xml_node n) { return SameText(n.name(), tag); });
@@ -518,31 +450,22 @@ XmlElement XmlElement::SearchForTag(const XmlElement& start, const std::string& 
 XmlElement XmlElement::SearchForTagAndContent(const XmlElement& start, const std::string& tag,
                                               const std::string& content) const
 {
-    const pugi::xml_node from = SearchStart(start);
-    if (!from)
-        return {};
-    return Wrap(FindByOwnText(from, node_, content, [&](pugi::xml_node n) { return SameText(n.name(), tag); }));
+    return Search(start, [&](pugi::xml_node n) { return SameText(n.name(), tag) && SameText(OwnText(n), content); });
 }
 
 XmlElement XmlElement::SearchForContent(const XmlElement& start, const std::string& content) const
 {
-    const pugi::xml_node from = SearchStart(start);
-    if (!from)
-        return {};
-    return Wrap(FindByOwnText(from, node_, content, [](pugi::xml_node) { return true; }));
+    return Search(start, [&](pugi::xml_node n) { return SameText(OwnText(n), content); });
 }
 
 std::pair<XmlElement, XmlElement> XmlElement::SearchForContentAndTag(const std::string& content,
                                                                      const std::string& tag) const
 {
-    if (!node_)
-        return {};
-    const auto hasTag = [&](pugi::xml_node n) { return SameText(n.name(), tag); };
-    const pugi::xml_node any = FindByOwnText(node_, node_, content, [](pugi::xml_node) { return true; });
+    const XmlElement any = SearchForContent(*this, content);
     // Nothing before the first element with the text has it.
-    if (!any || hasTag(any))
-        return {Wrap(any), Wrap(any)};
-    return {Wrap(any), Wrap(FindByOwnText(any, node_, content, hasTag))};
+    if (!any || SameText(any.node_.name(), tag))
+        return {any, any};
+    return {any, SearchForTagAndContent(any, tag, content)};
 }
 
 XmlElement XmlElement::SearchForAttribute(const XmlElement& start, const std::string& tag,

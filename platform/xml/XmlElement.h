@@ -84,8 +84,8 @@ public:
     XmlElement SearchForAttribute(const XmlElement& start, const std::string& tag,
                                   const std::string& attribute, const std::string& value) const;
     // What SearchForContent and SearchForTagAndContent from this element
-    // find, by one walk: the first element with the own text, and the first
-    // with the own text and the tag.
+    // find: the first element with the own text, and the first with the own
+    // text and the tag (searched for only after the first).
     std::pair<XmlElement, XmlElement> SearchForContentAndTag(const std::string& content,
                                                              const std::string& tag) const;
 
@@ -98,43 +98,22 @@ public:
     // flushed), when that save succeeded; empty otherwise.
     const std::string& LastSaveWarning() const noexcept { return lastWarning_; }
 
-    // A number that changes whenever the document of this element changes
-    // (tags, text, attributes or children, through any handle); 0 for none.
-    // Lets a reader keep what it found until the document changes.
-    uint64_t Revision() const noexcept { return doc_ ? doc_->revision : 0; }
-
 private:
     friend class XmlChildIndex;
 
-    // A document with its change count.
-    struct Document {
-        pugi::xml_document xml;
-        uint64_t revision = 1;
-    };
-
-    XmlElement(std::shared_ptr<Document> doc, pugi::xml_node node) : doc_(std::move(doc)), node_(node) {}
-    void Changed() noexcept
-    {
-        if (doc_)
-            ++doc_->revision;
-    }
+    XmlElement(std::shared_ptr<pugi::xml_document> doc, pugi::xml_node node) : doc_(std::move(doc)), node_(node) {}
     XmlElement Wrap(pugi::xml_node node) const { return node ? XmlElement(doc_, node) : XmlElement(); }
     void RequireElement(const char* member) const;
     // The element's own text: its first text or CDATA child, "" when it has
     // none.
     static const char* OwnText(pugi::xml_node node);
-    bool Adopt(std::shared_ptr<Document> doc);
+    bool Adopt(std::shared_ptr<pugi::xml_document> doc);
     // Where a search from `start` begins: none when `start` is not below.
     pugi::xml_node SearchStart(const XmlElement& start) const;
     template <class Match>
     XmlElement Search(const XmlElement& start, Match match) const;
-    // The first element after `from` below `top` with the own text that
-    // `match` accepts.
-    template <class Match>
-    static pugi::xml_node FindByOwnText(pugi::xml_node from, pugi::xml_node top, const std::string& content,
-                                        Match match);
 
-    std::shared_ptr<Document> doc_;
+    std::shared_ptr<pugi::xml_document> doc_;
     pugi::xml_node node_;
     mutable std::string lastError_;
     mutable std::string lastReason_;

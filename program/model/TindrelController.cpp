@@ -360,8 +360,6 @@ void TindrelController::ReadRegisterLists(ProductModel& model, plat::XmlElement 
         const int32_t count = list.NumChildrenHavingTag("Register");
         if (count > INT16_MAX)
             throw RuntimeError(plat::kErrOverflow);
-        model.registers.reserve(first + static_cast<size_t>(count));
-        model.registerKeys.reserve(first + static_cast<size_t>(count));
         plat::XmlElement element = list.FirstChildWithTag("Register");
         for (int32_t position = 0; position < count; ++position, element = element.NextSibling()) {
             if (element.Tag() != "Register")

@@ -80,20 +80,15 @@ private:
 
 } // namespace
 
-// What ReadChannelRegisterValue found for one product of one enclosure, kept
-// while the document stays as it was: a wizard reads every register of every
-// connector in turn, and walking the file for each would cost connectors x
-// registers per value.
+// What ReadChannelRegisterValue found for one product of one enclosure: a
+// wizard reads every register of every connector in turn, and walking the
+// file for each would cost connectors x registers per value.
 struct TindrelData::StoredValues {
-    plat::XmlElement document;
-    uint64_t revision;
     int32_t kynetId;
     std::string productName;
     bool output;
-    plat::XmlChildIndex connectors;                               // by connector number
-    std::unordered_map<std::string, plat::XmlChildIndex> values;  // connector number -> values by name
-    int16_t lastConnector;                                        // the connector read last, and
-    plat::XmlChildIndex* last;                                    // its values (null: none yet)
+    plat::XmlChildIndex connectors;                           // by connector number
+    std::unordered_map<int16_t, plat::XmlChildIndex> values;  // connector -> values by name
 };
 
 TindrelData::TindrelData() : path_(AppPath() + "/TindrelData.xml") {}
@@ -113,14 +108,6 @@ plat::XmlElement TindrelData::OpenXMLFile(const std::string& path)
         throw plat::ProgramError(403, "TindrelData::OpenXMLFile",
                                  "Failed to open " + path + "-" + element.LastErrorText());
     return element;
-}
-
-plat::XmlElement TindrelData::CopyTree(const plat::XmlElement& element)
-{
-    // The copy is made in memory: no intermediate file is written.
-    plat::XmlElement copy = plat::XmlElement::Create();
-    copy.CopyFrom(element);
-    return copy;
 }
 
 bool TindrelData::SaveFile()
@@ -202,6 +189,7 @@ bool TindrelData::InitToRead(const std::string& path)
     if (!root)
         return false;
     document_ = root;
+    stored_.reset();
     initialized_ = true;
     path_ = path;
     return true;
@@ -344,6 +332,7 @@ bool TindrelData::InitToWrite(TindrelData& initDocument, const std::string& path
 
 bool TindrelData::AddProduct(TindrelData& initDocument, const std::string& productName)
 {
+    stored_.reset();
     plat::XmlElement root = Document();
     if (root.SearchForContent(root, productName))
         return true;
@@ -353,7 +342,7 @@ bool TindrelData::AddProduct(TindrelData& initDocument, const std::string& produ
     if (!found || component.Tag() != "FunctionalComponent")
         throw plat::ProgramError(kErrObjectNotSet, "TindrelData::AddProduct",
                                  "Cannot locate product " + productName + " in " + initDocument.Path());
-    root.AddChildTree(CopyTree(component));
+    root.AddChildTree(component);
     return true;
 }
 
@@ -362,21 +351,35 @@ bool TindrelData::WriteSimpleData(IConfigController& controller)
     RequireInitialized();
     lastError_.clear();
     lastReason_.clear();
+    stored_.reset();
     try {
         plat::XmlElement root = Document();
+        // The register names of each register list, by the list's base
+        // address, gathered by one walk: a register is then found without a
+        // walk from the root. The first in document order is the one found,
+        // as a search would find it.
+        std::unordered_map<std::string, std::unordered_map<std::string, plat::XmlElement>> lists;
+        for (plat::XmlElement l = root.SearchForTag(root, "RegisterList"); l; l = root.SearchForTag(l, "RegisterList")) {
+            if (!l.HasAttribute("baseAddress"))
+                continue;
+            auto [names, added] = lists.try_emplace(l.GetAttrValue("baseAddress"));
+            if (added)
+                for (plat::XmlElement n = l.SearchForTag(l, "RegisterName"); n; n = l.SearchForTag(n, "RegisterName"))
+                    names->second.try_emplace(n.Content(), n);
+        }
         const int16_t count = controller.GetI2CRegisterCount();
         for (int16_t i = 0; i < count; ++i) {
             auto reg = controller.GetI2CRegister(i);
             const std::string base = HexText::Format(reg->BaseAddress(), 4);
-            plat::XmlElement list = root.SearchForAttribute(root, "RegisterList", "baseAddress", base);
-            if (!list) {
+            const auto list = lists.find(base);
+            if (list == lists.end()) {
                 WriteFailed("No register list with base address " + base + " in the file");
                 return false;
             }
-            plat::XmlElement name = list.SearchForTagAndContent(list, "RegisterName", reg->Name());
-            if (!name)
+            const auto name = list->second.find(reg->Name());
+            if (name == list->second.end())
                 continue;
-            plat::XmlElement registerElement = name.GetParent();
+            plat::XmlElement registerElement = name->second.GetParent();
             const std::string text = HexText::Format(reg->value());
             if (plat::XmlElement value = registerElement.FirstChildWithTag("Value"))
                 value.Content(text);
@@ -401,6 +404,7 @@ bool TindrelData::WriteEnclosureData(Enclosure& enclosure, IConfigController& co
     RequireInitialized();
     lastError_.clear();
     lastReason_.clear();
+    stored_.reset();
     bool allRead = true;
     // The first value that could not be read names the failure.
     auto readFailed = [&](const std::string& name, int16_t connector) {
@@ -607,39 +611,26 @@ bool TindrelData::ReadChannelRegisterValue(int16_t& value, Enclosure& enclosure,
     try {
         if (!document_)
             document_ = OpenXMLFile(path_);
-        const plat::XmlElement& document = document_;
         const int32_t kynetId = enclosure.KynetAddress();
         const bool output = direction != 0;
         StoredValues* cache = stored_.get();
-        if (!cache || !(cache->document == document) || cache->revision != document.Revision() ||
-            cache->kynetId != kynetId || cache->productName != productName || cache->output != output) {
+        if (!cache || cache->kynetId != kynetId || cache->productName != productName || cache->output != output) {
             // One walk down to the product's connectors; the values below each
             // connector are indexed when it is first read.
             plat::XmlElement record = FindEnclosure(kynetId);
             plat::XmlElement product = ChildWithAttribute(record, "Product", "name", productName);
             stored_ = std::make_unique<StoredValues>(StoredValues{
-                document, document.Revision(), kynetId, productName, output,
-                plat::XmlChildIndex(product, output ? "Destination" : "Source", ""), {}, 0, nullptr});
+                kynetId, productName, output, plat::XmlChildIndex(product, output ? "Destination" : "Source", ""),
+                {}});
             cache = stored_.get();
         }
-        if (!cache->last || cache->lastConnector != connector) {
-            const std::string number = std::to_string(connector);
-            auto values = cache->values.find(number);
-            if (values == cache->values.end()) {
-                plat::XmlElement connectorElement = cache->connectors.Find(number);
-                // Connectors usually hold the same registers in the same
-                // order: the index of the one read before lends its work.
-                values = cache->values
-                             .emplace(number, cache->last ? plat::XmlChildIndex(connectorElement, "RegisterValue",
-                                                                                "name", *cache->last)
-                                                          : plat::XmlChildIndex(connectorElement, "RegisterValue",
-                                                                                "name"))
-                             .first;
-            }
-            cache->lastConnector = connector;
-            cache->last = &values->second;
-        }
-        const char* stored = cache->last->FindText(registerName);
+        auto values = cache->values.find(connector);
+        if (values == cache->values.end())
+            values = cache->values
+                         .emplace(connector, plat::XmlChildIndex(cache->connectors.Find(std::to_string(connector)),
+                                                                 "RegisterValue", "name"))
+                         .first;
+        const char* stored = values->second.FindText(registerName);
         if (!stored)
             return false;
         value = DecimalText::ToInteger(stored);

@@ -106,7 +106,6 @@ public:
 
 private:
     plat::XmlElement OpenXMLFile(const std::string& path);
-    plat::XmlElement CopyTree(const plat::XmlElement& element);
     void WriteFailed(const std::string& reason);
     plat::XmlElement FindEnclosure(int32_t kynetId);
     bool GetProductOrRaise(std::shared_ptr<IProduct>& product, int32_t boardId, corvane::CVProductType productType);
@@ -126,6 +125,8 @@ private:
     std::string reportAs_;
     bool initialized_ = false;
     plat::XmlElement document_;
+    // What ReadChannelRegisterValue found; every member that changes the
+    // document drops it.
     std::unique_ptr<StoredValues> stored_;
 };
 

@@ -297,6 +297,12 @@ TEST(XmlElementTest, EditsCopiesAndSavesAtomically)
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_LT(text.find("b=\"2\""), text.find("a=\"1\""));
 
+    // A tree appended below itself holds what it held before, once.
+    XmlElement self = Parse("<S><T>x</T></S>");
+    self.FirstChildWithTag("T").AddChildTree(self);
+    EXPECT_EQ(self.FirstChildWithTag("T").FirstChildWithTag("S").FirstChildWithTag("T").NumChildren(), 0);
+    EXPECT_EQ(self.FirstChildWithTag("T").FirstChildWithTag("S").FirstChildWithTag("T").Content(), "x");
+
     XmlElement fresh = XmlElement::Create();
     fresh.CopyFrom(back);
     EXPECT_EQ(fresh.Tag(), "TindrelData");
@@ -391,6 +397,9 @@ TEST(XmlElementTest, ChildIndexFindsTheFirstChildWithAKey)
         else
             EXPECT_TRUE(found == root.GetChild(c.child)) << c.key;
     }
+    EXPECT_STREQ(byName.FindText("a"), "1");
+    EXPECT_STREQ(byName.FindText("c"), "");
+    EXPECT_EQ(byName.FindText("x"), nullptr);
     // Asked for in document order, and again: the second child with a key is
     // never the one found.
     EXPECT_TRUE(byName.Find("b") == root.GetChild(0));
@@ -419,9 +428,8 @@ TEST(XmlElementTest, ChildIndexFindsWhatAWalkFindsInAnyOrder)
                 return c;
         return XmlElement();
     };
-    // The keys of the S children in document order: asked for in that order
-    // the index looks at the child after the last one found, which for the
-    // second "a" or "b" is not the first with its key.
+    // The keys of the S children in document order, the second "a" or "b"
+    // among them, which is never the one found.
     const std::vector<std::string> inOrder = {"a", "b", "a", "c", "", "b", "d", "a"};
     std::mt19937 random(11);
     for (int round = 0; round < 300; ++round) {
@@ -439,73 +447,3 @@ TEST(XmlElementTest, ChildIndexFindsWhatAWalkFindsInAnyOrder)
     }
 }
 
-// An index that borrows what the index of another element worked out about
-// its keys finds what a walk finds, whether or not the keys match.
-TEST(XmlElementTest, ChildIndexLikeAnotherFindsWhatAWalkFinds)
-{
-    const std::string shape = R"(<S n="a">1</S><S n="b">2</S><S n="a">3</S><S n="c">4</S>)";
-    struct Case { const char* what; std::string children; const char* attribute; };
-    const Case cases[] = {
-        {"the same keys", R"(<S n="a">5</S><S n="b">6</S><S n="a">7</S><S n="c">8</S>)", "n"},
-        {"other elements between", R"(<T n="c"/><S n="a">5</S><S n="b">6</S><T/><S n="a">7</S><S n="c">8</S>)", "n"},
-        {"one more key", R"(<S n="a">5</S><S n="b">6</S><S n="a">7</S><S n="c">8</S><S n="b">9</S>)", "n"},
-        {"one key fewer", R"(<S n="a">5</S><S n="b">6</S><S n="a">7</S>)", "n"},
-        {"no keys", "", "n"},
-        {"another order", R"(<S n="c">5</S><S n="a">6</S><S n="b">7</S><S n="a">8</S>)", "n"},
-        {"another key", R"(<S n="a">5</S><S n="b">6</S><S n="d">7</S><S n="c">8</S>)", "n"},
-        {"a repeated key", R"(<S n="a">5</S><S n="b">6</S><S n="b">7</S><S n="c">8</S>)", "n"},
-        {"by the text", R"(<S n="a">a</S><S n="b">b</S><S n="a">a</S><S n="c">c</S>)", ""},
-    };
-    const std::vector<std::string> keys = {"a", "b", "c", "d", "1", "5", "x"};
-    auto walk = [](const XmlElement& root, const std::string& attribute, const std::string& key) {
-        for (XmlElement c = root.GetChild(0); c; c = c.NextSibling())
-            if (c.Tag() == "S" && (attribute.empty() ? c.Content() : c.GetAttrValue(attribute)) == key)
-                return c;
-        return XmlElement();
-    };
-    std::mt19937 random(5);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        XmlElement document = Parse(("<D><P>" + shape + "</P><P>" + c.children + "</P></D>").c_str());
-        const plat::XmlChildIndex borrowed(document.GetChild(0), "S", "n");
-        for (int round = 0; round < 20; ++round) {
-            XmlElement root = document.GetChild(1);
-            plat::XmlChildIndex index(root, "S", c.attribute, borrowed);
-            for (size_t step = 0; step < 12; ++step) {
-                // In document order first, as a reader goes, then at random.
-                const std::string& key = round == 0 ? keys[step % 4] : keys[random() % keys.size()];
-                const XmlElement expected = walk(root, c.attribute, key);
-                const char* text = index.FindText(key);
-                EXPECT_EQ(text != nullptr, !expected.IsNone()) << key;
-                if (text != nullptr) {
-                    EXPECT_EQ(text, expected.Content()) << key;
-                }
-                EXPECT_TRUE(index.Find(key) == expected) << key;
-            }
-        }
-    }
-}
-
-TEST(XmlElementTest, RevisionChangesWithEveryChange)
-{
-    XmlElement root = Parse("<R><A>1</A></R>");
-    XmlElement child = root.GetChild(0);
-    const std::vector<std::function<void()>> changes = {
-        [&] { child.Content("2"); },
-        [&] { child.Tag("B"); },
-        [&] { child.AddAttribute("k", "v"); },
-        [&] { child.NewChild("C", ""); },
-        [&] { root.AddChildTree(child); },
-        [&] { child.CopyFrom(Parse("<D/>")); },
-    };
-    for (size_t i = 0; i < changes.size(); ++i) {
-        const uint64_t before = root.Revision();
-        (void)child.Content();
-        (void)root.SearchForTag(root, "A");
-        EXPECT_EQ(root.Revision(), before) << "reading changes nothing";
-        changes[i]();
-        EXPECT_NE(root.Revision(), before) << "change " << i;
-        EXPECT_EQ(child.Revision(), root.Revision());
-    }
-    EXPECT_EQ(XmlElement().Revision(), 0u);
-}

@@ -303,6 +303,28 @@ TEST_F(EnclosureTest, AFailedReadIsNeitherStoredNorTakenFromAnotherConnector)
     EXPECT_TRUE(back.ReadChannelRegisterValue(value, enclosure, "Wirelyn", 3, 0, "Volume"));
 }
 
+// What is read through the object that writes the values is the document as
+// it stands after each write, also where a write adds what was missing.
+TEST_F(EnclosureTest, ValuesReadFollowTheWritesOfTheSameObject)
+{
+    Enclosure enclosure;
+    enclosure.SetNodeBasics(Node(0x77, kSorvikD));
+    enclosure.DefineSlotPops({0xC4A0}, 1, &initFile);
+    TindrelData data;
+    ASSERT_TRUE(data.InitToWrite(initFile, (folder.Path() / "follow.xml").string()));
+    int16_t value = -1;
+    EXPECT_FALSE(data.ReadChannelRegisterValue(value, enclosure, "Wirelyn", 1, 0, "Volume"));
+    ConnectorDevice device;
+    auto volume = controller.GetI2CRegisterByName("Volume");
+    const int32_t read = ConnectorDevice::ValueFor(CalculateASPI(1, volume.get(), kSorvikD), volume->Address());
+    for (int bias : {0, 5}) {
+        device.bias = bias;
+        ASSERT_TRUE(data.WriteEnclosureData(enclosure, controller, device, nullptr));
+        ASSERT_TRUE(data.ReadChannelRegisterValue(value, enclosure, "Wirelyn", 1, 0, "Volume"));
+        EXPECT_EQ(value, read + bias);
+    }
+}
+
 // The bytes of a saved data file are what earlier releases wrote: a new file
 // with a product and two enclosures saved twice, and an older file with
 // repeated, reordered and foreign elements extended in place. Only the

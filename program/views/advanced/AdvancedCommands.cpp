@@ -373,7 +373,8 @@ bool AdvancedCommands::SaveDataFile(const std::string& path) {
     std::string reason;
     TindrelData file;
     try {
-        // Built in memory, then written once.
+        // Built in memory, then written once; a large product takes a while.
+        plat::BusyCursor busy;
         if (controller && initFile && file.InitToWrite(*initFile, path) &&
             file.AddProduct(*initFile, controller->deviceName()) && file.WriteSimpleData(*controller) &&
             file.SaveFile()) {

@@ -310,9 +310,13 @@ TEST_F(AdvancedViewTest, DataFilesSaveOpenAndTheQuitQuestion) {
         << ui.ui->Messages().back();
     EXPECT_TRUE(host->ops->Modified());
 
+    // The busy pointer shows while the file is built and saved, as for Open.
+    const int shown = ui.ui->busyShown;
     ui.ui->answers = {dataPath};
     host->controls.SaveAs->trigger();
     ASSERT_TRUE(fs::exists(dataPath)) << ui.ui->prompts.back();
+    EXPECT_GT(ui.ui->busyShown, shown);
+    EXPECT_EQ(ui.ui->busy, 0);
     EXPECT_FALSE(host->ops->Modified());
     EXPECT_EQ(host->commands->DataFileName(), dataPath);
 
@@ -330,9 +334,11 @@ TEST_F(AdvancedViewTest, DataFilesSaveOpenAndTheQuitQuestion) {
     ui.ui->answers = {initPath, "OK"};
     other->controls.Open->trigger();
     EXPECT_EQ(other->windowTitle(), "Tindrel");
+    const int opening = ui.ui->busyShown;
     ui.ui->answers = {dataPath};
     other->controls.Open->trigger();
     EXPECT_EQ(other->windowTitle().toStdString(), "Tindrel-Advanced View-" + dataPath);
+    EXPECT_GT(ui.ui->busyShown, opening);
     EXPECT_EQ(Display(*other).Row(5)->value(), 0x5A);
     EXPECT_EQ(other->controller.GetI2CRegister(5)->value(), 0x5A);
     EXPECT_EQ(device->writes, 0) << "AutoLoad is off";

@@ -35,7 +35,10 @@ public:
     }
     void Help(const std::string&, plat::HelpCommand, int32_t) override {}
     void ReportStatus(const std::string&, const std::string& text) override { statuses.push_back(text); }
-    void BeginBusy() override { ++busy; }
+    void BeginBusy() override {
+        ++busy;
+        ++busyShown;
+    }
     void EndBusy() override { --busy; }
     int BusyDepth() const override { return busy; }
 
@@ -46,6 +49,7 @@ public:
         return out;
     }
     int busy = 0;
+    int busyShown = 0;  // busy spans begun
 
 private:
     std::string Next() {

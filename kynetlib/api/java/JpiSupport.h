@@ -41,6 +41,8 @@ inline constexpr const char* kVirtualMatrixClass = "com/corvane/model/simple/CVJ
 inline constexpr const char* kLocalPresetClass = "com/corvane/model/simple/CVJLocalPreset";
 inline constexpr const char* kChannelClass = "com/corvane/model/simple/CVJChannel";
 inline constexpr const char* kNodeClass = "com/corvane/model/simple/CVJNode";
+// Holds the kept CVJReturnType objects (JpiKeptCodes) for its loader.
+inline constexpr const char* kKeptReturnTypesClass = "com/corvane/network/kynetlib/KeptReturnTypes";
 
 // True (and the exception left pending) when a Java exception is pending.
 bool Pending(JNIEnv* env);

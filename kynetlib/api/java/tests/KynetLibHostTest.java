@@ -249,13 +249,13 @@ public final class KynetLibHostTest extends Checks {
                  0xFF020007, new int[] {0, 1});
         arrayRow("matrix numbers, three into four", 4, a -> CVDiscoverJPI.CVGetVMNumbers(matrices, a), 0xFF020007,
                  new int[] {1, 2, 3});
-        arrayRow("sources of preset show, two into three", 3, a -> CVDiscoverJPI.CVGetSingleLPContents(model, 2, 0, a,
-                 new int[3]), SUCCESS, new int[] {0, 1});
-        arrayRow("destinations of preset show, two into three", 3, a -> CVDiscoverJPI.CVGetSingleLPContents(model, 2, 0,
-                 new int[3], a), SUCCESS, new int[] {0, 0});
+        arrayRow("sources of preset show, one into three", 3, a -> CVDiscoverJPI.CVGetSingleLPContents(model, 2, 0, a,
+                 new int[3]), SUCCESS, new int[] {0});
+        arrayRow("destinations of preset show, one into three", 3, a -> CVDiscoverJPI.CVGetSingleLPContents(model, 2, 0,
+                 new int[3], a), SUCCESS, new int[] {0});
         arrayRow("switch size of preset dark", 2, a -> CVDiscoverJPI.CVGetLPSwitchSize(model, 2, 1, a), SUCCESS,
                  new int[] {1});
-        arrayRow("matrix count", 2, a -> CVDiscoverJPI.CVGetVMCount(model, a), SUCCESS, new int[] {3});
+        arrayRow("matrix count", 2, a -> CVDiscoverJPI.CVGetVMCount(model, a), SUCCESS, new int[] {2});
         // Failed calls: the client's element stays.
         arrayRow("a status a file zone refuses", 2, a -> CVControlJPI.CVRequestStatus(model, 2, 1, a), 0xFD0D0005,
                  new int[0]);
@@ -276,16 +276,16 @@ public final class KynetLibHostTest extends Checks {
     private static void stringArrays() {
         CVJZone model = fileZone("zones/small_system.vorm");
         String[] names = {"a", "b", "c", "d", "e"};
-        checkCode("matrix names, three into five", 0xFF020007, CVDiscoverJPI.CVGetVMNames(model, names));
-        check("three names, the rest the client's (got " + Arrays.toString(names) + ")",
-              Arrays.equals(names, new String[] {"house", "auditorium", "spare", "d", "e"}));
+        checkCode("matrix names, two into five", 0xFF020007, CVDiscoverJPI.CVGetVMNames(model, names));
+        check("two names, the rest the client's (got " + Arrays.toString(names) + ")",
+              Arrays.equals(names, new String[] {"house", "stage", "c", "d", "e"}));
         String[] presets = {"a", "b"};
         checkCode("preset names of an unknown matrix", 0xFD070001, CVDiscoverJPI.CVGetLPNames(model, 99, presets));
         check("a failed call leaves every element (got " + Arrays.toString(presets) + ")",
               Arrays.equals(presets, new String[] {"a", "b"}));
-        String[] texts = {"a", "b", "c"};
-        checkCode("description texts, three into three", SUCCESS, CVDiscoverJPI.CVGetVMDescriptions(model, texts));
-        check("three descriptions (got " + Arrays.toString(texts) + ")", !texts[0].equals("a") && !texts[2].equals("c"));
+        String[] texts = {"a", "b"};
+        checkCode("descriptions, two into two", SUCCESS, CVDiscoverJPI.CVGetVMDescriptions(model, texts));
+        check("two descriptions (got " + Arrays.toString(texts) + ")", !texts[0].equals("a") && !texts[1].equals("b"));
         checkCode("small system closes", SUCCESS, CVInitJPI.CVCommDestroy(model));
     }
 

@@ -48,8 +48,9 @@ public:
     static constexpr uint32_t kStopTimeoutMs = 1000;
 
     // Takes over monitor, a global reference to a CVMonitor object made with
-    // NewGlobalRef, and starts the worker. monitorID: the monitor's id. Throws std::runtime_error when the worker cannot be
-    // started (the reference is then released).
+    // NewGlobalRef, and starts the worker. monitorID: the monitor's id.
+    // Throws std::runtime_error when the worker cannot be started (the
+    // reference is then released).
     JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor, int32_t monitorID = -1);
     ~JPIAsyncUpdateBridge() override;
     JPIAsyncUpdateBridge(const JPIAsyncUpdateBridge&) = delete;

@@ -38,15 +38,19 @@ private:
 namespace lists {
 
 uint32_t VMNumbers(uint32_t* zone, uint16_t* vmNums, uint16_t size, ListWrites& writes);
+uint32_t VMs(uint32_t* zone, CVVirtualMatrix* vms, uint16_t size, ListWrites& writes);
 uint32_t VMNames(uint32_t* zone, CVNameRow24* names, uint16_t size, ListWrites& writes);
 uint32_t VMDescriptions(uint32_t* zone, CVTextRow64* descriptions, uint16_t size, ListWrites& writes);
 uint32_t LPNumbers(uint32_t* zone, uint16_t vm, uint16_t* presetNums, uint16_t size, ListWrites& writes);
+uint32_t LPs(uint32_t* zone, uint16_t vm, CVLocalPreset* lps, uint16_t size, ListWrites& writes);
 uint32_t LPNames(uint32_t* zone, uint16_t vm, CVNameRow24* names, uint16_t size, ListWrites& writes);
 uint32_t LPDescriptions(uint32_t* zone, uint16_t vm, CVTextRow64* descriptions, uint16_t size, ListWrites& writes);
+uint32_t VCs(uint32_t* zone, uint16_t vm, uint32_t direction, CVVirtualChannel* vcs, uint16_t size, ListWrites& writes);
 uint32_t VCNames(uint32_t* zone, uint16_t vm, uint32_t direction, CVNameRow24* names, uint16_t size,
                  ListWrites& writes);
 uint32_t VCDescriptions(uint32_t* zone, uint16_t vm, uint32_t direction, CVTextRow64* descriptions, uint16_t size,
                         ListWrites& writes);
+uint32_t Nodes(uint32_t* zone, uint32_t productType, CVNode* nodes, uint16_t count, ListWrites& writes);
 uint32_t NodeNames(uint32_t* zone, uint32_t productType, CVNameRow24* names, uint16_t count, ListWrites& writes);
 uint32_t NodeDescriptions(uint32_t* zone, uint32_t productType, CVTextRow64* descriptions, uint16_t count,
                           ListWrites& writes);

@@ -164,12 +164,19 @@ KYNET_C_API uint32_t CVGetVMNumbers(uint32_t* zone, uint16_t* vmNums, uint16_t s
     return ky::lists::VMNumbers(zone, vmNums, size, none);
 }
 
-KYNET_C_API uint32_t CVGetVMs(uint32_t* zone, CVVirtualMatrix* vms, uint16_t size)
+uint32_t ky::lists::VMs(uint32_t* zone, CVVirtualMatrix* vms, uint16_t size, ListWrites& writes)
 {
     if (vms == nullptr) return rc::BadValue;
     return ForEachVM(zone, size, [&](size_t i, const ky::CVVirtualMatrix& record) {
         std::memcpy(&vms[i], &record, sizeof record);
+        writes.Mark(i);
     });
+}
+
+KYNET_C_API uint32_t CVGetVMs(uint32_t* zone, CVVirtualMatrix* vms, uint16_t size)
+{
+    ListWrites none;
+    return ky::lists::VMs(zone, vms, size, none);
 }
 
 uint32_t ky::lists::VMNames(uint32_t* zone, CVNameRow24* names, uint16_t size, ListWrites& writes)
@@ -224,12 +231,20 @@ KYNET_C_API uint32_t CVGetLPNumbers(uint32_t* zone, uint16_t vm, uint16_t* prese
     return ky::lists::LPNumbers(zone, vm, presetNums, size, none);
 }
 
-KYNET_C_API uint32_t CVGetLPs(uint32_t* zone, uint16_t vm, CVLocalPreset* lps, uint16_t size)
+uint32_t ky::lists::LPs(uint32_t* zone, uint16_t vm, CVLocalPreset* lps, uint16_t size, ListWrites& writes)
 {
     if (lps == nullptr) return rc::BadValue;
     return ForEachLP(zone, vm, size, [&](size_t i, uint32_t code, const ky::CVLocalPreset& record) {
-        if (Found(code)) std::memcpy(&lps[i], &record, sizeof record);
+        if (!Found(code)) return;
+        std::memcpy(&lps[i], &record, sizeof record);
+        writes.Mark(i);
     });
+}
+
+KYNET_C_API uint32_t CVGetLPs(uint32_t* zone, uint16_t vm, CVLocalPreset* lps, uint16_t size)
+{
+    ListWrites none;
+    return ky::lists::LPs(zone, vm, lps, size, none);
 }
 
 uint32_t ky::lists::LPNames(uint32_t* zone, uint16_t vm, CVNameRow24* names, uint16_t size, ListWrites& writes)
@@ -263,12 +278,20 @@ KYNET_C_API uint32_t CVGetLPDescriptions(uint32_t* zone, uint16_t vm, CVTextRow6
     return ky::lists::LPDescriptions(zone, vm, descriptions, size, none);
 }
 
-KYNET_C_API uint32_t CVGetVCs(uint32_t* zone, uint16_t vm, uint32_t direction, CVVirtualChannel* vcs, uint16_t size)
+uint32_t ky::lists::VCs(uint32_t* zone, uint16_t vm, uint32_t direction, CVVirtualChannel* vcs, uint16_t size,
+                        ListWrites& writes)
 {
     if (vcs == nullptr) return rc::BadValue;
     return ForEachVC(zone, vm, direction, size, [&](size_t i, const ky::CVVirtualChannel& record) {
         std::memcpy(&vcs[i], &record, sizeof record);
+        writes.Mark(i);
     });
+}
+
+KYNET_C_API uint32_t CVGetVCs(uint32_t* zone, uint16_t vm, uint32_t direction, CVVirtualChannel* vcs, uint16_t size)
+{
+    ListWrites none;
+    return ky::lists::VCs(zone, vm, direction, vcs, size, none);
 }
 
 uint32_t ky::lists::VCNames(uint32_t* zone, uint16_t vm, uint32_t direction, CVNameRow24* names, uint16_t size,

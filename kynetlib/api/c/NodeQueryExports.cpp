@@ -110,11 +110,19 @@ KYNET_C_API uint32_t VBIGetNodeAddresses(uint32_t* zone, uint16_t productType, u
     return CVGetNodeAddresses(zone, productType, addresses, count);
 }
 
-KYNET_C_API uint32_t CVGetNodes(uint32_t* zone, uint32_t productType, CVNode* nodes, uint16_t count)
+uint32_t ky::lists::Nodes(uint32_t* zone, uint32_t productType, CVNode* nodes, uint16_t count, ky::ListWrites& writes)
 {
     if (nodes == nullptr) return rc::BadValue;
-    return ForEachNode(zone, productType, count,
-                       [&](size_t i, const ky::CVNode& node) { nodes[i] = ToClient(node); });
+    return ForEachNode(zone, productType, count, [&](size_t i, const ky::CVNode& node) {
+        nodes[i] = ToClient(node);
+        writes.Mark(i);
+    });
+}
+
+KYNET_C_API uint32_t CVGetNodes(uint32_t* zone, uint32_t productType, CVNode* nodes, uint16_t count)
+{
+    ky::ListWrites none;
+    return ky::lists::Nodes(zone, productType, nodes, count, none);
 }
 
 uint32_t ky::lists::NodeNames(uint32_t* zone, uint32_t productType, CVNameRow24* names, uint16_t count,

@@ -21,12 +21,6 @@ namespace {
 
 constexpr uint32_t kInvalidDescription = 0xFD0D0003;
 
-bool IsEmpty(const CVNode& node)
-{
-    static const CVNode empty{};
-    return std::memcmp(&node, &empty, sizeof node) == 0;
-}
-
 bool SetStringMember(JNIEnv* env, jobject object, Member member, const char* text, size_t room)
 {
     jstring value = NewLatin1String(env, text, room);
@@ -123,19 +117,20 @@ bool FillChannel(JNIEnv* env, jobject object, const CVVirtualChannel& vc)
            SetStringMember(env, object, Member::ChannelSetDescription, vc.description, sizeof vc.description);
 }
 
-// One record per element of objects (at most 65535); call(records, count)
-// runs the export; each element that is not null is filled from its record
-// when the export wrote it.
-template <typename Record, typename Fill, typename Export>
-std::optional<uint32_t> ObjectRows(JNIEnv* env, jobjectArray objects, Fill fill, Export&& call)
+// One record per element of objects (at most 65535); call(records, count,
+// writes) runs the list query; each element that is not null is filled from
+// its record when the query wrote it (a channel that could not be read, a
+// matrix or preset not found leaves its object as it was).
+template <typename Record, typename Fill, typename Query>
+std::optional<uint32_t> ObjectRows(JNIEnv* env, jobjectArray objects, Fill fill, Query&& call)
 {
     const size_t room = Room16(env, objects);
     if (room == 0) return kBadValue;
     std::vector<Record> records(room);
-    MarkUnwritten(records.data(), room);
-    const uint32_t code = call(records.data(), static_cast<uint16_t>(room));
+    ky::ListWrites writes(room);
+    const uint32_t code = call(records.data(), static_cast<uint16_t>(room), writes);
     for (size_t i = 0; i < room; ++i) {
-        if (!Written(records[i])) continue;
+        if (!writes.Written(i)) continue;
         jobject element = env->GetObjectArrayElement(objects, static_cast<jsize>(i));
         if (Pending(env)) return std::nullopt;
         if (element == nullptr) continue; // no object to fill at this index
@@ -228,11 +223,12 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetN
         const size_t room = Room16(env, nodes);
         if (room == 0) return kBadValue;
         std::vector<CVNode> records(room);
-        const uint32_t code = CVGetNodes(z, static_cast<uint32_t>(productType), records.data(), static_cast<uint16_t>(room));
-        // The export copies the nodes it found from the first record on; the
-        // first record still clear ends them.
+        ky::ListWrites writes(room);
+        const uint32_t code = ky::lists::Nodes(z, static_cast<uint32_t>(productType), records.data(),
+                                               static_cast<uint16_t>(room), writes);
+        // The query copies the nodes it found from the first record on.
         size_t filled = 0;
-        while (filled < room && !IsEmpty(records[filled])) ++filled;
+        while (filled < room && writes.Written(filled)) ++filled;
         for (size_t i = 0; i < filled; ++i) {
             const CVNode& node = records[i];
             char name[sizeof node.name + 1] = {};
@@ -333,7 +329,9 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetV
 {
     return ZoneCall(env, zone, [&](uint32_t* z) {
         return ObjectRows<CVVirtualMatrix>(env, matrices, FillMatrix,
-                                           [&](CVVirtualMatrix* records, uint16_t n) { return CVGetVMs(z, records, n); });
+                                           [&](CVVirtualMatrix* records, uint16_t n, ky::ListWrites& writes) {
+                                               return ky::lists::VMs(z, records, n, writes);
+                                           });
     });
 }
 
@@ -376,8 +374,9 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetL
                                                                                   jint vm, jobjectArray presets)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) {
-        return ObjectRows<CVLocalPreset>(env, presets, FillPreset, [&](CVLocalPreset* records, uint16_t n) {
-            return CVGetLPs(z, static_cast<uint16_t>(vm), records, n);
+        return ObjectRows<CVLocalPreset>(env, presets, FillPreset, [&](CVLocalPreset* records, uint16_t n,
+                                                                      ky::ListWrites& writes) {
+            return ky::lists::LPs(z, static_cast<uint16_t>(vm), records, n, writes);
         });
     });
 }
@@ -450,8 +449,9 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetV
                                                                                   jobjectArray channels)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) {
-        return ObjectRows<CVVirtualChannel>(env, channels, FillChannel, [&](CVVirtualChannel* records, uint16_t n) {
-            return CVGetVCs(z, static_cast<uint16_t>(vm), static_cast<uint32_t>(direction), records, n);
+        return ObjectRows<CVVirtualChannel>(env, channels, FillChannel, [&](CVVirtualChannel* records, uint16_t n,
+                                                                            ky::ListWrites& writes) {
+            return ky::lists::VCs(z, static_cast<uint16_t>(vm), static_cast<uint32_t>(direction), records, n, writes);
         });
     });
 }

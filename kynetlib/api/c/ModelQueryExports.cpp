@@ -7,6 +7,7 @@
 // are copied. Rows of 24 and 64 bytes are never written past their width.
 #include "ClientLists.h"
 #include "ExportFrame.h"
+#include "ListWrites.h"
 #include "stack/diag/DiagnosticLogs.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ using ky::ClientLists;
 using ky::CVDiscover;
 using ky::ExportFrame;
 using ky::LinkGate;
+using ky::ListWrites;
 namespace rc = ky::rc;
 
 namespace {
@@ -141,7 +143,7 @@ KYNET_C_API uint32_t CVGetVMCount(uint32_t* zone, uint16_t* count)
     });
 }
 
-KYNET_C_API uint32_t CVGetVMNumbers(uint32_t* zone, uint16_t* vmNums, uint16_t size)
+uint32_t ky::lists::VMNumbers(uint32_t* zone, uint16_t* vmNums, uint16_t size, ListWrites& writes)
 {
     if (vmNums == nullptr) return rc::BadValue;
     return ExportFrame::Request(zone, LinkGate::NoCommandLanguage, [&](CVDiscover& d) -> uint32_t {
@@ -151,35 +153,63 @@ KYNET_C_API uint32_t CVGetVMNumbers(uint32_t* zone, uint16_t* vmNums, uint16_t s
                      int(numbers.size()));
         for (uint16_t number : numbers) ky::Ky_Debug(2, "%d ", int(number));
         if (r != rc::Success) return r;
+        writes.MarkFirst(std::min<size_t>(size, numbers.size()));
         return ClientLists::CopyIntoRoom(vmNums, size, numbers);
+    });
+}
+
+KYNET_C_API uint32_t CVGetVMNumbers(uint32_t* zone, uint16_t* vmNums, uint16_t size)
+{
+    ListWrites none;
+    return ky::lists::VMNumbers(zone, vmNums, size, none);
+}
+
+uint32_t ky::lists::VMs(uint32_t* zone, CVVirtualMatrix* vms, uint16_t size, ListWrites& writes)
+{
+    if (vms == nullptr) return rc::BadValue;
+    return ForEachVM(zone, size, [&](size_t i, const ky::CVVirtualMatrix& record) {
+        std::memcpy(&vms[i], &record, sizeof record);
+        writes.Mark(i);
     });
 }
 
 KYNET_C_API uint32_t CVGetVMs(uint32_t* zone, CVVirtualMatrix* vms, uint16_t size)
 {
-    if (vms == nullptr) return rc::BadValue;
+    ListWrites none;
+    return ky::lists::VMs(zone, vms, size, none);
+}
+
+uint32_t ky::lists::VMNames(uint32_t* zone, CVNameRow24* names, uint16_t size, ListWrites& writes)
+{
+    if (names == nullptr) return rc::BadValue;
     return ForEachVM(zone, size, [&](size_t i, const ky::CVVirtualMatrix& record) {
-        std::memcpy(&vms[i], &record, sizeof record);
+        ClientLists::BoundedCopy(names[i], record.name, kNameRoom);
+        writes.Mark(i);
+    });
+}
+
+uint32_t ky::lists::VMDescriptions(uint32_t* zone, CVTextRow64* descriptions, uint16_t size, ListWrites& writes)
+{
+    if (descriptions == nullptr) return rc::BadValue;
+    return ForEachVM(zone, size, [&](size_t i, const ky::CVVirtualMatrix& record) {
+        ClientLists::BoundedCopy(descriptions[i], record.description, kDescriptionRoom);
+        writes.Mark(i);
     });
 }
 
 KYNET_C_API uint32_t CVGetVMNames(uint32_t* zone, CVNameRow24* names, uint16_t size)
 {
-    if (names == nullptr) return rc::BadValue;
-    return ForEachVM(zone, size, [&](size_t i, const ky::CVVirtualMatrix& record) {
-        ClientLists::BoundedCopy(names[i], record.name, kNameRoom);
-    });
+    ListWrites none;
+    return ky::lists::VMNames(zone, names, size, none);
 }
 
 KYNET_C_API uint32_t CVGetVMDescriptions(uint32_t* zone, CVTextRow64* descriptions, uint16_t size)
 {
-    if (descriptions == nullptr) return rc::BadValue;
-    return ForEachVM(zone, size, [&](size_t i, const ky::CVVirtualMatrix& record) {
-        ClientLists::BoundedCopy(descriptions[i], record.description, kDescriptionRoom);
-    });
+    ListWrites none;
+    return ky::lists::VMDescriptions(zone, descriptions, size, none);
 }
 
-KYNET_C_API uint32_t CVGetLPNumbers(uint32_t* zone, uint16_t vm, uint16_t* presetNums, uint16_t size)
+uint32_t ky::lists::LPNumbers(uint32_t* zone, uint16_t vm, uint16_t* presetNums, uint16_t size, ListWrites& writes)
 {
     if (presetNums == nullptr) return rc::BadValue;
     return ExportFrame::Request(zone, LinkGate::NoCommandLanguage, [&](CVDiscover& d) -> uint32_t {
@@ -187,6 +217,7 @@ KYNET_C_API uint32_t CVGetLPNumbers(uint32_t* zone, uint16_t vm, uint16_t* prese
         uint16_t count = size;
         const uint32_t r = d.GetLPNumbers(vm, presetNums, count);
         if (r != rc::Success && r != rc::BufferOverflow && r != rc::BufferUnderflow) return r;
+        writes.MarkFirst(std::min(count, size));
         // A live system reports no more than the room: its overflow stands.
         if (r == rc::BufferOverflow) return r;
         if (count == size || count == 0) return rc::Success;
@@ -194,54 +225,107 @@ KYNET_C_API uint32_t CVGetLPNumbers(uint32_t* zone, uint16_t vm, uint16_t* prese
     });
 }
 
-KYNET_C_API uint32_t CVGetLPs(uint32_t* zone, uint16_t vm, CVLocalPreset* lps, uint16_t size)
+KYNET_C_API uint32_t CVGetLPNumbers(uint32_t* zone, uint16_t vm, uint16_t* presetNums, uint16_t size)
+{
+    ListWrites none;
+    return ky::lists::LPNumbers(zone, vm, presetNums, size, none);
+}
+
+uint32_t ky::lists::LPs(uint32_t* zone, uint16_t vm, CVLocalPreset* lps, uint16_t size, ListWrites& writes)
 {
     if (lps == nullptr) return rc::BadValue;
     return ForEachLP(zone, vm, size, [&](size_t i, uint32_t code, const ky::CVLocalPreset& record) {
-        if (Found(code)) std::memcpy(&lps[i], &record, sizeof record);
+        if (!Found(code)) return;
+        std::memcpy(&lps[i], &record, sizeof record);
+        writes.Mark(i);
+    });
+}
+
+KYNET_C_API uint32_t CVGetLPs(uint32_t* zone, uint16_t vm, CVLocalPreset* lps, uint16_t size)
+{
+    ListWrites none;
+    return ky::lists::LPs(zone, vm, lps, size, none);
+}
+
+uint32_t ky::lists::LPNames(uint32_t* zone, uint16_t vm, CVNameRow24* names, uint16_t size, ListWrites& writes)
+{
+    if (names == nullptr) return rc::BadValue;
+    return ForEachLP(zone, vm, size, [&](size_t i, uint32_t code, const ky::CVLocalPreset& record) {
+        TerminatedCopy(names[i], Found(code) ? record.name : kUnavailable, kNameRoom);
+        writes.Mark(i);
+    });
+}
+
+uint32_t ky::lists::LPDescriptions(uint32_t* zone, uint16_t vm, CVTextRow64* descriptions, uint16_t size,
+                                   ListWrites& writes)
+{
+    if (descriptions == nullptr) return rc::BadValue;
+    return ForEachLP(zone, vm, size, [&](size_t i, uint32_t code, const ky::CVLocalPreset& record) {
+        TerminatedCopy(descriptions[i], code == rc::Success ? record.description : kUnavailable, kDescriptionRoom);
+        writes.Mark(i);
     });
 }
 
 KYNET_C_API uint32_t CVGetLPNames(uint32_t* zone, uint16_t vm, CVNameRow24* names, uint16_t size)
 {
-    if (names == nullptr) return rc::BadValue;
-    return ForEachLP(zone, vm, size, [&](size_t i, uint32_t code, const ky::CVLocalPreset& record) {
-        TerminatedCopy(names[i], Found(code) ? record.name : kUnavailable, kNameRoom);
-    });
+    ListWrites none;
+    return ky::lists::LPNames(zone, vm, names, size, none);
 }
 
 KYNET_C_API uint32_t CVGetLPDescriptions(uint32_t* zone, uint16_t vm, CVTextRow64* descriptions, uint16_t size)
 {
-    if (descriptions == nullptr) return rc::BadValue;
-    return ForEachLP(zone, vm, size, [&](size_t i, uint32_t code, const ky::CVLocalPreset& record) {
-        TerminatedCopy(descriptions[i], code == rc::Success ? record.description : kUnavailable, kDescriptionRoom);
+    ListWrites none;
+    return ky::lists::LPDescriptions(zone, vm, descriptions, size, none);
+}
+
+uint32_t ky::lists::VCs(uint32_t* zone, uint16_t vm, uint32_t direction, CVVirtualChannel* vcs, uint16_t size,
+                        ListWrites& writes)
+{
+    if (vcs == nullptr) return rc::BadValue;
+    return ForEachVC(zone, vm, direction, size, [&](size_t i, const ky::CVVirtualChannel& record) {
+        std::memcpy(&vcs[i], &record, sizeof record);
+        writes.Mark(i);
     });
 }
 
 KYNET_C_API uint32_t CVGetVCs(uint32_t* zone, uint16_t vm, uint32_t direction, CVVirtualChannel* vcs, uint16_t size)
 {
-    if (vcs == nullptr) return rc::BadValue;
+    ListWrites none;
+    return ky::lists::VCs(zone, vm, direction, vcs, size, none);
+}
+
+uint32_t ky::lists::VCNames(uint32_t* zone, uint16_t vm, uint32_t direction, CVNameRow24* names, uint16_t size,
+                            ListWrites& writes)
+{
+    if (names == nullptr) return rc::BadValue;
     return ForEachVC(zone, vm, direction, size, [&](size_t i, const ky::CVVirtualChannel& record) {
-        std::memcpy(&vcs[i], &record, sizeof record);
+        ClientLists::BoundedCopy(names[i], record.name, kNameRoom);
+        writes.Mark(i);
+    });
+}
+
+uint32_t ky::lists::VCDescriptions(uint32_t* zone, uint16_t vm, uint32_t direction, CVTextRow64* descriptions,
+                                   uint16_t size, ListWrites& writes)
+{
+    if (descriptions == nullptr) return rc::BadValue;
+    return ForEachVC(zone, vm, direction, size, [&](size_t i, const ky::CVVirtualChannel& record) {
+        ClientLists::BoundedCopy(descriptions[i], record.description, kDescriptionRoom);
+        writes.Mark(i);
     });
 }
 
 KYNET_C_API uint32_t CVGetVCNames(uint32_t* zone, uint16_t vm, uint32_t direction, CVNameRow24* names,
                                   uint16_t size)
 {
-    if (names == nullptr) return rc::BadValue;
-    return ForEachVC(zone, vm, direction, size, [&](size_t i, const ky::CVVirtualChannel& record) {
-        ClientLists::BoundedCopy(names[i], record.name, kNameRoom);
-    });
+    ListWrites none;
+    return ky::lists::VCNames(zone, vm, direction, names, size, none);
 }
 
 KYNET_C_API uint32_t CVGetVCDescriptions(uint32_t* zone, uint16_t vm, uint32_t direction,
                                          CVTextRow64* descriptions, uint16_t size)
 {
-    if (descriptions == nullptr) return rc::BadValue;
-    return ForEachVC(zone, vm, direction, size, [&](size_t i, const ky::CVVirtualChannel& record) {
-        ClientLists::BoundedCopy(descriptions[i], record.description, kDescriptionRoom);
-    });
+    ListWrites none;
+    return ky::lists::VCDescriptions(zone, vm, direction, descriptions, size, none);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // the caller's room against the n entries found, min(room, n) copied.
 #include "ClientLists.h"
 #include "ExportFrame.h"
+#include "ListWrites.h"
 #include "stack/session/corvane/KynetCorvaneSession.h"
 
 #include <algorithm>
@@ -109,28 +110,52 @@ KYNET_C_API uint32_t VBIGetNodeAddresses(uint32_t* zone, uint16_t productType, u
     return CVGetNodeAddresses(zone, productType, addresses, count);
 }
 
-KYNET_C_API uint32_t CVGetNodes(uint32_t* zone, uint32_t productType, CVNode* nodes, uint16_t count)
+uint32_t ky::lists::Nodes(uint32_t* zone, uint32_t productType, CVNode* nodes, uint16_t count, ky::ListWrites& writes)
 {
     if (nodes == nullptr) return rc::BadValue;
-    return ForEachNode(zone, productType, count,
-                       [&](size_t i, const ky::CVNode& node) { nodes[i] = ToClient(node); });
+    return ForEachNode(zone, productType, count, [&](size_t i, const ky::CVNode& node) {
+        nodes[i] = ToClient(node);
+        writes.Mark(i);
+    });
 }
 
-KYNET_C_API uint32_t CVGetNodeNames(uint32_t* zone, uint32_t productType, CVNameRow24* names, uint16_t count)
+KYNET_C_API uint32_t CVGetNodes(uint32_t* zone, uint32_t productType, CVNode* nodes, uint16_t count)
+{
+    ky::ListWrites none;
+    return ky::lists::Nodes(zone, productType, nodes, count, none);
+}
+
+uint32_t ky::lists::NodeNames(uint32_t* zone, uint32_t productType, CVNameRow24* names, uint16_t count,
+                              ky::ListWrites& writes)
 {
     if (names == nullptr) return rc::BadValue;
     return ForEachNode(zone, productType, count, [&](size_t i, const ky::CVNode& node) {
         ClientLists::BoundedCopy(names[i], node.name, kNameRoom);
+        writes.Mark(i);
     });
+}
+
+uint32_t ky::lists::NodeDescriptions(uint32_t* zone, uint32_t productType, CVTextRow64* descriptions, uint16_t count,
+                                     ky::ListWrites& writes)
+{
+    if (descriptions == nullptr) return rc::BadValue;
+    return ForEachNode(zone, productType, count, [&](size_t i, const ky::CVNode& node) {
+        ClientLists::BoundedCopy(descriptions[i], node.description, kDescriptionRoom);
+        writes.Mark(i);
+    });
+}
+
+KYNET_C_API uint32_t CVGetNodeNames(uint32_t* zone, uint32_t productType, CVNameRow24* names, uint16_t count)
+{
+    ky::ListWrites none;
+    return ky::lists::NodeNames(zone, productType, names, count, none);
 }
 
 KYNET_C_API uint32_t CVGetNodeDescriptions(uint32_t* zone, uint32_t productType, CVTextRow64* descriptions,
                                            uint16_t count)
 {
-    if (descriptions == nullptr) return rc::BadValue;
-    return ForEachNode(zone, productType, count, [&](size_t i, const ky::CVNode& node) {
-        ClientLists::BoundedCopy(descriptions[i], node.description, kDescriptionRoom);
-    });
+    ky::ListWrites none;
+    return ky::lists::NodeDescriptions(zone, productType, descriptions, count, none);
 }
 
 KYNET_C_API uint32_t CVGetSingleNode(uint32_t* zone, uint32_t address, CVNode* node)

@@ -3,6 +3,7 @@
 // the node configuration commands. Each runs the common frame; a matrix is
 // addressed as its number OR 0x80000000 on a session of its own.
 #include "ExportFrame.h"
+#include "ListWrites.h"
 #include "stack/diag/DiagnosticLogs.h"
 #include "stack/session/corvane/KynetCorvaneSession.h"
 
@@ -276,7 +277,7 @@ KYNET_C_API uint32_t CVRequestMultiStatus(uint32_t* zone, uint16_t vm, uint16_t*
                          [&](KynetCorvaneSession& s) { return s.TxMultiStatusRequest(outputs, count, statuses); });
 }
 
-KYNET_C_API uint32_t CVRequestDumpStatus(uint32_t* zone, uint16_t vm, uint16_t* statuses, uint16_t size)
+uint32_t ky::lists::DumpStatus(uint32_t* zone, uint16_t vm, uint16_t* statuses, uint16_t size, ky::ListWrites& writes)
 {
     if (Missing(statuses, size)) return rc::BadValue;
     return ExportFrame::Request(zone, LinkGate::Live, [&](CVDiscover& d) {
@@ -292,11 +293,14 @@ KYNET_C_API uint32_t CVRequestDumpStatus(uint32_t* zone, uint16_t vm, uint16_t* 
                     // The chunk after an exactly filled room only asks whether
                     // outputs remain; a refusal means none do.
                     if (start > 0 && start >= size) return rc::Success;
-                    return s.TxOutputStatusRangeRequest(statuses, size);
+                    const uint32_t each = s.TxOutputStatusRangeRequest(statuses, size);
+                    if (each == rc::Success) writes.MarkFirst(size);
+                    return each;
                 }
                 if (start >= size) return n > 0 ? rc::BufferOverflow : rc::Success;
                 const uint32_t room = size - start;
                 std::memcpy(statuses + start, chunk, std::min<uint32_t>(n, room) * sizeof(uint16_t));
+                writes.MarkFirst(start + std::min<uint32_t>(n, room));
                 if (n > room) return rc::BufferOverflow;
                 start += n;
                 // Every output is answered when a chunk comes back short.
@@ -305,6 +309,12 @@ KYNET_C_API uint32_t CVRequestDumpStatus(uint32_t* zone, uint16_t vm, uint16_t* 
             return start < size ? rc::BufferUnderflow : rc::Success;
         });
     });
+}
+
+KYNET_C_API uint32_t CVRequestDumpStatus(uint32_t* zone, uint16_t vm, uint16_t* statuses, uint16_t size)
+{
+    ky::ListWrites none;
+    return ky::lists::DumpStatus(zone, vm, statuses, size, none);
 }
 
 KYNET_C_API uint32_t CVSetMessageText(uint32_t* zone, uint32_t address, const char* text, uint16_t iterations,

@@ -11,6 +11,9 @@ using namespace jpi;
 
 namespace {
 
+// More balance bytes came than the room: the room was filled.
+constexpr uint32_t kMoreData = 0xFF028003;
+
 // A Java int list as C entries of type T (the low bits of each element).
 template <typename T>
 std::optional<std::vector<T>> ReadList(JNIEnv* env, jintArray array)
@@ -86,8 +89,9 @@ jobject AudioGetCommand(JNIEnv* env, jobject zone, jint vm, jint b, jint c, jint
         values->resize(std::max(values->size(), bands->size()));
         const uint32_t code =
             call(z, U16(vm), U8(b), U16(c), static_cast<uint8_t>(bands->size()), Data(*bands), Data(*values));
-        std::vector<int16_t> signedValues(values->begin(), values->end());
-        if (!WriteChanged(env, second, Data(signedValues), signedValues.size())) return std::nullopt;
+        // One value per band, written on success only.
+        std::vector<int16_t> signedValues(values->begin(), values->begin() + static_cast<std::ptrdiff_t>(bands->size()));
+        if (code == kSuccess && !WriteEntries(env, second, Data(signedValues), signedValues.size())) return std::nullopt;
         return code;
     });
 }
@@ -203,7 +207,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
     return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         uint16_t value = 0;
         const uint32_t code = CVRequestGainSetting(z, U16(vm), U16(channel), U8(type), &value);
-        if (!WriteFirst(env, gain, static_cast<int16_t>(value))) return std::nullopt;
+        if (code == kSuccess && !WriteFirst(env, gain, static_cast<int16_t>(value))) return std::nullopt;
         return code;
     });
 }
@@ -213,7 +217,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
     return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         uint16_t value = 0;
         const uint32_t code = CVRequestStatus(z, U16(vm), U16(output), &value);
-        if (!WriteFirst(env, status, value)) return std::nullopt;
+        if (code == kSuccess && !WriteFirst(env, status, value)) return std::nullopt;
         return code;
     });
 }
@@ -223,8 +227,10 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
     return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
         auto values = ReadEntries<uint16_t>(env, statuses, Room16(env, statuses));
         if (!values) return std::nullopt;
-        const uint32_t code = CVRequestDumpStatus(z, U16(vm), Data(*values), static_cast<uint16_t>(values->size()));
-        if (!WriteChanged(env, statuses, Data(*values), values->size())) return std::nullopt;
+        ky::ListWrites writes(values->size());
+        const uint32_t code =
+            ky::lists::DumpStatus(z, U16(vm), Data(*values), static_cast<uint16_t>(values->size()), writes);
+        if (Delivers(code) && !WriteMarked(env, statuses, Data(*values), values->size(), writes)) return std::nullopt;
         return code;
     });
 }
@@ -236,8 +242,9 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
         if (!values) return std::nullopt;
         const uint32_t code =
             CVRequestDumpGain(z, U16(vm), U8(type), Data(*values), static_cast<uint16_t>(values->size()));
+        // Every channel's gain on success; after a failure none is taken.
         std::vector<int16_t> signedValues(values->begin(), values->end());
-        if (!WriteChanged(env, gains, Data(signedValues), signedValues.size())) return std::nullopt;
+        if (code == kSuccess && !WriteEntries(env, gains, Data(signedValues), signedValues.size())) return std::nullopt;
         return code;
     });
 }
@@ -249,7 +256,8 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
         auto values = ReadEntries<uint16_t>(env, statuses, o.size());
         if (!values) return std::nullopt;
         const uint32_t code = CVRequestMultiStatus(z, U16(vm), Data(o), static_cast<uint16_t>(o.size()), Data(*values));
-        if (!WriteChanged(env, statuses, Data(*values), values->size())) return std::nullopt;
+        // One status per output on success; a failure stops the export part way.
+        if (code == kSuccess && !WriteEntries(env, statuses, Data(*values), values->size())) return std::nullopt;
         return code;
     });
 }
@@ -301,8 +309,11 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
         const uint32_t code = CVRequestGetBalance(z, U16(vm), U8(b), U16(c), &length, Data(*bytes));
         const size_t written = std::min<size_t>(length, bytes->size());
         std::vector<int8_t> signedBytes(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(written));
-        if (!WriteChanged(env, values, Data(signedBytes), signedBytes.size())) return std::nullopt;
-        if (!WriteFirst(env, count, static_cast<jint>(written))) return std::nullopt;
+        // length: the bytes written (also when more came than the room).
+        if (code == kSuccess || code == kMoreData) {
+            if (!WriteEntries(env, values, Data(signedBytes), signedBytes.size())) return std::nullopt;
+            if (!WriteFirst(env, count, static_cast<jint>(written))) return std::nullopt;
+        }
         return code;
     });
 }

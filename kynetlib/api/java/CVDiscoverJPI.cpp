@@ -1,8 +1,9 @@
 // Native methods of CVDiscoverJPI: queries of matrices, presets, channels and
-// nodes. Text rows are cleared before each call, so that a row the export
-// leaves unwritten reads as empty; model objects are filled only from records
-// the export wrote, and int arrays only where the export wrote (ReadEntries,
-// WriteChanged); nothing is written past the caller's arrays.
+// nodes. Text and number lists go through the list queries that mark the
+// slots they wrote (ListWrites): exactly those elements are stored, the
+// others keep the client's strings and values, and a failed call stores
+// none; model objects are filled only from records the export wrote;
+// nothing is written past the caller's arrays.
 #include "JpiSupport.h"
 
 #include "KynetLib.h"
@@ -19,13 +20,6 @@ using ky::Ky_Debug;
 namespace {
 
 constexpr uint32_t kInvalidDescription = 0xFD0D0003;
-constexpr uint32_t kBufferOverflow = 0xFF020006;
-
-bool IsEmpty(const CVNode& node)
-{
-    static const CVNode empty{};
-    return std::memcmp(&node, &empty, sizeof node) == 0;
-}
 
 bool SetStringMember(JNIEnv* env, jobject object, Member member, const char* text, size_t room)
 {
@@ -47,27 +41,32 @@ bool FillNode(JNIEnv* env, jobject object, const CVNode& node)
            SetStringMember(env, object, Member::NodeSetVersion, node.version, sizeof node.version);
 }
 
-// Text rows of N bytes, one per element of texts (at most 65535): the rows
-// start cleared, every row becomes a string cut at its first NUL or its end.
-// call(rows, count) runs the export. An empty array asks nothing.
-template <size_t N, typename Export>
-std::optional<uint32_t> TextRows(JNIEnv* env, jobjectArray texts, Export&& call)
+// Text rows of N bytes, one per element of texts (at most 65535): each row
+// the query wrote becomes a string cut at its first NUL or its end; the
+// others, and all of them after a failure, keep the client's strings.
+// call(rows, count, writes) runs the list query. An empty array asks nothing.
+template <size_t N, typename Query>
+std::optional<uint32_t> TextRows(JNIEnv* env, jobjectArray texts, Query&& call)
 {
     const size_t room = Room16(env, texts);
     if (room == 0) return kBadValue;
     std::vector<char> rows(room * N, '\0');
-    const uint32_t code = call(reinterpret_cast<char(*)[N]>(rows.data()), static_cast<uint16_t>(room));
+    ky::ListWrites writes(room);
+    const uint32_t code = call(reinterpret_cast<char(*)[N]>(rows.data()), static_cast<uint16_t>(room), writes);
+    if (!Delivers(code)) return code;
     for (size_t i = 0; i < room; ++i)
-        if (!SetText(env, texts, static_cast<jsize>(i), &rows[i * N], N)) return std::nullopt;
+        if (writes.Written(i) && !SetText(env, texts, static_cast<jsize>(i), &rows[i * N], N)) return std::nullopt;
     return code;
 }
 
-// The text-row query of an export called as export(zone, args..., rows, count).
+// The text-row query called as query(zone, args..., rows, count, writes).
 template <size_t N, typename Query, typename... Args>
 jobject ExportTextRows(JNIEnv* env, jobject zone, jobjectArray texts, Query query, Args... args)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) {
-        return TextRows<N>(env, texts, [&](char(*rows)[N], uint16_t count) { return query(z, args..., rows, count); });
+        return TextRows<N>(env, texts, [&](char(*rows)[N], uint16_t count, ky::ListWrites& writes) {
+            return query(z, args..., rows, count, writes);
+        });
     });
 }
 
@@ -118,19 +117,20 @@ bool FillChannel(JNIEnv* env, jobject object, const CVVirtualChannel& vc)
            SetStringMember(env, object, Member::ChannelSetDescription, vc.description, sizeof vc.description);
 }
 
-// One record per element of objects (at most 65535); call(records, count)
-// runs the export; each element that is not null is filled from its record
-// when the export wrote it.
-template <typename Record, typename Fill, typename Export>
-std::optional<uint32_t> ObjectRows(JNIEnv* env, jobjectArray objects, Fill fill, Export&& call)
+// One record per element of objects (at most 65535); call(records, count,
+// writes) runs the list query; each element that is not null is filled from
+// its record when the query wrote it (a channel that could not be read, a
+// matrix or preset not found leaves its object as it was).
+template <typename Record, typename Fill, typename Query>
+std::optional<uint32_t> ObjectRows(JNIEnv* env, jobjectArray objects, Fill fill, Query&& call)
 {
     const size_t room = Room16(env, objects);
     if (room == 0) return kBadValue;
     std::vector<Record> records(room);
-    MarkUnwritten(records.data(), room);
-    const uint32_t code = call(records.data(), static_cast<uint16_t>(room));
+    ky::ListWrites writes(room);
+    const uint32_t code = call(records.data(), static_cast<uint16_t>(room), writes);
     for (size_t i = 0; i < room; ++i) {
-        if (!Written(records[i])) continue;
+        if (!writes.Written(i)) continue;
         jobject element = env->GetObjectArrayElement(objects, static_cast<jsize>(i));
         if (Pending(env)) return std::nullopt;
         if (element == nullptr) continue; // no object to fill at this index
@@ -156,17 +156,18 @@ jobject SingleRecord(JNIEnv* env, jobject zone, jobject object, Fill fill, Expor
 }
 
 // A 16-bit list of the array's length (at most 65535), as ReadEntries makes
-// it; call(entries, count) runs the export, then the entries it wrote go
-// back unsigned (WriteChanged).
-template <typename Export>
-std::optional<uint32_t> NumberList(JNIEnv* env, jintArray numbers, Export&& call)
+// it; call(entries, count, writes) runs the list query, then the entries it
+// wrote go back unsigned (WriteMarked).
+template <typename Query>
+std::optional<uint32_t> NumberList(JNIEnv* env, jintArray numbers, Query&& call)
 {
     const size_t room = Room16(env, numbers);
     if (room == 0) return kBadValue;
     auto entries = ReadEntries<uint16_t>(env, numbers, room);
     if (!entries) return std::nullopt;
-    const uint32_t code = call(entries->data(), static_cast<uint16_t>(room));
-    if (!WriteChanged(env, numbers, entries->data(), room)) return std::nullopt;
+    ky::ListWrites writes(room);
+    const uint32_t code = call(entries->data(), static_cast<uint16_t>(room), writes);
+    if (Delivers(code) && !WriteMarked(env, numbers, entries->data(), room, writes)) return std::nullopt;
     return code;
 }
 
@@ -189,7 +190,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetN
     return CountedZoneCall(env, zone, count, [&](uint32_t* z) -> std::optional<uint32_t> {
         uint16_t found = 0;
         const uint32_t code = CVGetNodeCount(z, static_cast<uint32_t>(productType), &found);
-        if (!WriteFirst(env, count, found)) return std::nullopt;
+        if (code == kSuccess && !WriteFirst(env, count, found)) return std::nullopt;
         return code;
     });
 }
@@ -207,7 +208,9 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetN
         uint16_t count = static_cast<uint16_t>(room);
         const uint32_t code =
             CVGetNodeAddresses(z, static_cast<uint32_t>(productType), found->data(), &count);
-        if (!WriteChanged(env, addresses, found->data(), std::min<size_t>(count, room))) return std::nullopt;
+        // count: the nodes found; the room's worth of them was copied.
+        if (Delivers(code) && !WriteEntries(env, addresses, found->data(), std::min<size_t>(count, room)))
+            return std::nullopt;
         return code;
     });
 }
@@ -220,11 +223,12 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetN
         const size_t room = Room16(env, nodes);
         if (room == 0) return kBadValue;
         std::vector<CVNode> records(room);
-        const uint32_t code = CVGetNodes(z, static_cast<uint32_t>(productType), records.data(), static_cast<uint16_t>(room));
-        // The export copies the nodes it found from the first record on; the
-        // first record still clear ends them.
+        ky::ListWrites writes(room);
+        const uint32_t code = ky::lists::Nodes(z, static_cast<uint32_t>(productType), records.data(),
+                                               static_cast<uint16_t>(room), writes);
+        // The query copies the nodes it found from the first record on.
         size_t filled = 0;
-        while (filled < room && !IsEmpty(records[filled])) ++filled;
+        while (filled < room && writes.Written(filled)) ++filled;
         for (size_t i = 0; i < filled; ++i) {
             const CVNode& node = records[i];
             char name[sizeof node.name + 1] = {};
@@ -249,7 +253,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetN
                                                                                         jobject zone, jint productType,
                                                                                         jobjectArray names)
 {
-    return ExportTextRows<24>(env, zone, names, CVGetNodeNames, static_cast<uint32_t>(productType));
+    return ExportTextRows<24>(env, zone, names, ky::lists::NodeNames, static_cast<uint32_t>(productType));
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetNodeDescriptions(JNIEnv* env, jclass,
@@ -257,7 +261,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetN
                                                                                                jint productType,
                                                                                                jobjectArray texts)
 {
-    return ExportTextRows<64>(env, zone, texts, CVGetNodeDescriptions, static_cast<uint32_t>(productType));
+    return ExportTextRows<64>(env, zone, texts, ky::lists::NodeDescriptions, static_cast<uint32_t>(productType));
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetSingleNode(JNIEnv* env, jclass,
@@ -288,7 +292,9 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetS
         uint8_t count = static_cast<uint8_t>(room);
         const uint32_t code = CVGetSlotIDs(z, static_cast<uint32_t>(address),
                                            static_cast<uint8_t>(slotKind), room > 0 ? found->data() : nullptr, &count);
-        if (!WriteChanged(env, ids, found->data(), std::min<size_t>(count, room))) return std::nullopt;
+        // count: the IDs copied when fewer came than the room, else the room.
+        if (Delivers(code) && !WriteEntries(env, ids, found->data(), std::min<size_t>(count, room)))
+            return std::nullopt;
         return code;
     });
 }
@@ -302,7 +308,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetV
         if (Length(env, count) == 0) return kBadValue;
         uint16_t found = 0;
         const uint32_t code = CVGetVMCount(z, &found);
-        if (!WriteFirst(env, count, found)) return std::nullopt;
+        if (code == kSuccess && !WriteFirst(env, count, found)) return std::nullopt;
         return code;
     });
 }
@@ -312,7 +318,9 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetV
                                                                                         jintArray numbers)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) {
-        return NumberList(env, numbers, [&](uint16_t* entries, uint16_t n) { return CVGetVMNumbers(z, entries, n); });
+        return NumberList(env, numbers, [&](uint16_t* entries, uint16_t n, ky::ListWrites& writes) {
+            return ky::lists::VMNumbers(z, entries, n, writes);
+        });
     });
 }
 
@@ -321,21 +329,23 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetV
 {
     return ZoneCall(env, zone, [&](uint32_t* z) {
         return ObjectRows<CVVirtualMatrix>(env, matrices, FillMatrix,
-                                           [&](CVVirtualMatrix* records, uint16_t n) { return CVGetVMs(z, records, n); });
+                                           [&](CVVirtualMatrix* records, uint16_t n, ky::ListWrites& writes) {
+                                               return ky::lists::VMs(z, records, n, writes);
+                                           });
     });
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetVMNames(JNIEnv* env, jclass, jobject zone,
                                                                                       jobjectArray names)
 {
-    return ExportTextRows<24>(env, zone, names, CVGetVMNames);
+    return ExportTextRows<24>(env, zone, names, ky::lists::VMNames);
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetVMDescriptions(JNIEnv* env, jclass,
                                                                                              jobject zone,
                                                                                              jobjectArray texts)
 {
-    return ExportTextRows<64>(env, zone, texts, CVGetVMDescriptions);
+    return ExportTextRows<64>(env, zone, texts, ky::lists::VMDescriptions);
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetSingleVM(JNIEnv* env, jclass,
@@ -354,8 +364,8 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetL
                                                                                         jintArray numbers)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) {
-        return NumberList(env, numbers, [&](uint16_t* entries, uint16_t n) {
-            return CVGetLPNumbers(z, static_cast<uint16_t>(vm), entries, n);
+        return NumberList(env, numbers, [&](uint16_t* entries, uint16_t n, ky::ListWrites& writes) {
+            return ky::lists::LPNumbers(z, static_cast<uint16_t>(vm), entries, n, writes);
         });
     });
 }
@@ -364,8 +374,9 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetL
                                                                                   jint vm, jobjectArray presets)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) {
-        return ObjectRows<CVLocalPreset>(env, presets, FillPreset, [&](CVLocalPreset* records, uint16_t n) {
-            return CVGetLPs(z, static_cast<uint16_t>(vm), records, n);
+        return ObjectRows<CVLocalPreset>(env, presets, FillPreset, [&](CVLocalPreset* records, uint16_t n,
+                                                                      ky::ListWrites& writes) {
+            return ky::lists::LPs(z, static_cast<uint16_t>(vm), records, n, writes);
         });
     });
 }
@@ -373,14 +384,14 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetL
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetLPNames(JNIEnv* env, jclass, jobject zone,
                                                                                       jint vm, jobjectArray names)
 {
-    return ExportTextRows<24>(env, zone, names, CVGetLPNames, static_cast<uint16_t>(vm));
+    return ExportTextRows<24>(env, zone, names, ky::lists::LPNames, static_cast<uint16_t>(vm));
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetLPDescriptions(JNIEnv* env, jclass,
                                                                                              jobject zone, jint vm,
                                                                                              jobjectArray texts)
 {
-    return ExportTextRows<64>(env, zone, texts, CVGetLPDescriptions, static_cast<uint16_t>(vm));
+    return ExportTextRows<64>(env, zone, texts, ky::lists::LPDescriptions, static_cast<uint16_t>(vm));
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetLPSwitchSize(JNIEnv* env, jclass,
@@ -391,7 +402,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetL
         if (Length(env, size) == 0) return kBadValue;
         uint16_t switches = 0;
         const uint32_t code = CVGetLPSwitchSize(z, static_cast<uint16_t>(vm), static_cast<uint16_t>(preset), &switches);
-        if (!WriteFirst(env, size, switches)) return std::nullopt;
+        if (code == kSuccess && !WriteFirst(env, size, switches)) return std::nullopt;
         return code;
     });
 }
@@ -424,7 +435,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetS
         // The pairs written come back; on other codes the export wrote none.
         if (code == kSuccess || code == kBufferOverflow) {
             const size_t n = std::min<size_t>(pairs, room);
-            if (!WriteChanged(env, inputs, sources->data(), n) || !WriteChanged(env, outputs, destinations->data(), n))
+            if (!WriteEntries(env, inputs, sources->data(), n) || !WriteEntries(env, outputs, destinations->data(), n))
                 return std::nullopt;
         }
         return code;
@@ -438,8 +449,9 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetV
                                                                                   jobjectArray channels)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) {
-        return ObjectRows<CVVirtualChannel>(env, channels, FillChannel, [&](CVVirtualChannel* records, uint16_t n) {
-            return CVGetVCs(z, static_cast<uint16_t>(vm), static_cast<uint32_t>(direction), records, n);
+        return ObjectRows<CVVirtualChannel>(env, channels, FillChannel, [&](CVVirtualChannel* records, uint16_t n,
+                                                                            ky::ListWrites& writes) {
+            return ky::lists::VCs(z, static_cast<uint16_t>(vm), static_cast<uint32_t>(direction), records, n, writes);
         });
     });
 }
@@ -448,7 +460,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetV
                                                                                       jint vm, jint direction,
                                                                                       jobjectArray names)
 {
-    return ExportTextRows<24>(env, zone, names, CVGetVCNames, static_cast<uint16_t>(vm), static_cast<uint32_t>(direction));
+    return ExportTextRows<24>(env, zone, names, ky::lists::VCNames, static_cast<uint16_t>(vm), static_cast<uint32_t>(direction));
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetVCDescriptions(JNIEnv* env, jclass,
@@ -456,7 +468,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetV
                                                                                              jint direction,
                                                                                              jobjectArray texts)
 {
-    return ExportTextRows<64>(env, zone, texts, CVGetVCDescriptions, static_cast<uint16_t>(vm), static_cast<uint32_t>(direction));
+    return ExportTextRows<64>(env, zone, texts, ky::lists::VCDescriptions, static_cast<uint16_t>(vm), static_cast<uint32_t>(direction));
 }
 
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetSingleVC(JNIEnv* env, jclass,
@@ -482,7 +494,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVDiscoverJPI_CVGetN
         const uint32_t code =
             CVGetNamespaceElement(z, static_cast<uint32_t>(address), static_cast<uint8_t>(namespaceID),
                                   static_cast<uint16_t>(primaryKey), static_cast<uint16_t>(secondaryKey), element);
-        if (!SetText(env, text, 0, element, sizeof element)) return std::nullopt;
+        if (code == kSuccess && !SetText(env, text, 0, element, sizeof element)) return std::nullopt;
         return code;
     });
 }

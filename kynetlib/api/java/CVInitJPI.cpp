@@ -322,6 +322,10 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVCommDest
             if (closed != 0 && registry.FindZone(&gone) == nullptr) monitors = JPIRemoveBridgesOfZone(closed);
         }
         monitors.clear();
+        // Handlers of the zone's monitors that another thread is removing
+        // (or a handler removed without waiting) end before this returns;
+        // from inside a handler nothing is waited for.
+        if (closed != 0 && !JPIAsyncUpdateBridge::OnBridgeThread()) JPIAwaitLeavingZone(closed);
         return result;
     });
 }

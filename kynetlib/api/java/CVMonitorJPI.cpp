@@ -1,8 +1,10 @@
 // Native methods of CVMonitorJPI: Java monitors registered on a zone, each
 // served by its own bridge (JPIAsyncUpdateBridge) under the monitor's id.
-// A removal returns once no handler of the monitor runs any more; from that
-// monitor's own handler it is refused (UnsupportedOperation), and a handler
-// must not wait for a thread that removes its monitor. A zone's monitors go
+// A removal returns once no handler of the monitor runs any more, also when
+// another thread's removal of it is under way; from inside any handler (on
+// a bridge thread) it waits for nothing, as in C; from that monitor's own
+// handler it is refused (UnsupportedOperation). A handler must not wait for
+// a thread that removes its monitor. A zone's monitors go
 // when the zone is closed (CVInitJPI.CVCommDestroy).
 #include "JpiBridges.h"
 #include "JpiSupport.h"
@@ -64,18 +66,25 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVMonitorJPI_CVRemov
         if (!ZoneHandle(env, zone)) return std::nullopt;
         const auto id = CallInt(env, monitor, Member::MonitorGetID);
         if (!id) return std::nullopt;
-        std::optional<JPIBridgeEntry> entry;  // its bridge is deleted after the lock is released
+        uint32_t code = kSystemError;
         try {
-            std::lock_guard registry(ky::ZoneRegistry::Instance().Lock());
-            if (JPIServesMonitor(*id)) return kUnsupportedOperation;
-            entry = JPIRemoveBridge(*id);
-            if (!entry) return kMonitorFailure;
-            // Taken off where it was registered, whatever zone and address
-            // the caller names now, so that nothing keeps the deleted bridge.
-            return Unregister(*entry);
+            std::optional<JPIBridgeEntry> entry;  // its bridge is deleted after the lock is released
+            {
+                std::lock_guard registry(ky::ZoneRegistry::Instance().Lock());
+                if (JPIServesMonitor(*id)) return kUnsupportedOperation;
+                entry = JPIRemoveBridge(*id);
+                // Taken off where it was registered, whatever zone and address
+                // the caller names now, so that nothing keeps the deleted bridge.
+                code = entry ? Unregister(*entry) : kMonitorFailure;
+            }
+            entry.reset();
+            // Another thread's removal of the same monitor may still wait
+            // for its handler: this one returns after that handler too.
+            if (!JPIAsyncUpdateBridge::OnBridgeThread()) JPIAwaitLeavingMonitor(*id);
         } catch (...) {
             return kSystemError;
         }
+        return code;
     });
 }
 

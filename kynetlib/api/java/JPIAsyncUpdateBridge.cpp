@@ -33,13 +33,17 @@ struct JPIAsyncUpdateBridge::Core {
     std::mutex deliveryLock;
     std::condition_variable deliveryEnded;
     bool delivering = false;
-    std::atomic<uint64_t> dropped{0};
     int32_t monitorID = -1;
     // Who releases the monitor's reference: the worker once it attached,
     // else the destructor.
     std::mutex referenceLock;
     bool attached = false;
     bool released = false;
+    // A bridge deleted on a bridge thread does not wait for its worker: it
+    // hands the worker its own thread handle, and the worker detaches itself
+    // as it ends (under referenceLock).
+    bool workerEnded = false;
+    ky::WorkerThread::ThreadHandle orphan = nullptr;
 
     ~Core()
     {
@@ -58,23 +62,20 @@ constexpr jint kFrameCapacity = 16;
 
 enum : uint32_t { kGainSet = 4, kLocalPreset = 5, kVMHeartbeat = 7, kGainDump = 8, kPublishDiagnostic = 13 };
 
-// Classes and members the worker resolves once; the classes as global
-// references.
+// Classes and members the worker uses: those the library resolved when the
+// VM loaded it, through the loader of kynetlib.jar (JpiMembers); never looked
+// up from this thread, whose own lookups would go to the system class loader.
 struct JavaSide {
-    jclass monitor = nullptr;
     jclass status = nullptr;
     jclass vm = nullptr;
-    jclass hardware = nullptr;
     jclass error = nullptr;
     jclass publish = nullptr;
     jmethodID handleStatus = nullptr;
     jmethodID handleVM = nullptr;
-    jmethodID handleHardware = nullptr;
     jmethodID handleError = nullptr;
     jmethodID handlePublish = nullptr;
     jmethodID statusInit = nullptr;
     jmethodID vmInit = nullptr;
-    jmethodID hardwareInit = nullptr;
     jmethodID errorInit = nullptr;
     jmethodID publishInit = nullptr;
     jmethodID setErrorCodes = nullptr;
@@ -90,59 +91,28 @@ bool Failed(JNIEnv* env)
     return true;
 }
 
-jclass GlobalClass(JNIEnv* env, const char* name)
-{
-    jclass local = env->FindClass(name);
-    if (local == nullptr || Failed(env)) return nullptr;
-    return static_cast<jclass>(jpi::MakeGlobal(env, local));
-}
-
-jmethodID Method(JNIEnv* env, jclass type, const char* name, const char* signature)
-{
-    if (type == nullptr) return nullptr;
-    jmethodID method = env->GetMethodID(type, name, signature);
-    if (method == nullptr || Failed(env)) return nullptr;
-    return method;
-}
-
-void Release(JNIEnv* env, JavaSide& java)
-{
-    for (jclass type : {java.monitor, java.status, java.vm, java.hardware, java.error, java.publish})
-        if (type != nullptr) env->DeleteGlobalRef(type);
-    java = JavaSide{};
-}
-
-// In the documented order: the monitor's handlers, then each update class
-// with its constructor. False (nothing pending) when anything is missing.
+// False (nothing pending) when the library's classes were not resolved.
 bool Resolve(JNIEnv* env, JavaSide& java)
 {
-    java.monitor = GlobalClass(env, jpi::kMonitorClass);
-    java.handleStatus = Method(env, java.monitor, "HandleAsyncStatusUpdate",
-                               "(Lcom/corvane/network/monitors/AsyncStatusUpdate;)V");
-    java.handleVM = Method(env, java.monitor, "HandleAsyncVMUpdate", "(Lcom/corvane/network/monitors/AsyncVMUpdate;)V");
-    java.handleHardware = Method(env, java.monitor, "HandleAsyncHardwareUpdate",
-                                 "(Lcom/corvane/network/monitors/AsyncHardwareUpdate;)V");
-    java.handleError = Method(env, java.monitor, "HandleAsyncErrorUpdate",
-                              "(Lcom/corvane/network/monitors/AsyncErrorUpdate;)V");
-    java.handlePublish = Method(env, java.monitor, "HandleAsyncPublishUpdate",
-                                "(Lcom/corvane/network/monitors/AsyncPublishUpdate;)V");
-    java.status = GlobalClass(env, jpi::kStatusUpdateClass);
-    java.statusInit = Method(env, java.status, "<init>", "(IIIIIIII[I[I[I)V");
-    java.vm = GlobalClass(env, jpi::kVMUpdateClass);
-    java.vmInit = Method(env, java.vm, "<init>", "(IIIII[I[I[I)V");
-    java.hardware = GlobalClass(env, jpi::kHardwareUpdateClass);
-    java.hardwareInit = Method(env, java.hardware, "<init>", "()V");
-    java.error = GlobalClass(env, jpi::kErrorUpdateClass);
-    java.errorInit = Method(env, java.error, "<init>", "(IIIII)V");
-    java.publish = GlobalClass(env, jpi::kPublishUpdateClass);
-    java.publishInit = Method(env, java.publish, "<init>", "(IIIIIIIIILjava/lang/String;)V");
-    java.setErrorCodes = Method(env, java.error, "setErrorCodes", "(III)V");
-    java.setErrorString = Method(env, java.error, "setErrorString", "(Ljava/lang/String;)V");
-    for (jmethodID m : {java.handleStatus, java.handleVM, java.handleHardware, java.handleError, java.handlePublish,
-                        java.statusInit, java.vmInit, java.hardwareInit, java.errorInit, java.publishInit,
-                        java.setErrorCodes, java.setErrorString})
-        if (m == nullptr) return false;
-    return true;
+    using jpi::JavaClass;
+    using jpi::JpiMembers;
+    using jpi::Member;
+    if (!JpiMembers::IsResolved()) return false;
+    java.status = JpiMembers::Class(env, JavaClass::StatusUpdate);
+    java.vm = JpiMembers::Class(env, JavaClass::VMUpdate);
+    java.error = JpiMembers::Class(env, JavaClass::ErrorUpdate);
+    java.publish = JpiMembers::Class(env, JavaClass::PublishUpdate);
+    java.handleStatus = JpiMembers::Method(env, Member::MonitorHandleStatus);
+    java.handleVM = JpiMembers::Method(env, Member::MonitorHandleVM);
+    java.handleError = JpiMembers::Method(env, Member::MonitorHandleError);
+    java.handlePublish = JpiMembers::Method(env, Member::MonitorHandlePublish);
+    java.statusInit = JpiMembers::Method(env, Member::StatusUpdateInit);
+    java.vmInit = JpiMembers::Method(env, Member::VMUpdateInit);
+    java.errorInit = JpiMembers::Method(env, Member::ErrorUpdateInit);
+    java.publishInit = JpiMembers::Method(env, Member::PublishUpdateInit);
+    java.setErrorCodes = JpiMembers::Method(env, Member::ErrorUpdateSetCodes);
+    java.setErrorString = JpiMembers::Method(env, Member::ErrorUpdateSetString);
+    return !Failed(env);
 }
 
 // A Java int array of at most one list's entries, widened with their sign
@@ -412,7 +382,6 @@ uint32_t TxWorker(const std::shared_ptr<JPIAsyncUpdateBridge::Core>& core)
         Ky_Debug(1, "*** Caught unexpected exception in JPIAsyncUpdateBridge::TxWorker() { location 2 }!!\n");
         exitCode = 5;
     }
-    Release(env, java);
     {
         std::lock_guard<std::mutex> guard(core->referenceLock);
         if (!core->released) env->DeleteGlobalRef(core->monitor);
@@ -420,6 +389,13 @@ uint32_t TxWorker(const std::shared_ptr<JPIAsyncUpdateBridge::Core>& core)
         core->released = true;
     }
     core->vm->DetachCurrentThread();
+    ky::WorkerThread::ThreadHandle own = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(core->referenceLock);
+        core->workerEnded = true;
+        std::swap(own, core->orphan);
+    }
+    if (own != nullptr) ky::WorkerThread::Instance().Stop(own, 0);  // on itself: detaches at once
     return exitCode;
 }
 
@@ -456,12 +432,14 @@ JPIAsyncUpdateBridge::JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor, int32_t 
 
 JPIAsyncUpdateBridge::~JPIAsyncUpdateBridge()
 {
+    // On a bridge thread (inside a handler) nothing is waited for: two
+    // handlers that remove each other's monitors would wait for each other.
+    const bool onBridgeThread = OnBridgeThread();
     {
         std::unique_lock<std::mutex> lock(core_->deliveryLock);
         core_->stopping = true;
-        // A handler cannot wait for itself: on its own worker the call in
-        // progress is the caller's.
-        if (!IsOwnWorker()) core_->deliveryEnded.wait(lock, [this] { return !core_->delivering; });
+        core_->deliveryEnded.notify_all();  // AwaitHandlers waits for the stop too
+        if (!onBridgeThread) core_->deliveryEnded.wait(lock, [this] { return !core_->delivering; });
     }
     try {
         core_->wakeUp.signal();
@@ -469,7 +447,16 @@ JPIAsyncUpdateBridge::~JPIAsyncUpdateBridge()
         // Nothing more can wake it; the join below waits its time and leaves it.
     }
     uint32_t exitCode = 0;
-    const bool ended = ky::WorkerThread::Instance().Stop(thread_, kStopTimeoutMs, exitCode);
+    bool ended = false;
+    if (onBridgeThread) {
+        std::lock_guard<std::mutex> guard(core_->referenceLock);
+        if (core_->workerEnded)
+            ended = ky::WorkerThread::Instance().Stop(thread_, kStopTimeoutMs, exitCode);  // joins at once
+        else
+            core_->orphan = thread_;
+    } else {
+        ended = ky::WorkerThread::Instance().Stop(thread_, kStopTimeoutMs, exitCode);
+    }
     std::lock_guard<std::mutex> guard(core_->referenceLock);
     // A worker that attached releases the reference itself, also when it
     // ends after this time-out.
@@ -477,14 +464,6 @@ JPIAsyncUpdateBridge::~JPIAsyncUpdateBridge()
         ReleaseReference(core_->vm, core_->monitor);
         core_->monitor = nullptr;
         core_->released = true;
-    }
-    if (const uint64_t dropped = core_->dropped.load(); dropped > 0) {
-        try {
-            ky::DiagnosticLogs::WriteDebugNotice("Java monitor " + std::to_string(core_->monitorID) + " stopped: " +
-                                                 std::to_string(dropped) +
-                                                 " update(s) dropped in all because its queue was full");
-        } catch (...) {
-        }
     }
 }
 
@@ -494,26 +473,12 @@ void JPIAsyncUpdateBridge::HandleAsyncData(const CVAsyncData* data)
     try {
         CVAsyncData* copy = ky::CVAsyncDataClone(*data);
         if (copy == nullptr) return;
-        bool queued = false, firstDrop = false;
-        {
+        try {
             std::lock_guard<ky::CriticalSection> guard(core_->queueLock);
-            if (core_->queue.size() < kQueueLimit) {
-                try {
-                    core_->queue.push_back(copy);
-                    queued = true;
-                } catch (...) {
-                }
-            } else {
-                firstDrop = ++core_->dropped == 1;
-            }
-        }
-        if (!queued) {
+            core_->queue.push_back(copy);
+        } catch (...) {
             ky::ReleaseAsyncData(copy);
-            if (firstDrop)
-                ky::DiagnosticLogs::WriteDebugNotice("Java monitor " + std::to_string(core_->monitorID) +
-                                                     ": its queue is full (" + std::to_string(kQueueLimit) +
-                                                     " updates); updates are being dropped");
-            return;
+            throw;
         }
         core_->wakeUp.signal();
     } catch (...) {
@@ -521,6 +486,20 @@ void JPIAsyncUpdateBridge::HandleAsyncData(const CVAsyncData* data)
     }
 }
 
-uint64_t JPIAsyncUpdateBridge::Dropped() const { return core_->dropped; }
-
 bool JPIAsyncUpdateBridge::IsOwnWorker() const { return tServing == core_.get(); }
+
+bool JPIAsyncUpdateBridge::OnBridgeThread() { return tServing != nullptr; }
+
+std::shared_ptr<JPIAsyncUpdateBridge::Core> JPIAsyncUpdateBridge::Shared() const { return core_; }
+
+void JPIAsyncUpdateBridge::AwaitHandlers(Core& core)
+{
+    std::unique_lock<std::mutex> lock(core.deliveryLock);
+    core.deliveryEnded.wait(lock, [&core] { return core.stopping && !core.delivering; });
+}
+
+bool JPIAsyncUpdateBridge::HandlersOver(Core& core)
+{
+    std::lock_guard<std::mutex> guard(core.deliveryLock);
+    return core.stopping && !core.delivering;
+}

@@ -9,25 +9,27 @@
 // Threads and locks:
 // - HandleAsyncData: any thread (the library's delivery threads); takes the
 //   queue lock only to append, never calls into Java, never blocks on the
-//   worker and never throws. The queue is bounded (kQueueLimit records):
-//   when it is full the NEW record is dropped (counted in Dropped()), so
-//   what the monitor receives is always an unbroken prefix of what arrived.
-//   So that a client can know it lost updates, the debug trace file gets a
-//   notice with the monitor's id when the count first rises (from that
-//   thread, after the queue lock is released) and one with the total when
-//   the bridge stops (DiagnosticLogs::WriteDebugNotice).
+//   worker and never throws. The queue has no bound: every update that
+//   arrives is delivered, in arrival order. A handler slower than the
+//   updates lets the queue grow by one record (a clone of about 1 KB for a
+//   status update) per update it lags behind, until it catches up or the
+//   monitor is removed.
 // - The worker holds the queue lock only while it takes one record; every
-//   Java call runs outside it. Records reach the monitor in arrival order.
-//   A Java exception thrown by a handler is cleared after the call; the
-//   worker goes on with the next record.
-// - Destruction (any thread but the worker, normally the Java thread that
-//   removes the monitor): sets the stop flag, so that no handler call starts
-//   afterwards, and waits, without a time-out, for a handler call in
-//   progress to return; then wakes the worker and waits up to
+//   Java call runs outside it. It uses the classes and members resolved when
+//   the library was loaded (JpiMembers), those of kynetlib.jar's own class
+//   loader. A Java exception thrown by a handler is cleared after the call;
+//   the worker goes on with the next record.
+// - Destruction sets the stop flag, so that no handler call starts
+//   afterwards. On any thread but a bridge's worker (normally the Java
+//   thread that removes the monitor) it then waits, without a time-out, for
+//   a handler call in progress to return, wakes the worker and waits up to
 //   kStopTimeoutMs for it to detach and end (a worker that is not in a
 //   handler ends at once; it is never killed, one that does not end in time
 //   finishes by itself and touches only state it shares with the bridge).
-//   Records still queued are freed undelivered. The monitor's global
+//   On a bridge's worker (inside any handler) it waits for nothing, as a C
+//   callback's removal from a callback does not: the worker ends by itself
+//   after its handler call. AwaitHandlers lets another thread wait for that
+//   end. Records still queued are freed undelivered. The monitor's global
 //   reference is released by the worker when it ends (or by the destructor
 //   when the worker never attached). Must not be called with a lock that a
 //   Java handler may need (the handler may call the library), nor by a
@@ -43,13 +45,12 @@
 
 class JPIAsyncUpdateBridge : public ky::IAsyncUpdateHandler {
 public:
-    static constexpr size_t kQueueLimit = 1024;
     static constexpr uint32_t kStopTimeoutMs = 1000;
 
     // Takes over monitor, a global reference to a CVMonitor object made with
-    // NewGlobalRef, and starts the worker. monitorID: the monitor's id, for
-    // the notices. Throws std::runtime_error when the worker cannot be
-    // started (the reference is then released).
+    // NewGlobalRef, and starts the worker. monitorID: the monitor's id.
+    // Throws std::runtime_error when the worker cannot be started (the
+    // reference is then released).
     JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor, int32_t monitorID = -1);
     ~JPIAsyncUpdateBridge() override;
     JPIAsyncUpdateBridge(const JPIAsyncUpdateBridge&) = delete;
@@ -58,14 +59,20 @@ public:
     // Queues a clone of the record (null: ignored, nobody woken).
     void HandleAsyncData(const CVAsyncData* data) override;
 
-    // Records refused because the queue was full.
-    uint64_t Dropped() const;
-
     // True on this bridge's worker thread, that is, inside its handlers.
     bool IsOwnWorker() const;
+    // True on the worker thread of any bridge.
+    static bool OnBridgeThread();
 
-    // The queue, the flags and the monitor, shared with the worker.
+    // The queue, the flags and the monitor, shared with the worker; it
+    // outlives the bridge while the worker runs.
     struct Core;
+    std::shared_ptr<Core> Shared() const;
+    // Waits until the bridge's stop has begun and no handler call of it runs
+    // any more (never on a bridge thread: a handler may wait for this one).
+    static void AwaitHandlers(Core& core);
+    // Whether that is so already.
+    static bool HandlersOver(Core& core);
 
 private:
     std::shared_ptr<Core> core_;

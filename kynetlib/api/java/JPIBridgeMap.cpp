@@ -2,6 +2,7 @@
 
 #include "stack/diag/DiagnosticLogs.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -9,15 +10,43 @@ using ky::Ky_Debug;
 
 namespace {
 
+struct Leaving {
+    int32_t monitorID;
+    uint32_t zone;
+    std::shared_ptr<JPIAsyncUpdateBridge::Core> core;
+};
+
 struct BridgeMap {
     std::mutex lock;
     std::map<int32_t, JPIBridgeEntry> entries;
+    std::vector<Leaving> leaving;  // under lock
 };
 
 BridgeMap& Map()
 {
     static BridgeMap* map = new BridgeMap;  // never destroyed: bridges may outlive the process's static objects
     return *map;
+}
+
+// Remembers a taken entry; forgets those whose handlers are over. Under the map's lock.
+void Remember(BridgeMap& map, int32_t monitorID, const JPIBridgeEntry& entry)
+{
+    auto over = [](const Leaving& l) { return JPIAsyncUpdateBridge::HandlersOver(*l.core); };
+    map.leaving.erase(std::remove_if(map.leaving.begin(), map.leaving.end(), over), map.leaving.end());
+    map.leaving.push_back({monitorID, entry.zone, entry.bridge->Shared()});
+}
+
+template <typename Match>
+void AwaitLeaving(Match&& match)
+{
+    std::vector<std::shared_ptr<JPIAsyncUpdateBridge::Core>> cores;
+    {
+        BridgeMap& map = Map();
+        std::lock_guard<std::mutex> guard(map.lock);
+        for (const Leaving& l : map.leaving)
+            if (match(l)) cores.push_back(l.core);
+    }
+    for (const auto& core : cores) JPIAsyncUpdateBridge::AwaitHandlers(*core);
 }
 
 } // namespace
@@ -46,6 +75,7 @@ std::optional<JPIBridgeEntry> JPIRemoveBridge(int32_t monitorID)
     std::lock_guard<std::mutex> guard(map.lock);
     auto it = map.entries.find(monitorID);
     if (it == map.entries.end()) return std::nullopt;
+    Remember(map, monitorID, it->second);  // first: it may throw, with nothing taken yet
     JPIBridgeEntry entry = std::move(it->second);
     map.entries.erase(it);
     return entry;
@@ -62,6 +92,7 @@ std::vector<JPIBridgeEntry> JPIRemoveBridgesOfZone(uint32_t zone)
             continue;
         }
         Ky_Debug(2, "removing bridge from map for monitorID %d\n", it->first);
+        Remember(map, it->first, it->second);
         taken.push_back(std::move(it->second));
         it = map.entries.erase(it);
     }
@@ -83,4 +114,14 @@ bool JPIServesZone(uint32_t zone)
     for (const auto& item : map.entries)
         if (item.second.zone == zone && item.second.bridge->IsOwnWorker()) return true;
     return false;
+}
+
+void JPIAwaitLeavingMonitor(int32_t monitorID)
+{
+    AwaitLeaving([monitorID](const Leaving& l) { return l.monitorID == monitorID; });
+}
+
+void JPIAwaitLeavingZone(uint32_t zone)
+{
+    AwaitLeaving([zone](const Leaving& l) { return l.zone == zone; });
 }

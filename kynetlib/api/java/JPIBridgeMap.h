@@ -4,10 +4,14 @@
 // that whoever takes an entry out can unregister the bridge from exactly
 // that place before it deletes it.
 //
+// An entry taken out of the map is remembered (with its monitor id and zone)
+// until its bridge stopped and no handler of it runs any more, so that a
+// removal or a close on another thread can wait for that handler too.
+//
 // Threads and locks: any Java thread; one lock of the map's own guards every
 // operation and is never held while a bridge is created, registered or
-// destroyed. Callers that must check and add as one step (registration)
-// hold the zone registry lock around both.
+// destroyed, nor while a handler is waited for. Callers that must check and
+// add as one step (registration) hold the zone registry lock around both.
 #include "JPIAsyncUpdateBridge.h"
 
 #include <cstdint>
@@ -28,6 +32,7 @@ bool JPIAddBridge(int32_t monitorID, JPIBridgeEntry& entry);
 // True when the id has a bridge.
 bool JPIHasBridge(int32_t monitorID);
 // Takes the entry of the id out of the map; nothing when there is none.
+// The entry is remembered as leaving (JPIAwaitLeaving*).
 std::optional<JPIBridgeEntry> JPIRemoveBridge(int32_t monitorID);
 // Takes out the entries of every bridge registered on the zone of that handle.
 std::vector<JPIBridgeEntry> JPIRemoveBridgesOfZone(uint32_t zone);
@@ -35,3 +40,9 @@ std::vector<JPIBridgeEntry> JPIRemoveBridgesOfZone(uint32_t zone);
 // bridge, or of a bridge registered on the zone of that handle.
 bool JPIServesMonitor(int32_t monitorID);
 bool JPIServesZone(uint32_t zone);
+// Wait until no handler runs of a bridge taken out of the map, with that
+// monitor id or registered on the zone of that handle (another thread's
+// removal or close may still be deleting it). Not on a bridge thread, and
+// not with a lock that a handler may need.
+void JPIAwaitLeavingMonitor(int32_t monitorID);
+void JPIAwaitLeavingZone(uint32_t zone);

@@ -16,7 +16,7 @@ namespace {
 struct Kept {
     uint32_t code;
     jstring name;
-    jobject returnType; // null when the class was not resolved
+    jobject returnType; // weak; null when the class was not resolved
 };
 
 std::vector<Kept> gKept; // ascending codes
@@ -26,7 +26,7 @@ void DeleteAll(JNIEnv* env, std::vector<Kept>& kept)
 {
     for (const Kept& k : kept) {
         if (k.name != nullptr) env->DeleteGlobalRef(k.name);
-        if (k.returnType != nullptr) env->DeleteGlobalRef(k.returnType);
+        if (k.returnType != nullptr) env->DeleteWeakGlobalRef(k.returnType);
     }
     kept.clear();
 }
@@ -45,18 +45,50 @@ void JpiKeptCodes::Make(JNIEnv* env)
 {
     std::vector<Kept> kept;
     try {
-        const bool returnTypes = JpiMembers::IsResolved();
+        jclass holder = nullptr;
+        jfieldID field = nullptr;
+        const bool returnTypes = JpiMembers::KeptHolder(holder, field);
         const std::vector<uint32_t> codes = ky::ResultCodeNames::BuiltInTranslatedCodes();
         kept.reserve(codes.size()); // no allocation between a reference made and kept
-        for (uint32_t code : codes) {
+        jobjectArray objects = nullptr;
+        if (returnTypes) {
+            jclass object = env->FindClass("java/lang/Object");
+            if (object == nullptr) {
+                env->ExceptionClear();
+                return;
+            }
+            objects = env->NewObjectArray(static_cast<jsize>(codes.size()), object, nullptr);
+            env->DeleteLocalRef(object);
+            if (objects == nullptr) {
+                env->ExceptionClear();
+                return;
+            }
+        }
+        for (size_t i = 0; i < codes.size(); ++i) {
+            const uint32_t code = codes[i];
             const char* text = ky::ResultCodeNames::BuiltInTranslatedName(code);
             Kept k{code, static_cast<jstring>(MakeGlobal(env, NewLatin1String(env, text, std::strlen(text)))),
                    nullptr};
             // Only after its name was made: no JNI call with an exception pending.
-            if (k.name != nullptr && returnTypes)
-                k.returnType = MakeGlobal(env, JpiMembers::NewReturnType(env, static_cast<jint>(code)));
+            if (k.name != nullptr && returnTypes) {
+                jobject made = JpiMembers::NewReturnType(env, static_cast<jint>(code));
+                if (made != nullptr) {
+                    env->SetObjectArrayElement(objects, static_cast<jsize>(i), made);
+                    if (!env->ExceptionCheck()) k.returnType = env->NewWeakGlobalRef(made);
+                    env->DeleteLocalRef(made);
+                }
+            }
             kept.push_back(k);
             if (k.name == nullptr || (returnTypes && k.returnType == nullptr)) {
+                env->ExceptionClear();
+                DeleteAll(env, kept);
+                return;
+            }
+        }
+        if (returnTypes) {
+            env->SetStaticObjectField(holder, field, objects);
+            env->DeleteLocalRef(objects);
+            if (env->ExceptionCheck()) {
                 env->ExceptionClear();
                 DeleteAll(env, kept);
                 return;

@@ -1,8 +1,11 @@
 #pragma once
 // The Java objects of the return codes whose names are built into the
 // library (success and the library's own failures among them), made once
-// when the VM loads the library (JNI_OnLoad) and kept as global references:
-// each code's name as CVTranslateReturnCode gives it and its CVJReturnType.
+// when the VM loads the library (JNI_OnLoad): each code's name as
+// CVTranslateReturnCode gives it (a global reference: a String pins no class
+// loader) and its CVJReturnType (a weak global reference; the objects are held
+// by KeptReturnTypes.objects, a static field of the loader's own class, so
+// they live exactly as long as that loader and never pin it).
 // A native method hands out a reference to the kept object instead of
 // building a new one at every call; both kinds are immutable on the Java
 // side, and CVJReturnType compares by its code (its documentation tells
@@ -24,7 +27,7 @@ public:
     // (without its classes no CVJReturnType is kept). On a failure nothing
     // is kept and no exception is left pending.
     static void Make(JNIEnv* env);
-    // Deletes the global references.
+    // Deletes the references.
     static void Release(JNIEnv* env);
     // A new local reference to the kept name or CVJReturnType of the code;
     // null when none is kept for it (or, rarely, with an exception pending).

@@ -6,6 +6,9 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <string>
+
+#include <dlfcn.h>
 
 namespace jpi {
 
@@ -22,12 +25,20 @@ enum ClassIndex : size_t {
     kPreset,
     kChannel,
     kNode,
+    kStatus,
+    kVMUpdate,
+    kHardware,
+    kError,
+    kPublish,
+    kKept,
     kClassCount
 };
 
 constexpr std::array<const char*, kClassCount> kClassNames = {
     kReturnTypeClass, kZoneClass, kCommMethodClass, kLsmDescriptorClass, kLogDescriptorClass,
     kMonitorClass,    kVirtualMatrixClass, kLocalPresetClass, kChannelClass, kNodeClass,
+    kStatusUpdateClass, kVMUpdateClass, kHardwareUpdateClass, kErrorUpdateClass, kPublishUpdateClass,
+    kKeptReturnTypesClass,
 };
 
 struct MemberName {
@@ -82,14 +93,31 @@ constexpr MemberName kMembers[] = {
     {kNode, "SetName", kString},
     {kNode, "SetDescription", kString},
     {kNode, "SetVersion", kString},
+    {kReturnType, "<init>", "(I)V"},
+    {kMonitor, "HandleAsyncStatusUpdate", "(Lcom/corvane/network/monitors/AsyncStatusUpdate;)V"},
+    {kMonitor, "HandleAsyncVMUpdate", "(Lcom/corvane/network/monitors/AsyncVMUpdate;)V"},
+    {kMonitor, "HandleAsyncHardwareUpdate", "(Lcom/corvane/network/monitors/AsyncHardwareUpdate;)V"},
+    {kMonitor, "HandleAsyncErrorUpdate", "(Lcom/corvane/network/monitors/AsyncErrorUpdate;)V"},
+    {kMonitor, "HandleAsyncPublishUpdate", "(Lcom/corvane/network/monitors/AsyncPublishUpdate;)V"},
+    {kStatus, "<init>", "(IIIIIIII[I[I[I)V"},
+    {kVMUpdate, "<init>", "(IIIII[I[I[I)V"},
+    {kHardware, "<init>", "()V"},
+    {kError, "<init>", "(IIIII)V"},
+    {kPublish, "<init>", "(IIIIIIIIILjava/lang/String;)V"},
+    {kError, "setErrorCodes", "(III)V"},
+    {kError, "setErrorString", "(Ljava/lang/String;)V"},
 };
 constexpr size_t kMemberCount = sizeof kMembers / sizeof kMembers[0];
-static_assert(static_cast<size_t>(Member::NodeSetVersion) + 1 == kMemberCount, "one name per member");
+static_assert(static_cast<size_t>(Member::ErrorUpdateSetString) + 1 == kMemberCount, "one name per member");
+
+constexpr ClassIndex kMade[] = {kReturnType, kStatus, kVMUpdate, kHardware, kError, kPublish};  // by JavaClass
+constexpr const char* kKeptField = "objects";
+constexpr const char* kKeptFieldType = "[Ljava/lang/Object;";
 
 struct Resolved {
-    std::array<jclass, kClassCount> classes{};
+    std::array<jclass, kClassCount> classes{};  // weak global references
     std::array<jmethodID, kMemberCount> methods{};
-    jmethodID returnTypeInit = nullptr;
+    jfieldID keptField = nullptr;
 };
 
 Resolved gResolved;
@@ -98,9 +126,28 @@ std::atomic<bool> gReady{false};
 void DeleteClasses(JNIEnv* env, Resolved& resolved)
 {
     for (jclass& type : resolved.classes) {
-        if (type != nullptr) env->DeleteGlobalRef(type);
+        if (type != nullptr) env->DeleteWeakGlobalRef(type);
         type = nullptr;
     }
+}
+
+// Replaces the pending exception of a failed lookup by an UnsatisfiedLinkError
+// that says what is missing and where it was looked for.
+void Missing(JNIEnv* env, const std::string& what)
+{
+    env->ExceptionClear();
+    jclass error = env->FindClass("java/lang/UnsatisfiedLinkError");
+    if (error == nullptr) return;  // its own error is pending then
+    const std::string text = "KynetLib: " + what +
+                             " not found through the class loader that loads the library (kynetlib.jar must be "
+                             "visible to that loader)";
+    env->ThrowNew(error, text.c_str());
+    env->DeleteLocalRef(error);
+}
+
+void NotLoaded(JNIEnv* env)
+{
+    Missing(env, "no Java class resolved (the library was not loaded by the Java VM)");
 }
 
 } // namespace
@@ -108,28 +155,34 @@ void DeleteClasses(JNIEnv* env, Resolved& resolved)
 bool JpiMembers::Resolve(JNIEnv* env)
 {
     Resolved resolved;
-    bool complete = true;
-    for (size_t c = 0; c < kClassCount && complete; ++c) {
+    for (size_t c = 0; c < kClassCount; ++c) {
         jclass local = env->FindClass(kClassNames[c]);
-        if (local == nullptr) {
-            complete = false;
-            break;
+        if (local == nullptr || env->ExceptionCheck()) {
+            DeleteClasses(env, resolved);
+            Missing(env, std::string("class ") + kClassNames[c]);
+            return false;
         }
-        resolved.classes[c] = static_cast<jclass>(MakeGlobal(env, local));
-        complete = resolved.classes[c] != nullptr;
+        resolved.classes[c] = static_cast<jclass>(env->NewWeakGlobalRef(local));
+        env->DeleteLocalRef(local);
+        if (resolved.classes[c] == nullptr) {
+            DeleteClasses(env, resolved);
+            if (!env->ExceptionCheck()) Missing(env, std::string("a reference to class ") + kClassNames[c]);
+            return false;
+        }
     }
-    for (size_t m = 0; m < kMemberCount && complete; ++m) {
-        resolved.methods[m] =
-            env->GetMethodID(resolved.classes[kMembers[m].owner], kMembers[m].name, kMembers[m].signature);
-        complete = resolved.methods[m] != nullptr;
+    for (size_t m = 0; m < kMemberCount; ++m) {
+        const MemberName& name = kMembers[m];
+        resolved.methods[m] = env->GetMethodID(resolved.classes[name.owner], name.name, name.signature);
+        if (resolved.methods[m] == nullptr || env->ExceptionCheck()) {
+            DeleteClasses(env, resolved);
+            Missing(env, std::string("method ") + kClassNames[name.owner] + "." + name.name + " " + name.signature);
+            return false;
+        }
     }
-    if (complete) {
-        resolved.returnTypeInit = env->GetMethodID(resolved.classes[kReturnType], "<init>", "(I)V");
-        complete = resolved.returnTypeInit != nullptr;
-    }
-    if (!complete) {
-        env->ExceptionClear();
+    resolved.keptField = env->GetStaticFieldID(resolved.classes[kKept], kKeptField, kKeptFieldType);
+    if (resolved.keptField == nullptr || env->ExceptionCheck()) {
         DeleteClasses(env, resolved);
+        Missing(env, std::string("field ") + kClassNames[kKept] + "." + kKeptField);
         return false;
     }
     gResolved = resolved;
@@ -145,39 +198,68 @@ void JpiMembers::Release(JNIEnv* env)
     DeleteClasses(env, gResolved);
 }
 
-jmethodID JpiMembers::Method(JNIEnv* env, jobject object, Member member)
+jmethodID JpiMembers::Method(JNIEnv* env, Member member)
 {
-    const size_t m = static_cast<size_t>(member);
-    if (gReady.load(std::memory_order_acquire)) return gResolved.methods[m];
-    jclass type = env->GetObjectClass(object);
-    if (type == nullptr) return nullptr;
-    jmethodID method = env->GetMethodID(type, kMembers[m].name, kMembers[m].signature);
-    env->DeleteLocalRef(type);
-    return method;
+    if (!gReady.load(std::memory_order_acquire)) {
+        NotLoaded(env);
+        return nullptr;
+    }
+    return gResolved.methods[static_cast<size_t>(member)];
+}
+
+jmethodID JpiMembers::Method(JNIEnv* env, jobject, Member member) { return Method(env, member); }
+
+jclass JpiMembers::Class(JNIEnv* env, JavaClass type)
+{
+    if (!gReady.load(std::memory_order_acquire)) {
+        NotLoaded(env);
+        return nullptr;
+    }
+    return gResolved.classes[kMade[static_cast<size_t>(type)]];
 }
 
 jobject JpiMembers::NewReturnType(JNIEnv* env, jint code)
 {
     if (jobject kept = JpiKeptCodes::ReturnType(env, static_cast<uint32_t>(code))) return kept;
-    if (gReady.load(std::memory_order_acquire))
-        return env->NewObject(gResolved.classes[kReturnType], gResolved.returnTypeInit, code);
-    jclass type = env->FindClass(kReturnTypeClass);
+    jclass type = Class(env, JavaClass::ReturnType);
     if (type == nullptr) return nullptr;
-    jmethodID constructor = env->GetMethodID(type, "<init>", "(I)V");
-    jobject result = constructor != nullptr ? env->NewObject(type, constructor, code) : nullptr;
-    env->DeleteLocalRef(type);
-    return result;
+    return env->NewObject(type, gResolved.methods[static_cast<size_t>(Member::ReturnTypeInit)], code);
+}
+
+bool JpiMembers::KeptHolder(jclass& holder, jfieldID& field)
+{
+    if (!gReady.load(std::memory_order_acquire)) return false;
+    holder = gResolved.classes[kKept];
+    field = gResolved.keptField;
+    return true;
 }
 
 } // namespace jpi
 
+namespace {
+
+// The library stays mapped once a VM has loaded it, also after the VM
+// unloads it with a dropped class loader: its zones, threads and handle
+// counter belong to the process, and a new loader's load must find them as
+// they were (a zone handle is never reused in a process).
+void KeepMapped()
+{
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&KeepMapped), &self) == 0 || self.dli_fname == nullptr) return;
+    // The handle is never closed: the library is marked not to be unmapped.
+    dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+} // namespace
+
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 {
     JNIEnv* env = nullptr;
-    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8) != JNI_OK || env == nullptr)
-        return JNI_VERSION_1_8;
-    jpi::JpiMembers::Resolve(env);
+    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8) != JNI_OK || env == nullptr) return JNI_ERR;
+    // A load that fails leaves its UnsatisfiedLinkError for System.loadLibrary to throw.
+    if (!jpi::JpiMembers::Resolve(env)) return JNI_ERR;
     jpi::JpiKeptCodes::Make(env);
+    KeepMapped();
     return JNI_VERSION_1_8;
 }
 

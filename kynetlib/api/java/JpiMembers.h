@@ -1,12 +1,19 @@
 #pragma once
-// The members of the Java-side classes that the native methods call, and
-// the constructor of CVJReturnType, resolved once, when the VM loads the
-// library (JNI_OnLoad): a global reference to each class and the method ID of
-// each member are kept. A class and method lookup by name at every call cost
-// several times the call itself. Where they cannot be resolved then (a class
-// or member missing from the class path), nothing is kept and each call
-// looks its member up by name on the object's class, failing there as it
-// would.
+// Every Java-side class and member the library uses (the native methods'
+// arguments and results, and the update objects and handlers of the monitor
+// bridges), resolved once, when the VM loads the library (JNI_OnLoad), through
+// the class loader that loads it: the one of the class whose static
+// initialiser calls System.loadLibrary. Every thread uses them, the bridges'
+// workers included, so no class is ever looked up through another loader.
+// When one cannot be resolved, loading the library fails with an
+// UnsatisfiedLinkError that names it; there is no per-call lookup.
+//
+// The classes are kept as weak global references and the method IDs with
+// them: nothing of the library pins the loader, so a loader that its host
+// drops can be collected (the VM then unloads the library, JNI_OnUnload,
+// and a new loader may load it again and resolve its own classes). While a
+// native method of the loader's classes runs, or a monitor of them is
+// registered, the loader and so its classes are alive.
 //
 // Threads: resolved before any native method runs (the VM calls JNI_OnLoad
 // first), read only afterwards; released when the VM unloads the library.
@@ -57,25 +64,51 @@ enum class Member {
     NodeSetName,
     NodeSetDescription,
     NodeSetVersion,
+    ReturnTypeInit,
+    MonitorHandleStatus,
+    MonitorHandleVM,
+    MonitorHandleHardware,
+    MonitorHandleError,
+    MonitorHandlePublish,
+    StatusUpdateInit,
+    VMUpdateInit,
+    HardwareUpdateInit,
+    ErrorUpdateInit,
+    PublishUpdateInit,
+    ErrorUpdateSetCodes,
+    ErrorUpdateSetString,
 };
+
+// The classes whose objects the library makes.
+enum class JavaClass { ReturnType, StatusUpdate, VMUpdate, HardwareUpdate, ErrorUpdate, PublishUpdate };
 
 class JpiMembers {
 public:
-    // Resolves every class and member; false, with nothing kept and no
-    // exception left pending, when one is missing.
+    // Resolves every class and member through the loader of the calling
+    // context (in JNI_OnLoad: the loader that loads the library). False, with
+    // nothing kept and an UnsatisfiedLinkError naming the missing class or
+    // member pending, when one is missing.
     static bool Resolve(JNIEnv* env);
     // Whether Resolve kept every class and member.
     static bool IsResolved();
-    // Deletes the global references.
+    // Deletes the references.
     static void Release(JNIEnv* env);
 
-    // The method ID of the member for a call on `object`; null with a Java
-    // exception pending when the object's class has no such member.
+    // The method ID of the member; null with an UnsatisfiedLinkError pending
+    // when nothing is resolved (a library that the VM did not load).
     static jmethodID Method(JNIEnv* env, jobject object, Member member);
+    static jmethodID Method(JNIEnv* env, Member member);
+    // The class (a weak global reference, usable as a jclass while its loader
+    // lives); null with an UnsatisfiedLinkError pending when nothing is
+    // resolved.
+    static jclass Class(JNIEnv* env, JavaClass type);
     // A CVJReturnType of the code: the kept one of a built-in code (see
     // JpiKeptCodes), else a new one made by its constructor. Null with a
     // Java exception pending.
     static jobject NewReturnType(JNIEnv* env, jint code);
+    // The static field that holds the kept CVJReturnType objects (an
+    // Object[] of a class of the same loader), with its class.
+    static bool KeptHolder(jclass& holder, jfieldID& field);
 };
 
 } // namespace jpi

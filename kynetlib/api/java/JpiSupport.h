@@ -9,6 +9,8 @@
 // exception for the caller. No C++ exception leaves a native method.
 #include "JpiMembers.h"
 
+#include "ListWrites.h"
+
 #include <jni.h>
 
 #include <algorithm>
@@ -24,6 +26,8 @@ constexpr uint32_t kSuccess = 0xFF000000;
 constexpr uint32_t kBadValue = 0xFF020002;
 constexpr uint32_t kSystemError = 0xFF020003;
 constexpr uint32_t kCommunicationFailure = 0xFD0D0001;
+constexpr uint32_t kBufferOverflow = 0xFF020006;
+constexpr uint32_t kBufferUnderflow = 0xFF020007;
 
 // The Java-side classes by their JNI names.
 inline constexpr const char* kReturnTypeClass = "com/corvane/network/CVJReturnType";
@@ -41,6 +45,8 @@ inline constexpr const char* kVirtualMatrixClass = "com/corvane/model/simple/CVJ
 inline constexpr const char* kLocalPresetClass = "com/corvane/model/simple/CVJLocalPreset";
 inline constexpr const char* kChannelClass = "com/corvane/model/simple/CVJChannel";
 inline constexpr const char* kNodeClass = "com/corvane/model/simple/CVJNode";
+// Holds the kept CVJReturnType objects (JpiKeptCodes) for its loader.
+inline constexpr const char* kKeptReturnTypesClass = "com/corvane/network/kynetlib/KeptReturnTypes";
 
 // True (and the exception left pending) when a Java exception is pending.
 bool Pending(JNIEnv* env);
@@ -159,14 +165,14 @@ jobject CountedZoneCall(JNIEnv* env, jobject zone, jarray count, Body&& body)
 std::optional<std::vector<jint>> ReadInts(JNIEnv* env, jintArray array);
 bool WriteInts(JNIEnv* env, jintArray array, const jint* values, size_t count);
 
-// Results into a client's int array as the C interface gives them into a
-// client's buffer: the C buffer starts as the array holds (ReadEntries:
-// each element's low bits, entries past the array's length 0), and after
-// the call only the entries the export changed go back (WriteChanged,
-// widened by T's sign, at most count, never past the array's length). An
-// element the export did not write keeps what the client put there, also
-// beyond the count it returned; so does one it wrote with the same low
-// bits.
+// Results into a client's int array: the C buffer starts as the array holds
+// (ReadEntries: each element's low bits, entries past the array's length 0),
+// so that the export sees what it would see in a C client's buffer; after
+// the call exactly the entries it wrote go back (WriteEntries: the first
+// count; WriteMarked: the slots a list query marked), widened by T's sign,
+// never past the array's length. Every other element keeps what the client
+// put there; nothing is inferred from the values. A call that failed writes
+// nothing (see Delivers).
 template <typename T>
 std::optional<std::vector<T>> ReadEntries(JNIEnv* env, jintArray array, size_t room)
 {
@@ -178,19 +184,42 @@ std::optional<std::vector<T>> ReadEntries(JNIEnv* env, jintArray array, size_t r
 }
 
 template <typename T>
-bool WriteChanged(JNIEnv* env, jintArray array, const T* entries, size_t count)
+bool WriteEntries(JNIEnv* env, jintArray array, const T* entries, size_t count)
 {
-    auto values = ReadInts(env, array);
-    if (!values) return false;
-    const size_t n = std::min(count, values->size());
-    for (size_t i = 0; i < n; ++i)
-        if (static_cast<T>((*values)[i]) != entries[i]) (*values)[i] = static_cast<jint>(entries[i]);
-    return WriteInts(env, array, values->data(), n);
+    std::vector<jint> values(count);
+    for (size_t i = 0; i < count; ++i) values[i] = static_cast<jint>(entries[i]);
+    return WriteInts(env, array, values.data(), count);
 }
+
+template <typename T>
+bool WriteMarked(JNIEnv* env, jintArray array, const T* entries, size_t room, const ky::ListWrites& writes)
+{
+    const size_t n = std::min(room, static_cast<size_t>(Length(env, array)));
+    for (size_t first = 0; first < n;) {
+        if (!writes.Written(first)) {
+            ++first;
+            continue;
+        }
+        size_t end = first;
+        std::vector<jint> run;
+        for (; end < n && writes.Written(end); ++end) run.push_back(static_cast<jint>(entries[end]));
+        env->SetIntArrayRegion(array, static_cast<jsize>(first), static_cast<jsize>(run.size()), run.data());
+        if (Pending(env)) return false;
+        first = end;
+    }
+    return true;
+}
+
+// Whether a list export's code comes with results: success, or the room
+// against the entries found (overflow, underflow). Any other code is a
+// failure, after which the client's arrays stay as they were.
+inline bool Delivers(uint32_t code) { return code == kSuccess || code == kBufferOverflow || code == kBufferUnderflow; }
+
 // Element 0 of a non-empty array.
 bool WriteFirst(JNIEnv* env, jintArray array, jint value);
 
-// Stores a new string of the row at index of a string array.
+// Stores a new string of the row at index of a string array (elements the
+// call did not write are never stored: they keep the client's strings).
 bool SetText(JNIEnv* env, jobjectArray array, jsize index, const char* text, size_t max);
 
 } // namespace jpi

@@ -57,8 +57,10 @@
  *   must not wait for a thread that destroys its zone.
  * - Java monitors (the Java interface) are called on their bridge's own
  *   thread, outside the zone's delivery. Closing the zone removes them, and
- *   both that and a monitor's removal return once its handler has ended;
- *   from that handler's own thread both are refused with 0xFF020004.
+ *   both that and a monitor's removal return once its handler has ended
+ *   (also one that another thread is removing); made from inside any Java
+ *   handler they wait for no handler, and from that monitor's own handler
+ *   both are refused with 0xFF020004.
  *
  * Time-outs: a request waits on the caller's thread for its reply. A node
  * request times out after 7000 ms; slot IDs after 300 ms; opening a link

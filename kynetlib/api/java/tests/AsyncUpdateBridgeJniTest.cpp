@@ -2,6 +2,7 @@
 // to a recording Java monitor in this process's VM; what the monitor kept is
 // read back through JNI. The JNI checks cover the bridge's worker thread too.
 #include "JPIAsyncUpdateBridge.h"
+#include "JpiMembers.h"
 #include "JvmTest.h"
 
 #include "CVAsyncData.h"
@@ -81,6 +82,9 @@ protected:
     {
         JvmTest::SetUp();
         if (HasFatalFailure()) return;
+        // As the library does when the VM loads it (this copy of the bridge
+        // is linked into the test).
+        ASSERT_TRUE(jpi::JpiMembers::Resolve(env_));
         monitor_ = New(kRecordingMonitor, "(I)V", 41);
         ASSERT_NE(monitor_, nullptr);
         bridge_ = std::make_unique<JPIAsyncUpdateBridge>(jvm_->Vm(), env_->NewGlobalRef(monitor_));
@@ -89,6 +93,7 @@ protected:
     void TearDown() override
     {
         bridge_.reset();  // the worker ends before the checks of the fixture
+        jpi::JpiMembers::Release(env_);
         JvmTest::TearDown();
     }
 

@@ -1,25 +1,17 @@
-// The bridge's queue and stop without a Java VM: a VM stand-in holds the
+// The bridge's stop without a Java VM: a VM stand-in holds the
 // worker in its attach until the test opens a gate, so that nothing takes
 // records off the queue meanwhile.
 #include "JPIAsyncUpdateBridge.h"
 
 #include "CVAsyncUpdate.h"
-#include "stack/diag/DiagnosticLogs.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -85,62 +77,6 @@ protected:
 
     JavaVM vm_{&kFunctions};
 };
-
-TEST_F(BridgeQueue, AFullQueueDropsTheNewRecordsWithoutWaitingForTheWorker)
-{
-    JPIAsyncUpdateBridge bridge(&vm_, nullptr);
-    ASSERT_TRUE(WorkerHeld());
-    Feed(bridge, JPIAsyncUpdateBridge::kQueueLimit);
-    EXPECT_EQ(bridge.Dropped(), 0u);
-    Feed(bridge, 5);
-    EXPECT_EQ(bridge.Dropped(), 5u);
-    bridge.HandleAsyncData(nullptr);  // ignored, not counted
-    EXPECT_EQ(bridge.Dropped(), 5u);
-    Open();
-}
-
-std::vector<std::string> Lines(const std::filesystem::path& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-TEST_F(BridgeQueue, DroppedUpdatesAreCountedInTheDebugTraceAtTheFirstDropAndAtTheStop)
-{
-    const auto drive = std::filesystem::temp_directory_path() / ("bridge_drops_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(drive);
-    ::setenv("CORVANE_DRIVE_C", drive.c_str(), 1);
-    ky::DiagnosticLogs::OpenAtLoad();
-    const auto trace = drive / "kyDebug.txt";
-    {
-        JPIAsyncUpdateBridge bridge(&vm_, nullptr, 42);
-        ASSERT_TRUE(WorkerHeld());
-        Feed(bridge, JPIAsyncUpdateBridge::kQueueLimit);
-        EXPECT_TRUE(Lines(trace).empty());  // nothing lost, nothing said
-        Feed(bridge, 1);
-        EXPECT_EQ(Lines(trace), std::vector<std::string>{"Java monitor 42: its queue is full (1024 updates); "
-                                                         "updates are being dropped"});
-        Feed(bridge, 6);  // said once, counted every time
-        EXPECT_EQ(Lines(trace).size(), 1u);
-        EXPECT_EQ(bridge.Dropped(), 7u);
-        Open();
-    }
-    const auto lines = Lines(trace);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "Java monitor 42 stopped: 7 update(s) dropped in all because its queue was full");
-
-    // A bridge that lost nothing says nothing when it stops.
-    {
-        JPIAsyncUpdateBridge quiet(&vm_, nullptr, 43);
-        Feed(quiet, 3);
-    }
-    EXPECT_EQ(Lines(trace).size(), 2u);
-    ky::DiagnosticLogs::Close();
-    ::unsetenv("CORVANE_DRIVE_C");
-    std::filesystem::remove_all(drive);
-}
 
 TEST_F(BridgeQueue, StopDoesNotWaitForeverForAWorkerThatIsHeld)
 {

@@ -1,7 +1,7 @@
 // The members the native methods call, resolved as the library resolves them
 // when the VM loads it, against the classes of the shipped jar: every one is
-// there with the signature it is called with, and a call through a resolved
-// member does what the same call looked up by name on the object does.
+// there with the signature it is called with, a call through a resolved
+// member reaches the Java member, and nothing is looked up at a call.
 #include "JpiMembers.h"
 #include "JpiSupport.h"
 #include "JvmTest.h"
@@ -60,11 +60,22 @@ TEST_F(JpiMembersJniTest, EveryMemberResolvesAgainstTheShippedClasses)
     EXPECT_FALSE(env_->ExceptionCheck());
 }
 
-TEST_F(JpiMembersJniTest, ResolvedMembersCallAsMembersLookedUpByName)
+TEST_F(JpiMembersJniTest, ResolvedMembersCallTheJavaMembers)
 {
-    CheckCalls("looked up by name at each call");
     ASSERT_TRUE(jpi::JpiMembers::Resolve(env_));
     CheckCalls("resolved once");
+}
+
+TEST_F(JpiMembersJniTest, WithoutResolvedMembersACallFailsWithAnErrorThatSaysSo)
+{
+    // No lookup by name at the call: the members come from the load only.
+    jobject zone = NewZone();
+    EXPECT_FALSE(jpi::CallInt(env_, zone, jpi::Member::ZoneGetZoneID).has_value());
+    jthrowable error = env_->ExceptionOccurred();
+    env_->ExceptionClear();
+    ASSERT_NE(error, nullptr);
+    jclass unsatisfied = Class("java/lang/UnsatisfiedLinkError");
+    EXPECT_TRUE(env_->IsInstanceOf(error, unsatisfied));
 }
 
 } // namespace

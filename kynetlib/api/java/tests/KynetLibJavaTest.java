@@ -136,10 +136,11 @@ public final class KynetLibJavaTest extends Checks {
         CVDiscoverJPI.CVGetNodeAddresses(four, EVERY_NODE, addresses);
         check("addresses stop at the array's length",
               addresses[0] == 0x00100000 && addresses[1] == 0x00100001);
-        String[] nodeNames = new String[6];
+        String[] nodeNames = {"x", "x", "x", "x", "x", "x"};
         CVDiscoverJPI.CVGetNodeNames(four, EVERY_NODE, nodeNames);
-        check("node names: four names, unfilled rows empty (got " + Arrays.toString(nodeNames) + ")",
-              "core".equals(nodeNames[0]) && "keypad".equals(nodeNames[3]) && "".equals(nodeNames[4]));
+        check("node names: four names, the other elements the client's (got " + Arrays.toString(nodeNames) + ")",
+              "core".equals(nodeNames[0]) && "keypad".equals(nodeNames[3]) && "x".equals(nodeNames[4])
+                  && "x".equals(nodeNames[5]));
 
         // Bytes above 0x7F reach Java as Latin-1 characters.
         CVJZone latin1 = fileZone("java/latin1_node.vorm");
@@ -189,10 +190,10 @@ public final class KynetLibJavaTest extends Checks {
         check("three matrices (got " + vmCount[0] + ")", vmCount[0] == 3);
         checkCode("matrix count into an empty array", BAD_VALUE, CVDiscoverJPI.CVGetVMCount(zone, new int[0]));
 
-        // Three names asked and three strings stored, whatever the number of matrices.
+        // Three names asked; as many strings stored as there are matrices, the rest stays the client's.
         CVJZone two = fileZone("zones/small_system.vorm");
         Object[][] nameCases = {{zone, SUCCESS, new String[] {"house", "auditorium", "spare"}},
-                                {two, BUFFER_UNDERFLOW, new String[] {"house", "stage", ""}}};
+                                {two, BUFFER_UNDERFLOW, new String[] {"house", "stage", "x"}}};
         for (Object[] c : nameCases) {
             String[] names = {"x", "x", "x"};
             checkCode("matrix names into three", (Integer) c[1], CVDiscoverJPI.CVGetVMNames((CVJZone) c[0], names));

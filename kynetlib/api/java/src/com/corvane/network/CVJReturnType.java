@@ -8,7 +8,7 @@ package com.corvane.network;
  * new object each time. For the same reason a client must not lock on a result ({@code synchronized}): an unrelated
  * thread may hold the same object.
  */
-public class CVJReturnType {
+public final class CVJReturnType {
     private final int returnCode;
 
     public CVJReturnType(int returnCode) { this.returnCode = returnCode; }

@@ -10,8 +10,9 @@ public final class CVInitJPI {
 
     public static native CVJReturnType CVZoneInit(CVJZone zone);
     /**
-     * Closes the zone; its monitors go with it, once none of their handlers runs any more. From a handler of one of
-     * the zone's monitors it is refused with 0xFF020004 and the zone stays.
+     * Closes the zone; its monitors go with it, once none of their handlers runs any more (also those another thread
+     * is removing). From inside a handler it waits for no handler; from a handler of one of the zone's own monitors it
+     * is refused with 0xFF020004 and the zone stays.
      */
     public static native CVJReturnType CVCommDestroy(CVJZone zone);
     public static native CVJReturnType CVStartZoneLog(CVJZone zone, String path, int logType, int interceptionPoint);

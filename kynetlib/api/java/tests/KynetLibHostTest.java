@@ -1,0 +1,310 @@
+import com.corvane.network.CVJReturnType;
+import com.corvane.network.kynetlib.CVControlJPI;
+import com.corvane.network.kynetlib.CVDiscoverJPI;
+import com.corvane.network.kynetlib.CVInitJPI;
+import com.corvane.network.kynetlib.CVJCommMethod;
+import com.corvane.network.kynetlib.CVJZone;
+import com.corvane.network.kynetlib.CVMonitorJPI;
+import com.corvane.network.monitors.AsyncStatusUpdate;
+import com.corvane.network.monitors.CVMonitor;
+
+import java.io.FileOutputStream;
+import java.io.OutputStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicBoolean;
+
+/**
+ * The Java interface as a client in an ordinary host meets it, one row per run (its name is the fourth argument,
+ * after the test data folder, the node's journal and its control pipe): handlers that remove each other, removals
+ * and closes while a handler sleeps, result arrays that keep what the call did not write, and a slow handler that
+ * must still receive every update. Prints one line per failed check and "N passed, N failed".
+ */
+public final class KynetLibHostTest extends Checks {
+    private static final int SUCCESS = 0xFF000000;
+    private static final int MONITOR_FAILURE = 0xFD0D000C;
+    private static final int GROUP = 0x80000002;
+    private static final long WAIT_MS = 10000;
+
+    private static OutputStream control;
+    private static Path testdata;
+
+    private static void node(String line) throws Exception {
+        control.write((line + "\n").getBytes(StandardCharsets.ISO_8859_1));
+        control.flush();
+    }
+
+    private static long userThreads() {
+        return Thread.getAllStackTraces().keySet().stream().filter(t -> "user".equals(t.getName())).count();
+    }
+
+    private static boolean userThreadsBecome(long count) throws InterruptedException {
+        for (long waited = 0; waited < WAIT_MS && userThreads() != count; waited += 50) Thread.sleep(50);
+        return userThreads() == count;
+    }
+
+    private static CVJZone serialZone(String what) {
+        CVJZone zone = new CVJZone(serial(), null, null);
+        checkCode(what + ": the zone opens", SUCCESS, CVInitJPI.CVZoneInit(zone));
+        return zone;
+    }
+
+    private static CVJZone fileZone(String name) {
+        CVJZone zone = new CVJZone(new CVJCommMethod(0, 0, 0, false, testdata.resolve(name).toString(), 0, "", ""),
+                                   null, null);
+        checkCode(name + " opens", SUCCESS, CVInitJPI.CVZoneInit(zone));
+        return zone;
+    }
+
+    // ------------------------------------------------------------ two handlers that remove each other
+
+    /** On its first update, waits until the other monitor's handler runs too, then removes that monitor. */
+    static final class Remover extends CVMonitor {
+        final CVJZone zone;
+        final CountDownLatch bothInside;
+        final CountDownLatch done = new CountDownLatch(1);
+        final AtomicBoolean first = new AtomicBoolean(true);
+        volatile CVMonitor other;
+        volatile CVJReturnType result;
+        volatile long tookMs = -1;
+
+        Remover(int id, CVJZone zone, CountDownLatch bothInside) {
+            super(id);
+            this.zone = zone;
+            this.bothInside = bothInside;
+        }
+
+        @Override public void HandleAsyncStatusUpdate(AsyncStatusUpdate update) {
+            if (!first.getAndSet(false)) return;
+            bothInside.countDown();
+            try {
+                bothInside.await(WAIT_MS, TimeUnit.MILLISECONDS);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+            final long start = System.nanoTime();
+            result = CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, other);
+            tookMs = (System.nanoTime() - start) / 1000000;
+            done.countDown();
+        }
+    }
+
+    private static void handlersRemoveEachOther() throws Exception {
+        final String what = "two handlers remove each other";
+        CVJZone zone = serialZone(what);
+        CountDownLatch bothInside = new CountDownLatch(2);
+        Remover a = new Remover(60, zone, bothInside);
+        Remover b = new Remover(61, zone, bothInside);
+        a.other = b;
+        b.other = a;
+        checkCode(what + ": monitor a registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, a));
+        checkCode(what + ": monitor b registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, b));
+        node("emit 2 1");
+        check(what + ": both handlers run at once", bothInside.await(WAIT_MS, TimeUnit.MILLISECONDS));
+        final boolean ended = a.done.await(5, TimeUnit.SECONDS) & b.done.await(5, TimeUnit.SECONDS);
+        check(what + ": both removals return", ended);
+        check(what + ": each within a second (took " + a.tookMs + " and " + b.tookMs + " ms)",
+              ended && a.tookMs < 1000 && b.tookMs < 1000);
+        checkCode(what + ": a's removal of b", SUCCESS, a.result);
+        checkCode(what + ": b's removal of a", SUCCESS, b.result);
+        checkCode(what + ": the zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
+        check(what + ": no bridge thread left", userThreadsBecome(0));
+    }
+
+    // ------------------------------------------------------------ a close or a removal while another thread removes
+
+    /** A monitor whose first status handler call sleeps 2 s; `returned` is set as that call returns. */
+    static final class Sleeper extends CVMonitor {
+        final CountDownLatch entered = new CountDownLatch(1);
+        volatile boolean returned;
+
+        Sleeper(int id) { super(id); }
+
+        @Override public void HandleAsyncStatusUpdate(AsyncStatusUpdate update) {
+            if (entered.getCount() == 0) return;
+            entered.countDown();
+            try {
+                Thread.sleep(2000);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+            returned = true;
+        }
+    }
+
+    /**
+     * Another thread removes a monitor whose handler sleeps; meanwhile the main thread closes the zone (close) or
+     * removes the same monitor (remove): its call returns after the handler.
+     */
+    private static void duringRemoval(boolean close) throws Exception {
+        final String what = close ? "a close during another thread's removal" : "a removal during another thread's";
+        CVJZone zone = serialZone(what);
+        Sleeper monitor = new Sleeper(62);
+        checkCode(what + ": the monitor registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, monitor));
+        node("emit 2 1");
+        check(what + ": the handler is called", monitor.entered.await(WAIT_MS, TimeUnit.MILLISECONDS));
+        final CVJReturnType[] removal = new CVJReturnType[1];
+        Thread remover = new Thread(() -> removal[0] = CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, monitor), "remover");
+        remover.start();
+        Thread.sleep(300);  // the remover has taken the monitor and waits for its handler
+        check(what + ": the handler still sleeps", !monitor.returned);
+        CVJReturnType result = close ? CVInitJPI.CVCommDestroy(zone) : CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, monitor);
+        final boolean after = monitor.returned;
+        checkCode(what + ": the main thread's call", close ? SUCCESS : MONITOR_FAILURE, result);
+        check(what + ": it returned after the handler", after);
+        remover.join(WAIT_MS);
+        checkCode(what + ": the other thread's removal", SUCCESS, removal[0]);
+        if (!close) checkCode(what + ": the zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
+        check(what + ": no bridge thread left", userThreadsBecome(0));
+    }
+
+    // ------------------------------------------------------------ a slow handler
+
+    /** Keeps the first input of every status update, taking 5 ms per update. */
+    static final class Slow extends CVMonitor {
+        final List<Integer> sources = new ArrayList<>();
+
+        Slow(int id) { super(id); }
+
+        @Override public void HandleAsyncStatusUpdate(AsyncStatusUpdate update) {
+            try {
+                Thread.sleep(5);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+            synchronized (this) {
+                sources.add(update.inputs[0]);
+                notifyAll();
+            }
+        }
+
+        synchronized boolean await(int n, long millis) throws InterruptedException {
+            final long end = System.currentTimeMillis() + millis;
+            for (long left = millis; sources.size() < n && left > 0; left = end - System.currentTimeMillis()) wait(left);
+            return sources.size() >= n;
+        }
+    }
+
+    private static void slowHandler() throws Exception {
+        final String what = "3000 updates to a 5 ms handler";
+        final int count = 3000;
+        CVJZone zone = serialZone(what);
+        Slow monitor = new Slow(63);
+        checkCode(what + ": the monitor registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, monitor));
+        node("emit 2 " + count);
+        check(what + ": all arrive", monitor.await(count, 120000));
+        Thread.sleep(500);  // time for an update too many
+        synchronized (monitor) {
+            check(what + ": " + count + " received (got " + monitor.sources.size() + ")", monitor.sources.size() == count);
+            int firstOut = -1;
+            for (int i = 0; i < monitor.sources.size() && firstOut < 0; ++i)
+                if (monitor.sources.get(i) != i) firstOut = i;
+            check(what + ": in order (first out of order at " + firstOut + ")", firstOut < 0);
+        }
+        checkCode(what + ": the monitor is removed", SUCCESS, CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, monitor));
+        checkCode(what + ": the zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
+    }
+
+    // ------------------------------------------------------------ what a call did not write stays the client's
+
+    /** Fills of a client's array: each must survive where the call did not write, and never hide a written value. */
+    private static final int[] FILLS = {-1, 0, Integer.MIN_VALUE, Integer.MAX_VALUE, 0x10000};
+
+    private static int[] filled(int fill, int length) {
+        int[] array = new int[length];
+        // 0x10000 + n: the element's own index in the upper bits too
+        for (int i = 0; i < length; ++i) array[i] = fill == 0x10000 ? 0x10000 + i : fill;
+        return array;
+    }
+
+    /** The array after a call: the written prefix, then what the client put there. */
+    private static int[] expected(int[] written, int[] client) {
+        int[] array = client.clone();
+        System.arraycopy(written, 0, array, 0, written.length);
+        return array;
+    }
+
+    private interface ArrayCall { CVJReturnType call(int[] array); }
+
+    private static void arrayRow(String what, int length, ArrayCall call, int code, int[] written) {
+        for (int fill : FILLS) {
+            final int[] client = filled(fill, length);
+            final int[] array = client.clone();
+            final String row = what + String.format(" (filled with 0x%X)", fill);
+            checkCode(row, code, call.call(array));
+            final int[] want = expected(written, client);
+            check(row + ": " + Arrays.toString(want) + " (got " + Arrays.toString(array) + ")", Arrays.equals(array, want));
+        }
+    }
+
+    private static void resultArrays() throws Exception {
+        CVJZone model = fileZone("zones/small_system.vorm");
+        CVJZone matrices = fileZone("zones/three_matrices.vorm");
+        arrayRow("preset numbers of matrix 2, two into three", 3, a -> CVDiscoverJPI.CVGetLPNumbers(matrices, 2, a),
+                 0xFF020007, new int[] {0, 1});
+        arrayRow("matrix numbers, three into four", 4, a -> CVDiscoverJPI.CVGetVMNumbers(matrices, a), 0xFF020007,
+                 new int[] {1, 2, 3});
+        arrayRow("sources of preset show, one into three", 3, a -> CVDiscoverJPI.CVGetSingleLPContents(model, 2, 0, a,
+                 new int[3]), SUCCESS, new int[] {0});
+        arrayRow("destinations of preset show, one into three", 3, a -> CVDiscoverJPI.CVGetSingleLPContents(model, 2, 0,
+                 new int[3], a), SUCCESS, new int[] {0});
+        arrayRow("switch size of preset dark", 2, a -> CVDiscoverJPI.CVGetLPSwitchSize(model, 2, 1, a), SUCCESS,
+                 new int[] {1});
+        arrayRow("matrix count", 2, a -> CVDiscoverJPI.CVGetVMCount(model, a), SUCCESS, new int[] {2});
+        // Failed calls: the client's element stays.
+        arrayRow("a status a file zone refuses", 2, a -> CVControlJPI.CVRequestStatus(model, 2, 1, a), 0xFD0D0005,
+                 new int[0]);
+        arrayRow("a gain a file zone refuses", 2, a -> CVControlJPI.CVRequestGainSetting(model, 2, 1, 0, a), 0xFD0D0005,
+                 new int[0]);
+        arrayRow("the switch size of an unknown matrix", 2, a -> CVDiscoverJPI.CVGetLPSwitchSize(model, 99, 0, a),
+                 0xFD070001, new int[0]);
+        checkCode("small system closes", SUCCESS, CVInitJPI.CVCommDestroy(model));
+        checkCode("three matrices close", SUCCESS, CVInitJPI.CVCommDestroy(matrices));
+
+        // A status the node gives, and one it refuses (a time-out of its own).
+        CVJZone zone = serialZone("statuses of the node");
+        checkCode("switch 3 -> 5", SUCCESS, CVControlJPI.CVExecuteSwitch(zone, 2, 3, 5));
+        arrayRow("the status of output 5", 2, a -> CVControlJPI.CVRequestStatus(zone, 2, 5, a), SUCCESS, new int[] {3});
+        checkCode("serial zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
+    }
+
+    private static void stringArrays() {
+        CVJZone model = fileZone("zones/small_system.vorm");
+        String[] names = {"a", "b", "c", "d", "e"};
+        checkCode("matrix names, two into five", 0xFF020007, CVDiscoverJPI.CVGetVMNames(model, names));
+        check("two names, the rest the client's (got " + Arrays.toString(names) + ")",
+              Arrays.equals(names, new String[] {"house", "stage", "c", "d", "e"}));
+        String[] presets = {"a", "b"};
+        checkCode("preset names of an unknown matrix", 0xFD070001, CVDiscoverJPI.CVGetLPNames(model, 99, presets));
+        check("a failed call leaves every element (got " + Arrays.toString(presets) + ")",
+              Arrays.equals(presets, new String[] {"a", "b"}));
+        String[] texts = {"a", "b"};
+        checkCode("descriptions, two into two", SUCCESS, CVDiscoverJPI.CVGetVMDescriptions(model, texts));
+        check("two descriptions (got " + Arrays.toString(texts) + ")", !texts[0].equals("a") && !texts[1].equals("b"));
+        checkCode("small system closes", SUCCESS, CVInitJPI.CVCommDestroy(model));
+    }
+
+    public static void main(String[] args) {
+        try {
+            testdata = Path.of(args[0]);
+            control = new FileOutputStream(args[2]);
+            switch (args[3]) {
+            case "handlers_remove_each_other": handlersRemoveEachOther(); break;
+            case "close_during_removal": duringRemoval(true); break;
+            case "removal_during_removal": duringRemoval(false); break;
+            case "slow_handler": slowHandler(); break;
+            case "result_arrays": resultArrays(); break;
+            case "string_arrays": stringArrays(); break;
+            default: check("known row " + args[3], false);
+            }
+        } catch (Throwable t) {
+            unexpected(t);
+        }
+        System.exit(summary() ? 0 : 1);
+    }
+}

@@ -1,0 +1,128 @@
+import java.lang.ref.WeakReference;
+import java.lang.reflect.InvocationTargetException;
+import java.net.URL;
+import java.net.URLClassLoader;
+import java.nio.file.Path;
+
+/**
+ * kynetlib.jar in a class loader of its own, as an application server or a plugin host gives it: the program
+ * itself never names a class of kynetlib.jar. Arguments: the test data folder, the node's journal and its control
+ * pipe (as the runner gives them), then the row, kynetlib.jar and the plugin's jar (HostPlugin). Rows:
+ * <ul>
+ * <li>plugin: the jar only in the plugin's loader (the class path holds this program);</li>
+ * <li>plugin_first: the jar also on the class path, the plugin's loader asks itself first (as hosts do);</li>
+ * <li>dropped_loader: a plugin's loader is dropped; once it is collected, a new loader loads the library again.</li>
+ * </ul>
+ * Prints one line per failed check and "N passed, N failed"; exits with 1 when a check failed.
+ */
+public final class PluginHostTest {
+    private static int passed;
+    private static int failed;
+
+    private PluginHostTest() {}
+
+    private static void check(String what, boolean ok) {
+        if (ok) {
+            ++passed;
+        } else {
+            ++failed;
+            System.out.println("FAILED: " + what);
+        }
+    }
+
+    /** A loader that looks in its own jars first, then asks its parent. */
+    static final class PluginFirstLoader extends URLClassLoader {
+        PluginFirstLoader(URL[] urls) { super(urls, PluginFirstLoader.class.getClassLoader()); }
+
+        @Override
+        protected Class<?> loadClass(String name, boolean resolve) throws ClassNotFoundException {
+            synchronized (getClassLoadingLock(name)) {
+                Class<?> type = findLoadedClass(name);
+                if (type == null && !name.startsWith("java.")) {
+                    try {
+                        type = findClass(name);
+                    } catch (ClassNotFoundException e) {
+                        type = null;
+                    }
+                }
+                if (type == null) return super.loadClass(name, resolve);
+                if (resolve) resolveClass(type);
+                return type;
+            }
+        }
+    }
+
+    private static URL[] jars;
+    private static String control;
+
+    private static URLClassLoader plugin(boolean first) {
+        return first ? new PluginFirstLoader(jars) : new URLClassLoader(jars, PluginHostTest.class.getClassLoader());
+    }
+
+    /** HostPlugin.run of the loader: its failures ("" for none). */
+    private static String run(ClassLoader loader, int count) throws ReflectiveOperationException {
+        Class<?> type = Class.forName("HostPlugin", true, loader);
+        return (String) type.getMethod("run", String.class, int.class).invoke(null, control, count);
+    }
+
+    private static void deliver(String what, boolean first) throws Exception {
+        try (URLClassLoader loader = plugin(first)) {
+            final String failures = run(loader, 5);
+            check(what + ": every update delivered (" + failures + ")", failures.isEmpty());
+        }
+    }
+
+    /** Runs a plugin in a loader that is then dropped; returns a weak reference to that loader. */
+    private static WeakReference<ClassLoader> runAndDrop() throws Exception {
+        URLClassLoader loader = plugin(false);
+        final String failures = run(loader, 3);
+        check("the first plugin: every update delivered (" + failures + ")", failures.isEmpty());
+        loader.close();
+        return new WeakReference<>(loader);
+    }
+
+    private static void droppedLoader() throws Exception {
+        WeakReference<ClassLoader> first = runAndDrop();
+        for (int i = 0; i < 200 && first.get() != null; ++i) {
+            System.gc();
+            Thread.sleep(50);
+        }
+        check("the dropped loader is collected", first.get() == null);
+        // The VM unloads the library after the loader is collected (on its own
+        // thread): until then a new loader is told it is loaded elsewhere.
+        String failures = null;
+        Throwable last = null;
+        for (int i = 0; i < 100 && failures == null; ++i) {
+            try (URLClassLoader loader = plugin(false)) {
+                failures = run(loader, 3);
+            } catch (InvocationTargetException e) {
+                last = e.getCause();
+                System.gc();
+                Thread.sleep(100);
+            }
+        }
+        check("a new loader loads the library (last refusal: " + last + ")", failures != null);
+        check("the new plugin: every update delivered (" + failures + ")", failures != null && failures.isEmpty());
+    }
+
+    public static void main(String[] args) {
+        try {
+            control = args[2];
+            final String row = args[3];
+            jars = new URL[] {Path.of(args[4]).toUri().toURL(), Path.of(args[5]).toUri().toURL()};
+            switch (row) {
+            case "plugin": deliver("the jar only in the plugin's loader", false); break;
+            case "plugin_first": deliver("the jar also on the class path, the plugin's loader first", true); break;
+            case "dropped_loader": droppedLoader(); break;
+            default: check("known row " + row, false);
+            }
+        } catch (Throwable t) {
+            ++failed;
+            System.out.println("FAILED: unexpected " + t);
+            t.printStackTrace(System.out);
+        }
+        System.out.println(passed + " passed, " + failed + " failed");
+        System.out.flush();
+        System.exit(failed == 0 ? 0 : 1);
+    }
+}

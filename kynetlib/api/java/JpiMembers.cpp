@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <string>
 
-#include <dlfcn.h>
-
 namespace jpi {
 
 namespace {
@@ -236,22 +234,6 @@ bool JpiMembers::KeptHolder(jclass& holder, jfieldID& field)
 
 } // namespace jpi
 
-namespace {
-
-// The library stays mapped once a VM has loaded it, also after the VM
-// unloads it with a dropped class loader: its zones, threads and handle
-// counter belong to the process, and a new loader's load must find them as
-// they were (a zone handle is never reused in a process).
-void KeepMapped()
-{
-    Dl_info self{};
-    if (dladdr(reinterpret_cast<void*>(&KeepMapped), &self) == 0 || self.dli_fname == nullptr) return;
-    // The handle is never closed: the library is marked not to be unmapped.
-    dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
-} // namespace
-
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 {
     JNIEnv* env = nullptr;
@@ -259,7 +241,6 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
     // A load that fails leaves its UnsatisfiedLinkError for System.loadLibrary to throw.
     if (!jpi::JpiMembers::Resolve(env)) return JNI_ERR;
     jpi::JpiKeptCodes::Make(env);
-    KeepMapped();
     return JNI_VERSION_1_8;
 }
 

@@ -189,6 +189,7 @@ TEST_F(ParlLink, StrayTextBeforeOneAnswerCostsNoLaterCall)
         const char* what;
         std::string text;
         uint32_t switchResult;  // of the switch the text came in (0: it may fail either way)
+        int lineGapMs = 0;      // the text's lines come this far apart
     };
     const std::string garbageLines = std::string("?????\r\nZZZZ\r\n") + std::string(3, '\0') + "\xFF\xFF\r\n" +
                                      std::string(2000, '7') + "\r\n";
@@ -198,13 +199,13 @@ TEST_F(ParlLink, StrayTextBeforeOneAnswerCostsNoLaterCall)
         {"5000 (", std::string(5000, '('), 0x01020004u},
         {"an X", "X", 0x01020002u},
         {"an echo of another output", "CL1I5O9T", 0xFF000000u},
-        {"garbage lines", garbageLines, 0},
+        {"garbage lines", garbageLines, 0, 15},
     };
     system.SetAnswer("SL1O3T", "( 2 )");
     constexpr int kIterations = 20;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        system.StrayBeforeNextAnswer(row.text);
+        system.StrayBeforeNextAnswer(row.text, row.lineGapMs);
         int failed = 0;
         for (int i = 0; i < kIterations; ++i) {
             KynetCorvaneSession switcher(kVm1, 0, &manager);

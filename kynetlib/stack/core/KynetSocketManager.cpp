@@ -47,17 +47,22 @@ KynetSocket* KynetSocketManager::FindOrCreateSocket(uint32_t address)
 
 void KynetSocketManager::ReleaseIfUnused(KynetSocket* socket)
 {
+    keptForDebts_.erase(socket);
+    if (socket->SessionCount() != 0 || socket->InterceptorCount() != 0)
+        return;
     // A socket whose peer still owes answers stays registered, so that they
     // reach it and end its debts.
-    if (socket->SessionCount() == 0 && socket->InterceptorCount() == 0 && socket->OwedAnswerCount() == 0)
+    if (socket->OwedAnswerCount() != 0)
+        keptForDebts_.insert(socket);
+    else
         router_.UnregisterSocket(socket);
 }
 
 void KynetSocketManager::ReleaseIdleSockets()
 {
-    for (auto& [address, socket] : sockets_)
-        if (router_.IsRegistered(socket.get()))
-            ReleaseIfUnused(socket.get());
+    const std::set<KynetSocket*> kept = keptForDebts_;
+    for (KynetSocket* socket : kept)
+        ReleaseIfUnused(socket);
 }
 
 KynetSocket* KynetSocketManager::FindSocketLocked(uint32_t address)

@@ -33,6 +33,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace ky {
 
@@ -90,7 +91,8 @@ private:
     KynetSocket* FindSocketLocked(uint32_t address);    // managerLock_ held
     KynetSocket* FindOrCreateSocket(uint32_t address);  // managerLock_ held
     // managerLock_ held: unregisters a socket with no sessions, interceptors
-    // or debts; ReleaseIdleSockets, every such socket.
+    // or debts (one with debts only is kept for them); ReleaseIdleSockets
+    // tries again with each socket kept for its debts.
     void ReleaseIfUnused(KynetSocket* socket);
     void ReleaseIdleSockets();
     // managerLock_ held: takes the first free address that owes the
@@ -104,6 +106,7 @@ private:
     const KynetAnswerDebts::Clock::duration debtBound_;
     std::deque<uint32_t> pool_;
     std::map<IKynetSessionEndpoint*, ActiveSession> active_;
+    std::set<KynetSocket*> keptForDebts_;
     KyPktRouter router_;  // declared last: destroyed first, before the sockets
 };
 

@@ -134,6 +134,7 @@ bool KynetSocketManager::DeactivateSession(IKynetSessionEndpoint* session)
     if (entry == active_.end())
         return false;
     entry->second.socket->RemoveSession(session);
+    ReleaseIfUnused(entry->second.socket);
     // Sockets kept only for debts that have ended or lapsed since go too.
     ReleaseIdleSockets();
     session->SetTxProtocol(nullptr);

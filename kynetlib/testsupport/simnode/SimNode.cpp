@@ -73,10 +73,7 @@ void SimNode::SetMode(Mode mode) {
     heldByTarget_.clear();
 }
 
-void SimNode::SetSecondNode(uint32_t address) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    secondNode_ = address;
-}
+void SimNode::SetSecondNode(uint32_t address) { secondNode_ = address; }
 
 void SimNode::SetCopyFrom(uint32_t address) {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -353,18 +350,19 @@ void SimNode::OnPacket(const Bytes& packet) {
     Script script;
     Observer observer;
     std::chrono::milliseconds delay;
+    const uint32_t secondNode = secondNode_;
+    const bool second = secondNode != 0 && p.destination == secondNode;
+    if (!group && !second && p.destination != address_) return;
     uint32_t me = address_;
     uint32_t copyFrom = 0;
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        const bool second = secondNode_ != 0 && p.destination == secondNode_;
-        if (!group && !second && p.destination != address_) return;
         library_ = p.source;
         requests_.push_back(packet);
         if (tagging_) ++numbered_;
         // The second node answers every request at once, whatever the mode.
         mode = second ? Mode::Answer : mode_;
-        me = second ? secondNode_ : address_;
+        me = second ? secondNode : address_;
         copyFrom = second ? 0 : copyFrom_;
         script = script_;
         delay = delay_;

@@ -44,6 +44,7 @@
 #include "ISimNodeTransport.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -250,7 +251,7 @@ private:
     std::condition_variable timerChanged_;
     std::vector<Bytes> held_;  // Mode AfterNext: the answers of the last request
     std::map<uint32_t, std::vector<Bytes>> heldByTarget_;  // Mode AfterNextSame
-    uint32_t secondNode_ = 0;
+    std::atomic<uint32_t> secondNode_{0};  // read before the lock, as address_
     uint32_t copyFrom_ = 0;
     bool tagging_ = false;
     uint32_t numbered_ = 0;  // requests taken since tagging began

@@ -31,6 +31,13 @@ public:
     virtual uint32_t SendReply(uint32_t destination, uint8_t protocolClass, uint8_t service, uint8_t severity,
                                uint16_t code, uint32_t target, PktBuffer* data) = 0;
 
+    // The request about to go out on local address `target` owes its answer
+    // until one naming `target` comes back through this end point (called
+    // again when its wait ran out or took an answer not its own); or, after
+    // all, awaits none. An end point that keeps no debts ignores both.
+    virtual void OweAnswer(uint32_t target) { (void)target; }
+    virtual void ForgoAnswer(uint32_t target) { (void)target; }
+
     virtual uint32_t GetPeerAddress() const = 0;
     virtual uint32_t GetLibraryAddress() const = 0;
 };

@@ -101,9 +101,6 @@ uint32_t KyPktRouter::OnReceive(PktBuffer** packet)
         return pkt::RxRefused;
     const uint32_t destination = KynetPacket::ReadU32(header + 5);
     const uint32_t source = KynetPacket::ReadU32(header + 1);
-    constexpr size_t kKindAt = 11, kTargetAt = 12;
-    if (IKynetAnswerObserver* observer = answerObserver_.load(); observer != nullptr && header[kKindAt] != 0)
-        observer->OnAnswerFor(KynetPacket::ReadU32(header + kTargetAt));
 
     std::lock_guard<CriticalSection> routing(routingLock_);
     auto byDestination = sockets_.find(destination);

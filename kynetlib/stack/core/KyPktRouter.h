@@ -7,7 +7,13 @@
 // shorter than a header or whose type byte is not Kynet are refused (0);
 // otherwise the packet goes to the socket of its destination, and to the
 // socket of its source when that socket's library address equals the
-// destination (a node's reply to us); the result is 4 either way.
+// destination (a node's reply to us); the result is 4 either way. So an
+// answer reaches sessions only through the socket of the address it answers
+// for: a node's replies by their source, a group's (and those the
+// command-language link makes in a node's name) by their destination. An
+// answer from another node, or one naming our address from elsewhere,
+// never reaches that socket, and never ends the answer debts it keeps
+// (KynetSocket).
 //
 // Locks: registrationLock_ (rank 2, CriticalSection.h) serialises socket
 // registration, interceptor changes and the calls that open or release the
@@ -15,10 +21,8 @@
 // guards the socket table and is held while a packet is routed, so
 // registration waits for the packet in progress; it is never held while the
 // mediator is called, so a receive thread never waits for a link build.
-#include "stack/core/IKynetAnswerObserver.h"
 #include "stack/core/PktHandlerChain.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -55,9 +59,6 @@ public:
     // naming `target` (a packet routed to `destination` would reach it).
     // Takes the routing lock, as a received packet does.
     bool IsAwaited(uint32_t destination, uint32_t target);
-    // The observer told of every answer received (null: none); the socket
-    // manager that owns the router sets it for its life.
-    void SetAnswerObserver(IKynetAnswerObserver* observer) { answerObserver_ = observer; }
 
 protected:
     uint32_t OnReceive(PktBuffer** packet) override;
@@ -69,7 +70,6 @@ private:
     CriticalSection registrationLock_;
     CriticalSection routingLock_;
     std::map<uint32_t, KynetSocket*> sockets_;  // not owned (the socket manager owns them)
-    std::atomic<IKynetAnswerObserver*> answerObserver_{nullptr};
 };
 
 } // namespace ky

@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace ky {
 
-KynetSocket::KynetSocket(uint32_t peerAddress, uint32_t libraryAddress)
-    : peerAddress_(peerAddress), libraryAddress_(libraryAddress)
+KynetSocket::KynetSocket(uint32_t peerAddress, uint32_t libraryAddress, KynetAnswerDebts::Clock::duration debtBound)
+    : peerAddress_(peerAddress), libraryAddress_(libraryAddress), debts_(peerAddress, debtBound)
 {
 }
 
@@ -84,6 +85,36 @@ size_t KynetSocket::SessionCount()
     return sessions_.size();
 }
 
+void KynetSocket::OweAnswer(uint32_t target)
+{
+    std::lock_guard<CriticalSection> guard(sessionLock_);
+    debts_.Open(target);
+}
+
+void KynetSocket::ForgoAnswer(uint32_t target)
+{
+    std::lock_guard<CriticalSection> guard(sessionLock_);
+    debts_.End(target);
+}
+
+bool KynetSocket::OwesAnswer(uint32_t localAddress)
+{
+    std::lock_guard<CriticalSection> guard(sessionLock_);
+    return debts_.Owes(localAddress);
+}
+
+size_t KynetSocket::OwedAnswerCount()
+{
+    std::lock_guard<CriticalSection> guard(sessionLock_);
+    return debts_.Count();
+}
+
+void KynetSocket::SetAnswerHook(std::function<void(uint32_t target)> hook)
+{
+    std::lock_guard<CriticalSection> guard(sessionLock_);
+    answerHook_ = std::move(hook);
+}
+
 bool KynetSocket::IsAwaited(uint32_t target)
 {
     std::lock_guard<CriticalSection> guard(sessionLock_);
@@ -104,6 +135,11 @@ uint32_t KynetSocket::OnReceive(PktBuffer** packet)
         return pkt::RxTaken;
 
     std::lock_guard<CriticalSection> guard(sessionLock_);
+    if (p.dispatch == KynetPacket::Dispatch::ShortMessage || p.dispatch == KynetPacket::Dispatch::Reply) {
+        debts_.End(p.target);
+        if (answerHook_)
+            answerHook_(p.target);
+    }
     // A snapshot, so that a session leaving during the dispatch cannot upset
     // the walk; a session that has left is no longer called.
     IKynetRxProtocol* snapshot[64];

@@ -15,17 +15,16 @@ KynetSocketManager& KynetSocketManager::Instance(uint32_t libraryAddress)
     return *instance;
 }
 
-KynetSocketManager::KynetSocketManager(uint32_t libraryAddress, ICommMediator* mediator)
-    : libraryAddress_(libraryAddress), router_(mediator)
+KynetSocketManager::KynetSocketManager(uint32_t libraryAddress, ICommMediator* mediator,
+                                       KynetAnswerDebts::Clock::duration debtBound)
+    : libraryAddress_(libraryAddress), debtBound_(debtBound), router_(mediator)
 {
     for (uint32_t n = 0; n < kPoolSize; ++n)
-        pool_.push_back(FreeAddress{HeldAddress{(libraryAddress << 8) | n, 0}, false, 0});
-    router_.SetAnswerObserver(this);
+        pool_.push_back((libraryAddress << 8) | n);
 }
 
 KynetSocketManager::~KynetSocketManager()
 {
-    router_.SetAnswerObserver(nullptr);
     std::lock_guard<CriticalSection> guard(managerLock_);
     for (auto& [address, socket] : sockets_)
         socket->ClearLower();
@@ -38,7 +37,7 @@ KynetSocket* KynetSocketManager::FindOrCreateSocket(uint32_t address)
         router_.RegisterSocket(entry->second.get());
         return entry->second.get();
     }
-    auto socket = std::make_unique<KynetSocket>(address, libraryAddress_);
+    auto socket = std::make_unique<KynetSocket>(address, libraryAddress_, debtBound_);
     KynetSocket* raw = socket.get();
     sockets_.emplace(address, std::move(socket));
     router_.RegisterSocket(raw);
@@ -48,43 +47,40 @@ KynetSocket* KynetSocketManager::FindOrCreateSocket(uint32_t address)
 
 void KynetSocketManager::ReleaseIfUnused(KynetSocket* socket)
 {
-    if (socket->SessionCount() == 0 && socket->InterceptorCount() == 0)
+    keptForDebts_.erase(socket);
+    if (socket->SessionCount() != 0 || socket->InterceptorCount() != 0)
+        return;
+    // A socket whose peer still owes answers stays registered, so that they
+    // reach it and end its debts.
+    if (socket->OwedAnswerCount() != 0)
+        keptForDebts_.insert(socket);
+    else
         router_.UnregisterSocket(socket);
 }
 
-uint32_t KynetSocketManager::AnswersFor(uint32_t address) const
+void KynetSocketManager::ReleaseIdleSockets()
 {
-    if ((address >> 8) != (libraryAddress_ & 0x00FFFFFFu))
-        return 0;
-    return answers_[address & 0xFFu].load(std::memory_order_acquire);
+    const std::set<KynetSocket*> kept = keptForDebts_;
+    for (KynetSocket* socket : kept)
+        ReleaseIfUnused(socket);
 }
 
-void KynetSocketManager::OnAnswerFor(uint32_t target)
+KynetSocket* KynetSocketManager::FindSocketLocked(uint32_t address)
 {
-    if ((target >> 8) == (libraryAddress_ & 0x00FFFFFFu))
-        answers_[target & 0xFFu].fetch_add(1, std::memory_order_acq_rel);
+    auto entry = sockets_.find(address);
+    return entry == sockets_.end() ? nullptr : entry->second.get();
 }
 
-bool KynetSocketManager::Usable(const FreeAddress& free) const
-{
-    return !free.owed || AnswersFor(free.held.address) - free.held.answersAtHandOut > free.taken;
-}
-
-bool KynetSocketManager::TakeUsable(HeldAddress& taken)
+bool KynetSocketManager::TakeUsable(KynetSocket* socket, uint32_t& taken)
 {
     for (auto it = pool_.begin(); it != pool_.end(); ++it) {
-        if (Usable(*it)) {
-            taken = HeldAddress{it->held.address, AnswersFor(it->held.address)};
+        if (socket == nullptr || !socket->OwesAnswer(*it)) {
+            taken = *it;
             pool_.erase(it);
             return true;
         }
     }
     return false;
-}
-
-void KynetSocketManager::Leave(IKynetSessionEndpoint* session, const HeldAddress& held)
-{
-    pool_.push_back(FreeAddress{held, session->OwesAnswer(), session->AnswersTaken()});
 }
 
 bool KynetSocketManager::ActivateSession(IKynetSessionEndpoint* session)
@@ -94,14 +90,14 @@ bool KynetSocketManager::ActivateSession(IKynetSessionEndpoint* session)
     std::lock_guard<CriticalSection> guard(managerLock_);
     if (active_.count(session) != 0)
         return true;  // already attached
-    HeldAddress held{};
-    if (!TakeUsable(held))
-        return false;  // every local address is in use or owes an answer
+    uint32_t local = 0;
+    if (!TakeUsable(FindSocketLocked(session->GetAddress()), local))
+        return false;  // every local address is in use or owes this address an answer
     KynetSocket* socket = FindOrCreateSocket(session->GetAddress());
     session->SetTxProtocol(socket);
     socket->AddSession(session);
-    session->SetLocalAddress(held.address);
-    active_.emplace(session, ActiveSession{held, socket});
+    session->SetLocalAddress(local);
+    active_.emplace(session, ActiveSession{local, socket});
     return true;
 }
 
@@ -111,6 +107,16 @@ bool KynetSocketManager::ReaddressSession(IKynetSessionEndpoint* session, uint32
     auto entry = active_.find(session);
     if (entry == active_.end() || entry->second.socket->GetPeerAddress() != oldAddress)
         return false;
+    // Its local address must not owe the new address an answer.
+    if (KynetSocket* known = FindSocketLocked(session->GetAddress());
+        known != nullptr && known->OwesAnswer(entry->second.localAddress)) {
+        uint32_t local = 0;
+        if (!TakeUsable(known, local))
+            return false;
+        pool_.push_back(entry->second.localAddress);
+        entry->second.localAddress = local;
+        session->SetLocalAddress(local);
+    }
     KynetSocket* old = entry->second.socket;
     old->RemoveSession(session);
     ReleaseIfUnused(old);
@@ -127,11 +133,12 @@ bool KynetSocketManager::DeactivateSession(IKynetSessionEndpoint* session)
     auto entry = active_.find(session);
     if (entry == active_.end())
         return false;
-    KynetSocket* socket = entry->second.socket;
-    socket->RemoveSession(session);
-    ReleaseIfUnused(socket);
+    entry->second.socket->RemoveSession(session);
+    ReleaseIfUnused(entry->second.socket);
+    // Sockets kept only for debts that have ended or lapsed since go too.
+    ReleaseIdleSockets();
     session->SetTxProtocol(nullptr);
-    Leave(session, entry->second.held);
+    pool_.push_back(entry->second.localAddress);
     active_.erase(entry);
     return true;
 }
@@ -144,14 +151,14 @@ bool KynetSocketManager::RenewLocalAddress(IKynetSessionEndpoint* session)
         return false;
     // First in, first out: the address left goes to the back, so it comes
     // again only when no other free one is usable.
-    Leave(session, entry->second.held);
-    HeldAddress fresh{};
-    if (!TakeUsable(fresh)) {
-        pool_.pop_back();  // the session keeps the one it owes an answer on
+    pool_.push_back(entry->second.localAddress);
+    uint32_t fresh = 0;
+    if (!TakeUsable(entry->second.socket, fresh)) {
+        pool_.pop_back();  // the session keeps its own, which owes an answer
         return false;
     }
-    entry->second.held = fresh;
-    session->SetLocalAddress(fresh.address);
+    entry->second.localAddress = fresh;
+    session->SetLocalAddress(fresh);
     return true;
 }
 
@@ -186,8 +193,7 @@ void KynetSocketManager::RemoveSocketInterceptor(PktInterceptor* interceptor, ui
 KynetSocket* KynetSocketManager::FindSocket(uint32_t address)
 {
     std::lock_guard<CriticalSection> guard(managerLock_);
-    auto entry = sockets_.find(address);
-    return entry == sockets_.end() ? nullptr : entry->second.get();
+    return FindSocketLocked(address);
 }
 
 size_t KynetSocketManager::ActiveSessionCount()
@@ -202,13 +208,11 @@ size_t KynetSocketManager::FreeAddressCount()
     return pool_.size();
 }
 
-size_t KynetSocketManager::OwedAddressCount()
+size_t KynetSocketManager::OwedAddressCount(uint32_t address)
 {
     std::lock_guard<CriticalSection> guard(managerLock_);
-    size_t owed = 0;
-    for (const FreeAddress& free : pool_)
-        owed += !Usable(free);
-    return owed;
+    KynetSocket* socket = FindSocketLocked(address);
+    return socket == nullptr ? 0 : socket->OwedAnswerCount();
 }
 
 } // namespace ky

@@ -5,42 +5,42 @@
 //
 // Late answers: packets carry no request number, only the local address of
 // the session that asked. A session therefore takes a fresh address for each
-// request (RenewLocalAddress), and an address whose request got no answer
-// (the session says so when it leaves it, OwesAnswer) is handed to no one
-// until an answer naming it has come, however late (the router tells of
-// every answer, OnAnswerFor): an answer that comes late reaches nobody who
-// waits. Owed addresses keep their place in the pool; the first address
-// that is free and owes nothing goes out. When none is left, activation
-// and renewal fail at once; the session reports 0xFD0D0012 (AnswersOwed).
+// request (RenewLocalAddress), and a request that waits for an answer leaves
+// a debt on (its node, its address) in the node's socket until an answer
+// naming that address comes from that node, or until the debt lapses
+// (KynetAnswerDebts, KynetSocket). An address is handed out for a node only
+// when it owes that node nothing; the first such address of the pool goes
+// out, so an address comes back only after every other free one. When none
+// is left for a node, activation and renewal for it fail at once, and the
+// session reports 0xFD0D0012 (AnswersOwed); other nodes are served as before.
 // Sessions are attached through IKynetSessionActivator; capture logs and
 // monitors register interceptors on all traffic (router) or on one address.
 //
 // Threads: activation, re-addressing, deactivation and interceptor changes
 // run on the callers' threads (never on a receive thread) and never wait for
-// an address; OnAnswerFor on the link's receive thread touches only atomics.
+// an address.
 // Lock: managerLock_ (rank 1, CriticalSection.h) guards the socket table, the
 // pool and the set of active sessions, and is held across the router
-// registration (rank 2) and the socket's AddSession/RemoveSession (which wait
-// for a dispatch in progress, a bounded wait).
+// registration (rank 2) and the socket's AddSession/RemoveSession and
+// OwesAnswer (which wait for a dispatch in progress, a bounded wait).
 #include "stack/core/CriticalSection.h"
-#include "stack/core/IKynetAnswerObserver.h"
 #include "stack/core/IKynetSessionActivator.h"
 #include "stack/core/KyPktRouter.h"
+#include "stack/core/KynetAnswerDebts.h"
 
-#include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace ky {
 
 class KynetSocket;
 struct PktInterceptor;
 
-class KynetSocketManager : public IKynetSessionActivator, private IKynetAnswerObserver {
+class KynetSocketManager : public IKynetSessionActivator {
 public:
     static constexpr uint32_t kDefaultLibraryAddress = 0x00FFDFFA;
     static constexpr size_t kPoolSize = 256;
@@ -50,8 +50,10 @@ public:
     static KynetSocketManager& Instance(uint32_t libraryAddress = kDefaultLibraryAddress);
 
     // A separate manager (tests, tools): its own router, over the given
-    // mediator (null: the platform mediator).
-    explicit KynetSocketManager(uint32_t libraryAddress, ICommMediator* mediator = nullptr);
+    // mediator (null: the platform mediator); its sockets' debts lapse after
+    // `debtBound`.
+    explicit KynetSocketManager(uint32_t libraryAddress, ICommMediator* mediator = nullptr,
+                                KynetAnswerDebts::Clock::duration debtBound = KynetAnswerDebts::kBound);
     ~KynetSocketManager() override;
     KynetSocketManager(const KynetSocketManager&) = delete;
     KynetSocketManager& operator=(const KynetSocketManager&) = delete;
@@ -77,49 +79,34 @@ public:
     size_t ActiveSessionCount();
     // Free addresses, owed ones included.
     size_t FreeAddressCount();
-    // Free addresses that still owe an answer.
-    size_t OwedAddressCount();
+    // Addresses that still owe `address` an answer.
+    size_t OwedAddressCount(uint32_t address);
 
 private:
-    // An address and the number of answers that had named it when it was
-    // handed out: one left owing an answer is usable again once more answers
-    // have named it than its session took.
-    struct HeldAddress {
-        uint32_t address;
-        uint32_t answersAtHandOut;
-    };
-    struct FreeAddress {
-        HeldAddress held;
-        bool owed;
-        uint32_t taken;
-    };
     struct ActiveSession {
-        HeldAddress held;
+        uint32_t localAddress;
         KynetSocket* socket;
     };
 
-    // Receive thread: an answer names `target`.
-    void OnAnswerFor(uint32_t target) override;
-    uint32_t AnswersFor(uint32_t address) const;
-    bool Usable(const FreeAddress& free) const;
-
+    KynetSocket* FindSocketLocked(uint32_t address);    // managerLock_ held
     KynetSocket* FindOrCreateSocket(uint32_t address);  // managerLock_ held
-    void ReleaseIfUnused(KynetSocket* socket);          // managerLock_ held
-    // managerLock_ held: takes the first free address that owes nothing;
-    // false when there is none.
-    bool TakeUsable(HeldAddress& taken);
-    // managerLock_ held: puts a session's address at the back of the pool,
-    // owed when the session says its last request got no answer.
-    void Leave(IKynetSessionEndpoint* session, const HeldAddress& held);
+    // managerLock_ held: unregisters a socket with no sessions, interceptors
+    // or debts (one with debts only is kept for them); ReleaseIdleSockets
+    // tries again with each socket kept for its debts.
+    void ReleaseIfUnused(KynetSocket* socket);
+    void ReleaseIdleSockets();
+    // managerLock_ held: takes the first free address that owes the
+    // socket's peer nothing (a socket not yet made is owed nothing); false
+    // when there is none.
+    bool TakeUsable(KynetSocket* socket, uint32_t& taken);
 
     const uint32_t libraryAddress_;
     CriticalSection managerLock_;
     std::map<uint32_t, std::unique_ptr<KynetSocket>> sockets_;
-    std::deque<FreeAddress> pool_;
-    // Answers seen per pool address (by its low byte), counted on the
-    // receive thread.
-    std::array<std::atomic<uint32_t>, kPoolSize> answers_{};
+    const KynetAnswerDebts::Clock::duration debtBound_;
+    std::deque<uint32_t> pool_;
     std::map<IKynetSessionEndpoint*, ActiveSession> active_;
+    std::set<KynetSocket*> keptForDebts_;
     KyPktRouter router_;  // declared last: destroyed first, before the sockets
 };
 

@@ -159,7 +159,7 @@ const std::map<uint32_t, const char*>& LibraryTable()
         {0xFD0D000E, "UnrecognizedLog"},
         {0xFD0D000F, "InvalidLogParameter"},
         {0xFD0D0010, "CVReturnType_IncompatibleDlls"},
-        {0xFD0D0012, "AnswersOwed"},
+        {0xFD0D0012, "AnswersOwed: every local address awaits this node's answer; it is reached again once it answers, or after 70 s"},
         {0xFE010001, "SystemError_FileOpenFailed"},
         {0xFE010002, "SystemError_SerialPortUnavailable"},
         {0xFE010003, "SystemError_NICUnavailable"},

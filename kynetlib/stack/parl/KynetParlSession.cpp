@@ -203,6 +203,12 @@ bool KynetParlSession::Pop(uint32_t& destination, uint32_t& target)
     return chosen != 0;
 }
 
+bool KynetParlSession::FromLine() const
+{
+    const Handling* handling = HandlingScope::Current();
+    return handling == nullptr || handling->session != this;
+}
+
 bool KynetParlSession::AddressOfAnswer(uint32_t& destination, uint32_t& target)
 {
     // An answer the session gives while it handles a request (on the
@@ -238,6 +244,8 @@ uint32_t KynetParlSession::QueueTx::SendShortMessage(uint32_t, uint8_t protocolC
 {
     if (watchNow != nullptr)
         watchNow->answered_ = true;
+    if (session_.FromLine())
+        session_.errorRun_ = false;
     uint32_t destination = 0, target = 0;
     session_.AddressOfAnswer(destination, target);
     IKynetTxProtocol* forward = session_.forward_;
@@ -251,6 +259,15 @@ uint32_t KynetParlSession::QueueTx::SendReply(uint32_t, uint8_t protocolClass, u
     // the command language gave.
     if (watchNow != nullptr && severity != kErrorSeverity)
         watchNow->answered_ = true;
+    if (session_.FromLine()) {
+        const bool more = session_.errorRun_;
+        session_.errorRun_ = severity == kErrorSeverity;
+        if (more && severity == kErrorSeverity) {
+            // Noise goes on: it cost the request it came in already.
+            Ky_Debug(4, "Parl: error %u on the line right after another, dropped\n", code);
+            return pkt::TxTaken;
+        }
+    }
     uint32_t destination = 0, target = 0;
     if (!session_.AddressOfAnswer(destination, target) && severity == kErrorSeverity) {
         // An error on the line that no waiting request can have caused.

@@ -19,7 +19,10 @@
 // elsewhere, a late echo) goes out with destination and target 0 and ends
 // no one's wait. An error on the line (a refused command) goes to the
 // oldest pair that still waits; one that finds none is traced (level 4) and
-// dropped.
+// dropped. Errors that follow an error with no answer in between are noise
+// going on (garbage lines on a slow line): the first cost the request it
+// came in, the others are traced and dropped, so that noise still arriving
+// after that request ended fails no later one.
 //
 // A request that puts no text on the line and is not answered at once, or
 // only refused by the session itself (available presets, device queries,
@@ -158,6 +161,9 @@ private:
     // The destination and target of an answer being sent; false when it
     // answers no request (0 and 0).
     bool AddressOfAnswer(uint32_t& destination, uint32_t& target);
+    // Whether the answer being sent comes from the line (not one the session
+    // gives itself while it handles a request).
+    bool FromLine() const;
     bool IsAwaited(uint32_t destination, uint32_t target);
 
     IParl* linkSide_;
@@ -169,6 +175,7 @@ private:
     std::deque<Queued> queue_;
     uint64_t nextId_ = 0;
     AwaitQuery awaitQuery_;
+    bool errorRun_ = false;  // the line's last answer was an error (receive thread)
 };
 
 } // namespace ky

@@ -12,6 +12,9 @@ namespace {
 constexpr uint8_t kPop = 35;
 constexpr uint8_t kStay = 36;
 constexpr uint8_t kNoAction = 72;
+// "+" or "-" right after the "V" of a gain set: a gain step as the library
+// writes it (the system echoes it as it came).
+constexpr uint8_t kGainStep = 73;
 constexpr int kMaxFeedDepth = 4;
 
 struct Entry {
@@ -90,8 +93,11 @@ Table BuildTable()
 
     on(8, digits, 7, 32); on(8, sep, kStay, kNoAction); on(8, "-", kStay, 38); on(8, "*", kStay, 39);
 
-    on(9, digits, 8, 33); on(9, "-", 8, 33); on(9, "M", kStay, 55); on(9, "S", 12, 57);
+    on(9, digits, 8, 33); on(9, "M", kStay, 55); on(9, "S", 12, 57);
     on(9, "R", kStay, 54); on(9, "A", kStay, 53); on(9, "U", kStay, 56);
+    // A gain step as the library writes it ("V+", "V-", without the "S"):
+    // its echo is the system's answer. A "-" is parsed again as a sign.
+    on(9, "+", kStay, kGainStep); on(9, "-", 8, kGainStep);
 
     on(10, "?^)(.$:", kPop, kNoAction); on(10, digits, kStay, 34); on(10, "=", 11, 6);
 
@@ -590,6 +596,15 @@ void ParlParse::RunAction(int action)
     }
     case 70: r.settingValue = 0; radix_ = 16; break;
     case 71: r.settingValue = 0; radix_ = 10; break;
+    case kGainStep:
+        // Only right after the "V": after "A" or "R" a "-" is the value's sign.
+        if (r.kind == 12 && mode_ == 12) {
+            r.gainMode = character_ == '+' ? 2 : 3;
+            mode_ = 3;
+        }
+        if (character_ == '-')
+            done_ = false;
+        break;
     default: break;
     }
 }

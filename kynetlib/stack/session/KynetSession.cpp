@@ -9,6 +9,7 @@
 #include "query/KynetQueryHandler.h"
 #include "stack/core/IKynetSessionActivator.h"
 #include "stack/core/IKynetTxProtocol.h"
+#include "stack/core/KynetAnswerDebts.h"
 #include "stack/core/KynetSocketManager.h"
 #include "stack/core/PktBuffer.h"
 #include "stack/core/SendDeadline.h"
@@ -29,6 +30,9 @@ constexpr uint32_t kPassedOn = 8;
 // A multi-part answer stops after this many parts, whatever the peer sends.
 constexpr uint32_t kMaxParts = 255;
 static_assert(ReplyMailbox::kMaxQueued > kMaxParts, "a whole multi-part answer must fit the mailbox");
+static_assert(KynetAnswerDebts::kBound >= std::chrono::seconds(60) &&
+                  KynetAnswerDebts::kBound >= 10 * std::chrono::milliseconds(KynetSession::kDefaultReplyTimeout),
+              "a debt stands for at least a minute and ten default reply time-outs");
 
 }  // namespace
 
@@ -197,7 +201,7 @@ void KynetSession::OnRequest(uint32_t source, uint32_t destination, uint8_t prot
 }
 
 bool KynetSession::IsAwaiting(uint32_t target) {
-    return target == localAddress_ && mailbox_.OpenSequence() != 0;
+    return target == localAddress_ && mailbox_.IsOpen();
 }
 
 void KynetSession::OnGroupRequest(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t,
@@ -229,12 +233,8 @@ bool KynetSession::TakeFreshAddress() {
     // The address of an earlier request is left behind: an answer still on
     // its way to it (late, duplicated, or after another answer) then names
     // an address no request waits on.
-    if (addressUsed_) {
-        if (!activator_->RenewLocalAddress(this)) return false;
-        answersTaken_ = 0;
-    }
+    if (addressUsed_ && !activator_->RenewLocalAddress(this)) return false;
     addressUsed_ = true;
-    answerOwed_ = false;
     return true;
 }
 
@@ -248,6 +248,8 @@ bool KynetSession::BeginRequest(uint8_t protocolClass, uint8_t service, uint8_t 
     record_.commandSet = commandSet;
     record_.protocolClass = protocolClass;
     record_.service = service;
+    // Owed from before it goes out, so that no answer can come first.
+    if (IKynetTxProtocol* tx = tx_; tx != nullptr && option_ != 1) tx->OweAnswer(localAddress_);
     mailbox_.Open(localAddress_, expectAck_ ? ReplyMailbox::kTakeEveryKind : command, protocolClass, service);
     expectAck_ = false;
     return true;
@@ -258,7 +260,9 @@ uint32_t KynetSession::SendBasicRequest(uint8_t protocolClass, uint8_t service, 
     IKynetTxProtocol* tx = tx_;
     if (tx == nullptr) return rc::CommunicationFailure;
     SendDeadline deadline(StartRequestClock());
-    return tx->SendBasicRequest(protocolClass, service, command, localAddress_, data);
+    const uint32_t r = tx->SendBasicRequest(protocolClass, service, command, localAddress_, data);
+    if (SendRefused(r)) tx->ForgoAnswer(localAddress_);
+    return r;
 }
 
 uint32_t KynetSession::SendExtendedRequest(uint8_t protocolClass, uint8_t service, uint8_t command,
@@ -267,7 +271,9 @@ uint32_t KynetSession::SendExtendedRequest(uint8_t protocolClass, uint8_t servic
     IKynetTxProtocol* tx = tx_;
     if (tx == nullptr) return rc::CommunicationFailure;
     SendDeadline deadline(StartRequestClock());
-    return tx->SendExtendedRequest(protocolClass, service, command, commandSet, localAddress_, data);
+    const uint32_t r = tx->SendExtendedRequest(protocolClass, service, command, commandSet, localAddress_, data);
+    if (SendRefused(r)) tx->ForgoAnswer(localAddress_);
+    return r;
 }
 
 SendDeadline::Clock::time_point KynetSession::StartRequestClock() {
@@ -286,21 +292,27 @@ uint32_t KynetSession::WaitBudget() {
 
 uint32_t KynetSession::CheckedAnswer(uint32_t result) {
     // Another request's answer: this one's is still owed.
-    if (result == rc::UnexpectedValue) answerOwed_ = true;
+    if (result == rc::UnexpectedValue) OweAnswerAgain();
     return result;
 }
 
-bool KynetSession::OwesAnswer() const { return answerOwed_; }
-uint32_t KynetSession::AnswersTaken() const { return answersTaken_; }
+void KynetSession::OweAnswerAgain() {
+    if (IKynetTxProtocol* tx = tx_) tx->OweAnswer(localAddress_);
+}
+
+void KynetSession::AwaitNoAnswer() {
+    if (IKynetTxProtocol* tx = tx_) tx->ForgoAnswer(localAddress_);
+}
 
 uint32_t KynetSession::Await() {
     if (option_ == 1) return rc::SendOnly;
     MessageRecord reply;
     if (!mailbox_.Take(WaitBudget(), reply)) {
-        answerOwed_ = true;
+        // The answer may still come (or, after a part of a multi-part one,
+        // the rest of it).
+        OweAnswerAgain();
         return rc::Timeout;
     }
-    ++answersTaken_;
     record_.severity = reply.severity;
     record_.code = reply.code;
     record_.kind = reply.kind;
@@ -325,6 +337,8 @@ uint32_t KynetSession::SendAndWaitAck() {
 uint32_t KynetSession::WaitReply(uint8_t severity, uint16_t code) {
     const uint32_t r = Await();
     if (r != rc::Success) return r;
+    // An acknowledgement is no reply: another request's answer.
+    if (record_.kind == 1) return CheckedAnswer(rc::UnexpectedValue);
     return record_.severity == severity && record_.code == code ? rc::Success : RecordCode();
 }
 

@@ -13,18 +13,21 @@
 // - The receive operations run on the link's receive thread with the router
 //   and socket locks held. They never wait: a reply that answers the pending
 //   request is handed over through the ReplyMailbox (mutex, condition
-//   variable, request sequence number).
+//   variable).
 // Late answers: packets carry no request number, so an answer meant for an
 // earlier request (late, duplicated, or sent after another answer) would
 // match the next request of this session on the same target address. Each
 // request therefore goes out on a fresh local address from the activator's
-// pool (the first request on the one activation gave), and an address
-// whose request got no answer (a time-out, or an answer that does not fit
-// it, CheckedAnswer) goes back to the pool owed: it is handed to no one
-// until its answer came (KynetSocketManager). When no address is usable,
-// the request fails at once with 0xFD0D0012 (AnswersOwed), nothing sent.
-// An answer between two requests is dropped by the mailbox; one of another
-// protocol class or service than the request's is never taken (ReplyMailbox).
+// pool (the first request on the one activation gave), and a request that
+// waits for an answer owes it on (its node, its local address) until an
+// answer naming that address came from that node (the socket keeps the
+// debt: OweAnswer, again after a wait that ran out or an answer that was
+// not its own, CheckedAnswer); the pool does not give that address for this
+// node meanwhile (KynetSocketManager). When no address is usable for the
+// node, the request fails at once with 0xFD0D0012 (AnswersOwed), nothing
+// sent. An answer between two requests is dropped by the mailbox; one of
+// another protocol class or service than the request's is never taken
+// (ReplyMailbox).
 // - The session lock guards the handler and decoder fields; handlers and
 //   decoders are called with it held.
 // Time-outs: a request allows the reply time-out (7000 ms unless set) for
@@ -74,8 +77,6 @@ public:
     uint32_t GetLocalAddress() const override;
     void SetTxProtocol(IKynetTxProtocol* tx) override;
     void SetLocalAddress(uint32_t localAddress) override;
-    bool OwesAnswer() const override;
-    uint32_t AnswersTaken() const override;
 
     bool IsActive() const;
     // Moves the session to another address; the old one is kept when the
@@ -180,7 +181,7 @@ public:
 
     // Sends a request on a fresh local address (its target address) and
     // opens the mailbox for its answer (caller's thread). 0xFD0D0012, nothing
-    // sent, when no local address is usable.
+    // sent, when no local address is usable for the session's address.
     uint32_t SendBasicRequest(uint8_t protocolClass, uint8_t service, uint8_t command, PktBuffer* data);
     uint32_t SendExtendedRequest(uint8_t protocolClass, uint8_t service, uint8_t command, uint8_t commandSet,
                                  PktBuffer* data);
@@ -223,6 +224,8 @@ protected:
     // request's answer: this request's own is still owed, so its local
     // address is left owed, as after a time-out.
     uint32_t CheckedAnswer(uint32_t result);
+    // The request just sent waits for no answer: its address owes none.
+    void AwaitNoAnswer();
     // Whether a send's result means nothing went out (nothing to wait for): a
     // bad value, no link, a request the link cannot carry, or no usable
     // local address.
@@ -235,6 +238,8 @@ private:
     uint32_t SendCoreReplyPacket(uint32_t destination, uint32_t target, uint8_t severity, uint16_t code,
                                  const uint8_t* data, uint32_t length);
     uint32_t Await();  // waits for one answer into record_
+    // The request in progress owes its answer again, from now on.
+    void OweAnswerAgain();
     // Starts the time-out of a request at its send; returns when it ends.
     SendDeadline::Clock::time_point StartRequestClock();
     // The time the next wait allows: what is left of the time-out for the
@@ -243,7 +248,8 @@ private:
     // Gives the request about to be sent its local address: a fresh one when
     // an earlier request used the current one. False when none is usable.
     bool TakeFreshAddress();
-    // TakeFreshAddress, then records the request and opens the mailbox.
+    // TakeFreshAddress, then records the request, opens its debt and the
+    // mailbox.
     bool BeginRequest(uint8_t protocolClass, uint8_t service, uint8_t command, uint8_t commandSet, PktBuffer* data);
     uint32_t RecordCode() const;
     uint32_t CollectParts(uint16_t code, bool diagnostic, uint16_t id, uint8_t verbosity, char* buffer,
@@ -273,12 +279,8 @@ private:
     SendDeadline::Clock::time_point firstWaitDue_{};
     bool firstWaitPending_ = false;
     bool expectAck_ = false;
-    // Whether a request went out on the current local address, whether it
-    // got no answer, and the answers taken on that address (read by the
-    // activator on this same thread).
+    // Whether a request went out on the current local address.
     bool addressUsed_ = false;
-    bool answerOwed_ = false;
-    uint32_t answersTaken_ = 0;
 
     // The handler of a timed device query while it listens.
     std::mutex queryMutex_;

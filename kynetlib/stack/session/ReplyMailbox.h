@@ -1,17 +1,17 @@
 #pragma once
 // Hands a reply from the link's receive thread to the thread waiting for it.
 //
-// A request opens the mailbox with a new sequence number; replies that match
-// it (same target address, the request's protocol class, a service of that
-// class's answers, and a kind other than the request's command byte) are
-// queued under that number until the requester takes them. When the wait
-// times out, or the request ends, the mailbox closes: a reply that comes
-// before the next request opens is dropped. A reply that comes later still,
-// while the next request with the same target waits, matches that request:
-// packets carry no request number, so the mailbox cannot tell them apart.
-// The session therefore takes a fresh target (local address) for each
-// request, and one whose answer is owed stays unused until that answer came
-// (KynetSession, KynetSocketManager). The receive thread never waits: it
+// A request opens the mailbox; replies that match it (same target address,
+// the request's protocol class, a service of that class's answers, and a
+// kind other than the request's command byte) are queued until the requester
+// takes them. When the wait times out, or the request ends, the mailbox
+// closes and drops what it held: a reply that comes before the next request
+// opens is dropped. A reply that comes later still, while the next request
+// with the same target waits, matches that request: packets carry no request
+// number, so the mailbox cannot tell them apart. The session therefore takes
+// a fresh target (local address) for each request, and one whose answer is
+// owed is not used for that node until the answer came (KynetSession,
+// KynetSocket). The receive thread never waits: it
 // queues (at most kMaxQueued replies) and notifies. The bound holds a whole multi-part answer
 // (at most 255 parts and its end mark) even when a node sends it faster than
 // the caller takes it. A taker blocks on the condition at once.
@@ -36,7 +36,7 @@ public:
     // Sender thread: starts a request; drops whatever an earlier one left.
     // A reply whose kind equals `command` is not taken (kTakeEveryKind: any),
     // nor one that does not fit the request's class and service (Fits).
-    uint64_t Open(uint32_t target, uint8_t command, uint8_t protocolClass, uint8_t service);
+    void Open(uint32_t target, uint8_t command, uint8_t protocolClass, uint8_t service);
     // Sender thread: the request is over; later replies are dropped.
     void Close();
     // Receive thread: queues the reply when it answers the open request.
@@ -45,8 +45,8 @@ public:
     // Sender thread: waits up to `milliseconds` for the next reply of the open
     // request. False on time-out (the mailbox is then closed) or when none is open.
     bool Take(uint32_t milliseconds, MessageRecord& reply);
-    // The sequence number of the open request (0 when none is open).
-    uint64_t OpenSequence();
+    // Whether a request is open.
+    bool IsOpen();
 
     // Whether an answer can answer a request of (requestClass,
     // requestService): one of the same class with the request's service (an
@@ -57,20 +57,14 @@ public:
     static bool Fits(uint8_t requestClass, uint8_t requestService, const MessageRecord& answer);
 
 private:
-    struct Entry {
-        uint64_t sequence;
-        MessageRecord record;
-    };
-
     std::mutex mutex_;
     std::condition_variable arrived_;
-    uint64_t nextSequence_ = 0;
-    uint64_t openSequence_ = 0;
+    bool open_ = false;
     uint32_t target_ = 0;
     uint8_t command_ = 0xFF;
     uint8_t class_ = 0;
     uint8_t service_ = 0;
-    std::deque<Entry> queue_;
+    std::deque<MessageRecord> queue_;
 };
 
 }  // namespace ky

@@ -18,6 +18,10 @@ void Put32(Bytes& b, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
 }
 
+void Put32At(Bytes& b, size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4 && at + i < b.size(); ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
 void Put16(Bytes& b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v >> 8));
     b.push_back(static_cast<uint8_t>(v));
@@ -67,6 +71,13 @@ void SimNode::SetMode(Mode mode) {
     mode_ = mode;
     held_.clear();
     heldByTarget_.clear();
+}
+
+void SimNode::SetSecondNode(uint32_t address) { secondNode_ = address; }
+
+void SimNode::SetCopyFrom(uint32_t address) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    copyFrom_ = address;
 }
 
 void SimNode::SetTagging(bool tag) {
@@ -335,17 +346,24 @@ void SimNode::OnPacket(const Bytes& packet) {
     }
     if (p.kind != KynetPacket::Request) return;
     const bool group = KynetPacket::IsGroupAddress(p.destination);
-    if (!group && p.destination != address_) return;
     Mode mode;
     Script script;
     Observer observer;
     std::chrono::milliseconds delay;
+    const uint32_t secondNode = secondNode_;
+    const bool second = secondNode != 0 && p.destination == secondNode;
+    if (!group && !second && p.destination != address_) return;
+    uint32_t me = address_;
+    uint32_t copyFrom = 0;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         library_ = p.source;
         requests_.push_back(packet);
         if (tagging_) ++numbered_;
-        mode = mode_;
+        // The second node answers every request at once, whatever the mode.
+        mode = second ? Mode::Answer : mode_;
+        me = second ? secondNode : address_;
+        copyFrom = second ? 0 : copyFrom_;
         script = script_;
         delay = delay_;
         observer = observer_;
@@ -362,11 +380,17 @@ void SimNode::OnPacket(const Bytes& packet) {
         answers = script(packet);
     } else if (mode == Mode::Error) {
         std::lock_guard<std::mutex> guard(mutex_);
-        answers.push_back(Reply(address_, replyTo, p.protocolClass, static_cast<uint8_t>(p.service + 1), p.target,
+        answers.push_back(Reply(me, replyTo, p.protocolClass, static_cast<uint8_t>(p.service + 1), p.target,
                                 errorSeverity_, errorCode_, {}));
     } else {
-        answers = Answer(packet, replyTo, address_, p.protocolClass, p.target, p.command, p.data, p.dataLength,
+        answers = Answer(packet, replyTo, me, p.protocolClass, p.target, p.command, p.data, p.dataLength,
                          p.dispatch == KynetPacket::Dispatch::Request);
+    }
+    if (copyFrom != 0) {
+        for (Bytes copy : answers) {
+            Put32At(copy, 1, copyFrom);
+            transport_.SendPacket(copy);
+        }
     }
     if (mode == Mode::AfterNext || mode == Mode::AfterNextSame) {
         std::vector<Bytes> previous;

@@ -44,6 +44,7 @@
 #include "ISimNodeTransport.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -82,7 +83,13 @@ public:
     void SetDelay(std::chrono::milliseconds delay);
     // Late answers put on the line so far (counted once written).
     uint32_t LateAnswersSent() const;
-    // Numbers the requests from now on, from 1, and tags signal-processing
+    // A second node at `address` (0: none) in the same process: it answers
+    // every request to it at once, from its own address, whatever the mode.
+    void SetSecondNode(uint32_t address);
+    // Every answer of the node also goes out at once from `address` (0:
+    // not), a copy with that source.
+    void SetCopyFrom(uint32_t address);
+    // Numbers the requests from now on (both nodes' together), from 1, and tags signal-processing
     // values of 4 bytes or more: their last two bytes carry the number (big
     // endian, low 16 bits) of the request answered.
     void SetTagging(bool tag);
@@ -244,6 +251,8 @@ private:
     std::condition_variable timerChanged_;
     std::vector<Bytes> held_;  // Mode AfterNext: the answers of the last request
     std::map<uint32_t, std::vector<Bytes>> heldByTarget_;  // Mode AfterNextSame
+    std::atomic<uint32_t> secondNode_{0};  // read before the lock, as address_
+    uint32_t copyFrom_ = 0;
     bool tagging_ = false;
     uint32_t numbered_ = 0;  // requests taken since tagging began
     bool refuseOddSets_ = false;

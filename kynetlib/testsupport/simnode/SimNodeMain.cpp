@@ -22,6 +22,9 @@
 //                          of 4 bytes or more end with the request's number)
 //   refuseoddsets on|off (signal-processing sets with an odd first value byte
 //                          are refused with severity 2, code 4)
+//   second HEX           (a second node at that address, 0: none; it answers
+//                          every request at once, whatever the mode)
+//   copyfrom HEX         (every answer also sent at once from that address, 0: not)
 //   release              (send the answers held by the afternext modes now)
 //   nodestate COUNT      (entries of the Trivant node-state reply)
 //   fabricnode STAGE NODE ENTRY... (the node-state entries of that fabric node)
@@ -126,6 +129,16 @@ bool Control(SimNode& node, const std::string& line) {
             node.SetTagging(onOff == "on");
         else
             node.SetRefuseOddSets(onOff == "on");
+        return true;
+    }
+    if (word == "second" || word == "copyfrom") {
+        std::string hex;
+        if (!(in >> hex)) return false;
+        const uint32_t address = static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
+        if (word == "second")
+            node.SetSecondNode(address);
+        else
+            node.SetCopyFrom(address);
         return true;
     }
     if (word == "release") {

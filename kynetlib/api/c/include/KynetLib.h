@@ -14,10 +14,12 @@
  *   0xFD0D0005 UnsupportedOnCommLink  0xFD0D0009 UnrecognizedZoneHandle
  *   0xFD0D000D LogFailure  0xFD0D000E UnrecognizedLog
  *   0xFD0D000F InvalidLogParameter
- *   0xFD0D0012 AnswersOwed (a request that waits for its reply was not
- *              sent: each of the library's 256 local addresses is in use or
- *              still owes the answer to a request that timed out; an address
- *              is used again once its answer came, however late)
+ *   0xFD0D0012 AnswersOwed (a request to a node that waits for its reply
+ *              was not sent: each of the library's 256 local addresses is
+ *              in use or still owes that node the answer to an earlier
+ *              request; the node is reached again once it answers, or at
+ *              the latest KYNET_ANSWER_DEBT_BOUND_MS after its requests
+ *              went unanswered. Requests to other nodes are not affected.)
  * No function throws or ends the process; a caller's buffer is never written
  * past the size the caller gave, and only on success unless said otherwise.
  *
@@ -62,6 +64,23 @@
  *   handler they wait for no handler, and from that monitor's own handler
  *   both are refused with 0xFF020004.
  *
+ * Late answers and silent nodes: the packets carry no request number, only
+ * the library's local address (one of 256) that asked. A request that waits
+ * for an answer leaves a debt on (the node it asked, its local address)
+ * until an answer naming that address comes from that node, or until the
+ * debt has stood for KYNET_ANSWER_DEBT_BOUND_MS (70 s: ten times the
+ * longest reply time-out the library uses, traced at debug level 2 when it
+ * lapses). Meanwhile that address is not used for that node, so a late
+ * answer reaches no later request; other nodes may use it. A silent node
+ * therefore costs only itself: once every address owes it, its requests
+ * fail at once with 0xFD0D0012 until it answers or the bound passes. What
+ * remains: a second answer to one request (a duplicate, or the real answer
+ * after one with another code) is told apart from a later request's answer
+ * only by the requests to that node that pass before its address is used
+ * again (up to 255), and an answer later than the bound may be taken by a
+ * later request. A read answered with an acknowledgement returns
+ * 0xFF028004 UnexpectedValue.
+ *
  * Time-outs: a request waits on the caller's thread for its reply. A node
  * request times out after 7000 ms; slot IDs after 300 ms; opening a link
  * waits at most for the link's own set-up. A time-out returns 0xFF028002
@@ -73,6 +92,10 @@
 #define KYNETLIB_KYNETLIB_H
 
 #include <stdint.h>
+
+/* How long an unanswered request holds its local address against its node
+ * (see "Late answers and silent nodes" above). */
+#define KYNET_ANSWER_DEBT_BOUND_MS 70000u
 
 #ifdef __cplusplus
 #define KYNET_C_API extern "C" __attribute__((visibility("default")))

@@ -41,8 +41,6 @@ public:
     uint32_t GetLocalAddress() const override { return local_; }
     void SetTxProtocol(IKynetTxProtocol* tx) override { tx_ = tx; }
     void SetLocalAddress(uint32_t localAddress) override { local_ = localAddress; }
-    bool OwesAnswer() const override { return owesAnswer_; }
-    void SetOwesAnswer(bool owes) { owesAnswer_ = owes; }
 
     void SetAddress(uint32_t address) { address_ = address; }
     IKynetTxProtocol* Tx() const { return tx_; }
@@ -56,7 +54,6 @@ private:
 
     std::atomic<uint32_t> address_;
     std::atomic<uint32_t> local_{0};
-    bool owesAnswer_ = false;
     std::atomic<IKynetTxProtocol*> tx_{nullptr};
     mutable std::mutex mutex_;
     mutable std::condition_variable cond_;

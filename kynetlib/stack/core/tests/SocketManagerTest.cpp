@@ -104,60 +104,86 @@ TEST_F(SocketManagerTest, ReaddressMovesTheSessionAndKeepsItsLocalAddress)
     EXPECT_FALSE(manager.DeactivateSession(&s));
 }
 
-// An address left owing an answer is handed to nobody until an answer naming
-// it came, however long that takes: every other free address goes first,
-// and when only owed ones are left, activation and renewal fail at once
-// (the renewing session keeps its own) until the answer comes.
-TEST_F(SocketManagerTest, AnAddressLeftOwingAnAnswerIsUsedAgainOnlyOnceItCame)
+// An address whose request owes node 0x105 an answer is not handed out for
+// 0x105 until an answer from 0x105 names it; other nodes get it meanwhile,
+// and an answer naming it from another node ends nothing. When every free
+// address owes 0x105, activation and renewal for 0x105 fail at once (the
+// renewing session keeps its own) while 0x106 is served.
+TEST_F(SocketManagerTest, AnAddressOwedToANodeIsNotUsedForThatNodeUntilItAnswers)
 {
-    // A reply from node 0x105 to the library that names `target`.
-    auto answer = [&](uint32_t target) {
-        uint8_t packet[20] = {0x40, 0x00, 0x00, 0x01, 0x05, 0x00, 0xFF, 0xDF, 0xFA, 0x00, 0x41, 0x02,
+    // A reply from `node` to the library that names `target`.
+    auto answer = [&](uint32_t node, uint32_t target) {
+        uint8_t packet[20] = {0x40, uint8_t(node >> 24), uint8_t(node >> 16), uint8_t(node >> 8), uint8_t(node),
+                              0x00, 0xFF, 0xDF, 0xFA, 0x00, 0x41, 0x02,
                               uint8_t(target >> 24), uint8_t(target >> 16), uint8_t(target >> 8), uint8_t(target),
                               0x00, 0x00, 0x01, 0x00};
         PktBuffer buffer(packet, sizeof packet);
         PktBuffer* chain = &buffer;
         manager.GetRouter().Receive(&chain);
     };
-    RecordingSession timedOut(0x105);
-    ASSERT_TRUE(manager.ActivateSession(&timedOut));
-    const uint32_t left = timedOut.GetLocalAddress();
-    timedOut.SetOwesAnswer(true);
-    ASSERT_TRUE(manager.RenewLocalAddress(&timedOut));
-    EXPECT_NE(timedOut.GetLocalAddress(), left);
-    EXPECT_EQ(manager.OwedAddressCount(), 1u);
+    RecordingSession silent(0x105);
+    ASSERT_TRUE(manager.ActivateSession(&silent));
+    const uint32_t owed = silent.GetLocalAddress();
+    silent.Tx()->OweAnswer(owed);
+    ASSERT_TRUE(manager.RenewLocalAddress(&silent));
+    EXPECT_NE(silent.GetLocalAddress(), owed);
+    EXPECT_EQ(manager.OwedAddressCount(0x105), 1u);
 
-    // Every other address taken; the owed one is not handed out.
+    // Every other address taken by sessions of 0x105: the owed one is not
+    // handed to 0x105, but 0x106 gets it.
     std::vector<std::unique_ptr<RecordingSession>> others;
     while (manager.FreeAddressCount() > 1) {
-        others.push_back(std::make_unique<RecordingSession>(0x106));
+        others.push_back(std::make_unique<RecordingSession>(0x105));
         ASSERT_TRUE(manager.ActivateSession(others.back().get()));
-        ASSERT_NE(others.back()->GetLocalAddress(), left);
+        ASSERT_NE(others.back()->GetLocalAddress(), owed);
     }
-    RecordingSession next(0x107);
+    RecordingSession next(0x105);
     EXPECT_FALSE(manager.ActivateSession(&next));
-    // The renewing session owes its own answer too: it keeps its address.
-    const uint32_t own = timedOut.GetLocalAddress();
-    EXPECT_FALSE(manager.RenewLocalAddress(&timedOut));
-    EXPECT_EQ(timedOut.GetLocalAddress(), own);
+    silent.Tx()->OweAnswer(silent.GetLocalAddress());
+    const uint32_t own = silent.GetLocalAddress();
+    EXPECT_FALSE(manager.RenewLocalAddress(&silent));
+    EXPECT_EQ(silent.GetLocalAddress(), own);
+    {
+        RecordingSession elsewhere(0x106);
+        ASSERT_TRUE(manager.ActivateSession(&elsewhere));
+        EXPECT_EQ(elsewhere.GetLocalAddress(), owed);
+        manager.DeactivateSession(&elsewhere);
+    }
 
-    // The late answer comes: the address goes out again.
-    answer(left);
-    EXPECT_EQ(manager.OwedAddressCount(), 0u);
+    // An answer naming it from another node ends nothing; the owing node's does.
+    answer(0x106, owed);
+    EXPECT_FALSE(manager.ActivateSession(&next));
+    answer(0x105, owed);
+    EXPECT_EQ(manager.OwedAddressCount(0x105), 1u);
     ASSERT_TRUE(manager.ActivateSession(&next));
-    EXPECT_EQ(next.GetLocalAddress(), left);
-
-    // An address whose session owes nothing comes back to that session
-    // when it is the only one usable.
-    timedOut.SetOwesAnswer(false);
-    EXPECT_TRUE(manager.RenewLocalAddress(&timedOut));
-    EXPECT_EQ(timedOut.GetLocalAddress(), own);
+    EXPECT_EQ(next.GetLocalAddress(), owed);
 
     manager.DeactivateSession(&next);
-    manager.DeactivateSession(&timedOut);
+    manager.DeactivateSession(&silent);
     for (auto& s : others)
         manager.DeactivateSession(s.get());
     EXPECT_EQ(manager.FreeAddressCount(), 256u);
+}
+
+// A debt lapses after the manager's bound, and the lapse is reported.
+TEST(SocketManagerDebts, ADebtLapsesAfterTheBound)
+{
+    static std::vector<std::pair<uint32_t, uint32_t>> lapses;
+    KynetAnswerDebts::SetLapseReport(
+        [](uint32_t peer, uint32_t local, uint32_t) { lapses.emplace_back(peer, local); });
+    ky::test::ScriptedMediator mediator;
+    KynetSocketManager manager{0x00FFDFFA, &mediator, std::chrono::milliseconds(200)};
+    RecordingSession session(0x105);
+    ASSERT_TRUE(manager.ActivateSession(&session));
+    session.Tx()->OweAnswer(session.GetLocalAddress());
+    EXPECT_EQ(manager.OwedAddressCount(0x105), 1u);
+    EXPECT_TRUE(lapses.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_EQ(manager.OwedAddressCount(0x105), 0u);
+    ASSERT_EQ(lapses.size(), 1u);
+    EXPECT_EQ(lapses[0], std::make_pair(0x105u, session.GetLocalAddress()));
+    KynetAnswerDebts::SetLapseReport(nullptr);
+    manager.DeactivateSession(&session);
 }
 
 TEST(SocketManagerInstance, FirstCallFixesTheLibraryAddress)

@@ -54,7 +54,7 @@ TEST_F(ResultCodeNamesTest, TranslationTables)
         {0xFD0D0008, "InvalidCommMethod"}, {0xFD0D0009, "UnrecognizedZoneHandle"},
         {0xFD0D000A, "LSMCreationFailure"}, {0xFD0D000B, "InvalidMonitorParameter"},
         {0xFD0D000C, "MonitorFailure"}, {0xFD0D000D, "LogFailure"}, {0xFD0D000E, "UnrecognizedLog"},
-        {0xFD0D000F, "InvalidLogParameter"}, {0xFD0D0010, "CVReturnType_IncompatibleDlls"}, {0xFD0D0012, "AnswersOwed"},
+        {0xFD0D000F, "InvalidLogParameter"}, {0xFD0D0010, "CVReturnType_IncompatibleDlls"}, {0xFD0D0012, "AnswersOwed: every local address awaits this node's answer; it is reached again once it answers, or after 70 s"},
         {0xFE010001, "SystemError_FileOpenFailed"}, {0xFE010002, "SystemError_SerialPortUnavailable"},
         {0xFE010003, "SystemError_NICUnavailable"}, {0xFE010004, "SystemError_UDPUnavailable"},
         {0xFE010005, "SystemError_TCPUnavailable"},

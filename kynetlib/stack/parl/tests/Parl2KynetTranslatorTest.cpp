@@ -44,6 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase {"DL1*T", {"7 all free"}},
         AnswerCase {"CL1I4VA-6T", {"9 gain 0 3 0"}},
         AnswerCase {"CL1O2VMT", {"9 gain 1 1 4"}},
+        // Gain steps echoed as the library writes them.
+        AnswerCase {"CL1I1V+T", {"9 gain 0 0 2"}},
+        AnswerCase {"CL1O2V-T", {"9 gain 1 1 3"}},
+        AnswerCase {"CL1I1VS+T", {"9 gain 0 0 2"}},
         AnswerCase {"CL1I3*T", {"8 to all 2"}},
         AnswerCase {"SL1O3T( 5 )", {"12 status 4 -> 2"}},
         AnswerCase {"SL1O1T( )", {"12 status 65535 -> 0"}},

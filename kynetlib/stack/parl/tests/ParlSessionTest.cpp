@@ -188,20 +188,24 @@ TEST_F(ParlLink, StrayTextBeforeOneAnswerCostsNoLaterCall)
     struct Row {
         const char* what;
         std::string text;
-        uint32_t switchResult;  // of the switch the text came in
+        uint32_t switchResult;  // of the switch the text came in (0: it may fail either way)
+        int lineGapMs = 0;      // the text's lines come this far apart
     };
+    const std::string garbageLines = std::string("?????\r\nZZZZ\r\n") + std::string(3, '\0') + "\xFF\xFF\r\n" +
+                                     std::string(2000, '7') + "\r\n";
     const Row rows[] = {
         {"one (", "(", 0x01020004u},
         {"600 (", std::string(600, '('), 0x01020004u},
         {"5000 (", std::string(5000, '('), 0x01020004u},
         {"an X", "X", 0x01020002u},
         {"an echo of another output", "CL1I5O9T", 0xFF000000u},
+        {"garbage lines", garbageLines, 0, 15},
     };
     system.SetAnswer("SL1O3T", "( 2 )");
     constexpr int kIterations = 20;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        system.StrayBeforeNextAnswer(row.text);
+        system.StrayBeforeNextAnswer(row.text, row.lineGapMs);
         int failed = 0;
         for (int i = 0; i < kIterations; ++i) {
             KynetCorvaneSession switcher(kVm1, 0, &manager);
@@ -213,12 +217,36 @@ TEST_F(ParlLink, StrayTextBeforeOneAnswerCostsNoLaterCall)
             uint16_t input = 0xFFFF;
             const uint32_t asked = status.TxStatusRequest(2, input);
             if (i == 0) {
-                EXPECT_EQ(switched, row.switchResult);  // the text came in this one
+                if (row.switchResult != 0) {
+                    EXPECT_EQ(switched, row.switchResult);  // the text came in this one
+                }
                 continue;
             }
             failed += switched != 0xFF000000u || asked != 0xFF000000u || input != 1;
         }
         EXPECT_EQ(failed, 0);
+    }
+}
+
+// Every gain request is answered by the echo of its command: the steps
+// ("v+", "v-") as well as set, adjust, mute and unmute.
+TEST_F(ParlLink, EveryGainRequestIsAnsweredByItsEcho)
+{
+    struct Row {
+        uint8_t mode;
+        int16_t value;
+        const char* command;
+    };
+    const Row rows[] = {{0, -6, "cl1i1va-6t"}, {1, 3, "cl1i1vr3t"}, {2, 0, "cl1i1v+t"},
+                        {3, 0, "cl1i1v-t"},   {4, 0, "cl1i1vmt"},  {5, 0, "cl1i1vut"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        KynetCorvaneSession client(kVm1, 0, &manager);
+        client.SetReplyTimeout(test::kAnswerTimeoutMs);
+        const uint16_t inputs[1] = {0};
+        EXPECT_EQ(client.TxGainRequest(inputs, 1, row.mode, 0, row.value), 0xFF000000u);
+        ASSERT_FALSE(system.Commands().empty());
+        EXPECT_EQ(system.Commands().back(), row.command);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <map>
 #include <mutex>
@@ -42,11 +43,13 @@ public:
         answers_[command] = list;
     }
     void SetSilent(bool silent) { silent_ = silent; }
-    // Written right before the next answer, once.
-    void StrayBeforeNextAnswer(const std::string& text)
+    // Written right before the next answer, once; with a gap, each line
+    // (up to and with its "\n") after the gap, as a slow line brings them.
+    void StrayBeforeNextAnswer(const std::string& text, int lineGapMs = 0)
     {
         std::lock_guard<std::mutex> guard(mutex_);
         stray_ = text;
+        strayGapMs_ = lineGapMs;
     }
     std::vector<std::string> Commands()
     {
@@ -80,17 +83,30 @@ private:
                 if (buf[i] != 't' && buf[i] != 'T')
                     continue;
                 const std::string upper = plat::Upper(command);
-                std::string answer;
+                std::string answer, stray;
+                int gap = 0;
                 {
                     std::lock_guard<std::mutex> guard(mutex_);
                     commands_.push_back(command);
                     auto it = answers_.find(upper);
-                    answer = stray_ + upper + (it != answers_.end() ? it->second : "");
-                    stray_.clear();
+                    answer = upper + (it != answers_.end() ? it->second : "");
+                    stray.swap(stray_);
+                    gap = strayGapMs_;
                 }
                 command.clear();
-                if (!silent_)
-                    Write(answer);
+                if (silent_)
+                    continue;
+                if (gap == 0) {
+                    Write(stray + answer);
+                    continue;
+                }
+                for (size_t at = 0; at < stray.size();) {
+                    const size_t end = std::min(stray.find('\n', at), stray.size() - 1) + 1;
+                    Write(stray.substr(at, end - at));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+                    at = end;
+                }
+                Write(answer);
             }
         }
     }
@@ -102,6 +118,7 @@ private:
     std::map<std::string, std::string> answers_;
     std::vector<std::string> commands_;
     std::string stray_;
+    int strayGapMs_ = 0;
     std::atomic<bool> silent_ {false};
 };
 

@@ -313,7 +313,10 @@ uint32_t KynetCorvaneSession::Exchange(Addressed addressed, int commandSet, uint
             ? SendBasicRequest(kProductClass, kProductService, command, chain)
             : SendExtendedRequest(kProductClass, kProductService, command, static_cast<uint8_t>(commandSet), chain);
     if (SendRefused(sent)) return sent;
-    if (wait == kNoWait) return rc::Success;
+    if (wait == kNoWait) {
+        AwaitNoAnswer();
+        return rc::Success;
+    }
     if (wait == kAck) return SendAndWaitAck();
     return WaitReply(0, static_cast<uint16_t>(wait));
 }

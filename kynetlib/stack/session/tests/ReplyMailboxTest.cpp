@@ -71,7 +71,7 @@ TEST(ReplyMailboxTest, AReplyIsTakenOnceWhenItComesBeforeOrDuringTheWait) {
         if (receiver.joinable()) receiver.join();
         // Nothing is taken twice: the next wait runs out, and closes the request.
         EXPECT_FALSE(mailbox.Take(30, reply));
-        EXPECT_EQ(mailbox.OpenSequence(), 0u);
+        EXPECT_FALSE(mailbox.IsOpen());
         EXPECT_FALSE(mailbox.Offer(ReplyFor(kTarget, 8))) << "closed after the time-out";
     }
 }

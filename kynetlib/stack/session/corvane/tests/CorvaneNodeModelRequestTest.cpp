@@ -445,19 +445,22 @@ TEST_F(CorvaneNodeModelRequestTest, AnAnswerThatDoesNotFitLeavesItsAddressOwed) 
          [&](Session& s) { return s.TxStatusRequest(7, u16); }, rc::UnexpectedValue, true},
         {"core value", kNode, core, [&](Session& s) { return s.TxCoreRequest1(u16, six); }, rc::UnexpectedValue,
          true},
+        // A read answered with an acknowledgement: a named code, not 0x01FFFFFF.
+        {"value read answered with an acknowledgement", kNode, AckAll(),
+         [&](Session& s) { return s.TxGetNodeValueRequest(1, u32); }, rc::UnexpectedValue, true},
         {"node error", kNode, [](const Bytes& r) { return std::vector<Bytes>{AnswerTo(r, 2, 4)}; },
          [&](Session& s) { return s.TxGetNodeValueRequest(1, u32); }, 0x01020004u, false},
     };
     for (const Case& c : cases) {
         link.WaitIdle(500);
         link.SetResponder(c.answer);
-        const size_t owedBefore = manager.OwedAddressCount();
+        const size_t owedBefore = manager.OwedAddressCount(c.address);
         {
             Session session(c.address, 0, &manager);
             session.SetReplyTimeout(5000);
             EXPECT_EQ(c.call(session), c.result) << c.what;
         }
-        EXPECT_EQ(manager.OwedAddressCount() - owedBefore, c.owed ? 1u : 0u) << c.what;
+        EXPECT_EQ(manager.OwedAddressCount(c.address) - owedBefore, c.owed ? 1u : 0u) << c.what;
     }
     link.SetResponder(nullptr);
 }

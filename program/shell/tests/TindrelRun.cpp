@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
@@ -132,6 +133,8 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     bool killed = false;
+    bool killedAsAsked = false;
+    timedOut_ = false;
     // A kill asked for: its moment, once the mark is in the transcript.
     auto killAt = std::chrono::steady_clock::time_point::max();
     markSeen_.reset();
@@ -153,6 +156,8 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             killed = true;
+            killedAsAsked = due;
+            timedOut_ = !due;
             break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(kill ? 200 : 10000));
@@ -179,8 +184,19 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
         for (std::string& f : fields) f = Unescape(f);
         transcript_.push_back({fields[0], fields[1], fields[2], fields[3]});
     }
-    if (killed || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    // The program may have ended by itself (an abort, say) just before the
+    // kill: only the status tells whose signal ended it.
+    endSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    killedAsAsked_ = killedAsAsked && endSignal_ == SIGKILL;
+    exitCode_ = killed || !WIFEXITED(status) ? -1 : WEXITSTATUS(status);
+    return exitCode_;
+}
+
+std::string TindrelRun::Ending() const {
+    if (killedAsAsked_) return "killed as asked";
+    if (timedOut_) return "killed at the time-out";
+    if (endSignal_ != 0) return "ended by signal " + std::to_string(endSignal_) + " (" + ::strsignal(endSignal_) + ")";
+    return "exited with " + std::to_string(exitCode_);
 }
 
 const TranscriptLine* TindrelRun::Find(const std::string& kind, const std::string& textFragment) const {

@@ -53,6 +53,14 @@ public:
     // crashed.
     int Run(const std::vector<std::string>& args, const std::vector<std::string>& script,
             int timeoutMs = 20000);
+    // How the last Run ended, to tell the kill a test asked for from a death
+    // of the program's own: true only when the SIGKILL of KillAfter ended it
+    // (not the time-out, not a signal that came first, such as an abort).
+    bool KilledAsAsked() const { return killedAsAsked_; }
+    // The signal that ended the last Run, 0 when the program exited.
+    int EndSignal() const { return endSignal_; }
+    // The last Run's ending in words, for a test's failure message.
+    std::string Ending() const;
 
     const std::vector<TranscriptLine>& Transcript() const { return transcript_; }
     std::string TranscriptText() const { return transcriptText_; }
@@ -76,6 +84,10 @@ private:
     std::optional<Kill> kill_;
     std::optional<std::chrono::steady_clock::time_point> markSeen_;
     std::chrono::microseconds sinceMark_{0};
+    bool killedAsAsked_ = false;
+    bool timedOut_ = false;
+    int endSignal_ = 0;
+    int exitCode_ = -1;
     std::vector<TranscriptLine> transcript_;
     std::string transcriptText_;
     std::string stderr_;

@@ -89,6 +89,8 @@ protected:
         ASSERT_EQ(probe.TxPingRequest(), rc::Success);
         ASSERT_TRUE(node.Command("tag on"));
     }
+    // A crash or a sanitizer's report in the node program fails the row.
+    void TearDown() override { EXPECT_EQ(node.Stop(), 0) << "how the simulated node ended"; }
 
     static std::unique_ptr<KynetCorvaneSession> NewSession(KynetSocketManager& manager) {
         auto session = std::make_unique<KynetCorvaneSession>(kNode, 0, &manager);

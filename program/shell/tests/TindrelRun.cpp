@@ -132,9 +132,8 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
     }
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool killed = false;
     bool killedAsAsked = false;
-    timedOut_ = false;
+    bool killedAtTimeOut = false;
     // A kill asked for: its moment, once the mark is in the transcript.
     auto killAt = std::chrono::steady_clock::time_point::max();
     markSeen_.reset();
@@ -155,9 +154,8 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
         } else if (now > deadline || due) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-            killed = true;
             killedAsAsked = due;
-            timedOut_ = !due;
+            killedAtTimeOut = !due;
             break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(kill ? 200 : 10000));
@@ -184,11 +182,12 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
         for (std::string& f : fields) f = Unescape(f);
         transcript_.push_back({fields[0], fields[1], fields[2], fields[3]});
     }
-    // The program may have ended by itself (an abort, say) just before the
-    // kill: only the status tells whose signal ended it.
+    // The program may have ended by itself (an exit, an abort) just before
+    // the kill: only the status tells how it ended.
     endSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     killedAsAsked_ = killedAsAsked && endSignal_ == SIGKILL;
-    exitCode_ = killed || !WIFEXITED(status) ? -1 : WEXITSTATUS(status);
+    timedOut_ = killedAtTimeOut && endSignal_ == SIGKILL;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return exitCode_;
 }
 

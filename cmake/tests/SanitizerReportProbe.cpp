@@ -21,7 +21,9 @@ __attribute__((noinline)) void Leak() {
 }
 
 __attribute__((noinline)) void Overflow() {
-    char* block = static_cast<char*>(std::malloc(16));
+    // Through a pointer the compiler cannot size, so that the address
+    // sanitizer, not the undefined-behaviour one, sees the overrun.
+    char* volatile block = static_cast<char*>(std::malloc(16));
     std::memset(block, 0, 16);
     g_sink = g_sink + block[16 + g_sink];  // one past the end
     std::free(block);

@@ -1,8 +1,6 @@
 # Shared helpers for tests, fuzz targets and benchmarks.
 include(GoogleTest)
 
-set(TINDREL_SANITIZER_EXIT_CODE 99)
-
 # Adds every subfolder of the current folder that has a CMakeLists.txt, so that
 # a new component only needs its own folder.
 function(tindrel_add_subfolders)
@@ -23,16 +21,13 @@ endfunction()
 function(tindrel_isolate_test name)
   set(root ${CMAKE_BINARY_DIR}/testenv/${name})
   file(MAKE_DIRECTORY ${root}/c ${root}/config ${root}/state ${root}/home ${root}/tmp ${root}/work)
-  # Sanitizer reports from inside third-party libraries (see the files) are
-  # suppressed, also in the programs a test starts. A report ends a run with
-  # an exit code of its own (${TINDREL_SANITIZER_EXIT_CODE}), which no ending of the program uses, so that
-  # a test that expects exit code 1 never takes a report for it.
+  # The sanitizers' options (TindrelSanitizers.cmake), also for the programs
+  # a test starts that are not built here.
   set(sanitizer_env "")
   if(TINDREL_ASAN OR TINDREL_FUZZ)
-    set(exit "exitcode=${TINDREL_SANITIZER_EXIT_CODE}")
-    set(sanitizer_env "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:${exit};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:${exit};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0:${exit};")
+    set(sanitizer_env "ASAN_OPTIONS=${TINDREL_ASAN_OPTIONS};UBSAN_OPTIONS=${TINDREL_UBSAN_OPTIONS};LSAN_OPTIONS=${TINDREL_LSAN_OPTIONS};")
   elseif(TINDREL_TSAN)
-    set(sanitizer_env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:halt_on_error=1:second_deadlock_stack=1;")
+    set(sanitizer_env "TSAN_OPTIONS=${TINDREL_TSAN_OPTIONS};")
   endif()
   set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${root}/work ENVIRONMENT
     "CORVANE_DRIVE_C=${root}/c;XDG_CONFIG_HOME=${root}/config;XDG_STATE_HOME=${root}/state;XDG_DATA_HOME=${root}/home/.local/share;XDG_CACHE_HOME=${root}/home/.cache;HOME=${root}/home;TMPDIR=${root}/tmp;${sanitizer_env}${ARGN}")

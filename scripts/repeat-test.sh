@@ -7,7 +7,11 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 name=${1:?usage: scripts/repeat-test.sh NAME [N] [build folder]}
 runs=${2:-50}
-build=${3:-$here/build}
+# The folder as an absolute path: the runs below go on from inside it.
+build=$(cd "${3:-$here/build}" 2>/dev/null && pwd) || {
+  echo "${3:-$here/build}: no such build folder" >&2
+  exit 2
+}
 logs="$build/repeat/$name"
 rm -rf "$logs" && mkdir -p "$logs"
 export QT_QPA_PLATFORM=offscreen

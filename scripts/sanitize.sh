@@ -20,7 +20,7 @@ run_suite() {  # run_suite <folder> <cmake options...>
   cmake -S "$here" -B "$build" "${common[@]}" -DTINDREL_BENCH=OFF "$@" >/dev/null
   cmake --build "$build" -j "$jobs"
   # The sanitizers' options (halt_on_error, a report's own exit code, the
-  # suppression files) come with each test from CTest.
+  # suppression files) are built into every program of the build.
   (cd "$build" && ctest -j "$jobs" --timeout 900 --output-on-failure)
 }
 

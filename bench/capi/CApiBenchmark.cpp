@@ -30,14 +30,28 @@ client::ClientLibrary& Lib()
     return library;
 }
 
-// A node program on a pseudo-terminal, mapped as COM<port>.
-std::unique_ptr<ky::simnode::SimNodeProcess> StartNode(uint8_t port)
-{
-    auto node = std::make_unique<ky::simnode::SimNodeProcess>(
-        KYNET_SIMNODE_PROGRAM, std::vector<std::string>{"--serial", "--address", "123456"});
-    ::setenv(("CORVANE_COM" + std::to_string(port)).c_str(), node->Where().c_str(), 1);
-    return node;
-}
+// A node program on a pseudo-terminal, mapped as COM<port>; a node that
+// does not end cleanly (a crash, a sanitizer's report) is the benchmark's
+// error.
+class Node {
+public:
+    Node(benchmark::State& state, uint8_t port)
+        : state_(state), process_(KYNET_SIMNODE_PROGRAM, std::vector<std::string>{"--serial", "--address", "123456"})
+    {
+        ::setenv(("CORVANE_COM" + std::to_string(port)).c_str(), process_.Where().c_str(), 1);
+    }
+    ~Node()
+    {
+        if (process_.Stop() != 0)
+            state_.SkipWithError("the simulated node did not end cleanly");
+    }
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+private:
+    benchmark::State& state_;
+    ky::simnode::SimNodeProcess process_;
+};
 
 CVCommMethod SerialMethod(uint8_t port)
 {
@@ -52,7 +66,7 @@ CVCommMethod SerialMethod(uint8_t port)
 
 void SetThroughExports(benchmark::State& state)
 {
-    auto node = StartNode(kExportsPort);
+    Node node(state, kExportsPort);
     CVCommMethod method = SerialMethod(kExportsPort);
     uint32_t zone = 0;
     if (Lib().CVInitZone(&method, nullptr, nullptr, &zone) != kSuccess) {
@@ -70,7 +84,7 @@ void SetThroughExports(benchmark::State& state)
 
 void SetOnASession(benchmark::State& state)
 {
-    auto node = StartNode(kDirectPort);
+    Node node(state, kDirectPort);
     ky::simnode::TestCommMediator mediator;
     ky::KynetSocketManager manager(ky::KynetSocketManager::kDefaultLibraryAddress, &mediator);
     ky::DriverSettings settings(1, kDirectPort);
@@ -87,7 +101,7 @@ void SetOnASession(benchmark::State& state)
 
 void SerialZoneChurn(benchmark::State& state)
 {
-    auto node = StartNode(kExportsPort);
+    Node node(state, kExportsPort);
     CVCommMethod method = SerialMethod(kExportsPort);
     uint64_t failures = 0;
     for (auto _ : state) {

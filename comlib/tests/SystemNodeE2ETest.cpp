@@ -40,6 +40,7 @@ protected:
     }
     void TearDown() override {
         system_.reset();
+        EXPECT_EQ(node_->Stop(), 0) << "how the simulated node ended";
         node_.reset();
         std::filesystem::remove_all(folder_);
     }

@@ -77,26 +77,32 @@ bool SimNodeProcess::Command(const std::string& line) {
 }
 
 int SimNodeProcess::Stop() {
-    if (pid_ <= 0) return -1;
+    if (pid_ <= 0) return ended_;
+    int status = 0;
+    bool ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
+    // Asked to quit only while it runs: a write to the pipe of a node that
+    // has ended would end the test with SIGPIPE.
+    if (!ended && toChild_ >= 0) {
+        static const char kQuit[] = "quit\n";
+        [[maybe_unused]] const ssize_t written = ::write(toChild_, kQuit, sizeof kQuit - 1);
+    }
     if (toChild_ >= 0) ::close(toChild_);
     toChild_ = -1;
-    int status = 0;
-    int result = -1;
-    for (int i = 0; i < 200; ++i) {
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            break;
-        }
+    bool killed = false;
+    for (int i = 0; !ended && i < 500; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (i == 199) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-        }
+        ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
     }
+    if (!ended) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        killed = true;
+    }
+    ended_ = !killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (fromChild_ >= 0) ::close(fromChild_);
     fromChild_ = -1;
     pid_ = -1;
-    return result;
+    return ended_;
 }
 
 std::vector<std::string> SimNodeProcess::ReadLines(const std::string& path) {

@@ -2,9 +2,13 @@
 // A test's handle on the simulated node executable (kynet_simnode): starts it
 // with the given arguments, reads where it listens ("serial <path>" or
 // "udp <port>") up to "ready", sends control lines and reads their answers,
-// and ends it (end of input, then a wait; killed only when it does not end
-// within 2 s). Plain POSIX: test programs that must not link the library
-// use it too.
+// and ends it ("quit", then a wait; killed only when it does not end within
+// 5 s, a sanitizer's leak check included). The node ends on "quit", not
+// only at the end of its input: a child the test forks without exec keeps
+// the input pipe open. How the node ended is the test's to check (Stop):
+// the node links the library's link, session and core code, and a leak or
+// a crash there must fail the test.
+// Plain POSIX: test programs that must not link the library use it too.
 //
 // Threads: one test thread uses an instance.
 #include <string>
@@ -26,7 +30,9 @@ public:
     const std::string& Where() const { return where_; }
     // Sends one control line; true when the node answers "ok".
     bool Command(const std::string& line);
-    // Ends the node; its exit status (-1 when it had to be killed).
+    // Ends the node and returns its exit status: 0 when it ended cleanly, the
+    // sanitizers' exit code after a report, -1 when it died by a signal or
+    // had to be killed. A second call returns the first call's result.
     int Stop();
 
     // Every line of a journal file.
@@ -36,6 +42,7 @@ private:
     std::string ReadLine(int timeoutMs);
 
     int pid_ = -1;
+    int ended_ = -1;  // Stop's result once the node has ended
     int toChild_ = -1;
     int fromChild_ = -1;
     std::string pending_;

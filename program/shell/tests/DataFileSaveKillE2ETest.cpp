@@ -114,7 +114,7 @@ TEST_P(SaveKill, EveryKillLeavesTheOldOrAWholeNewFileAndNothingElse) {
     const std::string mark = v.saveAs.substr(v.saveAs.find(' ') + 1);  // the first Save As in the transcript
     TindrelRun::WriteFile(target, old);
     run.KillAfter(mark, std::numeric_limits<int>::max());
-    ASSERT_EQ(run.Run(v.args, script, 120000), 0) << run.TranscriptText() << run.Stderr();
+    ASSERT_EQ(run.Run(v.args, script, 120000), 0) << run.Ending() << "\n" << run.TranscriptText() << run.Stderr();
     const auto span = run.SinceMark();
     const int saves = static_cast<int>(std::count_if(run.Transcript().begin(), run.Transcript().end(),
                                                      [](const TranscriptLine& l) { return l.kind == "save"; }));
@@ -134,10 +134,15 @@ TEST_P(SaveKill, EveryKillLeavesTheOldOrAWholeNewFileAndNothingElse) {
         const int delay = moment(random);
         run.KillAfter(mark, delay);
         const int code = run.Run(v.args, script, 120000);
-        killed += code == -1;
+        SCOPED_TRACE("run " + std::to_string(k) + ", killed " + std::to_string(delay) + " us after the first save");
+        // Only the kill asked for counts; any other ending but a clean one
+        // (an abort, a crash, a sanitizer's report, a hang) is the program's
+        // own fault.
+        ASSERT_TRUE(run.KilledAsAsked() || code == 0)
+            << "the program " << run.Ending() << "\n" << run.TranscriptText() << run.Stderr();
+        killed += run.KilledAsAsked();
         if (code == 0 && run.SinceMark().count() > 0)
             moment = std::uniform_int_distribution<int>(0, static_cast<int>(run.SinceMark().count()));
-        SCOPED_TRACE("run " + std::to_string(k) + ", killed " + std::to_string(delay) + " us after the first save");
         // A kill between naming the save's file and the rename leaves that
         // file under its hidden temporary name, whole: it is opened below too.
         for (const std::string& name : FolderEntries(folder)) {

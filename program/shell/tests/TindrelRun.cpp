@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
@@ -133,7 +134,8 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
     running_ = pid;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool killed = false;
+    bool killedAsAsked = false;
+    bool killedAtTimeOut = false;
     // A kill asked for: its moment, once the mark is in the transcript.
     auto killAt = std::chrono::steady_clock::time_point::max();
     markSeen_.reset();
@@ -154,7 +156,8 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
         } else if (now > deadline || due) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-            killed = true;
+            killedAsAsked = due;
+            killedAtTimeOut = !due;
             break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(kill ? 200 : 10000));
@@ -182,8 +185,20 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
         for (std::string& f : fields) f = Unescape(f);
         transcript_.push_back({fields[0], fields[1], fields[2], fields[3]});
     }
-    if (killed || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    // The program may have ended by itself (an exit, an abort) just before
+    // the kill: only the status tells how it ended.
+    endSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    killedAsAsked_ = killedAsAsked && endSignal_ == SIGKILL;
+    timedOut_ = killedAtTimeOut && endSignal_ == SIGKILL;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exitCode_;
+}
+
+std::string TindrelRun::Ending() const {
+    if (killedAsAsked_) return "killed as asked";
+    if (timedOut_) return "killed at the time-out";
+    if (endSignal_ != 0) return "ended by signal " + std::to_string(endSignal_) + " (" + ::strsignal(endSignal_) + ")";
+    return "exited with " + std::to_string(exitCode_);
 }
 
 bool TindrelRun::Signal(int signal) const {

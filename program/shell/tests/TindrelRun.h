@@ -44,7 +44,8 @@ public:
 
     // The next Run sends the program `signal` `delayUs` microseconds after a
     // line holding `mark` first shows in its transcript. After SIGKILL, Run
-    // returns -1; after another signal it waits for the program's end.
+    // returns -1 (unless the program had exited just before); after another
+    // signal it waits for the program's end.
     void KillAfter(const std::string& mark, int delayUs, int signal = SIGKILL) { kill_ = Kill{mark, delayUs, signal}; }
     // The next Run starts the program through this command (searched in
     // PATH), e.g. {"unshare", "--pid", "--fork", "--map-root-user"}: its end
@@ -57,10 +58,16 @@ public:
     std::chrono::microseconds SinceMark() const { return markSeen_ ? sinceMark_ : std::chrono::microseconds(0); }
 
     // Writes the script, runs the program with the arguments and waits for it
-    // (killed after timeoutMs). Returns the exit code; -1 when it was killed or
-    // crashed.
+    // (killed after timeoutMs). Returns the exit code; -1 when a signal ended
+    // it (killed, crashed).
     int Run(const std::vector<std::string>& args, const std::vector<std::string>& script,
             int timeoutMs = 20000);
+    // How the last Run ended, to tell the kill a test asked for from a death
+    // of the program's own: true only when the SIGKILL of KillAfter ended it
+    // (not the time-out, not a signal that came first, such as an abort).
+    bool KilledAsAsked() const { return killedAsAsked_; }
+    // The last Run's ending in words, for a test's failure message.
+    std::string Ending() const;
 
     const std::vector<TranscriptLine>& Transcript() const { return transcript_; }
     std::string TranscriptText() const { return transcriptText_; }
@@ -86,6 +93,10 @@ private:
     std::optional<Kill> kill_;
     std::optional<std::chrono::steady_clock::time_point> markSeen_;
     std::chrono::microseconds sinceMark_{0};
+    bool killedAsAsked_ = false;
+    bool timedOut_ = false;
+    int endSignal_ = 0;
+    int exitCode_ = -1;
     std::vector<TranscriptLine> transcript_;
     std::string transcriptText_;
     std::string stderr_;

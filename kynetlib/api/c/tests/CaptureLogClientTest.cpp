@@ -61,6 +61,10 @@ fs::path TempDir()
 struct SerialNode {
     SimNodeProcess process{KYNET_SIMNODE_PROGRAM, {"--serial", "--address", "123456"}};
     SerialNode() { ::setenv(("CORVANE_COM" + std::to_string(kComPort)).c_str(), process.Where().c_str(), 1); }
+    // A crash or a sanitizer's report in the node fails the test.
+    ~SerialNode() { EXPECT_EQ(process.Stop(), 0) << "how the simulated node ended"; }
+    SerialNode(const SerialNode&) = delete;
+    SerialNode& operator=(const SerialNode&) = delete;
 };
 
 // The library's default zone (the packet log works on it), opened on the

@@ -86,6 +86,10 @@ struct Peer {
             ::setenv(("CORVANE_COM" + std::to_string(kComPort)).c_str(), process.Where().c_str(), 1);
     }
     std::vector<std::string> Lines() const { return SimNodeProcess::ReadLines(log); }
+    // A crash or a sanitizer's report in the peer fails the test.
+    ~Peer() { EXPECT_EQ(process.Stop(), 0) << "how the peer of " << log << " ended"; }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
 
 private:
     static std::vector<std::string> WithLog(std::vector<std::string> arguments, const std::string& log)

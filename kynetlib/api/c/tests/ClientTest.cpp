@@ -83,6 +83,10 @@ struct SerialNode {
     static inline int counter = 0;
 
     SerialNode() { ::setenv(("CORVANE_COM" + std::to_string(kComPort)).c_str(), process.Where().c_str(), 1); }
+    // A crash or a sanitizer's report in the node fails the test.
+    ~SerialNode() { EXPECT_EQ(process.Stop(), 0) << "how the simulated node ended"; }
+    SerialNode(const SerialNode&) = delete;
+    SerialNode& operator=(const SerialNode&) = delete;
 
     CVCommMethod Method(uint8_t keepLinkOpen = 1) const
     {
@@ -582,6 +586,7 @@ TEST(ClientMainRoad, UdpNodeInThePrivateNetwork)
     m.comID = static_cast<uint16_t>(std::stoi(node.Where()));
     uint32_t zone = OpenZone(m);
     MainRoad(zone, nullptr, journal);
+    EXPECT_EQ(node.Stop(), 0) << "how the simulated node ended";
 }
 
 TEST(ClientMainRoad, DefaultZoneThroughVbInit)

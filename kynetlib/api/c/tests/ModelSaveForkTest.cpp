@@ -125,6 +125,9 @@ TEST(ModelSaveFork, ASaveKilledInAForkingClientNeverReplacesANewerFile)
     EXPECT_EQ(Entries(folder), 2u) << "the second save's file has its temporary name";
     ::kill(client, SIGKILL);
     ::waitpid(client, &status, 0);
+    // The forked child still holds the node's input open: the node ends on
+    // being told to, by itself and cleanly.
+    EXPECT_EQ(node->Stop(), 0) << "how the simulated node ended";
     node.reset();
 
     {

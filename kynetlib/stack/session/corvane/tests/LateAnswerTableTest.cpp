@@ -132,6 +132,8 @@ protected:
         ASSERT_TRUE(node.Command("second 108"));
         ASSERT_TRUE(node.Command("tag on"));
     }
+    // A crash or a sanitizer's report in the node program fails the row.
+    void TearDown() override { EXPECT_EQ(node.Stop(), 0) << "how the simulated node ended"; }
 
     void TearDown() override {
         kept.clear();

@@ -86,6 +86,7 @@ TEST(WorkingCopiesWhileRunning, AreInTheTemporaryFolderUntilTheNextStartAfterAKi
     TindrelRun::WriteFile(data, "<TindrelData version=\"2.4.0\"><VID>7A31</VID></TindrelData>\n");
     run.KillAfter("@wait", 0);
     EXPECT_EQ(run.Run({data.string(), "-demo"}, {"@wait 60000"}), -1) << run.TranscriptText() << run.Stderr();
+    EXPECT_TRUE(run.KilledAsAsked()) << run.Ending();
     // The init file's copy and the data file's.
     EXPECT_EQ(TempEntries(run).size(), 2u);
     EXPECT_EQ(run.Run({"-demo"}, {"@menu AdvancedForm/File/Quit"}), 0) << run.TranscriptText() << run.Stderr();

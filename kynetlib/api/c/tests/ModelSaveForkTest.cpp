@@ -259,6 +259,7 @@ TEST(ModelSaveFork, AChildForkedDuringASaveEndsAtOnceHoweverItEnds)
         EXPECT_EQ(Entries(folder), 2u) << "the model file and the capture folder, nothing beside them";
         fs::remove_all(folder);
     }
+    EXPECT_EQ(node.Stop(), 0) << "how the simulated node ended";
 }
 
 } // namespace

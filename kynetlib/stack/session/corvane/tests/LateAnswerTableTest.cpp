@@ -133,13 +133,11 @@ protected:
         ASSERT_TRUE(node.Command("tag on"));
     }
     // A crash or a sanitizer's report in the node program fails the row.
-    void TearDown() override { EXPECT_EQ(node.Stop(), 0) << "how the simulated node ended"; }
-
     void TearDown() override {
         kept.clear();
         manager.reset();
         KynetAnswerDebts::SetLapseReport(nullptr);
-        EXPECT_EQ(node.Stop(), 0);  // the node ended on its own, with success
+        EXPECT_EQ(node.Stop(), 0) << "how the simulated node ended";
     }
 
     KynetCorvaneSession& Kept(uint32_t address) {

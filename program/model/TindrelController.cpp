@@ -348,6 +348,14 @@ void TindrelController::ReadRegisterLists(ProductModel& model, plat::XmlElement 
         std::vector<plat::XmlElement> bits;
     } parts;
     std::vector<bool> positions;
+    // Room for every register of the product at once: the name map is not
+    // rehashed as it grows.
+    size_t total = 0;
+    for (plat::XmlElement list = i2cAttributes.FirstChildWithTag("RegisterList"); list; list = list.NextSibling())
+        if (list.Tag() == "RegisterList")
+            total += static_cast<size_t>(list.NumChildrenHavingTag("Register"));
+    model.registers.reserve(total);
+    model.registerKeys.reserve(total);
     for (plat::XmlElement list = i2cAttributes.FirstChildWithTag("RegisterList"); list; list = list.NextSibling()) {
         if (list.Tag() != "RegisterList")
             continue;

@@ -20,9 +20,7 @@ void RegisterObject::Init(int32_t baseAddress, int32_t address, int16_t referenc
 {
     if (bitCount < 1)
         throw RuntimeError(plat::kErrSubscript);
-    bits_.assign(static_cast<size_t>(bitCount), false);
-    flags_.assign(static_cast<size_t>(bitCount), 0);
-    bitDescriptions_.assign(static_cast<size_t>(bitCount), std::string());
+    bits_.assign(static_cast<size_t>(bitCount), Bit());
     baseAddress_ = baseAddress;
     address_ = address;
     reference_ = reference;
@@ -45,7 +43,7 @@ int32_t RegisterObject::value() const
     int64_t sum = 0;
     size_t i = 0;
     for (auto bit = bits_.begin(); bit != bits_.end(); ++bit, ++i)
-        if (*bit) {
+        if (bit->on) {
             if (i > 30)
                 throw RuntimeError(plat::kErrOverflow);
             sum += int64_t{1} << i;
@@ -66,7 +64,7 @@ void RegisterObject::value(int32_t newValue)
     for (size_t k = 0; k < static_cast<size_t>(byteCount_); ++k) {
         std::vector<bool> byteBits = ByteToBits(k < bytes.size() ? bytes[k] : 0);
         for (size_t b = 0; b < 8 && 8 * k + b < bits_.size(); ++b)
-            bits_[8 * k + b] = byteBits[b];
+            bits_[8 * k + b].on = byteBits[b];
     }
     dirty_ = true;
 }
@@ -85,7 +83,7 @@ int32_t RegisterObject::ReadValue(IDevice& device, int16_t& connector)
     const size_t known = std::min(bits_.size(), 8 * returned);
     auto bit = bits_.begin();
     for (size_t i = 0; i < known; ++i, ++bit)
-        *bit = (data[i / 8] >> (i % 8)) & 1;  // least significant bit first, as ByteToBits
+        bit->on = (data[i / 8] >> (i % 8)) & 1;  // least significant bit first, as ByteToBits
     // Dependents sit on the same connector as this register: a link that
     // addresses connectors could not reach them without it.
     for (const auto& dependent : dependencies_) {
@@ -99,8 +97,9 @@ void RegisterObject::WriteValue(IDevice& device, int16_t& connector)
 {
     const int16_t named = connector;  // the device may change the caller's copy
     std::vector<uint8_t> data(static_cast<size_t>(byteCount_));
-    std::vector<bool> padded = bits_;
-    padded.resize(static_cast<size_t>(byteCount_) * 8, false);
+    std::vector<bool> padded(static_cast<size_t>(byteCount_) * 8, false);
+    for (size_t i = 0; i < bits_.size() && i < padded.size(); ++i)
+        padded[i] = bits_[i].on;
     for (size_t k = 0; k < data.size(); ++k)
         data[k] = BitsToByte(Extract8Bits(padded, static_cast<int32_t>(8 * k), 8));
     int32_t processor = baseAddress_;
@@ -123,7 +122,7 @@ void RegisterObject::CheckBit(int16_t bit, const char* source, const char* what)
 void RegisterObject::ChangeBitFlags(int16_t bit, int16_t bitsToSet, int16_t bitsToClear)
 {
     CheckBit(bit, "RegisterObject::SetFlags", "Flag index");
-    int16_t& flags = flags_[static_cast<size_t>(bit)];
+    int16_t& flags = bits_[static_cast<size_t>(bit)].flags;
     flags = static_cast<int16_t>((flags | bitsToSet) & ~bitsToClear);
 }
 
@@ -131,37 +130,37 @@ void RegisterObject::SetBitFlags(int16_t bit, int16_t flags)
 {
     if (bit < 0 || bit >= bitCount_)
         throw RuntimeError(plat::kErrSubscript);
-    flags_[static_cast<size_t>(bit)] = flags;
+    bits_[static_cast<size_t>(bit)].flags = flags;
 }
 
 void RegisterObject::SetBit(int16_t bit, bool on)
 {
     CheckBit(bit, "RegisterObject::SetBit", "Flag index");
-    bits_[static_cast<size_t>(bit)] = on;
+    bits_[static_cast<size_t>(bit)].on = on;
 }
 
 bool RegisterObject::GetBit(int16_t bit) const
 {
     CheckBit(bit, "RegisterObject::GetBit", "Flag index");
-    return bits_[static_cast<size_t>(bit)];
+    return bits_[static_cast<size_t>(bit)].on;
 }
 
 int16_t RegisterObject::GetBitFlags(int16_t bit) const
 {
     CheckBit(bit, "RegisterObject::GetBitFlag", "Flag index");
-    return flags_[static_cast<size_t>(bit)];
+    return bits_[static_cast<size_t>(bit)].flags;
 }
 
 void RegisterObject::SetBitDescription(int16_t bit, const std::string& description)
 {
     CheckBit(bit, "RegisterObject::SetBitDescription", "Bit index");
-    bitDescriptions_[static_cast<size_t>(bit)] = description;
+    bits_[static_cast<size_t>(bit)].description = description;
 }
 
 std::string RegisterObject::GetBitDescription(int16_t bit) const
 {
     CheckBit(bit, "RegisterObject::GetBitDescription", "Bit index");
-    return bitDescriptions_[static_cast<size_t>(bit)];
+    return bits_[static_cast<size_t>(bit)].description;
 }
 
 void RegisterObject::AddDependency(std::shared_ptr<RegisterObject> dependent)

@@ -79,9 +79,14 @@ private:
     int16_t byteCount_ = 1;
     std::string name_;
     std::string description_;
-    std::vector<bool> bits_;
-    std::vector<int16_t> flags_;
-    std::vector<std::string> bitDescriptions_;
+    // What the register keeps per bit, in one array: one allocation per
+    // register instead of one per kind.
+    struct Bit {
+        bool on = false;
+        int16_t flags = 0;
+        std::string description;
+    };
+    std::vector<Bit> bits_;
     bool dirty_ = false;
     std::vector<std::shared_ptr<RegisterObject>> dependencies_;
 };

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 
 namespace tdl {
 
@@ -347,6 +349,18 @@ void TindrelController::ReadRegisterLists(ProductModel& model, plat::XmlElement 
         std::vector<plat::XmlElement> bits;
     } parts;
     std::vector<bool> positions;
+    // Each list's registers counted once, and room for all of them made at
+    // once: the name map is not rehashed as it grows.
+    std::vector<int32_t> counts;
+    size_t total = 0;
+    for (plat::XmlElement list = i2cAttributes.FirstChildWithTag("RegisterList"); list; list = list.NextSibling())
+        if (list.Tag() == "RegisterList") {
+            counts.push_back(list.NumChildrenHavingTag("Register"));
+            total += static_cast<size_t>(counts.back());
+        }
+    model.registers.reserve(total);
+    model.registerKeys.reserve(total);
+    size_t listIndex = 0;
     for (plat::XmlElement list = i2cAttributes.FirstChildWithTag("RegisterList"); list; list = list.NextSibling()) {
         if (list.Tag() != "RegisterList")
             continue;
@@ -357,16 +371,21 @@ void TindrelController::ReadRegisterLists(ProductModel& model, plat::XmlElement 
         // found at or after `first` belongs to this list. A name met twice,
         // in this list or an earlier one, fails the load.
         const size_t first = model.registers.size();
-        const int32_t count = list.NumChildrenHavingTag("Register");
+        const int32_t count = counts[listIndex++];
         if (count > INT16_MAX)
             throw RuntimeError(plat::kErrOverflow);
         plat::XmlElement element = list.FirstChildWithTag("Register");
         for (int32_t position = 0; position < count; ++position, element = element.NextSibling()) {
             if (element.Tag() != "Register")
                 throw RuntimeError(plat::kErrInvalidCall);
-            parts.address = parts.name = parts.description = parts.defaultText = parts.value = plat::XmlElement();
+            // Handles are moved, not copied: a copy also copies the handle's
+            // error texts.
+            for (plat::XmlElement* slot : {&parts.address, &parts.name, &parts.description, &parts.defaultText,
+                                           &parts.value})
+                *slot = plat::XmlElement();
             parts.bits.clear();
-            for (plat::XmlElement child = element.GetChild(0); child; child = child.NextSibling()) {
+            for (plat::XmlElement child = element.GetChild(0); child;) {
+                plat::XmlElement next = child.NextSibling();
                 const std::string tag = child.Tag();
                 plat::XmlElement* slot = tag == "Address"        ? &parts.address
                                          : tag == "RegisterName" ? &parts.name
@@ -375,9 +394,10 @@ void TindrelController::ReadRegisterLists(ProductModel& model, plat::XmlElement 
                                          : tag == "Value"        ? &parts.value
                                                                  : nullptr;
                 if (slot && !*slot)
-                    *slot = child;
+                    *slot = std::move(child);
                 else if (tag == "Bits")
-                    parts.bits.push_back(child);
+                    parts.bits.push_back(std::move(child));
+                child = std::move(next);
             }
             if (!parts.address || !parts.name)
                 throw RuntimeError(kErrObjectNotSet);
@@ -456,13 +476,15 @@ void TindrelController::ReadRegisterLists(ProductModel& model, plat::XmlElement 
 
 void TindrelController::ReadProperties(ProductModel& model, plat::XmlElement i2cAttributes, int16_t wordSize)
 {
-    const int32_t registerCount = Child(i2cAttributes, "RegisterList").NumChildrenHavingTag("Register");
+    // Properties need registers: the first list must hold one.
+    const bool hasRegister = static_cast<bool>(Child(i2cAttributes, "RegisterList").FirstChildWithTag("Register"));
     plat::XmlElement propertyList = i2cAttributes.FirstChildWithTag("PropertyList");
     const int32_t propertyCount = propertyList.NumChildrenHavingTag("Property");
-    if (propertyCount > 0 && registerCount == 0)
+    if (propertyCount > 0 && !hasRegister)
         throw RuntimeError(plat::kErrInvalidCall);
     if (propertyCount > INT16_MAX)
         throw RuntimeError(plat::kErrOverflow);
+    std::vector<bool> positions;
     plat::XmlElement element = propertyList.FirstChildWithTag("Property");
     for (int32_t i = 0; i < propertyCount; ++i, element = element.NextSibling()) {
         if (element.Tag() != "Property")
@@ -482,7 +504,6 @@ void TindrelController::ReadProperties(ProductModel& model, plat::XmlElement i2c
                 throw RuntimeError(plat::kErrInvalidCall);
             registers.push_back(model.registers[key->second]);
             bitStrings.push_back(Child(d, "ParentBit").Content());
-            std::vector<bool> positions;
             if (ParseBitString(Child(d, "BitIndex").Content(), positions) > wordSize * 8)
                 throw RuntimeError(plat::kErrInvalidCall);
         }

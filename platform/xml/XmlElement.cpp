@@ -84,6 +84,35 @@ constexpr unsigned kParseOptions = pugi::parse_default;
 
 } // namespace
 
+XmlElement::XmlElement(const XmlElement& other)
+    : doc_(other.doc_), node_(other.node_),
+      status_(other.status_ ? std::make_unique<Status>(*other.status_) : nullptr)
+{
+}
+
+XmlElement& XmlElement::operator=(const XmlElement& other)
+{
+    if (this != &other) {
+        doc_ = other.doc_;
+        node_ = other.node_;
+        status_ = other.status_ ? std::make_unique<Status>(*other.status_) : nullptr;
+    }
+    return *this;
+}
+
+const std::string& XmlElement::NoText() noexcept
+{
+    static const std::string none;
+    return none;
+}
+
+XmlElement::Status& XmlElement::MakeStatus() const
+{
+    if (!status_)
+        status_ = std::make_unique<Status>();
+    return *status_;
+}
+
 XmlElement XmlElement::Create()
 {
     auto doc = std::make_shared<pugi::xml_document>();
@@ -112,7 +141,7 @@ bool XmlElement::LoadXmlFile(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        lastError_ = "Unable to open file " + path + ": " + std::strerror(errno);
+        MakeStatus().error = "Unable to open file " + path + ": " + std::strerror(errno);
         return false;
     }
     struct stat info {};
@@ -126,7 +155,7 @@ bool XmlElement::LoadXmlFile(const std::string& path)
                 text.append(chunk, static_cast<size_t>(n));
         ::close(fd);
         if (n < 0) {
-            lastError_ = "Unable to read file " + path;
+            MakeStatus().error = "Unable to read file " + path;
             return false;
         }
         return LoadXml(text);
@@ -149,7 +178,7 @@ bool XmlElement::LoadXmlFile(const std::string& path)
                 break;  // the file became shorter while it was read
             pugi::get_memory_deallocation_function()(buffer);
             ::close(fd);
-            lastError_ = "Unable to read file " + path;
+            MakeStatus().error = "Unable to read file " + path;
             return false;
         }
         got += static_cast<size_t>(n);
@@ -181,8 +210,8 @@ bool XmlElement::LoadXml(std::string_view text)
                 ++line;
                 lineStart = i + 1;
             }
-        lastError_ = std::string("XML parse error: ") + result.description() + " at line " + std::to_string(line) +
-                     ", column " + std::to_string(offset - lineStart + 1);
+        MakeStatus().error = std::string("XML parse error: ") + result.description() + " at line " +
+                             std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
         return false;
     }
     return Adopt(std::move(doc));
@@ -192,21 +221,23 @@ bool XmlElement::Adopt(std::shared_ptr<pugi::xml_document> doc)
 {
     pugi::xml_node root = doc->document_element();
     if (!root) {
-        lastError_ = "XML parse error: no root element";
+        MakeStatus().error = "XML parse error: no root element";
         return false;
     }
     doc_ = std::move(doc);
     node_ = root;
-    lastError_.clear();
+    if (status_)
+        status_->error.clear();
     return true;
 }
 
 bool XmlElement::SaveXml(const std::string& path) const
 {
-    lastReason_.clear();
-    lastWarning_.clear();
+    Status& status = MakeStatus();
+    status.reason.clear();
+    status.warning.clear();
     if (!node_) {
-        lastError_ = "Nothing to save";
+        status.error = "Nothing to save";
         return false;
     }
     namespace fs = std::filesystem;
@@ -215,8 +246,8 @@ bool XmlElement::SaveXml(const std::string& path) const
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && ::access(path.c_str(), W_OK) != 0) {
-        lastReason_ = std::strerror(errno);
-        lastError_ = "Unable to save " + path + ": " + lastReason_;
+        status.reason = std::strerror(errno);
+        status.error = "Unable to save " + path + ": " + status.reason;
         return false;
     }
     // Through a link the file it points to is replaced, not the link.
@@ -233,8 +264,8 @@ bool XmlElement::SaveXml(const std::string& path) const
         mode = existing.st_mode & 07777;
     AtomicFile file(target);
     if (!file.Open()) {
-        lastError_ = file.Error();
-        lastReason_ = file.Reason();
+        status.error = file.Error();
+        status.reason = file.Reason();
         return false;
     }
     // The element is written as the root of a document of its own, straight
@@ -266,12 +297,12 @@ bool XmlElement::SaveXml(const std::string& path) const
     writer.write("<?xml version=\"1.0\"?>\n", 22);
     node_.print(writer, "  ", pugi::format_default, pugi::encoding_utf8);
     if (!writer.Flush() || !file.Commit(mode)) {
-        lastReason_ = file.Reason();
-        lastError_ = "Unable to save " + path + ": " + lastReason_;
+        status.reason = file.Reason();
+        status.error = "Unable to save " + path + ": " + status.reason;
         return false;
     }
-    lastError_.clear();
-    lastWarning_ = file.Warning();
+    status.error.clear();
+    status.warning = file.Warning();
     return true;
 }
 

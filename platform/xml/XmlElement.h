@@ -26,6 +26,14 @@ public:
     static XmlElement Create();
     // No element.
     XmlElement() = default;
+    // A copy refers to the same element and starts with the same texts about
+    // the last load or save (LastErrorText and the like), which are its own
+    // from then on.
+    XmlElement(const XmlElement& other);
+    XmlElement& operator=(const XmlElement& other);
+    XmlElement(XmlElement&&) noexcept = default;
+    XmlElement& operator=(XmlElement&&) noexcept = default;
+    ~XmlElement() = default;
 
     bool IsNone() const noexcept { return !node_; }
     explicit operator bool() const noexcept { return static_cast<bool>(node_); }
@@ -90,13 +98,13 @@ public:
                                                              const std::string& tag) const;
 
     // Text about the last failure of a load or save through this handle.
-    const std::string& LastErrorText() const noexcept { return lastError_; }
+    const std::string& LastErrorText() const noexcept { return status_ ? status_->error : NoText(); }
     // The system's reason alone ("No space left on device") when the last
     // save through this handle failed; empty otherwise.
-    const std::string& LastErrorReason() const noexcept { return lastReason_; }
+    const std::string& LastErrorReason() const noexcept { return status_ ? status_->reason : NoText(); }
     // What failed after the last save's file was in place (its folder not
     // flushed), when that save succeeded; empty otherwise.
-    const std::string& LastSaveWarning() const noexcept { return lastWarning_; }
+    const std::string& LastSaveWarning() const noexcept { return status_ ? status_->warning : NoText(); }
 
 private:
     friend class XmlChildIndex;
@@ -113,11 +121,20 @@ private:
     template <class Match>
     XmlElement Search(const XmlElement& start, Match match) const;
 
+    // The texts about the last load or save through this handle. Only a
+    // handle that loaded or saved has them: the many handles made while
+    // walking a document stay small and allocate nothing for them.
+    struct Status {
+        std::string error;
+        std::string reason;
+        std::string warning;
+    };
+    static const std::string& NoText() noexcept;
+    Status& MakeStatus() const;
+
     std::shared_ptr<pugi::xml_document> doc_;
     pugi::xml_node node_;
-    mutable std::string lastError_;
-    mutable std::string lastReason_;
-    mutable std::string lastWarning_;
+    mutable std::unique_ptr<Status> status_;
 };
 
 } // namespace plat

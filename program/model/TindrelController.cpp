@@ -378,8 +378,8 @@ void TindrelController::ReadRegisterLists(ProductModel& model, plat::XmlElement 
         for (int32_t position = 0; position < count; ++position, element = element.NextSibling()) {
             if (element.Tag() != "Register")
                 throw RuntimeError(plat::kErrInvalidCall);
-            // Handles are moved, not copied: a copy also copies the handle's
-            // error texts.
+            // Handles are moved, not copied: a move hands the document's
+            // reference on instead of taking a new one.
             for (plat::XmlElement* slot : {&parts.address, &parts.name, &parts.description, &parts.defaultText,
                                            &parts.value})
                 *slot = plat::XmlElement();

@@ -354,6 +354,21 @@ TEST(XmlElementTest, FailuresAreReportedNotThrown)
     EXPECT_NE(e.LastErrorText().find("XML parse error"), std::string::npos);
     EXPECT_FALSE(e.LoadXml(""));
     EXPECT_FALSE(e.LoadXmlFile("/nonexistent/file.xml"));
+    // The texts belong to the handle: a copy starts with them and keeps them
+    // when the handle it came from loads again, and a walk's handles have none.
+    const std::string failure = e.LastErrorText();
+    EXPECT_NE(failure, "");
+    XmlElement copy = e;
+    XmlElement assigned;
+    assigned = e;
+    ASSERT_TRUE(e.LoadXml("<a><b/></a>"));
+    EXPECT_EQ(e.LastErrorText(), "");
+    EXPECT_EQ(copy.LastErrorText(), failure);
+    EXPECT_EQ(assigned.LastErrorText(), failure);
+    EXPECT_EQ(e.GetChild(0).LastErrorText(), "");
+    EXPECT_FALSE(copy.LoadXml("<a>"));
+    EXPECT_NE(copy.LastErrorText(), failure);
+    EXPECT_EQ(assigned.LastErrorText(), failure);
     XmlElement none;
     EXPECT_EQ(none.Tag(), "");
     EXPECT_EQ(none.NumChildren(), 0);

@@ -76,6 +76,7 @@ public:
 
     uint32_t Address() const { return address_; }
 
+    // Drops the answers still held by the afternext modes.
     void SetMode(Mode mode);
     // Mode Error: every answer becomes a reply with this severity and code.
     void SetError(uint8_t severity, uint16_t code);

@@ -14,6 +14,7 @@
 //
 // Control lines on standard input, each answered with "ok" or "error":
 //   mode answer | mode silent | mode late MS | mode error SEVERITY CODE
+//                        (any change of mode drops the answers still held)
 //   mode afternext       (each request answered right after the next one arrives)
 //   mode afternextsame   (... right after the next one with the same target)
 //   mode duplicate       (every answer sent twice)

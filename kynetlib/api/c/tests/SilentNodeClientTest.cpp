@@ -193,9 +193,8 @@ TEST_F(SilentNodeFixture, DebtsStandOverANewZoneAndEndWithTheAnswers)
 
 // The silent node's answers, coming once a new zone is open on the same
 // link, end its debts as they do within one zone: its requests may use
-// those addresses again. Disabled: today those answers end no debt (the
-// addresses stay passed over until the bound); enable it with the fix.
-TEST_F(SilentNodeFixture, DISABLED_AnswersAfterANewZoneEndTheDebts)
+// those addresses again.
+TEST_F(SilentNodeFixture, AnswersAfterANewZoneEndTheDebts)
 {
     for (const bool newZone : {false, true}) {
         SCOPED_TRACE(newZone ? "new zone" : "same zone");
@@ -210,10 +209,9 @@ TEST_F(SilentNodeFixture, DISABLED_AnswersAfterANewZoneEndTheDebts)
         }
         const std::set<uint32_t> owed(owedInOrder.begin(), owedInOrder.end());
         if (newZone) {
+            // The node keeps its held answers: a change of mode would drop them.
             EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
-            ASSERT_TRUE(node.Command("mode answer"));
             zone = OpenZone();
-            EXPECT_TRUE(Reached(SlotIDs(zone)));
         }
         ASSERT_TRUE(node.Command("release"));
         ASSERT_TRUE(node.Command("mode answer"));

@@ -308,6 +308,8 @@ bool XmlElement::SaveXml(const std::string& path) const
 
 std::string XmlElement::Tag() const { return node_ ? node_.name() : std::string(); }
 
+std::string_view XmlElement::TagView() const noexcept { return node_ ? node_.name() : ""; }
+
 void XmlElement::Tag(const std::string& tag)
 {
     RequireElement("Tag");
@@ -315,6 +317,8 @@ void XmlElement::Tag(const std::string& tag)
 }
 
 std::string XmlElement::Content() const { return node_ ? OwnText(node_) : std::string(); }
+
+std::string_view XmlElement::ContentView() const noexcept { return node_ ? OwnText(node_) : ""; }
 
 void XmlElement::Content(const std::string& content)
 {

@@ -52,9 +52,14 @@ public:
     bool SaveXml(const std::string& path) const;
 
     std::string Tag() const;
+    // The tag without a copy, for walks that only compare it: valid while
+    // the element and its tag stay unchanged.
+    std::string_view TagView() const noexcept;
     void Tag(const std::string& tag);
     // The element's own text.
     std::string Content() const;
+    // The same without a copy, valid while the element's text stays unchanged.
+    std::string_view ContentView() const noexcept;
     void Content(const std::string& content);
 
     int32_t NumChildren() const;

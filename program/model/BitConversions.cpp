@@ -18,7 +18,7 @@ void Mark(std::vector<bool>& bits, int index, int16_t& count)
 
 } // namespace
 
-int16_t ParseBitString(const std::string& bitString, std::vector<bool>& bits)
+int16_t ParseBitString(std::string_view bitString, std::vector<bool>& bits)
 {
     bits.assign(8, false);
     int16_t count = 0;

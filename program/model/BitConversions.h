@@ -5,6 +5,7 @@
 // Every routine is a free function without state; failures are raised.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tdl {
@@ -13,7 +14,7 @@ namespace tdl {
 // positions the text names; every digit is one position, "a:b" an inclusive
 // range, "," ends a position. Returns the number of markings made (a position
 // marked twice counts twice).
-int16_t ParseBitString(const std::string& bitString, std::vector<bool>& bits);
+int16_t ParseBitString(std::string_view bitString, std::vector<bool>& bits);
 
 std::vector<bool> ByteToBits(uint8_t value);
 // At most 8 entries.

@@ -4,11 +4,11 @@
 
 namespace tdl::HexText {
 
-int32_t ToLong(const std::string& text)
+int32_t ToLong(std::string_view text)
 {
-    size_t first = text.find_first_not_of(' ');
-    size_t last = text.find_last_not_of(' ');
-    if (first == std::string::npos)
+    const size_t first = text.find_first_not_of(' ');
+    const size_t last = text.find_last_not_of(' ');
+    if (first == std::string_view::npos)
         throw RuntimeError(plat::kErrTypeMismatch);
     uint64_t value = 0;
     int significant = 0;

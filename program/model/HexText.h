@@ -4,13 +4,14 @@
 // written in upper case without a prefix.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tdl::HexText {
 
 // Blanks around the digits are ignored; no digits or a non-hex character
 // raise the type-mismatch error (13), more than eight significant digits
 // the overflow error (6).
-int32_t ToLong(const std::string& text);
+int32_t ToLong(std::string_view text);
 
 // Upper-case hexadecimal of the value's 32 bits, zero-padded on the left to
 // at least `digits` digits (0: no padding).

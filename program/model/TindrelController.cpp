@@ -386,7 +386,7 @@ void TindrelController::ReadRegisterLists(ProductModel& model, plat::XmlElement 
             parts.bits.clear();
             for (plat::XmlElement child = element.GetChild(0); child;) {
                 plat::XmlElement next = child.NextSibling();
-                const std::string tag = child.Tag();
+                const std::string_view tag = child.TagView();
                 plat::XmlElement* slot = tag == "Address"        ? &parts.address
                                          : tag == "RegisterName" ? &parts.name
                                          : tag == "Description"  ? &parts.description
@@ -401,9 +401,9 @@ void TindrelController::ReadRegisterLists(ProductModel& model, plat::XmlElement 
             }
             if (!parts.address || !parts.name)
                 throw RuntimeError(kErrObjectNotSet);
-            const int32_t address = HexText::ToLong(parts.address.Content());
+            const int32_t address = HexText::ToLong(parts.address.ContentView());
             const std::string name = parts.name.Content();
-            const std::string defaultText = parts.defaultText.Content();
+            const std::string_view defaultText = parts.defaultText.ContentView();
 
             auto reg = std::make_shared<RegisterObject>(baseAddress, address, static_cast<int16_t>(position),
                                                         bitCount, name, parts.description.Content());
@@ -412,7 +412,7 @@ void TindrelController::ReadRegisterLists(ProductModel& model, plat::XmlElement 
             for (const plat::XmlElement& bits : parts.bits) {
                 const int16_t flag = AccessFlag(bits.GetAttrValue("access"));
                 const std::string bitDescription = bits.GetAttrValue("description");
-                marked += ParseBitString(bits.Content(), positions);
+                marked += ParseBitString(bits.ContentView(), positions);
                 if (marked > bitCount)
                     throw RuntimeError(plat::kErrInvalidCall);
                 for (size_t p = 0; p < positions.size(); ++p) {
@@ -427,9 +427,9 @@ void TindrelController::ReadRegisterLists(ProductModel& model, plat::XmlElement 
             if (fromDataFile) {
                 if (!parts.value)
                     throw RuntimeError(kErrObjectNotSet);
-                reg->value(HexText::ToLong(parts.value.Content()));
+                reg->value(HexText::ToLong(parts.value.ContentView()));
             } else {
-                const int32_t byte = HexText::ToLong(defaultText.empty() ? "00" : defaultText);
+                const int32_t byte = HexText::ToLong(defaultText.empty() ? std::string_view("00") : defaultText);
                 if (byte < 0 || byte > 255)
                     throw RuntimeError(plat::kErrOverflow);
                 for (int16_t b = 0; b < 8; ++b)

@@ -62,7 +62,11 @@ TEST(XmlElementTest, WalksElementChildrenOnly)
     EXPECT_EQ(root.Tag(), "Root");
     EXPECT_EQ(root.NumChildren(), 3);
     EXPECT_EQ(root.GetChild(0).Content(), "alpha");
+    EXPECT_EQ(root.GetChild(0).ContentView(), "alpha");
+    EXPECT_EQ(root.GetChild(0).TagView(), root.GetChild(0).Tag());
     EXPECT_TRUE(root.GetChild(3).IsNone());
+    EXPECT_EQ(root.GetChild(3).TagView(), "");
+    EXPECT_EQ(root.GetChild(3).ContentView(), "");
     EXPECT_EQ(root.NumChildrenHavingTag("B"), 1);
     EXPECT_EQ(root.GetNthChildWithTag("C", 0).FirstChildWithTag("D").GetAttrValue("k"), "v");
     EXPECT_EQ(root.GetChild(0).NextSibling().Tag(), "B");

@@ -174,6 +174,11 @@ TEST_F(ControllerTest, RefusesMalformedInitFilesAndKeepsTheCurrentProduct)
         {"dependency in another list", Replace(text, "<Dependency>Dep Two</Dependency>", "<Dependency>Volume</Dependency>"), "Alpha"},
         {"dependency cycle", Replace(text, "<RegisterName>Dep Two</RegisterName>", "<RegisterName>Dep Two</RegisterName><Dependency>PLL Div MSB</Dependency>"), "Alpha"},
         {"register depending on itself", Replace(text, "<Dependency>Dep Two</Dependency>", "<Dependency>Dep One</Dependency>"), "Alpha"},
+        // A Dependency anywhere below the list counts; where its parent
+        // names no register, the load fails.
+        {"dependency below a register's child", Replace(text, "<Description>Divider high byte</Description>", "<Description>Divider high byte<Dependency>Dep Two</Dependency></Description>"), "Alpha"},
+        {"dependency before the registers", Replace(text, "description=\"Video\">", "description=\"Video\"><Dependency>Dep Two</Dependency>"), "Alpha"},
+        {"dependency after the registers", Replace(text, "</RegisterList>\n        <RegisterList baseAddress=\"0B10\"", "<Note><Dependency>Dep Two</Dependency></Note></RegisterList>\n        <RegisterList baseAddress=\"0B10\""), "Alpha"},
         {"unknown bit-set register", Replace(text, "<RegisterName>pll div msb</RegisterName>", "<RegisterName>Nothing</RegisterName>"), "Alpha"},
         {"foreign element among registers", Replace(text, "</Register>\n          <Register>\n            <Address>1F", "</Register>\n<Note/>\n          <Register>\n            <Address>1F"), "Alpha"},
         {"foreign element among properties", Replace(text, "</Property>\n          <Property name=\"Mute\">", "</Property>\n<Other/>\n          <Property name=\"Mute\">"), "Alpha"},

@@ -1,6 +1,7 @@
 #include "file/AtomicFile.h"
 #include "file/FileOps.h"
 
+#include "TempFolder.h"
 #include "WriteFailureTable.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,7 @@ namespace fs = std::filesystem;
 namespace plat {
 namespace {
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "atomic_file_XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using plat::testing::TempFolder;
 
 // The system's calls, with the name of each call noted in order.
 class RecordingFileOps : public FileOps {

@@ -1,5 +1,7 @@
 #include "file/HeldFile.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,19 +17,7 @@ namespace fs = std::filesystem;
 namespace plat {
 namespace {
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "held_file_XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using plat::testing::TempFolder;
 
 // A process that holds the file until it is killed.
 class Holder {

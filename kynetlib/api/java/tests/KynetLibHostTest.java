@@ -118,25 +118,6 @@ public final class KynetLibHostTest extends Checks {
 
     // ------------------------------------------------------------ a close or a removal while another thread removes
 
-    /** A monitor whose first status handler call sleeps 2 s; `returned` is set as that call returns. */
-    static final class Sleeper extends CVMonitor {
-        final CountDownLatch entered = new CountDownLatch(1);
-        volatile boolean returned;
-
-        Sleeper(int id) { super(id); }
-
-        @Override public void HandleAsyncStatusUpdate(AsyncStatusUpdate update) {
-            if (entered.getCount() == 0) return;
-            entered.countDown();
-            try {
-                Thread.sleep(2000);
-            } catch (InterruptedException e) {
-                Thread.currentThread().interrupt();
-            }
-            returned = true;
-        }
-    }
-
     /**
      * Another thread removes a monitor whose handler sleeps; meanwhile the main thread closes the zone (close) or
      * removes the same monitor (remove): its call returns after the handler.
@@ -144,7 +125,7 @@ public final class KynetLibHostTest extends Checks {
     private static void duringRemoval(boolean close) throws Exception {
         final String what = close ? "a close during another thread's removal" : "a removal during another thread's";
         CVJZone zone = serialZone(what);
-        Sleeper monitor = new Sleeper(62);
+        SleepingMonitor monitor = new SleepingMonitor(62);
         checkCode(what + ": the monitor registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, monitor));
         node("emit 2 1");
         check(what + ": the handler is called", monitor.entered.await(WAIT_MS, TimeUnit.MILLISECONDS));

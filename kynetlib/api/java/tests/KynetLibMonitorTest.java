@@ -367,29 +367,6 @@ public final class KynetLibMonitorTest extends Checks {
 
     // ------------------------------------------------------------ monitors end with their removal and their zone
 
-    /** A monitor whose first status handler call sleeps 2 s; `returned` is set as that call returns. */
-    static final class Sleeper extends CVMonitor {
-        final CountDownLatch entered = new CountDownLatch(1);
-        volatile boolean returned;
-
-        Sleeper(int id) { super(id); }
-
-        @Override public void HandleAsyncStatusUpdate(AsyncStatusUpdate update) {
-            if (entered.getCount() == 0) return;
-            entered.countDown();
-            try {
-                Thread.sleep(2000);
-            } catch (InterruptedException e) {
-                Thread.currentThread().interrupt();
-            }
-            returned = true;
-        }
-        @Override public void HandleAsyncVMUpdate(AsyncVMUpdate update) {}
-        @Override public void HandleAsyncHardwareUpdate(AsyncHardwareUpdate update) {}
-        @Override public void HandleAsyncPublishUpdate(AsyncPublishUpdate update) {}
-        @Override public void HandleAsyncErrorUpdate(AsyncErrorUpdate update) {}
-    }
-
     /**
      * Rows: how the monitor ends (its removal or its zone closed) and whether its handler is running then. When the
      * call returns, the handler has returned, the bridge's thread is gone and the monitor's id is free again.
@@ -407,7 +384,7 @@ public final class KynetLibMonitorTest extends Checks {
             final boolean busy = (Boolean) row[2];
             CVJZone zone = new CVJZone(serial(), null, null);
             checkCode(what + ": zone opens", SUCCESS, CVInitJPI.CVZoneInit(zone));
-            Sleeper monitor = new Sleeper(++id);
+            SleepingMonitor monitor = new SleepingMonitor(++id);
             checkCode(what + ": monitor registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, monitor));
             check(what + ": its bridge thread runs", userThreadsBecome(1));
             if (busy) {

@@ -9,8 +9,6 @@ import com.corvane.network.monitors.AsyncStatusUpdate;
 import com.corvane.network.monitors.CVMonitor;
 
 import java.io.FileOutputStream;
-import java.io.OutputStream;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -25,28 +23,12 @@ import java.util.concurrent.atomic.AtomicBoolean;
  * and closes while a handler sleeps, result arrays that keep what the call did not write, and a slow handler that
  * must still receive every update. Prints one line per failed check and "N passed, N failed".
  */
-public final class KynetLibHostTest extends Checks {
+public final class KynetLibHostTest extends NodeChecks {
     private static final int SUCCESS = 0xFF000000;
     private static final int MONITOR_FAILURE = 0xFD0D000C;
     private static final int GROUP = 0x80000002;
-    private static final long WAIT_MS = 10000;
 
-    private static OutputStream control;
     private static Path testdata;
-
-    private static void node(String line) throws Exception {
-        control.write((line + "\n").getBytes(StandardCharsets.ISO_8859_1));
-        control.flush();
-    }
-
-    private static long userThreads() {
-        return Thread.getAllStackTraces().keySet().stream().filter(t -> "user".equals(t.getName())).count();
-    }
-
-    private static boolean userThreadsBecome(long count) throws InterruptedException {
-        for (long waited = 0; waited < WAIT_MS && userThreads() != count; waited += 50) Thread.sleep(50);
-        return userThreads() == count;
-    }
 
     private static CVJZone serialZone(String what) {
         CVJZone zone = new CVJZone(serial(), null, null);

@@ -13,8 +13,6 @@ import com.corvane.network.monitors.AsyncVMUpdate;
 import com.corvane.network.monitors.CVMonitor;
 
 import java.io.FileOutputStream;
-import java.io.OutputStream;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
@@ -33,7 +31,7 @@ import java.util.function.Function;
  * registered on an open zone: the JVM must end by itself (the runner bounds the time), which it can only do when
  * the bridge's thread is a daemon.
  */
-public final class KynetLibMonitorTest extends Checks {
+public final class KynetLibMonitorTest extends NodeChecks {
     private static final int SUCCESS = 0xFF000000;
     private static final int COMMUNICATION_FAILURE = 0xFD0D0001;
     private static final int MONITOR_FAILURE = 0xFD0D000C;
@@ -42,10 +40,8 @@ public final class KynetLibMonitorTest extends Checks {
     private static final int NODE = 0x00123456;
     private static final int VM = 2;
     private static final int GROUP = 0x80000000 | VM;
-    private static final long WAIT_MS = 10000;
     private static final long QUIET_MS = 1000;
 
-    private static OutputStream control;
     private static Path testdata;
 
     /** Every update a handler received, with the name of the thread it ran on. */
@@ -107,27 +103,6 @@ public final class KynetLibMonitorTest extends Checks {
             if (update != null) System.out.println("unexpected update " + update);
             return update == null;
         }
-    }
-
-
-
-
-    /** One control line to the simulated node, as Latin-1 bytes. */
-    private static void node(String line) throws Exception {
-        control.write((line + "\n").getBytes(StandardCharsets.ISO_8859_1));
-        control.flush();
-    }
-
-    private static long userThreads() {
-        return Thread.getAllStackTraces().keySet().stream().filter(t -> "user".equals(t.getName())).count();
-    }
-
-    private static boolean userThreadsBecome(long count) throws InterruptedException {
-        for (long waited = 0; waited < WAIT_MS; waited += 50) {
-            if (userThreads() == count) return true;
-            Thread.sleep(50);
-        }
-        return userThreads() == count;
     }
 
     // ------------------------------------------------------------ a monitor on a matrix group

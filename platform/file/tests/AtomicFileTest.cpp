@@ -1,6 +1,7 @@
 #include "file/AtomicFile.h"
 #include "file/FileOps.h"
 
+#include "KillChild.h"
 #include "TempFolder.h"
 #include "WriteFailureTable.h"
 
@@ -123,8 +124,7 @@ TEST(AtomicFileTest, AKilledSaveLeavesNothingBehind)
     ::close(ready[0]);
     EXPECT_EQ(answer, 'w');
     EXPECT_EQ(Entries(folder.Path()), std::vector<std::string> {"data.xml"}) << "a name while writing";
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(plat::testing::KillChild(child)) << "the writer ended before the kill";
     EXPECT_EQ(Entries(folder.Path()), std::vector<std::string> {"data.xml"});
     EXPECT_EQ(ReadAllBytes(target), "old");
 }

@@ -1,15 +1,14 @@
 #include "file/HeldFile.h"
 
+#include "KillChild.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -46,13 +45,9 @@ public:
     // True when the holder died of the kill (and of nothing else).
     bool Kill()
     {
-        if (pid_ <= 0)
-            return false;
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        const bool waited = ::waitpid(pid_, &status, 0) == pid_;
+        const bool killed = plat::testing::KillChild(pid_);
         pid_ = -1;
-        return waited && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return killed;
     }
 
 private:

@@ -4,10 +4,10 @@
 #include "InitFixture.h"
 #include "RecordingDevice.h"
 #include "FailingFileOps.h"
+#include "KillChild.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -212,8 +212,7 @@ TEST_F(DataFileTest, SavesAreAtomicAndFailuresAreReported)
             }
         }
         ::usleep(static_cast<useconds_t>(random() % 3000));
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(plat::testing::KillChild(child)) << "the saving child ended before the kill, run " << run;
         const std::string now = ReadText(path);
         ASSERT_TRUE(now == older || now == newer) << "run " << run;
         plat::XmlElement parsed = plat::XmlElement::Create();

@@ -1,11 +1,11 @@
 #include "shell/TempCopies.h"
 
+#include "KillChild.h"
+
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -73,12 +73,9 @@ public:
     const fs::path& Copy() const { return copy_; }
     // Ends the run as a kill does: nothing of it cleans up. True when it died of the kill.
     bool Kill() {
-        if (pid_ <= 0) return false;
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        const bool waited = ::waitpid(pid_, &status, 0) == pid_;
+        const bool killed = plat::testing::KillChild(pid_);
         pid_ = -1;
-        return waited && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        return killed;
     }
 
 private:

@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kRootTag = "TindrelData";
 constexpr const char* kComponentTag = "FunctionalComponent";
+constexpr const char* kEnclosureTag = "EnclosureData";
 
 // The product names of a functional component, in file order.
 std::vector<std::string> ProductNames(const plat::XmlElement& component) {
@@ -23,6 +24,23 @@ std::vector<std::string> ProductNames(const plat::XmlElement& component) {
          d = component.SearchForTag(d, "ProductDescription")) {
         const std::string name = d.FirstChildWithTag("Name").Content();
         if (!name.empty()) names.push_back(name);
+    }
+    return names;
+}
+
+// The boards a file says it holds the settings of: the products of its
+// enclosure records, in file order. The component is a copy of the init
+// file's and lists every product it serves (Wirelyn and Tarn-HD15 share
+// one), so it cannot tell them apart; a wizard names the saved board in the
+// enclosure record. A file without one (a plain register file) names none.
+std::vector<std::string> SavedBoards(const plat::XmlElement& root) {
+    std::vector<std::string> names;
+    for (int32_t e = 0; e < root.NumChildrenHavingTag(kEnclosureTag); ++e) {
+        const plat::XmlElement enclosure = root.GetNthChildWithTag(kEnclosureTag, e);
+        for (int32_t p = 0; p < enclosure.NumChildrenHavingTag("Product"); ++p) {
+            const std::string name = enclosure.GetNthChildWithTag("Product", p).GetAttrValue("name");
+            if (!name.empty()) names.push_back(name);
+        }
     }
     return names;
 }
@@ -43,7 +61,10 @@ std::string DataFileCheck::Refusal(const std::string& path, const std::vector<st
     if (components == 0) return "it holds the settings of no product";
     if (components > 1) return "it holds the settings of more than one product";
     const plat::XmlElement component = root.FirstChildWithTag(kComponentTag);
-    const std::vector<std::string> names = ProductNames(component);
+    // A file that names its boards is theirs; one that does not is its
+    // component's, any product of it.
+    std::vector<std::string> names = SavedBoards(root);
+    if (names.empty()) names = ProductNames(component);
     const bool ours = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
         return std::find(products.begin(), products.end(), name) != products.end();
     });

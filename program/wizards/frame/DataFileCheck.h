@@ -1,8 +1,9 @@
 #pragma once
 // Whether a wizard can take a data file, decided from the file alone before
 // any of it reaches the settings or the board: it must be XML, a data file,
-// hold the settings of one of the products the wizard serves, and be of a
-// version the program reads. The reason is the operator's: the system's text
+// hold the settings of one of the products the wizard serves (the boards its
+// enclosure records name; a file without one, the products of its component),
+// and be of a version the program reads. The reason is the operator's: the system's text
 // for a file that cannot be read, the parser's for one that is not XML.
 #include <string>
 #include <vector>

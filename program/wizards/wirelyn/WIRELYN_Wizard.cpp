@@ -657,7 +657,7 @@ void WIRELYN_Wizard::Open_Click() {
         Enclosure fromFile;
         fromFile.SetNodeBasics(records[0]);
         fromFile.DefineSlotPops(slotPops, slotCount, &host_->initFile());
-        if (!CompatableEnclosureConfig(*m_enclosure, fromFile))
+        if (!CompatableEnclosureConfig(*m_enclosure, fromFile, *file))
             return OpenRefused(path, "the file's enclosure does not match the discovered enclosure", source);
         const auto* fileProducts = fromFile.GetProducts();
         const std::size_t productCount = fileProducts ? fileProducts->size() : 0;
@@ -720,7 +720,7 @@ void WIRELYN_Wizard::Open_Click() {
     }
 }
 
-bool WIRELYN_Wizard::CompatableEnclosureConfig(Enclosure& discovered, Enclosure& fromFile) {
+bool WIRELYN_Wizard::CompatableEnclosureConfig(Enclosure& discovered, Enclosure& fromFile, TindrelData& file) {
     const auto* a = discovered.GetProducts();
     const auto* b = fromFile.GetProducts();
     const std::size_t countA = a ? a->size() : 0;
@@ -741,8 +741,10 @@ bool WIRELYN_Wizard::CompatableEnclosureConfig(Enclosure& discovered, Enclosure&
         if (idA == idB) continue;
         std::shared_ptr<IProduct> pa, pb;
         const auto type = static_cast<corvane::CVProductType>(discovered.EnclosureType());
-        const bool foundA = m_dataFile->GetProduct(pa, idA, type) && pa;
-        const bool foundB = m_dataFile->GetProduct(pb, idB, type) && pb;
+        // The file being opened: the current one stays as it was until the
+        // open succeeds, and is none before a first open or save.
+        const bool foundA = file.GetProduct(pa, idA, type) && pa;
+        const bool foundB = file.GetProduct(pb, idB, type) && pb;
         if (!foundA || !foundB)
             throw plat::ProgramError(203, "Wirelyn_Wizard::CompatableEnclosureConfig",
                                      "Unable to find a product for BaordID(s): 0x" + Hex(idA) + " ,0x" + Hex(idB));

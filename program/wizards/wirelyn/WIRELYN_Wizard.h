@@ -75,7 +75,10 @@ public:
     QPixmap GetProductPicture(const std::string& name) override;
 
     // Files.
-    bool CompatableEnclosureConfig(Enclosure& discovered, Enclosure& fromFile);
+    // Whether the enclosure of a data file fits the discovered one; file: the
+    // data file being opened, where the boards of slots that differ are
+    // looked up (error 203 when one is not there).
+    bool CompatableEnclosureConfig(Enclosure& discovered, Enclosure& fromFile, TindrelData& file);
     // Save to system: the data file written, then the offer to keep the
     // settings in the boards' flash.
     bool SaveToSystem(TindrelData& dataFile);

@@ -2,8 +2,9 @@
 // a process on the demo device with a UI script: a data file they cannot
 // take (not XML, another product's, too old a version) is refused with one
 // message box that gives the reason, the same line in the error log, and the
-// window as it was; the close box asks the save question as Quit does; the
-// about box names the board.
+// window as it was, while a file of the wizard's own board, of any version
+// the program reads, opens; the close box asks the save question as Quit
+// does; the about box names the board.
 #include "ReadJson.h"
 #include "TindrelRun.h"
 
@@ -42,15 +43,20 @@ struct Wizard {
 };
 
 const std::string kWirelynEnclosure = "Gristan videoCage (0x32C3)";
+const std::string kTarnEnclosure = "SorvikTarn videoCage (0x1234)";
+
+const std::string kNoFileQuestion = "Save  file before closing";
 
 const Wizard kWirelyn{"Wirelyn", {"-demo", "-wWirelyn"}, {kWirelynEnclosure}, "WIRELYN_Wizard", "Red_Skew",
-                      "wirelyn", "Save  file before closing?"};
-const Wizard kPelder{"Pelder", {"-demo", "-wPelder"}, {}, "PELDER_Wizard", "Brightness", "pelder",
-                     "Save  file before closing"};
+                      "wirelyn", kNoFileQuestion + "?"};
+// The Wirelyn wizard serving the Tarn-HD15 board.
+const Wizard kTarn{"Tarn", {"-demo", "-wTarn-HD15"}, {kTarnEnclosure}, "WIRELYN_Wizard", "Red_Skew", "tarn",
+                   kNoFileQuestion + "?"};
+const Wizard kPelder{"Pelder", {"-demo", "-wPelder"}, {}, "PELDER_Wizard", "Brightness", "pelder", kNoFileQuestion};
 const Wizard kLorvet{"Lorvet", {"-demo", "-wLorvet_Channel1"}, {}, "PELDER_Wizard", "Brightness", "lorvet2",
-                     "Save  file before closing"};
+                     kNoFileQuestion};
 const Wizard kFendra{"Fendra", {"-demo", "-wTarnex-HD15"}, {}, "Fendra_Wizard", "Brightness", "tarnex",
-                     "Save  file before closing"};
+                     kNoFileQuestion};
 
 // Data files as the wizards save them, one per product, written once for
 // every test of this program.
@@ -68,6 +74,7 @@ private:
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         Save("wirelyn", kWirelyn, {"No"});  // nothing to the hardware
+        Save("tarn", kTarn, {"No"});
         Save("pelder", kPelder, {});
         Save("tarnex", kFendra, {});
         Save("lorvet2", Wizard{"Lorvet2", {"-demo", "-wLorvet_Channel2"}, {}, "PELDER_Wizard", "", "", ""}, {});
@@ -100,11 +107,26 @@ struct Refusal {
     Mistake mistake;
     std::string otherFile;  // OtherProduct: the key of the other product's file
     std::string reason;     // the reason as the box and the log give it, or its start
+    std::string version = {};  // OtherProduct: the other file's version, when not as saved
 };
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 class WizardRefusesAFile : public ::testing::TestWithParam<Refusal> {};
+
+// A saved file, written as path with the version its root element gives
+// (as saved when version is empty).
+void CopyWithVersion(const std::string& key, const std::string& version, const fs::path& path) {
+    std::string text = TindrelRun::ReadFile(SavedFiles::Path(key));
+    if (!version.empty()) {
+        const std::string attribute = "version=\"";
+        const auto at = text.find(attribute, text.find("<TindrelData"));
+        ASSERT_NE(at, std::string::npos) << text;
+        const auto end = text.find('"', at + attribute.size());
+        text.replace(at + attribute.size(), end - at - attribute.size(), version);
+    }
+    TindrelRun::WriteFile(path, text);
+}
 
 // The file of the case, written into the run's folder.
 fs::path FileFor(const Refusal& r, const TindrelRun& run) {
@@ -114,18 +136,11 @@ fs::path FileFor(const Refusal& r, const TindrelRun& run) {
         TindrelRun::WriteFile(path, "<TindrelData version=\"2.5.0\"><VID>7A31</VID><FunctionalComp");
         break;
     case Mistake::OtherProduct:
-        fs::copy_file(SavedFiles::Path(r.otherFile), path);
+        CopyWithVersion(r.otherFile, r.version, path);
         break;
-    case Mistake::OlderVersion: {
-        std::string text = TindrelRun::ReadFile(SavedFiles::Path(r.wizard.ownFile));
-        const std::string attribute = "version=\"";
-        const auto at = text.find(attribute, text.find("<TindrelData"));
-        EXPECT_NE(at, std::string::npos);
-        const auto end = text.find('"', at + attribute.size());
-        text.replace(at + attribute.size(), end - at - attribute.size(), "1.0.0");
-        TindrelRun::WriteFile(path, text);
+    case Mistake::OlderVersion:
+        CopyWithVersion(r.wizard.ownFile, "1.0.0", path);
         break;
-    }
     }
     return path;
 }
@@ -165,6 +180,10 @@ TEST_P(WizardRefusesAFile, WithOneBoxAndItsReasonAndTheWindowAsItWas) {
     EXPECT_EQ(box->text.substr(0, said.size()), said) << box->text;
     const std::string log = TindrelRun::ReadFile(run.Root() / "TindrelError.log");
     EXPECT_NE(log.find(box->text), std::string::npos) << log;
+    // One entry: the refusal, with no error of the data-file class before it.
+    int entries = 0;
+    for (auto at = log.find(" raised from "); at != std::string::npos; at = log.find(" raised from ", at + 1)) ++entries;
+    EXPECT_EQ(entries, 1) << log;
     // Another product's file is said to be one, whatever its version.
     if (r.mistake == Mistake::OtherProduct) {
         EXPECT_EQ(log.find("File version"), std::string::npos) << log;
@@ -190,6 +209,18 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"WirelynPelderFile", kWirelyn, Mistake::OtherProduct, "pelder", "it is a Pelder file, not a Wirelyn file"},
         Refusal{"WirelynOlderVersion", kWirelyn, Mistake::OlderVersion, "",
                 "File version 1.0.0 does not meet minimum of 2.4.0"},
+        // Wirelyn and Tarn-HD15 files list both boards in their shared
+        // component: the board saved is what tells them apart, whatever the
+        // version (a Wirelyn file of 2.4.0 is too old for the Tarn-HD15
+        // wizard, one of 2.5.0 is not).
+        Refusal{"WirelynTarnFile", kWirelyn, Mistake::OtherProduct, "tarn",
+                "it is a Tarn-HD15 file, not a Wirelyn file"},
+        Refusal{"TarnWirelynFile", kTarn, Mistake::OtherProduct, "wirelyn",
+                "it is a Wirelyn file, not a Tarn-HD15 file"},
+        Refusal{"TarnWirelynFileOf250", kTarn, Mistake::OtherProduct, "wirelyn",
+                "it is a Wirelyn file, not a Tarn-HD15 file", "2.5.0"},
+        Refusal{"TarnOlderVersion", kTarn, Mistake::OlderVersion, "",
+                "File version 1.0.0 does not meet minimum of 2.4.10"},
         Refusal{"PelderNotXml", kPelder, Mistake::NotXml, "", kXmlError},
         Refusal{"PelderWirelynFile", kPelder, Mistake::OtherProduct, "wirelyn", "it is a Wirelyn file, not a Pelder file"},
         Refusal{"PelderOlderVersion", kPelder, Mistake::OlderVersion, "",
@@ -206,6 +237,60 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"FendraOlderVersion", kFendra, Mistake::OlderVersion, "",
                 "File version 1.0.0 does not meet minimum of 2.5.0"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// --- a file of the wizard's own board ------------------------------------------------
+
+struct OwnFile {
+    const char* name;
+    Wizard wizard;
+    std::string version;     // the file's version, as saved when empty
+    std::string slot = {};   // a slot's line as saved, and what it becomes
+    std::string becomes = {};
+};
+
+void PrintTo(const OwnFile& f, std::ostream* os) { *os << f.name; }
+
+class WizardOpensItsOwnFile : public ::testing::TestWithParam<OwnFile> {};
+
+TEST_P(WizardOpensItsOwnFile, WithNoBoxAndNothingModified) {
+    const OwnFile& f = GetParam();
+    TindrelRun run;
+    run.CopyWizardResources();
+    const fs::path file = run.Root() / "own.xml";
+    CopyWithVersion(f.wizard.ownFile, f.version, file);
+    if (!f.slot.empty()) {
+        std::string text = TindrelRun::ReadFile(file);
+        const auto at = text.find(f.slot);
+        ASSERT_NE(at, std::string::npos) << text;
+        TindrelRun::WriteFile(file, text.replace(at, f.slot.size(), f.becomes));
+    }
+    const fs::path after = run.Root() / "after.json";
+    const std::string& form = f.wizard.form;
+    std::vector<std::string> script = f.wizard.start;
+    for (const std::string& line :
+         {"@item " + form + " Open", file.string(), "@dump " + form + " " + after.string(), "@item " + form + " Quit"})
+        script.push_back(line);
+    const int code = run.Run(f.wizard.args, script);
+    ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+    EXPECT_EQ(Count(run, "msgbox", ""), 0) << run.TranscriptText();
+    const QJsonObject d = ReadJson(after);
+    EXPECT_EQ(Text(d["status"]), "Opened file: " + file.string());
+    EXPECT_EQ(Text(d["dataFile"]), file.string());
+    EXPECT_FALSE(d["modified"].toBool());
+}
+
+// As saved (Wirelyn 2.4.0, Tarn-HD15 2.4.10, Pelder 2.0.0, Tarnex-HD15 2.5.0)
+// and of a later version; and a file whose enclosure holds another board
+// of the same product in one slot (the board is looked up in that file).
+INSTANTIATE_TEST_SUITE_P(
+    Files, WizardOpensItsOwnFile,
+    ::testing::Values(OwnFile{"Wirelyn", kWirelyn, ""}, OwnFile{"WirelynOf250", kWirelyn, "2.5.0"},
+                      OwnFile{"Tarn", kTarn, ""}, OwnFile{"TarnOf250", kTarn, "2.5.0"},
+                      OwnFile{"TarnWithAnotherTarnBoard", kTarn, "", "<Slot number=\"1\">C020</Slot>",
+                              "<Slot number=\"1\">C0A0</Slot>"},
+                      OwnFile{"Pelder", kPelder, ""}, OwnFile{"PelderOf250", kPelder, "2.5.0"},
+                      OwnFile{"Fendra", kFendra, ""}, OwnFile{"FendraOf260", kFendra, "2.6.0"}),
+    [](const ::testing::TestParamInfo<OwnFile>& info) { return std::string(info.param.name); });
 
 // --- the close box -------------------------------------------------------------------
 
@@ -235,7 +320,7 @@ TEST_P(WizardCloseBox, AfterAChangeAsksTheSaveQuestionOfQuit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Wizards, WizardCloseBox, ::testing::Values(kWirelyn, kPelder, kLorvet, kFendra),
+INSTANTIATE_TEST_SUITE_P(Wizards, WizardCloseBox, ::testing::Values(kWirelyn, kTarn, kPelder, kLorvet, kFendra),
                          [](const ::testing::TestParamInfo<Wizard>& info) { return std::string(info.param.name); });
 
 // --- the about box -------------------------------------------------------------------

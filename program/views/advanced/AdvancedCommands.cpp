@@ -3,6 +3,7 @@
 #include "preferences/DataFileFolder.h"
 #include "views/advanced/IAdvancedViewHost.h"
 #include "views/advanced/RegisterOperations.h"
+#include "views/advanced/SaveQuestion.h"
 #include "views/controls/RegisterDisplay.h"
 
 #include "error/ProgramError.h"
@@ -395,7 +396,7 @@ bool AdvancedCommands::SaveDataFile(const std::string& path) {
 
 void AdvancedCommands::QuitCommand() {
     if (ops_.Modified()) {
-        if (plat::Ui().Message("Save " + dataFileName_ + " file before closing", plat::MsgButtons::YesNo) ==
+        if (plat::Ui().Message(SaveQuestion::Text(dataFileName_), plat::MsgButtons::YesNo) ==
             plat::MsgAnswer::Yes)
             SaveAsCommand();
     }

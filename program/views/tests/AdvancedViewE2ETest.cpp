@@ -98,7 +98,8 @@ TEST(AdvancedViewE2E, ResendQuestionAndSaveQuestion) {
         << run.TranscriptText();
     const TranscriptLine* save = run.Find("msgbox", "file before closing");
     ASSERT_NE(save, nullptr) << run.TranscriptText();
-    EXPECT_EQ(save->text, "Save  file before closing");
+    // No file is open: the question names none, and asks about a new one.
+    EXPECT_EQ(save->text, "Save the settings to a new file before closing");
     EXPECT_EQ(save->answer, "No");
 }
 

@@ -13,6 +13,7 @@
 #include "shell/Document.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
+#include "views/advanced/SaveQuestion.h"
 
 #include <QAction>
 #include <QLabel>
@@ -319,7 +320,7 @@ bool Fendra_Wizard::SaveToFile(TindrelData& data) {
 }
 
 void Fendra_Wizard::AskSaveBeforeClosing() {
-    AskSaveQuestion(m_modified, "Save " + m_dataFilePath + " file before closing", [this] { SaveAs_Click(); });
+    AskSaveQuestion(m_modified, SaveQuestion::Text(m_dataFilePath), [this] { SaveAs_Click(); });
 }
 
 void Fendra_Wizard::SyncToFlash_Click() {

@@ -10,6 +10,7 @@
 #include "shell/AppState.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
+#include "views/advanced/SaveQuestion.h"
 
 #include <QAction>
 #include <QEvent>
@@ -149,7 +150,7 @@ void PELDER_Wizard::changeEvent(QEvent* event) {
 }
 
 void PELDER_Wizard::AskSaveBeforeClosing() {
-    AskSaveQuestion(link_.modified, "Save " + m_dataFilePath + " file before closing", [this] { SaveAs_Click(); });
+    AskSaveQuestion(link_.modified, SaveQuestion::Text(m_dataFilePath), [this] { SaveAs_Click(); });
 }
 
 void PELDER_Wizard::ReleaseDevice() {

@@ -15,6 +15,7 @@
 #include "text/TextCase.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
+#include "views/advanced/SaveQuestion.h"
 
 #include <QAction>
 #include <QLabel>
@@ -334,7 +335,7 @@ void WIRELYN_Wizard::EnableCommands(bool enabled) {
 }
 
 void WIRELYN_Wizard::AskSaveBeforeClosing() {
-    AskSaveQuestion(m_modified, "Save " + m_dataFilePath + " file before closing?", [this] {
+    AskSaveQuestion(m_modified, SaveQuestion::Text(m_dataFilePath, "?"), [this] {
         if (m_loadedRegisterFile) {
             m_dataFilePath.clear();
             SaveAs_Click();

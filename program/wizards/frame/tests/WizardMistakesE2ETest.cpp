@@ -4,7 +4,8 @@
 // message box that gives the reason, the same line in the error log, and the
 // window as it was, while a file of the wizard's own board, of any version
 // the program reads, opens; the close box asks the save question as Quit
-// does; the about box names the board.
+// does, in words an operator can read also with no file open; the about box
+// names the board.
 #include "ReadJson.h"
 #include "TindrelRun.h"
 
@@ -45,7 +46,8 @@ struct Wizard {
 const std::string kWirelynEnclosure = "Gristan videoCage (0x32C3)";
 const std::string kTarnEnclosure = "SorvikTarn videoCage (0x1234)";
 
-const std::string kNoFileQuestion = "Save  file before closing";
+// With no file open the question names none: it asks about a new file.
+const std::string kNoFileQuestion = "Save the settings to a new file before closing";
 
 const Wizard kWirelyn{"Wirelyn", {"-demo", "-wWirelyn"}, {kWirelynEnclosure}, "WIRELYN_Wizard", "Red_Skew",
                       "wirelyn", kNoFileQuestion + "?"};

@@ -67,7 +67,7 @@ TEST(WirelynE2E, DemoRunEditsAnElementAndQuits) {
     EXPECT_FALSE(b["commands"].toObject()["Undo"].toObject()["enabled"].toBool());
 
     ExpectDeviceChooser(run, "Gristan videoCage (0x32C3)\nGristan cage1 (0x1234)");
-    EXPECT_NE(run.Find("msgbox", "Save  file before closing?"), nullptr) << run.TranscriptText();
+    EXPECT_NE(run.Find("msgbox", "Save the settings to a new file before closing?"), nullptr) << run.TranscriptText();
 }
 
 TEST(WirelynE2E, TarnHD15DemoEnclosureHasSixteenConnectorsPerSlot) {

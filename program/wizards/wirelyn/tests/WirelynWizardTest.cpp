@@ -497,7 +497,7 @@ TEST_F(WirelynWizardTest, SaveQuestionOnClosingOnlyWhenModified) {
     wizard->HScroll1->setValue(4);
     ui->answers = {"No"};
     wizard->AskSaveBeforeClosing();
-    EXPECT_TRUE(ui->HasBox("Save  file before closing?"));
+    EXPECT_TRUE(ui->HasBox("Save the settings to a new file before closing?"));
 }
 
 TEST_F(WirelynWizardTest, SerialLinkEventsDriveTheComItemAndTheLinkPicture) {

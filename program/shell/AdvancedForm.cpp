@@ -367,6 +367,12 @@ void AdvancedForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The operator's close box asks the save question of Quit; a close by the
+    // program (its end) does not.
+    if (event->spontaneous() && !unloaded_ && !commands_->AskSaveBeforeClosing()) {
+        event->ignore();
+        return;
+    }
     Unload();
     event->accept();
 }

@@ -395,12 +395,30 @@ bool AdvancedCommands::SaveDataFile(const std::string& path) {
 }
 
 void AdvancedCommands::QuitCommand() {
-    if (ops_.Modified()) {
-        if (plat::Ui().Message(SaveQuestion::Text(dataFileName_), plat::MsgButtons::YesNo) ==
-            plat::MsgAnswer::Yes)
+    if (AskSaveBeforeClosing()) host_.EndProgram(0);
+}
+
+bool AdvancedCommands::AskSaveBeforeClosing() {
+    bool mayEnd = false;
+    Guard([&] {
+        if (!ops_.Modified()) {
+            mayEnd = true;
+            return;
+        }
+        switch (plat::Ui().Message(SaveQuestion::Text(dataFileName_), plat::MsgButtons::YesNoCancel)) {
+        case plat::MsgAnswer::Yes:
             SaveAsCommand();
-    }
-    host_.EndProgram(0);
+            // A save that was cancelled or failed keeps the values to try again.
+            mayEnd = !ops_.Modified();
+            break;
+        case plat::MsgAnswer::No:
+            mayEnd = true;
+            break;
+        default:
+            break;
+        }
+    });
+    return mayEnd;
 }
 
 } // namespace tdl

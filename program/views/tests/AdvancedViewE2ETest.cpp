@@ -103,6 +103,66 @@ TEST(AdvancedViewE2E, ResendQuestionAndSaveQuestion) {
     EXPECT_EQ(save->answer, "No");
 }
 
+// A value typed into a row, then the window's close box (the close event the
+// window system sends): the save question of Quit comes. No ends the program
+// without saving; Cancel keeps the window and the value; Yes saves under the
+// name chosen and ends; Yes with no name chosen saves nothing and keeps the
+// window and the value.
+TEST(AdvancedViewE2E, TheCloseBoxAfterATypedValueAsksTheSaveQuestionOfQuit) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> answers;  // to the question and what it leads to
+        bool ends;                         // the close box ended the program
+        bool saves;
+    };
+    const char* const kQuestion = "Save the settings to a new file before closing";
+    const Case cases[] = {
+        {"No", {"No"}, true, false},
+        {"Cancel", {"Cancel"}, false, false},
+        {"Yes", {"Yes", "SAVE_AS"}, true, true},
+        {"YesAndNoName", {"Yes", ""}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TindrelRun run;
+        const fs::path data = run.Root() / "typed.xml";
+        const fs::path kept = run.Root() / "kept.json";
+        std::vector<std::string> script = {"@product AdvancedForm Wirelyn", "@hex AdvancedForm Color_Peak 5A",
+                                           "@close AdvancedForm"};
+        for (const std::string& answer : c.answers) script.push_back(answer == "SAVE_AS" ? data.string() : answer);
+        // Run only while the window is still shown (@dump waits for a shown
+        // window): its state, then Quit.
+        for (const std::string& line : {"@dump AdvancedForm " + kept.string(), std::string(kQuit), std::string("No")})
+            script.push_back(line);
+        ASSERT_EQ(run.Run({"-demo"}, script), 0) << run.TranscriptText() << run.Stderr();
+
+        std::vector<std::string> asked;
+        for (const TranscriptLine& line : run.Transcript())
+            if (line.kind == "msgbox") {
+                EXPECT_EQ(line.text, kQuestion);
+                asked.push_back(line.answer);
+            }
+        // The close box's question, and Quit's once more when the window stayed.
+        std::vector<std::string> expected = {c.answers.front()};
+        if (!c.ends) expected.push_back("No");
+        EXPECT_EQ(asked, expected) << run.TranscriptText();
+
+        EXPECT_EQ(fs::exists(kept), !c.ends) << run.TranscriptText();
+        if (!c.ends && fs::exists(kept)) {
+            const QJsonObject state = ReadJson(kept);
+            const QJsonObject row = state["rows"].toArray()[3].toObject();
+            EXPECT_EQ(row["name"].toString(), "Color_Peak");
+            EXPECT_EQ(row["value"].toString(), "5A") << "the typed value is kept";
+        }
+        EXPECT_EQ(fs::exists(data), c.saves) << run.TranscriptText();
+        if (c.saves) {
+            const std::string saved = TindrelRun::ReadFile(data);
+            EXPECT_NE(saved.find("<RegisterName>Color_Peak</RegisterName>"), std::string::npos) << saved;
+            EXPECT_NE(saved.find("<Value>5A</Value>"), std::string::npos) << saved;
+        }
+    }
+}
+
 TEST(AdvancedViewE2E, VersionInfoGoesThroughTheUiServiceAndOkClosesIt) {
     TindrelRun run;
     ASSERT_EQ(run.Run({"-demo"}, {"@menu AdvancedForm/Help/Version Info", "OK", kQuit}), 0)

@@ -37,10 +37,13 @@ run() {  # run <script file>: one scripted session of Tindrel -demo
   TINDREL_UI_SCRIPT="$1" "$build/bin/Tindrel" -demo
 }
 
+# The register the first run changes, and its new value (hexadecimal).
+changed=Color_Peak
+value=5A
 cat > "$out/session1.txt" <<SCRIPT
 @product AdvancedForm Wirelyn
 @press AdvancedForm Read Configuration
-@hex AdvancedForm Color_Peak 5A
+@hex AdvancedForm $changed $value
 @menu AdvancedForm/File/Save As
 $out/wirelyn.xml
 @shot AdvancedForm $out/advanced_view.png
@@ -57,13 +60,15 @@ SCRIPT
 run "$out/session1.txt"
 run "$out/session2.txt"
 
-echo "Data file written by the first run: $out/wirelyn.xml"
-echo "Registers shown after opening it in a second run:"
-python3 - "$out/after_open.json" <<'PY'
+echo "The first run read the demo board, changed $changed to $value and saved: $out/wirelyn.xml"
+echo "Registers shown after opening it in a second run (* the changed register):"
+python3 - "$out/after_open.json" "$changed" <<'PY'
 import json, sys
 state = json.load(open(sys.argv[1]))
+changed = sys.argv[2]
 print("  caption:", state.get("caption"))
 for row in state.get("rows", []):
-    print("  %-4s %-16s %s" % (row.get("address"), row.get("name"), row.get("value")))
+    mark = "*" if row.get("name") == changed else " "
+    print("%s %-4s %-16s %s" % (mark, row.get("address"), row.get("name"), row.get("value")))
 PY
 echo "Screenshot: $out/advanced_view.png; transcript: $out/transcript.txt"

@@ -11,7 +11,10 @@ import java.nio.file.Path;
  * <ul>
  * <li>plugin: the jar only in the plugin's loader (the class path holds this program);</li>
  * <li>plugin_first: the jar also on the class path, the plugin's loader asks itself first (as hosts do);</li>
- * <li>dropped_loader: a plugin's loader is dropped; once it is collected, a new loader loads the library again.</li>
+ * <li>dropped_loader: a plugin's loader is dropped; once it is collected, a new loader loads the library again;</li>
+ * <li>context_loader: the host makes the plugin's loader the context class loader of the thread that calls the
+ * plugin, which registers a monitor; the handler sees that loader as its own and finds a class of the plugin
+ * through it.</li>
  * </ul>
  * Prints one line per failed check and "N passed, N failed"; exits with 1 when a check failed.
  */
@@ -105,6 +108,24 @@ public final class PluginHostTest {
         check("the new plugin: every update delivered (" + failures + ")", failures != null && failures.isEmpty());
     }
 
+    private static void contextLoader() throws Exception {
+        check("the class path alone has no class of the plugin", ClassLoader.getSystemClassLoader()
+              .getResource("PluginService.class") == null);
+        try (URLClassLoader loader = plugin(false)) {
+            final Thread self = Thread.currentThread();
+            final ClassLoader own = self.getContextClassLoader();
+            self.setContextClassLoader(loader);  // as an application server does before it calls a plugin
+            try {
+                Class<?> type = Class.forName("HostPlugin", true, loader);
+                final String failures = (String) type.getMethod("contextLoader", String.class).invoke(null, control);
+                check("the handler runs with the registering thread's context class loader (" + failures + ")",
+                      failures.isEmpty());
+            } finally {
+                self.setContextClassLoader(own);
+            }
+        }
+    }
+
     public static void main(String[] args) {
         try {
             control = args[2];
@@ -114,6 +135,7 @@ public final class PluginHostTest {
             case "plugin": deliver("the jar only in the plugin's loader", false); break;
             case "plugin_first": deliver("the jar also on the class path, the plugin's loader first", true); break;
             case "dropped_loader": droppedLoader(); break;
+            case "context_loader": contextLoader(); break;
             default: check("known row " + row, false);
             }
         } catch (Throwable t) {

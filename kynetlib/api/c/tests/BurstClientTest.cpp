@@ -38,10 +38,15 @@ struct Received {
     std::vector<uint16_t> sources;
     std::chrono::milliseconds delay{0};
 
-    bool WaitFor(size_t n, std::chrono::seconds within)
+    // True once n arrived; false when none arrived for `quiet` before that.
+    bool WaitFor(size_t n, std::chrono::seconds quiet)
     {
         std::unique_lock<std::mutex> hold(mutex);
-        return changed.wait_for(hold, within, [&] { return sources.size() >= n; });
+        for (;;) {
+            const size_t seen = sources.size();
+            if (changed.wait_for(hold, quiet, [&] { return sources.size() >= n; })) return true;
+            if (sources.size() == seen) return false;
+        }
     }
 };
 
@@ -93,12 +98,12 @@ TEST_P(Burst, EveryEventArrivesInOrder)
     ASSERT_EQ(Lib().VBIRegisterAsyncStatusCallback(&zone, kMatrix, OnStatus), kSuccess);
 
     // The node answers once it has sent the whole burst; the callback may
-    // still be far behind. The waits only tell an arrival from a loss: at
-    // 1 ms per event the burst takes about a minute, the bounds are several
-    // times that under any build.
+    // still be far behind. The waits only tell an arrival from a loss: the
+    // node sends the burst within seconds, and a callback that goes on
+    // receiving is waited for as long as it does; 30 s without an event
+    // means the rest is lost, under any build.
     ASSERT_TRUE(node.Command("emit " + std::to_string(kMatrix) + " " + std::to_string(kBurst), 300000));
-    const auto within = std::chrono::seconds(120 + GetParam() * 300);
-    EXPECT_TRUE(gReceived.WaitFor(kBurst, within));
+    EXPECT_TRUE(gReceived.WaitFor(kBurst, std::chrono::seconds(30)));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // time for an event too many
     {
         std::lock_guard<std::mutex> hold(gReceived.mutex);

@@ -161,6 +161,15 @@ public final class KynetLibHostTest extends NodeChecks {
             return sources.size() >= n;
         }
 
+        /** True once n arrived; false when none arrived for quietMillis before that. */
+        synchronized boolean awaitWhileArriving(int n, long quietMillis) throws InterruptedException {
+            for (int seen = -1; sources.size() < n && sources.size() != seen;) {
+                seen = sources.size();
+                await(n, quietMillis);
+            }
+            return sources.size() >= n;
+        }
+
         synchronized int received() { return sources.size(); }
     }
 
@@ -174,7 +183,8 @@ public final class KynetLibHostTest extends NodeChecks {
     /**
      * The node sends `count` status updates at once to a handler that takes delayMs per update: every one arrives,
      * in the order sent (the node numbers them from 0 in the first input). The wait only tells an arrival from a
-     * loss: it is several times what the handler needs under any build.
+     * loss: the node sends the burst within seconds, and a handler that goes on receiving is waited for as long as it
+     * does; 30 s without an update means the rest is lost, under any build.
      */
     private static void burst(int count, int delayMs) throws Exception {
         final String what = count + " updates to a " + delayMs + " ms handler";
@@ -182,7 +192,7 @@ public final class KynetLibHostTest extends NodeChecks {
         Counting monitor = new Counting(63, delayMs);
         checkCode(what + ": the monitor registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, monitor));
         node("emit 2 " + count);
-        check(what + ": all arrive", monitor.await(count, 120000 + 3L * count * delayMs));
+        check(what + ": all arrive", monitor.awaitWhileArriving(count, 30000));
         Thread.sleep(500);  // time for an update too many
         synchronized (monitor) {
             check(what + ": " + count + " received (got " + monitor.sources.size() + ")", monitor.sources.size() == count);

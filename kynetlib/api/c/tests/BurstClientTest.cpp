@@ -63,17 +63,6 @@ bool OnStatus(const CVAsyncUpdate* update)
     return true;
 }
 
-long PeakKilobytes()
-{
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    long kb = -1;
-    char line[256];
-    while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
-        if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
-    if (f != nullptr) std::fclose(f);
-    return kb;
-}
-
 class Burst : public ::testing::TestWithParam<int> {};
 
 TEST_P(Burst, EveryEventArrivesInOrder)
@@ -87,12 +76,7 @@ TEST_P(Burst, EveryEventArrivesInOrder)
         gReceived.sources.clear();
         gReceived.delay = std::chrono::milliseconds(GetParam());
     }
-    CVCommMethod method{};
-    method.settingType = 1;
-    method.baud = 115200;
-    method.utilityString = "";
-    method.keepLinkOpen = 1;
-    method.comID = kComPort;
+    CVCommMethod method = client::SerialMethod(kComPort);
     uint32_t zone = 0;
     ASSERT_EQ(Lib().CVInitZone(&method, nullptr, nullptr, &zone), kSuccess);
     ASSERT_EQ(Lib().VBIRegisterAsyncStatusCallback(&zone, kMatrix, OnStatus), kSuccess);
@@ -113,7 +97,7 @@ TEST_P(Burst, EveryEventArrivesInOrder)
             if (gReceived.sources[i] != static_cast<uint16_t>(i)) firstOut = static_cast<long>(i);
         EXPECT_EQ(firstOut, -1) << "first event out of order";
     }
-    const long peak = PeakKilobytes();
+    const long peak = client::StatusKilobytes("VmHWM");
     RecordProperty("peak_kilobytes", std::to_string(peak));
     std::printf("%zu events to a %d ms callback: peak memory (VmHWM) %ld kB\n", kBurst, GetParam(), peak);
 

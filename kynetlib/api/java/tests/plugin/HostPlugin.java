@@ -1,4 +1,5 @@
 import com.corvane.network.CVJReturnType;
+import com.corvane.network.kynetlib.CVDiscoverJPI;
 import com.corvane.network.kynetlib.CVInitJPI;
 import com.corvane.network.kynetlib.CVJCommMethod;
 import com.corvane.network.kynetlib.CVJZone;
@@ -119,6 +120,24 @@ public final class HostPlugin {
                 failures.add("the handler found no class of the plugin through it: " + monitor.found);
         }
         code(failures, "the monitor is removed", CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, monitor));
+        code(failures, "the zone closes", CVInitJPI.CVCommDestroy(zone));
+        return String.join("; ", failures);
+    }
+
+    /** Opens a zone on the Vorm file at path and leaves it open: its handle, or -1 when it did not open. */
+    public static int openFileZone(String path) {
+        CVJZone zone = new CVJZone(new CVJCommMethod(0, 0, 0, false, path, 0, "", ""), null, null);
+        CVJReturnType result = CVInitJPI.CVZoneInit(zone);
+        return result != null && result.GetReturnCode() == SUCCESS ? zone.GetZoneID() : -1;
+    }
+
+    /** Counts the matrices of the zone of that handle, then closes it. The failed checks, or "" when none. */
+    public static String countAndClose(int handle, int matrices) {
+        List<String> failures = new ArrayList<>();
+        CVJZone zone = new CVJZone(handle);
+        int[] count = {-1};
+        code(failures, "the matrix count", CVDiscoverJPI.CVGetVMCount(zone, count));
+        if (count[0] != matrices) failures.add(count[0] + " matrices, not " + matrices);
         code(failures, "the zone closes", CVInitJPI.CVCommDestroy(zone));
         return String.join("; ", failures);
     }

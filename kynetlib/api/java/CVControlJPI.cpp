@@ -205,6 +205,8 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
                                                    jintArray gain)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
+        // No room for the result: refused, as C refuses a null pointer.
+        if (Length(env, gain) == 0) return kBadValue;
         uint16_t value = 0;
         const uint32_t code = CVRequestGainSetting(z, U16(vm), U16(channel), U8(type), &value);
         if (code == kSuccess && !WriteFirst(env, gain, static_cast<int16_t>(value))) return std::nullopt;
@@ -215,6 +217,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
 JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVRequestStatus(JNIEnv* env, jclass, jobject zone, jint vm, jint output, jintArray status)
 {
     return ZoneCall(env, zone, [&](uint32_t* z) -> std::optional<uint32_t> {
+        if (Length(env, status) == 0) return kBadValue;
         uint16_t value = 0;
         const uint32_t code = CVRequestStatus(z, U16(vm), U16(output), &value);
         if (code == kSuccess && !WriteFirst(env, status, value)) return std::nullopt;
@@ -253,6 +256,9 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
                                                    jintArray statuses)
 {
     return ListCommand(env, zone, outputs, UINT16_MAX, [&](uint32_t* z, std::vector<uint16_t>& o) -> std::optional<uint32_t> {
+        // Outputs without room for their statuses: refused, as C refuses a
+        // null result buffer with a count (no outputs need none).
+        if (!o.empty() && Length(env, statuses) == 0) return kBadValue;
         auto values = ReadEntries<uint16_t>(env, statuses, o.size());
         if (!values) return std::nullopt;
         const uint32_t code = CVRequestMultiStatus(z, U16(vm), Data(o), static_cast<uint16_t>(o.size()), Data(*values));

@@ -24,6 +24,7 @@ using ky::Ky_Debug;
 struct JPIAsyncUpdateBridge::Core {
     JavaVM* vm = nullptr;
     jobject monitor = nullptr;  // global reference
+    jobject contextLoader = nullptr;  // global reference, or null; released with monitor
     std::deque<CVAsyncData*> queue;
     ky::CriticalSection queueLock;
     ky::KySemaphore wakeUp;
@@ -45,9 +46,17 @@ struct JPIAsyncUpdateBridge::Core {
     bool workerEnded = false;
     ky::WorkerThread::ThreadHandle orphan = nullptr;
 
-    ~Core()
+    ~Core() { FreeQueue(); }
+
+    // Frees every record still queued (none is delivered afterwards).
+    void FreeQueue()
     {
-        for (CVAsyncData* data : queue) ky::ReleaseAsyncData(data);
+        std::deque<CVAsyncData*> left;
+        {
+            std::lock_guard<ky::CriticalSection> guard(queueLock);
+            left.swap(queue);
+        }
+        for (CVAsyncData* data : left) ky::ReleaseAsyncData(data);
     }
 };
 
@@ -353,6 +362,31 @@ void Deliver(JNIEnv* env, JPIAsyncUpdateBridge::Core& core, const JavaSide* java
     }
 }
 
+// Makes loader (null: nothing to do) the calling thread's context class
+// loader, as the registering thread had it. False (nothing pending) when a
+// JNI call failed.
+bool SetContextLoader(JNIEnv* env, jobject loader)
+{
+    if (loader == nullptr) return true;
+    jclass thread = env->FindClass("java/lang/Thread");
+    if (thread == nullptr || Failed(env)) return false;
+    jmethodID current = env->GetStaticMethodID(thread, "currentThread", "()Ljava/lang/Thread;");
+    jmethodID set = current != nullptr ? env->GetMethodID(thread, "setContextClassLoader", "(Ljava/lang/ClassLoader;)V")
+                                       : nullptr;
+    bool done = false;
+    if (set != nullptr && !Failed(env)) {
+        jobject self = env->CallStaticObjectMethod(thread, current);
+        if (self != nullptr && !Failed(env)) {
+            env->CallVoidMethod(self, set, loader);
+            done = !Failed(env);
+        }
+        if (self != nullptr) env->DeleteLocalRef(self);
+    }
+    Failed(env);
+    env->DeleteLocalRef(thread);
+    return done;
+}
+
 uint32_t TxWorker(const std::shared_ptr<JPIAsyncUpdateBridge::Core>& core)
 {
     tServing = core.get();
@@ -372,6 +406,8 @@ uint32_t TxWorker(const std::shared_ptr<JPIAsyncUpdateBridge::Core>& core)
         std::lock_guard<std::mutex> guard(core->referenceLock);
         core->attached = true;
     }
+    if (!SetContextLoader(env, core->contextLoader))
+        Ky_Debug(1, "JPIAsyncUpdateBridge::TxWorker() could not set the context class loader\n");
     uint32_t exitCode = 0;
     JavaSide java;
     const bool resolved = Resolve(env, java);
@@ -384,8 +420,12 @@ uint32_t TxWorker(const std::shared_ptr<JPIAsyncUpdateBridge::Core>& core)
     }
     {
         std::lock_guard<std::mutex> guard(core->referenceLock);
-        if (!core->released) env->DeleteGlobalRef(core->monitor);
+        if (!core->released) {
+            env->DeleteGlobalRef(core->monitor);
+            if (core->contextLoader != nullptr) env->DeleteGlobalRef(core->contextLoader);
+        }
         core->monitor = nullptr;
+        core->contextLoader = nullptr;
         core->released = true;
     }
     core->vm->DetachCurrentThread();
@@ -416,16 +456,18 @@ void ReleaseReference(JavaVM* vm, jobject reference)
 
 } // namespace
 
-JPIAsyncUpdateBridge::JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor, int32_t monitorID)
+JPIAsyncUpdateBridge::JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor, int32_t monitorID, jobject contextLoader)
     : core_(std::make_shared<Core>())
 {
     core_->vm = vm;
     core_->monitor = monitor;
+    core_->contextLoader = contextLoader;
     core_->monitorID = monitorID;
     std::shared_ptr<Core> core = core_;
     thread_ = ky::WorkerThread::Instance().Start([core] { return TxWorker(core); }, 0, "JPIAsyncUpdateBridge::TxWorker");
     if (thread_ == nullptr) {
         ReleaseReference(vm, monitor);
+        ReleaseReference(vm, contextLoader);
         throw std::runtime_error("Unable to start the monitor bridge's worker thread");
     }
 }
@@ -441,6 +483,9 @@ JPIAsyncUpdateBridge::~JPIAsyncUpdateBridge()
         core_->deliveryEnded.notify_all();  // AwaitHandlers waits for the stop too
         if (!onBridgeThread) core_->deliveryEnded.wait(lock, [this] { return !core_->delivering; });
     }
+    // The backlog goes with the monitor, also when the worker is still in a
+    // handler (it takes no record once the stop has begun).
+    core_->FreeQueue();
     try {
         core_->wakeUp.signal();
     } catch (...) {
@@ -462,14 +507,16 @@ JPIAsyncUpdateBridge::~JPIAsyncUpdateBridge()
     // ends after this time-out.
     if ((ended || !core_->attached) && !core_->released) {
         ReleaseReference(core_->vm, core_->monitor);
+        ReleaseReference(core_->vm, core_->contextLoader);
         core_->monitor = nullptr;
+        core_->contextLoader = nullptr;
         core_->released = true;
     }
 }
 
 void JPIAsyncUpdateBridge::HandleAsyncData(const CVAsyncData* data)
 {
-    if (data == nullptr) return;
+    if (data == nullptr || core_->stopping) return;
     try {
         CVAsyncData* copy = ky::CVAsyncDataClone(*data);
         if (copy == nullptr) return;

@@ -11,13 +11,16 @@
 //   queue lock only to append, never calls into Java, never blocks on the
 //   worker and never throws. The queue has no bound: every update that
 //   arrives is delivered, in arrival order. A handler slower than the
-//   updates lets the queue grow by one record (a clone of about 1 KB for a
-//   status update) per update it lags behind, until it catches up or the
-//   monitor is removed.
+//   updates lets the queue grow by one record (a clone of about 900 bytes
+//   for a status update) per update it lags behind, until it catches up or
+//   the monitor is removed; the library's translator holds no backlog of
+//   its own while the bridge takes every record at once.
 // - The worker holds the queue lock only while it takes one record; every
 //   Java call runs outside it. It uses the classes and members resolved when
 //   the library was loaded (JpiMembers), those of kynetlib.jar's own class
-//   loader. A Java exception thrown by a handler is cleared after the call;
+//   loader. Before the first handler call it makes the context class loader
+//   given at construction (that of the registering thread) its own, as an
+//   executor of an application server does. A Java exception thrown by a handler is cleared after the call;
 //   the worker goes on with the next record.
 // - Destruction sets the stop flag, so that no handler call starts
 //   afterwards. On any thread but a bridge's worker (normally the Java
@@ -29,9 +32,10 @@
 //   On a bridge's worker (inside any handler) it waits for nothing, as a C
 //   callback's removal from a callback does not: the worker ends by itself
 //   after its handler call. AwaitHandlers lets another thread wait for that
-//   end. Records still queued are freed undelivered. The monitor's global
-//   reference is released by the worker when it ends (or by the destructor
-//   when the worker never attached). Must not be called with a lock that a
+//   end. Records still queued are freed by the destructor, undelivered,
+//   whether or not the worker has ended. The global references (monitor,
+//   context class loader) are released by the worker when it ends (or by
+//   the destructor when the worker never attached). Must not be called with a lock that a
 //   Java handler may need (the handler may call the library), nor by a
 //   handler of this bridge (IsOwnWorker): callers refuse that.
 #include "model/monitor/IAsyncUpdateHandler.h"
@@ -48,15 +52,17 @@ public:
     static constexpr uint32_t kStopTimeoutMs = 1000;
 
     // Takes over monitor, a global reference to a CVMonitor object made with
-    // NewGlobalRef, and starts the worker. monitorID: the monitor's id.
-    // Throws std::runtime_error when the worker cannot be started (the
-    // reference is then released).
-    JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor, int32_t monitorID = -1);
+    // NewGlobalRef, and contextLoader, a global reference to the class loader
+    // the handlers run with (null: the worker's own, none), and starts the
+    // worker. monitorID: the monitor's id. Throws std::runtime_error when the
+    // worker cannot be started (the references are then released).
+    JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor, int32_t monitorID = -1, jobject contextLoader = nullptr);
     ~JPIAsyncUpdateBridge() override;
     JPIAsyncUpdateBridge(const JPIAsyncUpdateBridge&) = delete;
     JPIAsyncUpdateBridge& operator=(const JPIAsyncUpdateBridge&) = delete;
 
-    // Queues a clone of the record (null: ignored, nobody woken).
+    // Queues a clone of the record (null, or once the stop has begun:
+    // ignored, nobody woken).
     void HandleAsyncData(const CVAsyncData* data) override;
 
     // True on this bridge's worker thread, that is, inside its handlers.

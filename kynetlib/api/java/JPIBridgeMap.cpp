@@ -10,10 +10,12 @@ using ky::Ky_Debug;
 
 namespace {
 
+// A bridge taken out of the map whose handler may still run. Weak: what the
+// bridge holds (its backlog, its references) goes with the bridge.
 struct Leaving {
     int32_t monitorID;
     uint32_t zone;
-    std::shared_ptr<JPIAsyncUpdateBridge::Core> core;
+    std::weak_ptr<JPIAsyncUpdateBridge::Core> core;
 };
 
 struct BridgeMap {
@@ -28,11 +30,20 @@ BridgeMap& Map()
     return *map;
 }
 
-// Remembers a taken entry; forgets those whose handlers are over. Under the map's lock.
+// Forgets the bridges that are gone or whose handlers are over. Under the map's lock.
+void Forget(BridgeMap& map)
+{
+    auto over = [](const Leaving& l) {
+        const auto core = l.core.lock();
+        return core == nullptr || JPIAsyncUpdateBridge::HandlersOver(*core);
+    };
+    map.leaving.erase(std::remove_if(map.leaving.begin(), map.leaving.end(), over), map.leaving.end());
+}
+
+// Remembers a taken entry. Under the map's lock.
 void Remember(BridgeMap& map, int32_t monitorID, const JPIBridgeEntry& entry)
 {
-    auto over = [](const Leaving& l) { return JPIAsyncUpdateBridge::HandlersOver(*l.core); };
-    map.leaving.erase(std::remove_if(map.leaving.begin(), map.leaving.end(), over), map.leaving.end());
+    Forget(map);
     map.leaving.push_back({monitorID, entry.zone, entry.bridge->Shared()});
 }
 
@@ -40,13 +51,18 @@ template <typename Match>
 void AwaitLeaving(Match&& match)
 {
     std::vector<std::shared_ptr<JPIAsyncUpdateBridge::Core>> cores;
+    BridgeMap& map = Map();
     {
-        BridgeMap& map = Map();
         std::lock_guard<std::mutex> guard(map.lock);
         for (const Leaving& l : map.leaving)
-            if (match(l)) cores.push_back(l.core);
+            if (match(l))
+                if (auto core = l.core.lock()) cores.push_back(std::move(core));
     }
     for (const auto& core : cores) JPIAsyncUpdateBridge::AwaitHandlers(*core);
+    cores.clear();
+    // Nothing is kept of a monitor once its removal is over.
+    std::lock_guard<std::mutex> guard(map.lock);
+    Forget(map);
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 // that whoever takes an entry out can unregister the bridge from exactly
 // that place before it deletes it.
 //
-// An entry taken out of the map is remembered (with its monitor id and zone)
-// until its bridge stopped and no handler of it runs any more, so that a
-// removal or a close on another thread can wait for that handler too.
+// An entry taken out of the map is remembered (its monitor id, its zone and
+// a weak reference to its bridge's shared state) until its bridge stopped
+// and no handler of it runs any more, so that a removal or a close on
+// another thread can wait for that handler too; the record holds nothing of
+// the bridge (backlog, references) and is forgotten at the end of the wait.
 //
 // Threads and locks: any Java thread; one lock of the map's own guards every
 // operation and is never held while a bridge is created, registered or

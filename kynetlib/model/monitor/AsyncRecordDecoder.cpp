@@ -430,16 +430,8 @@ void AsyncRecordDecoder::OnGroupRequest(uint32_t source, uint32_t destination, u
 
 void AsyncRecordDecoder::Hold(uint32_t target, AsyncRecordPtr record)
 {
-    auto it = pending_.find(target);
-    if (it != pending_.end()) {
-        it->second = std::move(record);  // the earlier one is released whole
-        return;
-    }
-    if (pending_.size() >= kPendingLimit) {
-        Ky_Debug(2, "NetworkTrafficTranslator: too many pending group requests, one dropped\n");
-        return;
-    }
-    pending_.emplace(target, std::move(record));
+    // An earlier request for the same target is released whole.
+    pending_[target] = std::move(record);
 }
 
 } // namespace ky

@@ -22,11 +22,6 @@ namespace ky {
 class AsyncRecordDecoder : public IKynetRxProtocol {
 public:
     static constexpr size_t kMaxPacket = 89;
-    // Group requests waiting for their acknowledgement, one per target
-    // address (the library's session addresses: 256 of them). A new target
-    // beyond this many is not held.
-    static constexpr size_t kPendingLimit = 256;
-
     AsyncRecordDecoder() = default;
     AsyncRecordDecoder(const AsyncRecordDecoder&) = delete;
     AsyncRecordDecoder& operator=(const AsyncRecordDecoder&) = delete;
@@ -35,6 +30,10 @@ public:
     // record now. Throws std::bad_alloc only.
     AsyncRecordPtr Decode(const uint8_t* packet, size_t length);
 
+    // Group requests waiting for their acknowledgement, one per target
+    // address, without a bound: a later request for the same target replaces
+    // the earlier one, and one whose acknowledgement never comes stays (one
+    // record, about 900 bytes) until the decoder goes.
     size_t PendingCount() const { return pending_.size(); }
 
     // Receive operations, called only by Decode(). dataLength is the number

@@ -36,8 +36,6 @@ struct NetworkTrafficTranslator::State {
     IAsyncUpdateHandler* sink;
 
     std::atomic<bool> stop{false};
-    std::atomic<uint64_t> droppedPackets{0};
-    std::atomic<uint64_t> droppedRecords{0};
 };
 
 namespace {
@@ -108,18 +106,11 @@ uint32_t RxWorker(void* argument)
             try {
                 AsyncRecordPtr record = s.decoder.Decode(packet.bytes.data(), packet.length);
                 if (!record) continue;
-                bool queued = false;
                 {
                     std::lock_guard<CriticalSection> hold(s.transmitLock);
-                    if (s.transmitQueue.size() < NetworkTrafficTranslator::kTransmitQueueLimit) {
-                        s.transmitQueue.push_back(std::move(record));
-                        queued = true;
-                    }
+                    s.transmitQueue.push_back(std::move(record));
                 }
-                if (queued)
-                    s.transmitSignal.signal();
-                else
-                    s.droppedRecords.fetch_add(1);
+                s.transmitSignal.signal();
             } catch (...) {
                 // One packet lost; the worker stays up for the next.
                 Ky_Debug(1,
@@ -169,6 +160,19 @@ NetworkTrafficTranslator::~NetworkTrafficTranslator()
     WorkerThread::Instance().Stop(txThread_, kStopMilliseconds);
     Ky_Debug(4, "Stopping NTT Rx Thread\n");
     WorkerThread::Instance().Stop(rxThread_, kStopMilliseconds);
+    // A worker left running (a sink that blocks) keeps the state, not the
+    // backlog: what waits undelivered goes now. Taken out under the locks
+    // and freed outside them.
+    std::deque<State::Packet> packets;
+    std::deque<AsyncRecordPtr> records;
+    {
+        std::lock_guard<CriticalSection> hold(state_->receiveLock);
+        packets.swap(state_->receiveQueue);
+    }
+    {
+        std::lock_guard<CriticalSection> hold(state_->transmitLock);
+        records.swap(state_->transmitQueue);
+    }
 }
 
 uint32_t NetworkTrafficTranslator::Intercept(uint32_t point, PktBuffer* packet)
@@ -178,18 +182,11 @@ uint32_t NetworkTrafficTranslator::Intercept(uint32_t point, PktBuffer* packet)
     try {
         State::Packet copy;
         copy.length = packet->CopyOut(copy.bytes.data(), kMaxPacket);
-        bool queued = false;
         {
             std::lock_guard<CriticalSection> hold(state_->receiveLock);
-            if (state_->receiveQueue.size() < kReceiveQueueLimit) {
-                state_->receiveQueue.push_back(copy);
-                queued = true;
-            }
+            state_->receiveQueue.push_back(copy);
         }
-        if (queued)
-            state_->receiveSignal.signal();
-        else
-            state_->droppedPackets.fetch_add(1);
+        state_->receiveSignal.signal();
     } catch (...) {
         // The packet is simply not translated; the link is never affected.
     }
@@ -203,8 +200,5 @@ void NetworkTrafficTranslator::DetachSink()
     std::lock_guard<std::recursive_mutex> hold(state_->sinkLock);
     state_->sink = nullptr;
 }
-
-uint64_t NetworkTrafficTranslator::DroppedPackets() const { return state_->droppedPackets.load(); }
-uint64_t NetworkTrafficTranslator::DroppedRecords() const { return state_->droppedRecords.load(); }
 
 } // namespace ky

@@ -11,10 +11,14 @@
 // started by the constructor through WorkerThread and drain their whole
 // queue on every wake-up (at the latest every 100 ms).
 //
-// Bounds: the receive queue holds at most kReceiveQueueLimit packets and the
-// transmit queue kTransmitQueueLimit records; when a queue is full the newest
-// packet or record is dropped and counted (DroppedPackets, DroppedRecords).
-// A sink that throws loses that one record; the worker goes on.
+// No bound: both queues and the held-back group requests grow as far as the
+// sink lags behind; nothing that passed Intercept is dropped. A sink slower
+// than the traffic costs, per update behind, one packet copy (about 100
+// bytes) while it waits to be decoded, then one decoded record (about 900
+// bytes: the record, its header and an 800-byte update) until it is
+// delivered. A group request whose acknowledgement never comes keeps one
+// record per target address until the translator goes. A sink that throws
+// loses that one record; the worker goes on.
 //
 // Stopping: DetachSink() waits for a sink call in progress (no time-out) and
 // makes sure the sink is never called again. The destructor sets the stop
@@ -22,7 +26,7 @@
 // still running (a sink that blocks) is left to finish by itself, never
 // killed: the state it touches stays alive until it ends, but the sink must
 // then outlive it (or be detached first). Whatever is still queued or held
-// back is dropped.
+// back is freed by the destructor, also when a worker is still running.
 #include "model/monitor/AsyncRecordDecoder.h"
 #include "model/monitor/IAsyncUpdateHandler.h"
 #include "stack/core/IPktInterceptorHandler.h"
@@ -38,8 +42,6 @@ class NetworkTrafficTranslator : public IPktInterceptorHandler {
 public:
     static constexpr size_t kPacketBufferSize = 90;
     static constexpr size_t kMaxPacket = 89;
-    static constexpr size_t kReceiveQueueLimit = 4096;
-    static constexpr size_t kTransmitQueueLimit = 4096;
     static constexpr uint32_t kWakeMilliseconds = 100;
     static constexpr uint32_t kStopMilliseconds = 1000;
 
@@ -57,9 +59,6 @@ public:
     // See above. Called on the sink's own TxWorker (from inside a sink call)
     // it returns at once; the call in progress finishes.
     void DetachSink();
-
-    uint64_t DroppedPackets() const;
-    uint64_t DroppedRecords() const;
 
     struct State;  // shared with the workers
 

@@ -70,10 +70,10 @@ std::string SimNodeProcess::ReadLine(int timeoutMs) {
     }
 }
 
-bool SimNodeProcess::Command(const std::string& line) {
+bool SimNodeProcess::Command(const std::string& line, int timeoutMs) {
     const std::string text = line + "\n";
     if (::write(toChild_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
-    return ReadLine(5000) == "ok";
+    return ReadLine(timeoutMs) == "ok";
 }
 
 int SimNodeProcess::Stop() {

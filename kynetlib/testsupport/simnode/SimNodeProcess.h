@@ -28,8 +28,9 @@ public:
     // "serial" or "udp", and the pty path or the port.
     const std::string& Kind() const { return kind_; }
     const std::string& Where() const { return where_; }
-    // Sends one control line; true when the node answers "ok".
-    bool Command(const std::string& line);
+    // Sends one control line; true when the node answers "ok" within
+    // timeoutMs (a long burst of events answers when it has been sent).
+    bool Command(const std::string& line, int timeoutMs = 5000);
     // Ends the node and returns its exit status: 0 when it ended cleanly, the
     // sanitizers' exit code after a report, -1 when it died by a signal or
     // had to be killed. A second call returns the first call's result.

@@ -653,7 +653,12 @@ KYNET_C_API uint32_t VBIGetVMNamespaceElement(uint32_t* zone, uint32_t vm, uint8
  * 0x80000000 | vm, or 0xFFFFFF for all traffic) and calls its callbacks in
  * registration order on its own delivery thread (never the caller's, never
  * under the library lock), one record after the other, in the order the
- * packets arrived. A status callback gets only status updates (never error
+ * packets arrived. Every record reaches its callbacks, however slow they
+ * are: no queue from the link to a callback has a bound, and what a slow
+ * callback has not taken yet waits in the monitor's queue at about
+ * 0.9 KB per status update behind (a Java handler's backlog costs the same),
+ * freed when the monitor goes (its last registration removed, or its zone
+ * destroyed). A status callback gets only status updates (never error
  * records); a data callback gets every record. A callback that returns
  * false or throws is disabled for good. Removing a registration: no call of
  * it starts afterwards, and the removal returns once a call in progress has

@@ -72,12 +72,7 @@ struct SerialNode {
 struct DefaultZone {
     DefaultZone()
     {
-        CVCommMethod m{};
-        m.settingType = 1;
-        m.baud = 115200;
-        m.utilityString = "";
-        m.keepLinkOpen = 1;
-        m.comID = kComPort;
+        CVCommMethod m = client::SerialMethod(kComPort);
         EXPECT_EQ(Lib().CVCommInit(&m, nullptr), kSuccess);
     }
     ~DefaultZone() { Lib().CVCommDestroy(nullptr); }

@@ -90,12 +90,8 @@ struct SerialNode {
 
     CVCommMethod Method(uint8_t keepLinkOpen = 1) const
     {
-        CVCommMethod m{};
-        m.settingType = 1;
-        m.baud = 115200;
-        m.utilityString = "";
+        CVCommMethod m = client::SerialMethod(kComPort);
         m.keepLinkOpen = keepLinkOpen;
-        m.comID = kComPort;
         return m;
     }
     std::vector<std::string> Lines() const { return SimNodeProcess::ReadLines(journal); }
@@ -1421,16 +1417,7 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-long ResidentKilobytes()
-{
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    long kb = -1;
-    char line[256];
-    while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
-        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) break;
-    if (f != nullptr) std::fclose(f);
-    return kb;
-}
+long ResidentKilobytes() { return client::StatusKilobytes("VmRSS"); }
 
 } // namespace
 

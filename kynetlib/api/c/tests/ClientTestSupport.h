@@ -3,6 +3,7 @@
 // program, and a fresh scratch folder per run.
 #include "ClientLibrary.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -22,6 +23,32 @@ inline std::filesystem::path FreshScratchDir(const std::string& prefix)
     std::filesystem::remove_all(d);
     std::filesystem::create_directories(d);
     return d;
+}
+
+// The record that opens a zone on a node at COM<comPort>: serial, 115200
+// baud, the link kept open between calls.
+inline CVCommMethod SerialMethod(uint8_t comPort)
+{
+    CVCommMethod m{};
+    m.settingType = 1;
+    m.baud = 115200;
+    m.utilityString = "";
+    m.keepLinkOpen = 1;
+    m.comID = comPort;
+    return m;
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when unread.
+inline long StatusKilobytes(const char* field)
+{
+    const std::string format = std::string(field) + ": %ld";
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    long kb = -1;
+    char line[256];
+    while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr)
+        if (std::sscanf(line, format.c_str(), &kb) == 1) break;
+    if (f != nullptr) std::fclose(f);
+    return kb;
 }
 
 } // namespace client

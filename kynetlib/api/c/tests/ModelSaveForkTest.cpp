@@ -47,12 +47,7 @@ std::string ReadAll(const fs::path& path)
 // Opens a zone on the node whose model comes from (and is saved to) the file.
 void SaveModel(const std::string& path)
 {
-    CVCommMethod method {};
-    method.settingType = 1;
-    method.baud = 115200;
-    method.utilityString = "";
-    method.keepLinkOpen = 1;
-    method.comID = kComPort;
+    CVCommMethod method = client::SerialMethod(kComPort);
     LSMDescriptor lsm {const_cast<char*>(path.c_str()), 0, nullptr, 0};
     uint32_t zone = 0;
     if (client::Lib().CVInitZone(&method, &lsm, nullptr, &zone) != kSuccess || lsm.result != kSuccess)

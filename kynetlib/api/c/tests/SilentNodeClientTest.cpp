@@ -98,12 +98,7 @@ struct SilentNodeFixture : ::testing::Test {
 
     uint32_t OpenZone()
     {
-        CVCommMethod m{};
-        m.settingType = 1;
-        m.baud = 115200;
-        m.utilityString = "";
-        m.keepLinkOpen = 1;
-        m.comID = kComPort;
+        CVCommMethod m = client::SerialMethod(kComPort);
         uint32_t zone = 0;
         EXPECT_EQ(Lib().CVInitZone(&m, nullptr, nullptr, &zone), kSuccess);
         return zone;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -84,9 +86,34 @@ TEST_F(BridgeQueue, StopDoesNotWaitForeverForAWorkerThatIsHeld)
     ASSERT_TRUE(WorkerHeld());
     Feed(*bridge, 10);
     const auto start = std::chrono::steady_clock::now();
-    bridge.reset();  // the worker is left to end by itself; the queued records go with the last owner
+    bridge.reset();  // the worker is left to end by itself; the queued records are freed at once
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_LT(waited, std::chrono::seconds(10));
+    Open();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // lets the released worker end before exit
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Bytes the process has allocated and not freed.
+long Allocated() { return static_cast<long>(mallinfo2().uordblks); }
+
+TEST_F(BridgeQueue, RemovedBridgeFreesItsBacklogWhileItsWorkerIsStillHeld)
+{
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's allocator answers mallinfo2 with its own figures";
+    auto bridge = std::make_unique<JPIAsyncUpdateBridge>(&vm_, nullptr);
+    ASSERT_TRUE(WorkerHeld());
+    const long before = Allocated();
+    Feed(*bridge, 3000);
+    const long backlog = Allocated() - before;
+    ASSERT_GT(backlog, 3000L * 800);  // a clone of a status update is more than its 800-byte record
+    bridge.reset();
+    // The worker still holds the bridge's shared state; the backlog is gone all the same.
+    EXPECT_LT(Allocated() - before, backlog / 10);
     Open();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // lets the released worker end before exit
 }

@@ -9,6 +9,7 @@ import com.corvane.network.monitors.AsyncStatusUpdate;
 import com.corvane.network.monitors.CVMonitor;
 
 import java.io.FileOutputStream;
+import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -16,12 +17,14 @@ import java.util.List;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.atomic.AtomicInteger;
 
 /**
  * The Java interface as a client in an ordinary host meets it, one row per run (its name is the fourth argument,
  * after the test data folder, the node's journal and its control pipe): handlers that remove each other, removals
- * and closes while a handler sleeps, result arrays that keep what the call did not write, and a slow handler that
- * must still receive every update. Prints one line per failed check and "N passed, N failed".
+ * and closes while a handler sleeps, result arrays that keep what the call did not write, slow handlers and bursts of
+ * 50,000 updates that must still receive every update, and a removed monitor whose backlog must not stay in memory.
+ * Prints one line per failed check and "N passed, N failed".
  */
 public final class KynetLibHostTest extends NodeChecks {
     private static final int SUCCESS = 0xFF000000;
@@ -126,19 +129,25 @@ public final class KynetLibHostTest extends NodeChecks {
         check(what + ": no bridge thread left", userThreadsBecome(0));
     }
 
-    // ------------------------------------------------------------ a slow handler
+    // ------------------------------------------------------------ slow handlers and bursts
 
-    /** Keeps the first input of every status update, taking 5 ms per update. */
-    static final class Slow extends CVMonitor {
+    /** Keeps the first input of every status update, taking delayMs per update (0: no pause). */
+    static final class Counting extends CVMonitor {
+        final int delayMs;
         final List<Integer> sources = new ArrayList<>();
 
-        Slow(int id) { super(id); }
+        Counting(int id, int delayMs) {
+            super(id);
+            this.delayMs = delayMs;
+        }
 
         @Override public void HandleAsyncStatusUpdate(AsyncStatusUpdate update) {
-            try {
-                Thread.sleep(5);
-            } catch (InterruptedException e) {
-                Thread.currentThread().interrupt();
+            if (delayMs > 0) {
+                try {
+                    Thread.sleep(delayMs);
+                } catch (InterruptedException e) {
+                    Thread.currentThread().interrupt();
+                }
             }
             synchronized (this) {
                 sources.add(update.inputs[0]);
@@ -151,16 +160,39 @@ public final class KynetLibHostTest extends NodeChecks {
             for (long left = millis; sources.size() < n && left > 0; left = end - System.currentTimeMillis()) wait(left);
             return sources.size() >= n;
         }
+
+        /** True once n arrived; false when none arrived for quietMillis before that. */
+        synchronized boolean awaitWhileArriving(int n, long quietMillis) throws InterruptedException {
+            for (int seen = -1; sources.size() < n && sources.size() != seen;) {
+                seen = sources.size();
+                await(n, quietMillis);
+            }
+            return sources.size() >= n;
+        }
+
+        synchronized int received() { return sources.size(); }
     }
 
-    private static void slowHandler() throws Exception {
-        final String what = "3000 updates to a 5 ms handler";
-        final int count = 3000;
+    /** A line of /proc/self/status in kB ("VmHWM", "VmRSS"), -1 when it cannot be read. */
+    private static long statusKilobytes(String field) throws Exception {
+        for (String line : Files.readAllLines(Path.of("/proc/self/status")))
+            if (line.startsWith(field + ":")) return Long.parseLong(line.replaceAll("[^0-9]", ""));
+        return -1;
+    }
+
+    /**
+     * The node sends `count` status updates at once to a handler that takes delayMs per update: every one arrives,
+     * in the order sent (the node numbers them from 0 in the first input). The wait only tells an arrival from a
+     * loss: the node sends the burst within seconds, and a handler that goes on receiving is waited for as long as it
+     * does; 30 s without an update means the rest is lost, under any build.
+     */
+    private static void burst(int count, int delayMs) throws Exception {
+        final String what = count + " updates to a " + delayMs + " ms handler";
         CVJZone zone = serialZone(what);
-        Slow monitor = new Slow(63);
+        Counting monitor = new Counting(63, delayMs);
         checkCode(what + ": the monitor registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, monitor));
         node("emit 2 " + count);
-        check(what + ": all arrive", monitor.await(count, 120000));
+        check(what + ": all arrive", monitor.awaitWhileArriving(count, 30000));
         Thread.sleep(500);  // time for an update too many
         synchronized (monitor) {
             check(what + ": " + count + " received (got " + monitor.sources.size() + ")", monitor.sources.size() == count);
@@ -169,8 +201,98 @@ public final class KynetLibHostTest extends NodeChecks {
                 if (monitor.sources.get(i) != i) firstOut = i;
             check(what + ": in order (first out of order at " + firstOut + ")", firstOut < 0);
         }
+        System.out.println(what + ": peak memory (VmHWM) " + statusKilobytes("VmHWM") + " kB");
         checkCode(what + ": the monitor is removed", SUCCESS, CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, monitor));
         checkCode(what + ": the zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
+    }
+
+    // ------------------------------------------------------------ a removed monitor's backlog
+
+    /** Its first handler call waits until `release` opens; the calls are counted. */
+    static final class Gate extends CVMonitor {
+        final CountDownLatch entered = new CountDownLatch(1);
+        final CountDownLatch release = new CountDownLatch(1);
+        final AtomicInteger calls = new AtomicInteger();
+
+        Gate(int id) { super(id); }
+
+        @Override public void HandleAsyncStatusUpdate(AsyncStatusUpdate update) {
+            if (calls.getAndIncrement() > 0) return;
+            entered.countDown();
+            try {
+                release.await(WAIT_MS, TimeUnit.MILLISECONDS);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+        }
+    }
+
+    /** RSS after the collector ran, in kB. */
+    private static long settledKilobytes() throws Exception {
+        for (int i = 0; i < 3; ++i) {
+            System.gc();
+            Thread.sleep(100);
+        }
+        return statusKilobytes("VmRSS");
+    }
+
+    /**
+     * A held monitor is given `count` updates (a fast monitor on the same group shows they all reached the library's
+     * monitors), then removed while its handler still holds the first one. Returns how far the process's memory grew
+     * from before the updates to after the removal.
+     */
+    private static long heldAndRemoved(String what, CVJZone zone, Counting witness, int id, int count) throws Exception {
+        Gate held = new Gate(id);
+        final long before = settledKilobytes();
+        checkCode(what + ": the held monitor registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, held));
+        final int seen = witness.received();
+        node("emit 2 " + count);
+        check(what + ": the held handler is called", held.entered.await(WAIT_MS, TimeUnit.MILLISECONDS));
+        check(what + ": the witness gets all " + count, witness.await(seen + count, 60000));
+        // The removal begins while the handler holds the first update; it returns once that call did.
+        Thread opener = new Thread(() -> {
+            try {
+                Thread.sleep(300);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+            held.release.countDown();
+        });
+        opener.start();
+        checkCode(what + ": the held monitor is removed", SUCCESS, CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, held));
+        opener.join();
+        check(what + ": the removed monitor got no update after the first (got " + held.calls.get() + ")",
+              held.calls.get() == 1);
+        return settledKilobytes() - before;
+    }
+
+    private static void removedBacklog() throws Exception {
+        final String what = "a removed monitor's backlog of 3000";
+        final int count = 3000;
+        CVJZone zone = serialZone(what);
+        Counting witness = new Counting(64, 0);
+        checkCode(what + ": the witness registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, witness));
+        // Warm-up: the Java side of the witness's updates takes its room, and a first backlog is left behind a
+        // removal (freed there, it makes the room for the next one).
+        for (int i = 1; i <= 2; ++i) {
+            node("emit 2 " + count);
+            check(what + ": the witness gets the warm-up's updates", witness.await(i * count, 60000));
+        }
+        heldAndRemoved(what + " (warm-up)", zone, witness, 65, count);
+        // A round leaves a backlog of count - 1 records (about 900 bytes each) behind a removed monitor. Freed at the
+        // removal, the warm-up's backlog makes the room for this round's (or went back to the system), and the
+        // process does not grow; a backlog kept after its removal makes this round's take new memory.
+        final long backlog = (count - 1) * 900L / 1024;
+        final long grown = heldAndRemoved(what, zone, witness, 66, count);
+        System.out.println(what + ": the process grew by " + grown + " kB over the removal");
+        // The allocator of a sanitizer holds freed memory back on purpose: no figure to compare there.
+        final String preload = System.getenv("LD_PRELOAD");
+        if (preload == null || !preload.contains("asan"))
+            check(what + ": the removed backlog left no memory behind (grew " + grown + " kB; a kept backlog holds "
+                  + backlog + " kB)", grown < backlog / 2);
+        checkCode(what + ": the witness is removed", SUCCESS, CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, witness));
+        checkCode(what + ": the zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
+        check(what + ": no bridge thread left", userThreadsBecome(0));
     }
 
     // ------------------------------------------------------------ what a call did not write stays the client's
@@ -248,7 +370,8 @@ public final class KynetLibHostTest extends NodeChecks {
               Arrays.equals(presets, new String[] {"a", "b"}));
         String[] texts = {"a", "b"};
         checkCode("descriptions, two into two", SUCCESS, CVDiscoverJPI.CVGetVMDescriptions(model, texts));
-        check("two descriptions (got " + Arrays.toString(texts) + ")", !texts[0].equals("a") && !texts[1].equals("b"));
+        check("two descriptions (got " + Arrays.toString(texts) + ")",
+              Arrays.equals(texts, new String[] {"House matrix", "Stage matrix"}));
         checkCode("small system closes", SUCCESS, CVInitJPI.CVCommDestroy(model));
     }
 
@@ -260,7 +383,10 @@ public final class KynetLibHostTest extends NodeChecks {
             case "handlers_remove_each_other": handlersRemoveEachOther(); break;
             case "close_during_removal": duringRemoval(true); break;
             case "removal_during_removal": duringRemoval(false); break;
-            case "slow_handler": slowHandler(); break;
+            case "slow_handler": burst(3000, 5); break;
+            case "burst_0ms": burst(50000, 0); break;
+            case "burst_1ms": burst(50000, 1); break;
+            case "removed_backlog": removedBacklog(); break;
             case "result_arrays": resultArrays(); break;
             case "string_arrays": stringArrays(); break;
             default: check("known row " + args[3], false);

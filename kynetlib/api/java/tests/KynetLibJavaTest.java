@@ -399,7 +399,21 @@ public final class KynetLibJavaTest extends Checks {
         int[] status = {-1};
         checkCode("status of output 5", SUCCESS, CVControlJPI.CVRequestStatus(zone, 2, 5, status));
         check("output 5 carries source 3 (got " + status[0] + ")", status[0] == 3);
-        checkCode("status into an empty array still asks", SUCCESS, CVControlJPI.CVRequestStatus(zone, 2, 5, new int[0]));
+        // A result array with no room is refused as C refuses a null pointer, and nothing is sent.
+        final Object[][] noRoom = {
+            {"status", (ArrayCall) (z, a) -> CVControlJPI.CVRequestStatus(z, 2, 5, a), "\"name\":\"status\""},
+            {"gain", (ArrayCall) (z, a) -> CVControlJPI.CVRequestGainSetting(z, 2, 1, 0, a), "\"name\":\"get-gain\""},
+            {"statuses of outputs 5 and 9",
+             (ArrayCall) (z, a) -> CVControlJPI.CVRequestMultiStatus(z, 2, new int[] {5, 9}, a), "\"name\":\"status\""},
+        };
+        for (Object[] row : noRoom) {
+            for (int[] array : new int[][] {null, new int[0]}) {
+                final String what = row[0] + (array == null ? " into a null array" : " into an empty array");
+                final long before = journalCount((String) row[2]);
+                checkCode(what + " is refused", BAD_VALUE, ((ArrayCall) row[1]).call(zone, array));
+                check(what + ": nothing reached the node", journalCount((String) row[2]) == before);
+            }
+        }
         int[] one = {-1};
         checkCode("two statuses into one element", SUCCESS,
                   CVControlJPI.CVRequestMultiStatus(zone, 2, new int[] {5, 9}, one));

@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ky::AsyncRecordDecoder decoder;
     size_t at = 0;
+    size_t packets = 0;
     while (at < size) {
+        ++packets;
         const size_t length = std::min<size_t>(data[at], size - at - 1);
         // An exact-size copy, so that a read past the packet is caught.
         std::vector<uint8_t> packet(data + at + 1, data + at + 1 + length);
@@ -35,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         char text[4096];
         ky::ToString(*record, text, sizeof text);
     }
-    if (decoder.PendingCount() > ky::AsyncRecordDecoder::kPendingLimit) std::abort();
+    // At most one held-back request per packet.
+    if (decoder.PendingCount() > packets) std::abort();
     return 0;
 }

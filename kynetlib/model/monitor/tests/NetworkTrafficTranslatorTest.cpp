@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -124,20 +126,58 @@ TEST(NetworkTrafficTranslator, SinkBlockingPastTheStopTimeIsLeftToFinish)
     EXPECT_TRUE(sink.cond.wait_for(hold, std::chrono::seconds(2), [&] { return sink.finished == 1; }));
 }
 
-TEST(NetworkTrafficTranslator, FullReceiveQueueDropsTheNewestAndCountsIt)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(NetworkTrafficTranslator, DestroyedWhileItsSinkBlocksItFreesTheBacklogAtOnce)
+{
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's allocator answers mallinfo2 with its own figures";
+    GateSink sink;  // outlives the worker left blocked in it
+    sink.open = false;
+    auto t = std::make_unique<NetworkTrafficTranslator>(&sink);
+    Feed(*t, kStatus);
+    ASSERT_TRUE(sink.WaitCalls(1));
+    const auto allocated = [] { return static_cast<long>(mallinfo2().uordblks); };
+    const long before = allocated();
+    for (int i = 0; i < 3000; ++i) Feed(*t, kStatus);
+    // RxWorker decodes what TxWorker, held by the sink, cannot deliver.
+    long backlog = 0;
+    for (int i = 0; i < 400 && backlog < 3000L * 800; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        backlog = allocated() - before;
+    }
+    ASSERT_GT(backlog, 3000L * 800);  // each decoded record holds an 800-byte update
+    t.reset();
+    EXPECT_LT(allocated() - before, backlog / 10);
+    sink.Open();
+    std::unique_lock<std::mutex> hold(sink.mutex);
+    EXPECT_TRUE(sink.cond.wait_for(hold, std::chrono::seconds(2), [&] { return sink.finished == 1; }));
+}
+
+TEST(NetworkTrafficTranslator, HeldSinkLosesNothingAndGetsItAllInOrder)
 {
     GateSink sink;
     sink.open = false;
     NetworkTrafficTranslator t(&sink);
     Feed(t, kStatus);
     ASSERT_TRUE(sink.WaitCalls(1));
-    // TxWorker is held: RxWorker fills the transmit queue, then packets pile up.
-    const size_t total = NetworkTrafficTranslator::kTransmitQueueLimit + NetworkTrafficTranslator::kReceiveQueueLimit + 500;
-    for (size_t i = 0; i < total; ++i) Feed(t, kStatus);
-    for (int i = 0; i < 400 && t.DroppedPackets() + t.DroppedRecords() < 400; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GE(t.DroppedPackets() + t.DroppedRecords(), 400u);
+    // TxWorker is held while far more packets arrive than any fixed queue of
+    // a few thousand would take; each one's first input is its number.
+    const int total = 12000;
+    for (int i = 0; i < total; ++i)
+        Feed(t, ProductEvent(4, {1, uint8_t(i >> 8), uint8_t(i), 0, 5}));
     sink.Open();
+    ASSERT_TRUE(sink.WaitCalls(1 + total, 60000)) << sink.calls;
+    AsyncRecordDecoder d;
+    std::lock_guard<std::mutex> hold(sink.mutex);
+    int firstOut = -1;
+    for (int i = 0; i < total && firstOut < 0; ++i)
+        if (sink.texts[size_t(i) + 1] != Text(DecodeOne(d, ProductEvent(4, {1, uint8_t(i >> 8), uint8_t(i), 0, 5})).get()))
+            firstOut = i;
+    EXPECT_EQ(firstOut, -1);
 }
 
 } // namespace

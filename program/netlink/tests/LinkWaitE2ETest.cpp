@@ -217,7 +217,7 @@ TEST(LinkWaitE2E, AfterTheOperatorAnswersCancelOrNoNothingMoreIsTried) {
 
 // A logout, a service stop or Ctrl-C while a wizard waits on a silent node
 // (the advanced view's connect at start, the wait window up) ends the
-// program by itself with 128 + the signal's number, well before the
+// program by that signal after its clean-up, well before the
 // request's time-out, and its working copies are gone. Under Qt's own event
 // dispatcher (QT_NO_GLIB) the wait's event serving leaves the signal's
 // notice for later, as it does for device notices; under GLib's it does not.

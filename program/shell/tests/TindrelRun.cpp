@@ -122,6 +122,17 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
 
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // The program starts with the signals the tests send at their
+        // default action and unblocked, whatever this test program inherited
+        // (a background job of a shell ignores SIGINT; an exec keeps that),
+        // as a program started from an interactive shell has them.
+        sigset_t tested;
+        sigemptyset(&tested);
+        for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+            ::signal(number, SIG_DFL);
+            sigaddset(&tested, number);
+        }
+        ::sigprocmask(SIG_UNBLOCK, &tested, nullptr);
         // The program's error log goes to its current folder.
         if (::chdir(root_.c_str()) != 0) ::_exit(126);
         const int fd = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -125,13 +125,23 @@ TEST(WorkingCopiesWhileRunning, AreKeptByAStartInAnotherPidNamespace) {
     EXPECT_EQ(otherCode, 0) << other.TranscriptText() << other.Stderr();
     EXPECT_EQ(afterOther, copies) << "the other start removed the running program's copies, or left its own";
     EXPECT_TRUE(signalled) << "the first program had ended before the other start was done";
-    EXPECT_EQ(runningCode, 128 + SIGTERM) << running.TranscriptText() << running.Stderr();
+    EXPECT_EQ(runningCode, -1) << running.TranscriptText() << running.Stderr();
+    EXPECT_EQ(running.EndSignal(), SIGTERM) << running.Ending();
     EXPECT_EQ(TempEntries(running), std::vector<std::string>{});
 }
 
 // A logout, a service stop or Ctrl-C ends the program without a question,
-// its copies removed and its data file as it was.
+// its copies removed and its data file as it was, and by the signal itself,
+// so that a shell that started it stops too. The rows run a second time
+// with this test program started as a shell starts a background job, SIGINT
+// ignored (CTest row working_copies_e2e_sigint_ignored): the program must
+// not inherit that.
 TEST(WorkingCopiesAtASignal, AreGoneAndNothingElseChanged) {
+    if (std::getenv("EXPECT_SIGINT_IGNORED")) {
+        struct sigaction inherited {};
+        ASSERT_EQ(::sigaction(SIGINT, nullptr, &inherited), 0);
+        ASSERT_EQ(inherited.sa_handler, SIG_IGN) << "this row is meant to start with SIGINT ignored";
+    }
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         TindrelRun run;
@@ -139,8 +149,8 @@ TEST(WorkingCopiesAtASignal, AreGoneAndNothingElseChanged) {
         const std::string bytes = "<TindrelData version=\"2.4.0\"><VID>7A31</VID></TindrelData>\n";
         TindrelRun::WriteFile(data, bytes);
         run.KillAfter("@wait", 0, signal);
-        EXPECT_EQ(run.Run({data.string(), "-demo"}, {"@wait 60000"}), 128 + signal)
-            << run.TranscriptText() << run.Stderr();
+        run.Run({data.string(), "-demo"}, {"@wait 60000"});
+        EXPECT_EQ(run.EndSignal(), signal) << run.Ending() << "\n" << run.TranscriptText() << run.Stderr();
         EXPECT_EQ(TempEntries(run), std::vector<std::string>{}) << run.TranscriptText();
         EXPECT_EQ(TindrelRun::ReadFile(data), bytes);
         EXPECT_EQ(run.Transcript().back().kind, "action") << run.TranscriptText();

@@ -58,7 +58,10 @@ TindrelRun::TindrelRun(bool withInitFile) {
     LinkOrCopy(kBinDir / "Tindrel", ProgramDir() / "Tindrel");
     for (const auto& entry : fs::directory_iterator(kBinDir)) {
         const std::string name = entry.path().filename().string();
-        if (name.find(".so") != std::string::npos) fs::create_symlink(entry.path(), ProgramDir() / name);
+        // The shared libraries, and a sanitizer build's suppression files,
+        // which its programs look for beside themselves.
+        if (name.find(".so") != std::string::npos || entry.path().extension() == ".supp")
+            fs::create_symlink(entry.path(), ProgramDir() / name);
     }
     if (withInitFile) fs::copy_file(kBinDir / "Tindrel.xml", ProgramDir() / "Tindrel.xml");
 }

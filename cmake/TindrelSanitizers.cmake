@@ -26,7 +26,15 @@ set(TINDREL_BUILT_IN_TSAN_OPTIONS "")
 set(bin ${CMAKE_BINARY_DIR}/bin)
 if(TINDREL_ASAN OR TINDREL_FUZZ)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/lsan.supp ${bin}/tindrel-lsan.supp COPYONLY)
-  set(TINDREL_ASAN_OPTIONS "detect_leaks=1:halt_on_error=1:${exit}")
+  # The run time's tracking of dynamic TLS blocks (those of libraries
+  # loaded with dlopen) takes a block that starts 16 bytes into a page for
+  # one with the header glibc 2.19 put in front, reads a start and size from the
+  # bytes before it, and its leak check then crashes on that range ("Tracer
+  # caught signal 11", the program ends with the sanitizers' exit code).
+  # Where a block lands moves with every change of the heap's use. Without
+  # the tracking the blocks are ordinary heap blocks, reached from the
+  # thread's own data as before.
+  set(TINDREL_ASAN_OPTIONS "detect_leaks=1:halt_on_error=1:intercept_tls_get_addr=0:${exit}")
   set(TINDREL_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1:${exit}")
   set(lsan "print_suppressions=0:${exit}")
   set(TINDREL_LSAN_OPTIONS "suppressions=${bin}/tindrel-lsan.supp:${lsan}")

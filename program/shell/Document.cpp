@@ -296,7 +296,7 @@ std::string Document::MakeWorkingCopy(const std::string& source, const std::stri
     const std::string text = failure + ".  Closing Tindrel.";
     plat::Ui().Message(text, plat::MsgButtons::OK, {}, plat::MsgIcon::Critical);
     try {
-        LogError(text, 2, "Document::Run");
+        LogError(text, 0, "Document::Run");
     } catch (...) {
         // No error log where the program runs: the box has told it.
     }

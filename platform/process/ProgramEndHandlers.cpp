@@ -1,6 +1,8 @@
 #include "process/ProgramEndHandlers.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,14 +77,38 @@ void ProgramEndHandlers::RunAll() noexcept {
     }
 }
 
-void ProgramEndHandlers::EndProcess(int code) noexcept {
-    RunAll();
+namespace {
+
+// RunAll, then what exit would do for the files and the leak check.
+void CleanUpForTheEnd() noexcept {
+    ProgramEndHandlers::RunAll();
     std::fflush(nullptr);
 #ifdef TINDREL_LEAK_CHECK
-    // _Exit skips the check the sanitizer makes at exit.
+    // _Exit and a signal's default action skip the check the sanitizer
+    // makes at exit.
     __lsan_do_leak_check();
 #endif
+}
+
+} // namespace
+
+void ProgramEndHandlers::EndProcess(int code) noexcept {
+    CleanUpForTheEnd();
     std::_Exit(code);
+}
+
+void ProgramEndHandlers::EndBySignal(int signal) noexcept {
+    CleanUpForTheEnd();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    std::_Exit(128 + signal);
 }
 
 } // namespace plat

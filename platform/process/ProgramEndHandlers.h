@@ -47,6 +47,14 @@ public:
     // the leak check that exit would run comes first: a leak ends the run
     // with the sanitizer's own exit code instead.
     [[noreturn]] static void EndProcess(int code) noexcept;
+
+    // Ends the process the way a caught termination signal (SIGINT, SIGTERM,
+    // SIGHUP) asks, after the same clean-ups as EndProcess: the signal's
+    // default action is put back, the signal unblocked and raised, so that
+    // the parent sees the process killed by that signal (a shell stops its
+    // script after Ctrl-C). Should the signal not end it, the process ends
+    // with 128 + the signal's number.
+    [[noreturn]] static void EndBySignal(int signal) noexcept;
 };
 
 } // namespace plat

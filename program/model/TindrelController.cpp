@@ -109,7 +109,9 @@ void TindrelController::Init(TindrelData* initFile)
     if (!initFile)
         throw ObjectError(6, "TindrelController::Init", "Invalid init TindrelData");
     initRoot_ = initFile->RootNode();
-    initPath_ = initFile->Path();
+    // Messages name the file the operator knows, not a working copy of it
+    // that is gone once the program ends.
+    initPath_ = initFile->ReportedPath();
     vendorId_ = initFile->VendorID();
 }
 

@@ -210,7 +210,7 @@ bool TindrelData::CheckVendorID(int32_t vendorId)
     if (plat::EqualsNoCase(vid, HexText::Format(vendorId, 4)))
         return true;
     throw plat::ProgramError(1001, "TindrelData::CheckVendorID",
-                             "Supplied vendorID parameter does not match the VID in " + path_);
+                             "Supplied vendorID parameter does not match the VID in " + ReportedPath());
 }
 
 bool TindrelData::CheckForProduct(const std::string& path, const std::string& productName)
@@ -250,7 +250,7 @@ std::vector<plat::XmlElement> TindrelData::FunctionalComponents(const char* memb
             components.push_back(child);
     if (components.empty())
         throw plat::ProgramError(1001, std::string("TindrelData") + member,
-                                 "No Functional Components found in file " + path_);
+                                 "No Functional Components found in file " + ReportedPath());
     return components;
 }
 
@@ -587,7 +587,7 @@ int16_t TindrelData::GetSlotPops(int32_t kynetId, std::vector<int32_t>& boardIds
     plat::XmlElement record = FindEnclosure(kynetId);
     if (!record)
         throw plat::ProgramError(1002, "TindrelData::GetSlotPops",
-                                 "Cannot find enclosure 0x" + HexText::Format(kynetId) + " in " + path_);
+                                 "Cannot find enclosure 0x" + HexText::Format(kynetId) + " in " + ReportedPath());
     boardIds.clear();
     plat::XmlElement slots = record.FirstChildWithTag("SlotPopulation");
     for (plat::XmlElement slot = slots.GetChild(0); slot; slot = slot.NextSibling()) {

@@ -91,6 +91,8 @@ public:
     // The name the operator knows the file by, used in messages when the
     // file read is a working copy of it.
     void ReportAs(const std::string& name) { reportAs_ = name; }
+    // That name; Path() when none was given.
+    const std::string& ReportedPath() const { return reportAs_.empty() ? path_ : reportAs_; }
     // init: the product names of every functional component; error 1001
     // when the file has none.
     int16_t ProductNameList(std::vector<std::string>& names);

@@ -168,7 +168,7 @@ void Document::Run(IAdvancedView& advancedView) {
 
     // Copies that a killed run left behind go first.
     TempCopies::RemoveLeftByEndedRuns();
-    initFileCopy_ = tempCopies_.Make(initFilePath_, InstanceHandleText());
+    initFileCopy_ = MakeWorkingCopy(initFilePath_, InstanceHandleText());
     // Messages name the operator's file, not the working copy read here.
     initFile_->ReportAs(initFilePath_);
     if (!initFile_->InitToRead(initFileCopy_.string())) EndProgram(2);
@@ -187,11 +187,13 @@ void Document::Run(IAdvancedView& advancedView) {
         PacketLogging::WriteLine(PacketLogHeader(device_->DeviceType(), controller_->pid(), PacketLogging::NowText()));
     }
 
-    if (!dataFileName_.empty()) {
-        targetSaveFileName_ = tempCopies_.Make(dataFileName_, "").string();
-    } else {
-        targetSaveFileName_ = tempCopies_.Make(initFilePath_, InstanceHandleText() + "_TempSave_").string();
+    if (dataFileName_.empty()) {
+        targetSaveFileName_ = MakeWorkingCopy(initFilePath_, InstanceHandleText() + "_TempSave_");
+    } else if (fs::exists(dataFileName_)) {
+        targetSaveFileName_ = MakeWorkingCopy(dataFileName_, "");
     }
+    // (A data file that does not exist has nothing to copy; opening it tells
+    // the operator.)
     advancedView.Init(controller_, device_);
 
     if (productName_.empty()) {
@@ -260,7 +262,7 @@ void Document::StartMode() {
     case tdl::StartMode::Interactive:
         return;
     case tdl::StartMode::Batch:
-        targetSaveFileName_ = tempCopies_.Make(initFilePath_, InstanceHandleText() + "_TempSave_").string();
+        targetSaveFileName_ = MakeWorkingCopy(initFilePath_, InstanceHandleText() + "_TempSave_");
         controller_->Init(initFile_.get());
         // The process ends here; the copy is ours and goes with it.
         tempCopies_.Remove(targetSaveFileName_);
@@ -285,6 +287,20 @@ void Document::NotAvailable(const std::string& what) {
     plat::Ui().Message(what + " not available in this version of Tindrel.", plat::MsgButtons::OK, {},
                        plat::MsgIcon::Critical);
     EndProgram(kExitNotAvailable);
+}
+
+std::string Document::MakeWorkingCopy(const std::string& source, const std::string& suffix) {
+    std::string failure;
+    const fs::path copy = tempCopies_.Make(source, suffix, &failure);
+    if (!copy.empty()) return copy.string();
+    const std::string text = failure + ".  Closing Tindrel.";
+    plat::Ui().Message(text, plat::MsgButtons::OK, {}, plat::MsgIcon::Critical);
+    try {
+        LogError(text, 0, "Document::Run");
+    } catch (...) {
+        // No error log where the program runs: the box has told it.
+    }
+    EndProgram(2);
 }
 
 void Document::WizardDisposer::operator()(IWizardView* wizard) const {

@@ -103,6 +103,10 @@ private:
     void WizardUnloaded(IWizardView* wizard);
     void RaiseCommLinkChanged(const std::shared_ptr<IDevice>& device);
     [[noreturn]] void NotAvailable(const std::string& what);
+    // A working copy of source in the temporary folder (TempCopies::Make).
+    // When none can be made whole, tells the operator and the error log why
+    // and ends the program with exit code 2.
+    std::string MakeWorkingCopy(const std::string& source, const std::string& suffix);
 
     std::string programFolder_;
     std::string commandLineText_;

@@ -1,10 +1,13 @@
 #include "TempCopies.h"
 
+#include "file/FileOps.h"
 #include "process/ProgramEndHandlers.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -57,26 +60,68 @@ void TempCopies::RemoveLeftByEndedRuns() {
         if (IsCopyName(it->path().filename().string())) plat::HeldFile::RemoveUnlessHeld(it->path());
 }
 
-fs::path TempCopies::Make(const fs::path& source, const std::string& suffix) {
+namespace {
+
+// Copies every byte of the open source into the open target, through the
+// file layer's calls (FileOps), which a test may make fail. Empty when the
+// copy is whole; else the system's reason (a full folder: "No space left on
+// device").
+std::string CopyBytes(int from, int to) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::string("reading the source: ") + std::strerror(errno);
+        if (got == 0) return {};
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t wrote = plat::FileOps::Current().Write(to, buffer.data() + put, static_cast<size_t>(got - put));
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote < 0) return std::strerror(errno);
+            put += wrote;
+        }
+    }
+}
+
+}  // namespace
+
+fs::path TempCopies::Make(const fs::path& source, const std::string& suffix, std::string* failure) {
+    const fs::path folder = TempFolder();
+    auto fail = [&](const std::string& what) {
+        if (failure) *failure = what;
+        return fs::path();
+    };
+    auto inFolder = [&](const std::string& reason) {
+        return fail("Unable to make a working copy of " + source.string() + " in the temporary folder " +
+                    folder.string() + ": " + reason);
+    };
+    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) return fail("Unable to read " + source.string() + ": " + std::strerror(errno));
     std::string base = source.filename().string();
     if (base.size() > 4) base.resize(base.size() - 4);
-    const std::string pattern = (TempFolder() / (base + suffix + "_XXXXXX" + kTail)).string();
+    const std::string pattern = (folder / (base + suffix + "_XXXXXX" + kTail)).string();
     fs::path target;
+    int to = -1;
     plat::HeldFile hold;
     for (int attempt = 0; attempt < 10 && !hold.Held(); ++attempt) {
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
-        const int fd = ::mkstemps(buffer.data(), static_cast<int>(std::strlen(kTail)));
-        if (fd < 0) break;
-        ::close(fd);
+        to = ::mkostemps(buffer.data(), static_cast<int>(std::strlen(kTail)), O_CLOEXEC);
+        if (to < 0) break;
         target = buffer.data();
         hold = plat::HeldFile(target);
+        if (hold.Held()) break;
         // A start elsewhere may take a copy for a left one in the moment
         // before it is held: it is gone then, or goes; another name.
+        ::close(to);
+        to = -1;
         std::error_code ec;
-        if (!hold.Held()) fs::remove(target, ec);
+        fs::remove(target, ec);
     }
-    if (!hold.Held()) return fs::path(pattern); // not created; opening it will fail
+    if (!hold.Held()) {
+        const std::string reason = to < 0 ? std::strerror(errno) : "no name of its own could be held";
+        ::close(from);
+        return inFolder(reason);
+    }
     {
         std::lock_guard guard(held_->lock);
         held_->paths.emplace(target, std::move(hold));
@@ -89,8 +134,16 @@ fs::path TempCopies::Make(const fs::path& source, const std::string& suffix) {
         });
         cleanupAdded_ = true;
     }
+    // A copy cut short (a full folder) is no copy: read, it would look like
+    // a broken file.
+    std::string reason = CopyBytes(from, to);
+    ::close(from);
+    if (plat::FileOps::Current().Close(to) != 0 && reason.empty()) reason = std::strerror(errno);
+    if (!reason.empty()) {
+        Remove(target);
+        return inFolder(reason);
+    }
     std::error_code ec;
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
     return target;
 }

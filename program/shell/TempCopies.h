@@ -35,9 +35,12 @@ public:
     // Copies source to the temporary folder as its file name without the
     // last four characters (its extension) + suffix + "_" + six unique
     // characters + ".tindrel.xml", writable by its owner, and holds it until
-    // it is removed. Errors of the file operations are not reported here: a
-    // failed copy shows when the caller opens the returned path.
-    std::filesystem::path Make(const std::filesystem::path& source, const std::string& suffix);
+    // it is removed. A copy that cannot be made whole (a read-only or full
+    // folder, a copy cut short, a source that cannot be read) is not kept:
+    // the answer is an empty path, and `failure`, when given, says what
+    // happened, naming the source and the temporary folder.
+    std::filesystem::path Make(const std::filesystem::path& source, const std::string& suffix,
+                               std::string* failure = nullptr);
 
     // Deletes path when it is a copy made here; anything else is left alone.
     // True when a copy was deleted.

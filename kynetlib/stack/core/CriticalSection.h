@@ -1,8 +1,16 @@
 #pragma once
 // A re-entrant lock owned by value by the object it guards.
 //
-// Lock order of the whole stack (a thread holding a lock of one rank may only
-// take locks of a later rank, never an earlier one):
+// Lock order of the whole library (a thread holding a lock of one rank may
+// only take locks of a later rank, never an earlier one):
+//   0. the library lock (LibraryLock, ZoneRegistry::Lock): held by every
+//      export that touches zones, links or logs for its whole call. The
+//      stack's own threads take it only by running a client's callback that
+//      calls the library, and hold none of the locks below while they do.
+//      After it and before rank 1 come the locks held across calls into the
+//      socket manager: the process capture log's lock (ProcessCaptureLog)
+//      and a zone monitor's state lock (ZoneMonitor), never one inside the
+//      other.
 //   1. KynetSocketManager lock (socket table, address pool)
 //   2. KyPktRouter registration lock (socket registration, opening the link)
 //   3. comm mediator lock (building and tearing down the link)

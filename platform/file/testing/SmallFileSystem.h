@@ -96,6 +96,14 @@ public:
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
 
     bool Mounted() const { return mounted_; }
+
+    // Mounts it again read-only: every write into it fails with EROFS, also
+    // for root (whom a folder's mode does not stop).
+    bool MakeReadOnly()
+    {
+        return mounted_ && ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                                   nullptr) == 0;
+    }
     const std::string& Reason() const { return reason_; }
 
     // Takes every byte left with the file `name`, in ever smaller pieces, then

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
@@ -58,6 +61,42 @@ TEST(ProgramEndHandlers, ALoadedLibraryIsDetachedAsTheProcessEnds) {
     ProgramEndHandlers::RunAll();
     EXPECT_TRUE(ran);
     EXPECT_EQ(calls(&module, &reason, &ending), 1);
+}
+
+// A program that caught a termination signal (its handler in place, the
+// signal blocked as it is inside a handler) ends by that signal after its
+// clean-ups, so that its parent sees it killed by the signal.
+TEST(ProgramEndHandlers, EndBySignalRunsTheCleanUpsThenEndsByTheSignal) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ends[0]);
+            struct sigaction caught {};
+            caught.sa_handler = [](int) {};
+            sigemptyset(&caught.sa_mask);
+            ::sigaction(signal, &caught, nullptr);
+            sigset_t blocked;
+            sigemptyset(&blocked);
+            sigaddset(&blocked, signal);
+            ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+            const int out = ends[1];
+            ProgramEndHandlers::Add([out] { (void)!::write(out, "c", 1); });
+            ProgramEndHandlers::EndBySignal(signal);
+        }
+        ::close(ends[1]);
+        char cleanedUp = 0;
+        const bool read = ::read(ends[0], &cleanedUp, 1) == 1;
+        ::close(ends[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(read && cleanedUp == 'c') << "the clean-up did not run";
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signal);
+    }
 }
 
 } // namespace

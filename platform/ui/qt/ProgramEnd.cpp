@@ -132,7 +132,7 @@ void EndOnTerminationSignals() {
 void EndOnPendingTerminationSignal() {
     unsigned char number = 0;
     if (g_signalPipeRead >= 0 && ::read(g_signalPipeRead, &number, 1) == 1)
-        ProgramEndHandlers::EndProcess(128 + number);
+        ProgramEndHandlers::EndBySignal(number);
 }
 
 void EndQtWorkerThreads() {

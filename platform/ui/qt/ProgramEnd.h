@@ -28,9 +28,11 @@ void EndProgram(int32_t code, QWidget* keep);
 bool IsEndingProgram();
 
 // From now on SIGTERM, SIGINT and SIGHUP (a logout, a service stop, Ctrl-C)
-// end the program with 128 + the signal's number, as a run whose script ran
-// out ends: the clean-ups of ProgramEndHandlers run (working copies are
-// removed), no window's close handler does, so nothing asks or saves. The
+// end the program by that same signal, as its parent expects of a program
+// that catches it: the clean-ups of ProgramEndHandlers run (working copies
+// are removed), no window's close handler does, so nothing asks or saves;
+// then the signal's default action ends the process
+// (ProgramEndHandlers::EndBySignal). The
 // handler only writes the signal's number to a pipe; the ending runs on the
 // main thread from its event loop. A signal ignored at the start (nohup)
 // stays ignored. Call once, on the main thread, after the application

@@ -217,7 +217,7 @@ TEST(LinkWaitE2E, AfterTheOperatorAnswersCancelOrNoNothingMoreIsTried) {
 
 // A logout, a service stop or Ctrl-C while a wizard waits on a silent node
 // (the advanced view's connect at start, the wait window up) ends the
-// program by itself with 128 + the signal's number, well before the
+// program by that signal after its clean-up, well before the
 // request's time-out, and its working copies are gone. Under Qt's own event
 // dispatcher (QT_NO_GLIB) the wait's event serving leaves the signal's
 // notice for later, as it does for device notices; under GLib's it does not.
@@ -235,13 +235,16 @@ TEST(LinkWaitE2E, ATerminationSignalDuringTheWaitEndsTheProgramAtOnce) {
         ComNode node(run, 1, "301");
         ASSERT_TRUE(node.process->Command("mode silent"));
         run.KillAfter("progress\tQueryProgress\t", 0, row.signal);
-        const int code = run.Run({"-wTarnex-HD15"}, {"@wait 60000"}, 60000);
-        ASSERT_EQ(code, 128 + row.signal) << run.TranscriptText() << run.Stderr();
+        run.Run({"-wTarnex-HD15"}, {"@wait 60000"}, 60000);
+        ASSERT_EQ(run.EndSignal(), row.signal) << run.Ending() << "\n" << run.TranscriptText() << run.Stderr();
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(run.SinceMark());
         std::printf("%s: ended %lld ms after the signal\n", name.c_str(), static_cast<long long>(took.count()));
-        // Half a second is the aim; the bound leaves room for a loaded
-        // machine and still tells it from a wait for the time-out (7 s).
-        EXPECT_LT(took, std::chrono::milliseconds(1500));
+        // The bound is there to tell an ending at the signal from one that
+        // waited for the request's time-out (7 s), not to time the ending:
+        // well under 7 s, and far above what an ending takes under every
+        // build (the ASan build's leak check of the whole program alone took
+        // 2.1 s on a loaded machine).
+        EXPECT_LT(took, std::chrono::milliseconds(4000));
         // The signal came while the link waited for the board.
         EXPECT_NE(run.Find("progress", "Connecting to 0x301"), nullptr) << run.TranscriptText();
         EXPECT_TRUE(std::filesystem::is_empty(run.TempDir())) << "working copies left";

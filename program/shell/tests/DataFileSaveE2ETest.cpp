@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 
 namespace fs = std::filesystem;
 
@@ -75,16 +76,26 @@ std::vector<std::string> Script(std::initializer_list<std::vector<std::string>> 
     return script;
 }
 
-class DataFileSave : public ::testing::TestWithParam<SavePath> {};
+class DataFileSave : public ::testing::TestWithParam<SavePath> {
+protected:
+    DataFileSave() { run.CopyWizardResources(); }
+
+    // The target of the save: settings.xml, an older file, in a folder
+    // "saves" of the run's own.
+    fs::path OldTarget() const {
+        const fs::path target = run.Root() / "saves" / "settings.xml";
+        fs::create_directories(target.parent_path());
+        TindrelRun::WriteFile(target, "an older file\n");
+        return target;
+    }
+
+    TindrelRun run;
+};
 
 TEST_P(DataFileSave, SaveAsOverAnOldFileReplacesItOnceWithTheSameBytesAsEver) {
     const SavePath& p = GetParam();
-    TindrelRun run;
-    run.CopyWizardResources();
-    const fs::path folder = run.Root() / "saves";
-    fs::create_directories(folder);
-    const fs::path target = folder / "settings.xml";
-    TindrelRun::WriteFile(target, "an older file\n");
+    const fs::path target = OldTarget();
+    const fs::path folder = target.parent_path();
     FolderWatch watch(folder);
     ASSERT_TRUE(watch.Watching());
 
@@ -96,11 +107,30 @@ TEST_P(DataFileSave, SaveAsOverAnOldFileReplacesItOnceWithTheSameBytesAsEver) {
     EXPECT_EQ(WithoutCreationTime(TindrelRun::ReadFile(target)), SavedFixture(p.fixture));
 }
 
+// The operator's own hidden files beside the target (a backup, a dated
+// copy), older than any save's left temporary file could be, are not the
+// save's to sweep: a Save As over the target leaves them as they were.
+TEST_P(DataFileSave, TheOperatorsHiddenFilesBesideTheTargetSurviveASave) {
+    const SavePath& p = GetParam();
+    const fs::path target = OldTarget();
+    const fs::path folder = target.parent_path();
+    const std::vector<std::string> operators{".settings.xml.241213", ".settings.xml.backup"};
+    for (const std::string& name : operators) {
+        TindrelRun::WriteFile(folder / name, "the operator's " + name + "\n");
+        fs::last_write_time(folder / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+
+    const int code = run.Run(p.args, Script({p.edit, {p.saveAs, target.string()}, p.written, {p.quit, "No"}}));
+    EXPECT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+    EXPECT_EQ(WithoutCreationTime(TindrelRun::ReadFile(target)), SavedFixture(p.fixture));
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{operators[0], operators[1], "settings.xml"}));
+    for (const std::string& name : operators)
+        EXPECT_EQ(TindrelRun::ReadFile(folder / name), "the operator's " + name + "\n") << name;
+}
+
 // A Save As onto a full disk, then Save of the same (now current) file.
 TEST_P(DataFileSave, OnAFullDiskTheOldFileStaysAndTheReasonIsShownAndLogged) {
     const SavePath& p = GetParam();
-    TindrelRun run;
-    run.CopyWizardResources();
     const fs::path folder = run.Root() / "full";
     plat::testing::SmallFileSystem disk(folder, 256 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << "no file system of the test's own: " << disk.Reason();

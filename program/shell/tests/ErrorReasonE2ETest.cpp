@@ -42,13 +42,21 @@ TEST(ErrorReasonE2E, BadDataFilesShowAndLogTheirReasonOnce) {
           Case{"missing.xml", nullptr, "No such file or directory"},
           Case{"other.xml", "<Settings version=\"2.5.0\"/>\n",
                "File {path} is not a data file.  Must have root tag of TindrelData"},
-          Case{"old.xml", "<TindrelData version=\"1.0.0\"/>\n", "File version does not meet minimum of 2.4.0"}}) {
+          Case{"old.xml", "<TindrelData version=\"1.0.0\"/>\n", "File version does not meet minimum of 2.4.0"},
+          // Named by the init file the operator knows, not by the working
+          // copy the program read it from (gone once the program ends).
+          Case{"nobody.xml",
+               "<TindrelData version=\"2.5.0\"><VID>7A31</VID><FunctionalComponent><Name>Nobody</Name>"
+               "</FunctionalComponent></TindrelData>\n",
+               "Cannot locate product Nobody in init file {init}"}}) {
         SCOPED_TRACE(c.name);
         TindrelRun run;
         const fs::path file = run.Root() / c.name;
         if (c.text) TindrelRun::WriteFile(file, c.text);
         std::string reason = c.reason;
         if (const size_t at = reason.find("{path}"); at != std::string::npos) reason.replace(at, 6, file.string());
+        const std::string init = (run.ProgramDir() / "Tindrel.xml").string();
+        if (const size_t at = reason.find("{init}"); at != std::string::npos) reason.replace(at, 6, init);
         EXPECT_EQ(run.Run({"-demo"}, {"@product AdvancedForm Wirelyn", "@menu AdvancedForm/File/Open", file.string(),
                                       "OK", kQuit}),
                   0)

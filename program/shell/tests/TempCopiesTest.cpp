@@ -119,10 +119,14 @@ TEST(TempCopies, AStartRemovesOnlyTheCopiesNoRunningProgramHolds) {
     fs::remove(source);
 }
 
-TEST(TempCopies, MissingSourceGivesAnUnreadableTarget) {
+// A source that cannot be read gives no copy: the answer is no path, and
+// the failure names the source with the system's reason. (A folder that
+// refuses the copy: WorkingCopiesE2ETest.)
+TEST(TempCopies, ACopyThatCannotBeMadeIsReportedAndNotKept) {
     TempCopies copies;
-    const fs::path t = copies.Make("/nonexistent/Tindrel.xml", "9");
-    EXPECT_EQ(Read(t), "");
+    std::string failure;
+    EXPECT_EQ(copies.Make("/nonexistent/Tindrel.xml", "9", &failure), fs::path());
+    EXPECT_EQ(failure, "Unable to read /nonexistent/Tindrel.xml: No such file or directory");
 }
 
 } // namespace

@@ -58,7 +58,10 @@ TindrelRun::TindrelRun(bool withInitFile) {
     LinkOrCopy(kBinDir / "Tindrel", ProgramDir() / "Tindrel");
     for (const auto& entry : fs::directory_iterator(kBinDir)) {
         const std::string name = entry.path().filename().string();
-        if (name.find(".so") != std::string::npos) fs::create_symlink(entry.path(), ProgramDir() / name);
+        // The shared libraries, and a sanitizer build's suppression files,
+        // which its programs look for beside themselves.
+        if (name.find(".so") != std::string::npos || entry.path().extension() == ".supp")
+            fs::create_symlink(entry.path(), ProgramDir() / name);
     }
     if (withInitFile) fs::copy_file(kBinDir / "Tindrel.xml", ProgramDir() / "Tindrel.xml");
 }
@@ -122,6 +125,17 @@ int TindrelRun::Run(const std::vector<std::string>& args, const std::vector<std:
 
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // The program starts with the signals the tests send at their
+        // default action and unblocked, whatever this test program inherited
+        // (a background job of a shell ignores SIGINT; an exec keeps that),
+        // as a program started from an interactive shell has them.
+        sigset_t tested;
+        sigemptyset(&tested);
+        for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+            ::signal(number, SIG_DFL);
+            sigaddset(&tested, number);
+        }
+        ::sigprocmask(SIG_UNBLOCK, &tested, nullptr);
         // The program's error log goes to its current folder.
         if (::chdir(root_.c_str()) != 0) ::_exit(126);
         const int fd = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

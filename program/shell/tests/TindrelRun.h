@@ -66,6 +66,8 @@ public:
     // of the program's own: true only when the SIGKILL of KillAfter ended it
     // (not the time-out, not a signal that came first, such as an abort).
     bool KilledAsAsked() const { return killedAsAsked_; }
+    // The signal that ended the last Run; 0 when it exited.
+    int EndSignal() const { return endSignal_; }
     // The last Run's ending in words, for a test's failure message.
     std::string Ending() const;
 

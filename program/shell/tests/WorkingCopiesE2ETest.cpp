@@ -6,6 +6,8 @@
 // temporary folder of its own.
 #include "TindrelRun.h"
 
+#include "SmallFileSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,10 @@ namespace fs = std::filesystem;
 
 namespace tdl::test {
 namespace {
+
+// Before any thread: the rows of a full or read-only temporary folder mount
+// a file system of their own.
+const bool kPrivateMounts = plat::testing::EnterPrivateMounts();
 
 struct Ending {
     const char* name;
@@ -78,6 +84,44 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"UnitTests", {"-ky_unit_test"}, {"@close UT_Output"}, 0}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
+// A temporary folder where no whole working copy of the init file can be
+// made ends the start with exit code 2, and the operator and the error log
+// are told what happened: to which file, in which folder, and why (not a
+// parse error of an init file that is intact). Nothing is left in the folder.
+TEST(WorkingCopiesCannotBeMade, TheStartEndsWithTheReasonShownAndLogged) {
+    const struct {
+        const char* name;
+        bool readOnly;
+        const char* reason;
+    } rows[] = {{"read-only", true, "Read-only file system"}, {"full", false, "No space left on device"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TindrelRun run;
+        plat::testing::SmallFileSystem folder(run.TempDir(), 64 * 1024);
+        if (!folder.Mounted()) GTEST_SKIP() << "no file system of the test's own: " << folder.Reason();
+        // Room for a piece of the init file, not for all of it.
+        if (row.readOnly)
+            ASSERT_TRUE(folder.MakeReadOnly());
+        else
+            ASSERT_TRUE(folder.Fill(4096));
+        const fs::path init = run.ProgramDir() / "Tindrel.xml";
+        const std::string shipped = TindrelRun::ReadFile(init);
+        ASSERT_GT(shipped.size(), 4096u);
+
+        EXPECT_EQ(run.Run({"-demo"}, {"OK"}), 2) << run.Ending() << "\n" << run.TranscriptText() << run.Stderr();
+        const std::string expected = "Unable to make a working copy of " + init.string() + " in the temporary folder " +
+                                     run.TempDir().string() + ": " + row.reason + ".  Closing Tindrel.";
+        std::vector<std::string> boxes;
+        for (const TranscriptLine& line : run.Transcript())
+            if (line.kind == "msgbox") boxes.push_back(line.text);
+        EXPECT_EQ(boxes, std::vector<std::string>{expected}) << run.TranscriptText();
+        const fs::path log = run.Root() / "TindrelError.log";
+        EXPECT_NE(TindrelRun::ReadFile(log).find(expected), std::string::npos) << TindrelRun::ReadFile(log);
+        EXPECT_EQ(TindrelRun::ReadFile(init), shipped);
+        EXPECT_EQ(TempEntries(run), row.readOnly ? std::vector<std::string>{} : std::vector<std::string>{"filler"});
+    }
+}
+
 // The copies are there while the program runs: a program killed (nothing
 // can clean up after SIGKILL) leaves them, and the next start removes them.
 TEST(WorkingCopiesWhileRunning, AreInTheTemporaryFolderUntilTheNextStartAfterAKill) {
@@ -125,13 +169,23 @@ TEST(WorkingCopiesWhileRunning, AreKeptByAStartInAnotherPidNamespace) {
     EXPECT_EQ(otherCode, 0) << other.TranscriptText() << other.Stderr();
     EXPECT_EQ(afterOther, copies) << "the other start removed the running program's copies, or left its own";
     EXPECT_TRUE(signalled) << "the first program had ended before the other start was done";
-    EXPECT_EQ(runningCode, 128 + SIGTERM) << running.TranscriptText() << running.Stderr();
+    EXPECT_EQ(runningCode, -1) << running.TranscriptText() << running.Stderr();
+    EXPECT_EQ(running.EndSignal(), SIGTERM) << running.Ending();
     EXPECT_EQ(TempEntries(running), std::vector<std::string>{});
 }
 
 // A logout, a service stop or Ctrl-C ends the program without a question,
-// its copies removed and its data file as it was.
+// its copies removed and its data file as it was, and by the signal itself,
+// so that a shell that started it stops too. The rows run a second time
+// with this test program started as a shell starts a background job, SIGINT
+// ignored (CTest row working_copies_e2e_sigint_ignored): the program must
+// not inherit that.
 TEST(WorkingCopiesAtASignal, AreGoneAndNothingElseChanged) {
+    if (std::getenv("EXPECT_SIGINT_IGNORED")) {
+        struct sigaction inherited {};
+        ASSERT_EQ(::sigaction(SIGINT, nullptr, &inherited), 0);
+        ASSERT_EQ(inherited.sa_handler, SIG_IGN) << "this row is meant to start with SIGINT ignored";
+    }
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         TindrelRun run;
@@ -139,8 +193,8 @@ TEST(WorkingCopiesAtASignal, AreGoneAndNothingElseChanged) {
         const std::string bytes = "<TindrelData version=\"2.4.0\"><VID>7A31</VID></TindrelData>\n";
         TindrelRun::WriteFile(data, bytes);
         run.KillAfter("@wait", 0, signal);
-        EXPECT_EQ(run.Run({data.string(), "-demo"}, {"@wait 60000"}), 128 + signal)
-            << run.TranscriptText() << run.Stderr();
+        run.Run({data.string(), "-demo"}, {"@wait 60000"});
+        EXPECT_EQ(run.EndSignal(), signal) << run.Ending() << "\n" << run.TranscriptText() << run.Stderr();
         EXPECT_EQ(TempEntries(run), std::vector<std::string>{}) << run.TranscriptText();
         EXPECT_EQ(TindrelRun::ReadFile(data), bytes);
         EXPECT_EQ(run.Transcript().back().kind, "action") << run.TranscriptText();

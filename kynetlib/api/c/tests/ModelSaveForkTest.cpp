@@ -33,6 +33,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// True in the child a client forks while its other thread saves, and only
+// there: that child's heap holds what the saving thread was making at the
+// fork, a thread that does not exist in the child, so the leak check at its
+// exit() would count that as lost. This test, its clients and the simulated
+// node keep their leak check.
+volatile bool g_forkedDuringASave = false;
+
+} // namespace
+
+// The leak sanitizer asks this before its check (ASan build); never called
+// otherwise.
+extern "C" __attribute__((visibility("default"), used)) int __lsan_is_turned_off()
+{
+    return g_forkedDuringASave ? 1 : 0;
+}
+
+namespace {
+
 constexpr uint32_t kSuccess = 0xFF000000;
 constexpr uint8_t kComPort = 47;
 
@@ -161,6 +179,7 @@ enum class Ending { QuickExit, Exit, DetachThenExit };
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const pid_t child = ::fork();
     if (child == 0) {
+        g_forkedDuringASave = true;
         char byte;
         while (::read(release, &byte, 1) > 0) {
         }

@@ -8,7 +8,9 @@
 // an interceptor or link returned); 0xFF020002 when the packet would exceed
 // 89 bytes (nothing is sent). Takes no socket lock, only the chain's
 // interceptor and lower locks, so it may be called inside a receive callback.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace ky {
 
@@ -32,11 +34,24 @@ public:
                                uint16_t code, uint32_t target, PktBuffer* data) = 0;
 
     // The request about to go out on local address `target` owes its answer
-    // until one naming `target` comes back through this end point (called
-    // again when its wait ran out or took an answer not its own); or, after
-    // all, awaits none. An end point that keeps no debts ignores both.
+    // until one naming `target` comes back through this end point; or, after
+    // all, awaits none. An end point that keeps no debts ignores all three.
     virtual void OweAnswer(uint32_t target) { (void)target; }
     virtual void ForgoAnswer(uint32_t target) { (void)target; }
+    // The request on `target` owes an answer again, unless `answered()` says
+    // one for it was delivered meanwhile: with `atMost` 0, a further part of
+    // its answer, until it comes or the bound; otherwise the answer right
+    // behind one of the wrong kind, until the node's next answer on any
+    // address or `atMost`. The check and the opening are one step with
+    // respect to deliveries, so a debt is never opened after the answer that
+    // should end it came.
+    virtual void OweAnswerAgain(uint32_t target, std::chrono::milliseconds atMost,
+                                const std::function<bool()>& answered)
+    {
+        (void)target;
+        (void)atMost;
+        (void)answered;
+    }
 
     virtual uint32_t GetPeerAddress() const = 0;
     virtual uint32_t GetLibraryAddress() const = 0;

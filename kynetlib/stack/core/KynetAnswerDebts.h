@@ -3,13 +3,17 @@
 // by the local address they went out on. The socket of that address keeps
 // them, because it is where that address's answers are delivered.
 //
-// A debt is opened when a request that waits for an answer goes out (and
-// again when its wait runs out or takes an answer that is not its own), and
+// A debt is opened when a request that waits for an answer goes out, and
 // ends when an answer naming the local address is delivered through the
 // socket, or when it has stood for the bound (traced through the lapse
-// report). While it stands, the local address is given to no request to
-// this address; requests to other addresses may use it, since their answers
-// arrive through other sockets.
+// report). A request whose answer was of the wrong kind (another code
+// first, an acknowledgement to a read) owes its own again, as the answer
+// that comes right behind: that debt also ends when the node delivers an
+// answer naming another address, and lapses after the request's reply
+// time-out. So a node that answers every request, even wrongly, never has
+// every address owed. While a debt stands, the local address is given to
+// no request to this address; requests to other addresses may use it,
+// since their answers arrive through other sockets.
 //
 // Not locked: the socket calls it under its session lock, the lock under
 // which it delivers, so that no request can take an address between the end
@@ -32,12 +36,19 @@ public:
 
     KynetAnswerDebts(uint32_t peerAddress, Clock::duration bound);
 
-    // A request on `localAddress` owes its answer from now on.
+    // A request on `localAddress` owes its answer from now on, for the bound.
     void Open(uint32_t localAddress);
-    // An answer naming `localAddress` is being delivered, or the request
-    // awaits none after all (nothing went out, or it waits for nothing).
+    // A request on `localAddress` that took an answer of the wrong kind
+    // owes the answer right behind it: until the node delivers any answer,
+    // or for `atMost`.
+    void OpenForNextAnswer(uint32_t localAddress, Clock::duration atMost);
+    // An answer naming `localAddress` is being delivered: ends its debt and
+    // every debt that waited only for the node's next answer.
+    void Delivered(uint32_t localAddress);
+    // The request awaits no answer after all (nothing went out, or it waits
+    // for nothing).
     void End(uint32_t localAddress);
-    // Whether the address still owes; a debt past the bound lapses here.
+    // Whether the address still owes; a debt past its time lapses here.
     bool Owes(uint32_t localAddress);
     size_t Count();
 
@@ -45,11 +56,16 @@ public:
     static void SetLapseReport(LapseReport report);
 
 private:
-    bool Lapsed(std::map<uint32_t, Clock::time_point>::iterator debt, Clock::time_point now);
+    struct Debt {
+        Clock::time_point since;
+        Clock::duration standsFor;
+        bool untilNextAnswer;
+    };
+    bool Lapsed(std::map<uint32_t, Debt>::iterator debt, Clock::time_point now);
 
     const uint32_t peerAddress_;
     const Clock::duration bound_;
-    std::map<uint32_t, Clock::time_point> since_;
+    std::map<uint32_t, Debt> debts_;
 };
 
 } // namespace ky

@@ -97,6 +97,18 @@ void KynetSocket::ForgoAnswer(uint32_t target)
     debts_.End(target);
 }
 
+void KynetSocket::OweAnswerAgain(uint32_t target, std::chrono::milliseconds atMost,
+                                 const std::function<bool()>& answered)
+{
+    std::lock_guard<CriticalSection> guard(sessionLock_);
+    if (answered && answered())
+        return;
+    if (atMost.count() > 0)
+        debts_.OpenForNextAnswer(target, atMost);
+    else
+        debts_.Open(target);
+}
+
 bool KynetSocket::OwesAnswer(uint32_t localAddress)
 {
     std::lock_guard<CriticalSection> guard(sessionLock_);
@@ -136,7 +148,7 @@ uint32_t KynetSocket::OnReceive(PktBuffer** packet)
 
     std::lock_guard<CriticalSection> guard(sessionLock_);
     if (p.dispatch == KynetPacket::Dispatch::ShortMessage || p.dispatch == KynetPacket::Dispatch::Reply) {
-        debts_.End(p.target);
+        debts_.Delivered(p.target);
         if (answerHook_)
             answerHook_(p.target);
     }

@@ -14,8 +14,9 @@
 // Answer debts: the socket keeps the answers its peer still owes, by local
 // address (KynetAnswerDebts), because the answers of its peer are delivered
 // through it and through no other socket (KyPktRouter). A received reply or
-// short message ends the debt of the address it names under the session
-// lock, and the sessions see it under the same hold: the socket manager
+// short message ends the debt of the address it names (and those that
+// waited only for the node's next answer, KynetAnswerDebts) under the
+// session lock, and the sessions see it under the same hold: the socket manager
 // asks OwesAnswer under that lock too, so an address is never handed out
 // between the end of its debt and the delivery of the answer that ended it.
 //
@@ -52,6 +53,9 @@ public:
     // Under the session lock (sender's thread).
     void OweAnswer(uint32_t target) override;
     void ForgoAnswer(uint32_t target) override;
+    // `answered` runs under the session lock, as a delivery does.
+    void OweAnswerAgain(uint32_t target, std::chrono::milliseconds atMost,
+                        const std::function<bool()>& answered) override;
 
     uint32_t GetPeerAddress() const override { return peerAddress_; }
     uint32_t GetLibraryAddress() const override { return libraryAddress_; }

@@ -173,6 +173,9 @@ bool KynetParlSession::Pop(uint32_t& destination, uint32_t& target)
     destination = 0;
     target = 0;
     const ParlAnswerKey* answer = replyTranslator_ ? replyTranslator_->Answering() : nullptr;
+    // Text that names no command (noise) answers no request.
+    if (answer == nullptr)
+        return false;
     // The queue is looked at in a copy: the await query takes other locks.
     std::deque<Queued> snapshot;
     {
@@ -186,7 +189,7 @@ bool KynetParlSession::Pop(uint32_t& destination, uint32_t& target)
             ended.push_back(q.id);
             continue;
         }
-        if (answer == nullptr || !q.keyed || q.key == *answer) {
+        if (!q.keyed || q.key == *answer) {
             chosen = q.id;
             destination = q.destination;
             target = q.target;
@@ -201,12 +204,6 @@ bool KynetParlSession::Pop(uint32_t& destination, uint32_t& target)
             ++it;
     }
     return chosen != 0;
-}
-
-bool KynetParlSession::FromLine() const
-{
-    const Handling* handling = HandlingScope::Current();
-    return handling == nullptr || handling->session != this;
 }
 
 bool KynetParlSession::AddressOfAnswer(uint32_t& destination, uint32_t& target)
@@ -244,8 +241,6 @@ uint32_t KynetParlSession::QueueTx::SendShortMessage(uint32_t, uint8_t protocolC
 {
     if (watchNow != nullptr)
         watchNow->answered_ = true;
-    if (session_.FromLine())
-        session_.errorRun_ = false;
     uint32_t destination = 0, target = 0;
     session_.AddressOfAnswer(destination, target);
     IKynetTxProtocol* forward = session_.forward_;
@@ -259,19 +254,10 @@ uint32_t KynetParlSession::QueueTx::SendReply(uint32_t, uint8_t protocolClass, u
     // the command language gave.
     if (watchNow != nullptr && severity != kErrorSeverity)
         watchNow->answered_ = true;
-    if (session_.FromLine()) {
-        const bool more = session_.errorRun_;
-        session_.errorRun_ = severity == kErrorSeverity;
-        if (more && severity == kErrorSeverity) {
-            // Noise goes on: it cost the request it came in already.
-            Ky_Debug(4, "Parl: error %u on the line right after another, dropped\n", code);
-            return pkt::TxTaken;
-        }
-    }
     uint32_t destination = 0, target = 0;
     if (!session_.AddressOfAnswer(destination, target) && severity == kErrorSeverity) {
-        // An error on the line that no waiting request can have caused.
-        Ky_Debug(4, "Parl: error %u on the line while no request waits, dropped\n", code);
+        // Noise, or the refusal of a command no request waits for any more.
+        Ky_Debug(4, "Parl: error %u on the line answers no waiting request, dropped\n", code);
         return pkt::TxTaken;
     }
     IKynetTxProtocol* forward = session_.forward_;

@@ -17,12 +17,13 @@
 // so that a command the system never answered cannot hand later answers to
 // the wrong requests; an echo that matches no waiting pair (a change made
 // elsewhere, a late echo) goes out with destination and target 0 and ends
-// no one's wait. An error on the line (a refused command) goes to the
-// oldest pair that still waits; one that finds none is traced (level 4) and
-// dropped. Errors that follow an error with no answer in between are noise
-// going on (garbage lines on a slow line): the first cost the request it
-// came in, the others are traced and dropped, so that noise still arriving
-// after that request ended fails no later one.
+// no one's wait. An error on the line answers the command it names (the
+// reply translator knows it from the line itself: the echo of that
+// command's characters ended by a refusal mark): the oldest waiting pair of
+// that command gets it, as an echo would. An error that names no command
+// (noise: garbage lines, stray brackets, control bytes) or no waiting one
+// answers nothing: it is traced (level 4) and dropped, whatever came before
+// it, and costs no request.
 //
 // A request that puts no text on the line and is not answered at once, or
 // only refused by the session itself (available presets, device queries,
@@ -154,16 +155,14 @@ private:
     // Returns the id of the queued pair.
     uint64_t Push(uint32_t destination, uint32_t target, const char* text, int32_t length);
     // The pair the answer being raised goes to (receive thread): the oldest
-    // whose request still waits and whose command the answer is (any, for an
-    // error); pairs whose wait has ended go. False, 0 and 0, when none fits.
+    // whose request still waits and whose command the answer (echo, answer
+    // list or refusal) is; pairs whose wait has ended go. False, 0 and 0,
+    // when none fits or the answer names no command.
     bool Pop(uint32_t& destination, uint32_t& target);
     void Unpush(uint64_t id);
     // The destination and target of an answer being sent; false when it
     // answers no request (0 and 0).
     bool AddressOfAnswer(uint32_t& destination, uint32_t& target);
-    // Whether the answer being sent comes from the line (not one the session
-    // gives itself while it handles a request).
-    bool FromLine() const;
     bool IsAwaited(uint32_t destination, uint32_t target);
 
     IParl* linkSide_;
@@ -175,7 +174,6 @@ private:
     std::deque<Queued> queue_;
     uint64_t nextId_ = 0;
     AwaitQuery awaitQuery_;
-    bool errorRun_ = false;  // the line's last answer was an error (receive thread)
 };
 
 } // namespace ky

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace ky {
 
@@ -96,20 +97,27 @@ bool Parl2KynetTranslator::ReceiveChar(uint8_t character)
     std::lock_guard<CriticalSection> guard(lock_);
     if (events_ == nullptr)
         return false;
-    raisedThisChar_ = false;
-    switch (parser_.Parse(character)) {
+    // A system refuses a command by ending its echo with "X" (or "?" where
+    // the text did not form a command) instead of the terminator: the record
+    // then holds the echoed command, which the parse of the mark clears.
+    std::optional<ParlAnswerKey> refused;
+    const bool refusalMark = character == 'X' || character == 'x' || character == '?';
+    if (refusalMark && lastResult_ == ParlParse::kInProgress && command_.kind != ParlCommand::kNoKind)
+        refused.emplace(command_);
+    const int32_t result = parser_.Parse(character);
+    lastResult_ = result;
+    switch (result) {
     case ParlParse::kComplete:
         answerState_ = kComplete;
         OnComplete();
         break;
     case ParlParse::kError:
-        RaiseError(kCodeRejected);
+    case ParlParse::kCancelled: {
+        AnsweringScope answering(answering_, refused ? &*refused : nullptr);
+        RaiseError(result == ParlParse::kError ? kCodeRejected : kCodeCancelled);
         Finish();
         break;
-    case ParlParse::kCancelled:
-        RaiseError(kCodeCancelled);
-        Finish();
-        break;
+    }
     case ParlParse::kListOpen:
         if (!pending_) {
             RaiseError(kCodeRejected);
@@ -124,28 +132,12 @@ bool Parl2KynetTranslator::ReceiveChar(uint8_t character)
     default:
         break;
     }
-    if (!raisedThisChar_)
-        EndErrorRun();
     return true;
 }
 
 void Parl2KynetTranslator::RaiseError(uint16_t code)
 {
-    raisedThisChar_ = true;
-    if (errorRun_) {
-        ++errorsDropped_;
-        return;
-    }
-    errorRun_ = true;
     events_->TxEvent(0, kErrorSeverity, code, 0, nullptr);
-}
-
-void Parl2KynetTranslator::EndErrorRun()
-{
-    if (errorsDropped_ > 0)
-        Ky_Debug(4, "Parl: %u more refused characters in a row dropped\n", errorsDropped_);
-    errorRun_ = false;
-    errorsDropped_ = 0;
 }
 
 void Parl2KynetTranslator::Finish()

@@ -5,10 +5,12 @@
 // that change; an echoed status command followed by its "( ... )" list
 // becomes the status event. Rejected text, a ")" or "(" without a pending
 // status, and "X" on the line raise the error event (severity 2, code 4,
-// or code 2 for "X"). A run of such characters with nothing accepted
-// between them (a burst of noise) raises one error event, for its first
-// character; the rest of the run is dropped and traced (level 4) when it
-// ends. So stray text costs at most one waiting request its answer.
+// or code 2 for "X"). Each error names the command it answers (Answering):
+// a refusal ("X" or "?" right after the echo of a command's characters, as
+// a system refuses a command it will not carry out), or a complete echo or
+// status answer that cannot be raised, answers that command; any other
+// error (noise: garbage lines, stray brackets, control bytes) answers no
+// command, and the session drops it.
 //
 // On the device side of a session without a link it does the reverse:
 // reads command text, executes it through its request target and answers
@@ -56,9 +58,10 @@ public:
     bool SetRequestTarget(IKynetCVRequestRefinement* target);
     // The level that commands without one take.
     void SetDefaultLevel(uint16_t level);
-    // The command whose echo or answer the event being raised carries (null
-    // for an error on the line and outside a raise). Valid only on the
-    // receive thread, inside the event target's call.
+    // The command whose echo, answer or refusal the event being raised
+    // carries (null for noise, which answers no command, and outside a
+    // raise). Valid only on the receive thread, inside the event target's
+    // call.
     const ParlAnswerKey* Answering() const { return answering_; }
 
     bool SendCommand(const char* text, int32_t length, char* reply, uint32_t* capacity) override;
@@ -72,8 +75,6 @@ private:
     void OnComplete();
     void OnListClose();
     void RaiseError(uint16_t code);
-    // A character raised no error: a run of refused text is over.
-    void EndErrorRun();
     void Finish();
     // Makes the input and output numbers 0-based; false when one is 0.
     static bool ToZeroBased(ParlCommand& command);
@@ -89,9 +90,7 @@ private:
     uint16_t answerState_ = kIdle;
     bool pending_ = false;
     const ParlAnswerKey* answering_ = nullptr;
-    bool errorRun_ = false;        // the last character raised an error
-    bool raisedThisChar_ = false;
-    uint32_t errorsDropped_ = 0;   // in the run so far
+    int32_t lastResult_ = ParlParse::kInProgress;  // of the previous character (answer side)
 };
 
 } // namespace ky

@@ -15,6 +15,7 @@
 #include "stack/core/SendDeadline.h"
 #include "stack/diag/ResultCode.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -291,13 +292,20 @@ uint32_t KynetSession::WaitBudget() {
 }
 
 uint32_t KynetSession::CheckedAnswer(uint32_t result) {
-    // Another request's answer: this one's is still owed.
-    if (result == rc::UnexpectedValue) OweAnswerAgain();
+    // An answer of the wrong kind: the request's own comes right behind it
+    // (a node that sends another code first) or not at all, so it is owed
+    // until the node answers anything, and no longer than the request waits.
+    if (result == rc::UnexpectedValue)
+        OweAnswerAgain(std::max(std::chrono::milliseconds(replyTimeout_.load()), std::chrono::milliseconds(1)));
     return result;
 }
 
-void KynetSession::OweAnswerAgain() {
-    if (IKynetTxProtocol* tx = tx_) tx->OweAnswer(localAddress_);
+void KynetSession::OweAnswerAgain(std::chrono::milliseconds atMost) {
+    if (option_ == 1) return;
+    // Under the socket's delivery lock: an answer already queued for this
+    // request ended the debt, and one still to come will end it.
+    if (IKynetTxProtocol* tx = tx_)
+        tx->OweAnswerAgain(localAddress_, atMost, [this] { return mailbox_.HasQueued(); });
 }
 
 void KynetSession::AwaitNoAnswer() {
@@ -306,11 +314,14 @@ void KynetSession::AwaitNoAnswer() {
 
 uint32_t KynetSession::Await() {
     if (option_ == 1) return rc::SendOnly;
+    // The first answer has been owed since the request went out; a further
+    // one (the next part of a multi-part answer) from the start of its wait.
+    if (!firstWaitPending_) OweAnswerAgain(std::chrono::milliseconds(0));
     MessageRecord reply;
     if (!mailbox_.Take(WaitBudget(), reply)) {
-        // The answer may still come (or, after a part of a multi-part one,
-        // the rest of it).
-        OweAnswerAgain();
+        // The debt stays as it is: ended if the answer came meanwhile, else
+        // standing until it comes or lapses.
+        if (waitOverHook_) waitOverHook_();
         return rc::Timeout;
     }
     record_.severity = reply.severity;

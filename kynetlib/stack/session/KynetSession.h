@@ -19,15 +19,20 @@
 // match the next request of this session on the same target address. Each
 // request therefore goes out on a fresh local address from the activator's
 // pool (the first request on the one activation gave), and a request that
-// waits for an answer owes it on (its node, its local address) until an
-// answer naming that address came from that node (the socket keeps the
-// debt: OweAnswer, again after a wait that ran out or an answer that was
-// not its own, CheckedAnswer); the pool does not give that address for this
-// node meanwhile (KynetSocketManager). When no address is usable for the
-// node, the request fails at once with 0xFD0D0012 (AnswersOwed), nothing
-// sent. An answer between two requests is dropped by the mailbox; one of
-// another protocol class or service than the request's is never taken
-// (ReplyMailbox).
+// waits for an answer owes it on (its node, its local address) from when it
+// goes out until an answer naming that address came from that node, or the
+// debt lapsed (the socket keeps the debt: OweAnswer). A wait that runs out
+// leaves the debt as it is: ended when the answer already came, standing
+// when it did not. A request whose answer was of the wrong kind owes its own
+// again until the node answers anything or its reply time-out passed, and
+// one that waits for a further part of its answer owes that part again
+// (CheckedAnswer, Await), unless an answer for it was delivered meanwhile
+// (IKynetTxProtocol::OweAnswerAgain); the
+// pool does not give an owed address for this node meanwhile
+// (KynetSocketManager). When no address is usable for the node, the request
+// fails at once with 0xFD0D0012 (AnswersOwed), nothing sent. An answer
+// between two requests is dropped by the mailbox; one of another protocol
+// class or service than the request's is never taken (ReplyMailbox).
 // - The session lock guards the handler and decoder fields; handlers and
 //   decoders are called with it held.
 // Time-outs: a request allows the reply time-out (7000 ms unless set) for
@@ -46,6 +51,8 @@
 #include "stack/core/SendDeadline.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 
@@ -201,6 +208,10 @@ public:
     // request are dropped.
     void EndRequest();
 
+    // Tests only: runs on the sender's thread when a wait has run out,
+    // before the session does anything more (null: none).
+    void SetWaitOverHook(std::function<void()> hook) { waitOverHook_ = std::move(hook); }
+
 protected:
     // For subclasses that override the receive operations: constructs the
     // session detached; the most derived constructor calls Activate() last,
@@ -220,9 +231,11 @@ protected:
                     uint8_t kind, uint8_t severity, uint16_t code, uint8_t dataLength, const uint8_t* data);
     bool IsListening() const;
     // Passes on the result of reading the answer a request took. 0xFF028004
-    // (it does not echo the request, or is too short for it) means another
-    // request's answer: this request's own is still owed, so its local
-    // address is left owed, as after a time-out.
+    // (it does not echo the request, or is too short for it) means an
+    // answer of the wrong kind: this request's own may still come right
+    // behind it, so its local address owes it again until the node's next
+    // answer, for the reply time-out at most, unless another answer for it
+    // is already in.
     uint32_t CheckedAnswer(uint32_t result);
     // The request just sent waits for no answer: its address owes none.
     void AwaitNoAnswer();
@@ -238,8 +251,9 @@ private:
     uint32_t SendCoreReplyPacket(uint32_t destination, uint32_t target, uint8_t severity, uint16_t code,
                                  const uint8_t* data, uint32_t length);
     uint32_t Await();  // waits for one answer into record_
-    // The request in progress owes its answer again, from now on.
-    void OweAnswerAgain();
+    // The request in progress owes an answer again from now on, unless one
+    // for it is already in (IKynetTxProtocol::OweAnswerAgain; 0: the bound).
+    void OweAnswerAgain(std::chrono::milliseconds atMost);
     // Starts the time-out of a request at its send; returns when it ends.
     SendDeadline::Clock::time_point StartRequestClock();
     // The time the next wait allows: what is left of the time-out for the
@@ -281,6 +295,7 @@ private:
     bool expectAck_ = false;
     // Whether a request went out on the current local address.
     bool addressUsed_ = false;
+    std::function<void()> waitOverHook_;
 
     // The handler of a timed device query while it listens.
     std::mutex queryMutex_;

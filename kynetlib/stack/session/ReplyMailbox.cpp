@@ -66,4 +66,9 @@ bool ReplyMailbox::IsOpen() {
     return open_;
 }
 
+bool ReplyMailbox::HasQueued() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !queue_.empty();
+}
+
 }  // namespace ky

@@ -47,6 +47,8 @@ public:
     bool Take(uint32_t milliseconds, MessageRecord& reply);
     // Whether a request is open.
     bool IsOpen();
+    // Whether a reply of the open request came and was not taken yet.
+    bool HasQueued();
 
     // Whether an answer can answer a request of (requestClass,
     // requestService): one of the same class with the request's service (an

@@ -378,6 +378,8 @@ void SimNode::OnPacket(const Bytes& packet) {
     std::vector<Bytes> answers;
     if (script) {
         answers = script(packet);
+    } else if (mode == Mode::Acknowledge) {
+        answers.push_back(Header(me, replyTo, p.protocolClass, p.service, KynetPacket::ShortMessage, p.target));
     } else if (mode == Mode::Error) {
         std::lock_guard<std::mutex> guard(mutex_);
         answers.push_back(Reply(me, replyTo, p.protocolClass, static_cast<uint8_t>(p.service + 1), p.target,

@@ -66,7 +66,9 @@ public:
     // AfterNextSame: until the next request that names the same target (the
     // library's local address). Duplicate: every answer goes out twice.
     // OtherCodeFirst: every reply is preceded by a copy with the next code.
-    enum class Mode { Answer, Silent, Error, Late, AfterNext, AfterNextSame, Duplicate, OtherCodeFirst };
+    // Acknowledge: every request is answered with the acknowledgement of its
+    // class, also one that wants a reply (a read).
+    enum class Mode { Answer, Silent, Error, Late, AfterNext, AfterNextSame, Duplicate, OtherCodeFirst, Acknowledge };
 
     // The node answers requests addressed to `address` (and group requests).
     SimNode(ISimNodeTransport& transport, uint32_t address);

@@ -3,7 +3,7 @@
 //
 //   kynet_simnode (--serial | --udp PORT) [--address HEX] [--log FILE]
 //                 [--mode answer|silent|late:MS|afternext|afternextsame|duplicate|
-//                         othercodefirst|error:SEVERITY:CODE]
+//                         othercodefirst|ack|error:SEVERITY:CODE]
 //                 [--pace BAUD]
 //
 // --serial opens a pseudo-terminal and prints "serial <slave path>"; --udp
@@ -19,6 +19,7 @@
 //   mode afternextsame   (... right after the next one with the same target)
 //   mode duplicate       (every answer sent twice)
 //   mode othercodefirst  (every reply preceded by one with the next code)
+//   mode ack             (every request answered with an acknowledgement, reads too)
 //   tag on|off           (number the requests from 1; signal-processing values
 //                          of 4 bytes or more end with the request's number)
 //   refuseoddsets on|off (signal-processing sets with an odd first value byte
@@ -80,6 +81,8 @@ bool ApplyMode(SimNode& node, const std::string& text) {
         node.SetMode(SimNode::Mode::Duplicate);
     } else if (mode == "othercodefirst") {
         node.SetMode(SimNode::Mode::OtherCodeFirst);
+    } else if (mode == "ack") {
+        node.SetMode(SimNode::Mode::Acknowledge);
     } else if (mode == "late") {
         unsigned ms = 0;
         if (!(in >> ms)) return false;

@@ -73,13 +73,19 @@
  * lapses). Meanwhile that address is not used for that node, so a late
  * answer reaches no later request; other nodes may use it. A silent node
  * therefore costs only itself: once every address owes it, its requests
- * fail at once with 0xFD0D0012 until it answers or the bound passes. What
+ * fail at once with 0xFD0D0012 until it answers or the bound passes. A
+ * request answered with the wrong kind (a read answered with an
+ * acknowledgement returns 0xFF028004 UnexpectedValue) holds its address
+ * only until that node answers again or the request's own reply time-out
+ * passes, not for the bound: a node that answers every request, even
+ * wrongly, is never refused with 0xFD0D0012. A wait that runs out leaves
+ * the debt as its request left it, so an answer that came just as the
+ * wait ran out frees the address at once. What
  * remains: a second answer to one request (a duplicate, or the real answer
  * after one with another code) is told apart from a later request's answer
  * only by the requests to that node that pass before its address is used
  * again (up to 255), and an answer later than the bound may be taken by a
- * later request. A read answered with an acknowledgement returns
- * 0xFF028004 UnexpectedValue.
+ * later request.
  *
  * Time-outs: a request waits on the caller's thread for its reply. A node
  * request times out after 7000 ms; slot IDs after 300 ms; opening a link

@@ -79,6 +79,31 @@ std::string NumberList(int first, int last)
     return text;
 }
 
+// The command a text stands for, as the line's echo of it reads.
+ParlAnswerKey KeyOf(const std::string& text)
+{
+    ParlCommand command(Parl2KynetTranslator::kLevelCapacity, Parl2KynetTranslator::kListCapacity,
+                        Parl2KynetTranslator::kListCapacity, Parl2KynetTranslator::kListCapacity);
+    ParlParse parser;
+    parser.SetRecord(&command);
+    parser.Reset();
+    for (char c : text)
+        parser.Parse(static_cast<uint8_t>(c));
+    return ParlAnswerKey(command);
+}
+
+std::string KeyText(const ParlAnswerKey& key)
+{
+    std::string text = "kind " + std::to_string(key.kind) + " gain " + std::to_string(key.gainMode);
+    for (const auto* list : {&key.levels, &key.inputs, &key.outputs, &key.values}) {
+        text += " [";
+        for (uint16_t v : *list)
+            text += " " + std::to_string(v);
+        text += " ]";
+    }
+    return text;
+}
+
 // An echo whose list holds more numbers than the record's room, or more
 // than an event's 8-bit count, is refused (the error event), never raised
 // with a cut or wrapped list.
@@ -117,6 +142,53 @@ TEST(Parl2KynetTranslator, InADisconnectTheLaterListWins)
         const std::string text = c.text;
         translator.ReceiveData(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
         EXPECT_EQ(events.events, c.events) << text;
+    }
+}
+
+// Each error names the command it answers, known from the line alone: a
+// refusal mark ("X", or "?") right after the echo of a command's characters
+// answers that command, as does an echo or answer list that cannot be
+// raised; any other error (noise) names none, whatever came before it.
+TEST(Parl2KynetTranslator, AnErrorNamesTheCommandItAnswers)
+{
+    // Records the command each error answers ("-" for none).
+    class Errors : public test::RecordingEvents {
+    public:
+        const Parl2KynetTranslator* translator = nullptr;
+        std::vector<std::string> answered;
+        uint32_t TxEvent(uint32_t d, uint8_t severity, uint16_t code, uint32_t t, PktBuffer* data) override
+        {
+            const ParlAnswerKey* key = translator->Answering();
+            answered.push_back(key == nullptr ? "-" : KeyText(*key));
+            return RecordingEvents::TxEvent(d, severity, code, t, data);
+        }
+    };
+    const struct {
+        const char* line;
+        Texts answered;
+    } rows[] = {
+        {"CL1I1O3X", {"cl1i1o3t"}},
+        {"cl1i1o3?", {"cl1i1o3t"}},
+        {"CL1I4VA-6X", {"cl1i4va-6t"}},
+        {"SL1O3X", {"sl1o3t"}},
+        {"X", {"-"}},
+        {"CL1I1O3TX", {"-"}},
+        {"CL1I1O3T??", {"-", "-"}},
+        {"CL1I1O3\r", {"-"}},
+        {"((", {"-", "-"}},
+        {"SL1O1T( 0 )", {"sl1o1t"}},
+    };
+    for (const auto& row : rows) {
+        Errors events;
+        Parl2KynetTranslator translator;
+        events.translator = &translator;
+        translator.SetEventTarget(&events);
+        const std::string line = row.line;
+        translator.ReceiveData(reinterpret_cast<const uint8_t*>(line.data()), static_cast<int32_t>(line.size()));
+        Texts expected;
+        for (const std::string& command : row.answered)
+            expected.push_back(command == "-" ? "-" : KeyText(KeyOf(command)));
+        EXPECT_EQ(events.answered, expected) << row.line;
     }
 }
 

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace ky {
@@ -179,52 +180,97 @@ TEST_F(ParlLink, AnUnrequestedEchoDuringAWaitDoesNotTakeItsAnswer)
     EXPECT_EQ(status.data[2], 5);
 }
 
-// Stray text on the line before one answer (noise, a burst of "(", a cancel,
-// an echo of a change made elsewhere) costs at most the request waiting
-// when it came: each of the following switch and status calls, on sessions
-// made for each call as the interface functions make them, gets its answer.
-TEST_F(ParlLink, StrayTextBeforeOneAnswerCostsNoLaterCall)
+// Stray text on the line (noise, a burst of "(", a lone "X", an echo of a
+// change made elsewhere), refusals (the echo of a command ended by "X"),
+// and silence, before, between and after answers. Each call, on a session
+// made for it as the interface functions make them, returns the code of its
+// own answer: the switch success, a refused switch the refusal (0x01020002),
+// and only a switch the system stayed silent for waits out its time-out.
+// Noise answers no command: it costs no call, neither the one it arrived
+// during nor a later one. Refusals come back as refusals however many come
+// in a row. A refusal comes back as soon as its answer is in, so the 10 s
+// time-out of the other calls tells it from a time-out under any build; the
+// silent call has a short one of its own.
+TEST_F(ParlLink, EveryCallGetsItsOwnAnswerWhateverTextCameAroundIt)
 {
+    constexpr uint32_t kRefusal = 0x01020002u;
+    constexpr uint32_t kSilentTimeoutMs = 300;
     struct Row {
         const char* what;
-        std::string text;
-        uint32_t switchResult;  // of the switch the text came in (0: it may fail either way)
-        int lineGapMs = 0;      // the text's lines come this far apart
+        std::string before = "";  // written right before the first answer of a run
+        int lineGapMs = 0;       // its lines come this far apart
+        int refused = 0;         // the run's first switches are refused
+        bool silent = false;     // the system stays silent for the run's first switch
+        std::string after = "";   // written a little after the first answer of a run
+        int switches = 20;       // switches per run
+        bool statusEach = true;  // each switch followed by a status call (else one per run)
+        int pauseMs = 0;         // after each switch
+        int runs = 1;
     };
     const std::string garbageLines = std::string("?????\r\nZZZZ\r\n") + std::string(3, '\0') + "\xFF\xFF\r\n" +
                                      std::string(2000, '7') + "\r\n";
+    const std::string noise = std::string("?\r\n((((\r\n))") + std::string(2, '\0') + "\xFF" + "123\r\n";
     const Row rows[] = {
-        {"one (", "(", 0x01020004u},
-        {"600 (", std::string(600, '('), 0x01020004u},
-        {"5000 (", std::string(5000, '('), 0x01020004u},
-        {"an X", "X", 0x01020002u},
-        {"an echo of another output", "CL1I5O9T", 0xFF000000u},
-        {"garbage lines", garbageLines, 0, 15},
+        {.what = "one (", .before = "("},
+        {.what = "600 (", .before = std::string(600, '(')},
+        {.what = "5000 (", .before = std::string(5000, '(')},
+        {.what = "an X", .before = "X"},
+        {.what = "an echo of another output", .before = "CL1I5O9T"},
+        {.what = "garbage lines", .before = garbageLines, .lineGapMs = 15},
+        {.what = "silence", .silent = true},
+        {.what = "refused, refused, accepted", .refused = 2, .switches = 3, .statusEach = false, .runs = 3},
+        {.what = "refused x5 in a row, 2 s between", .refused = 5, .switches = 6, .statusEach = false,
+         .pauseMs = 2000},
+        {.what = "noise, then a refusal", .before = garbageLines, .lineGapMs = 15, .refused = 1, .switches = 2,
+         .statusEach = false, .runs = 3},
+        {.what = "noise right after an answer, then a switch", .after = noise, .switches = 2, .statusEach = false,
+         .runs = 20},
+        {.what = "a refusal inside noise", .before = noise, .refused = 1, .after = noise, .switches = 3,
+         .statusEach = false, .runs = 3},
     };
     system.SetAnswer("SL1O3T", "( 2 )");
-    constexpr int kIterations = 20;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        system.StrayBeforeNextAnswer(row.text, row.lineGapMs);
-        int failed = 0;
-        for (int i = 0; i < kIterations; ++i) {
-            KynetCorvaneSession switcher(kVm1, 0, &manager);
-            switcher.SetReplyTimeout(test::kAnswerTimeoutMs);
-            const uint16_t outputs[1] = {2};
-            const uint32_t switched = switcher.TxExecuteSwitchRequest(1, outputs, 1);
-            KynetCorvaneSession status(kVm1, 0, &manager);
-            status.SetReplyTimeout(test::kAnswerTimeoutMs);
-            uint16_t input = 0xFFFF;
-            const uint32_t asked = status.TxStatusRequest(2, input);
-            if (i == 0) {
-                if (row.switchResult != 0) {
-                    EXPECT_EQ(switched, row.switchResult);  // the text came in this one
+        std::vector<std::string> wrong;
+        for (int run = 0; run < row.runs; ++run) {
+            const auto note = [&](const char* call, int i, uint32_t code) {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "0x%08X", code);
+                wrong.push_back("run " + std::to_string(run) + " " + call + " " + std::to_string(i) + ": " + hex);
+            };
+            const auto status = [&](int i) {
+                KynetCorvaneSession asker(kVm1, 0, &manager);
+                asker.SetReplyTimeout(test::kAnswerTimeoutMs);
+                uint16_t input = 0xFFFF;
+                const uint32_t asked = asker.TxStatusRequest(2, input);
+                if (asked != 0xFF000000u || input != 1)
+                    note("status", i, asked);
+            };
+            system.StrayBeforeNextAnswer(row.before, row.lineGapMs);
+            system.StrayAfterNextAnswer(row.after, 20);
+            system.RefuseNext(row.refused);
+            system.SetSilent(row.silent);
+            const size_t before = system.Commands().size();
+            for (int i = 0; i < row.switches; ++i) {
+                const bool silentOne = row.silent && i == 0;
+                KynetCorvaneSession switcher(kVm1, 0, &manager);
+                switcher.SetReplyTimeout(silentOne ? kSilentTimeoutMs : test::kAnswerTimeoutMs);
+                const uint16_t outputs[1] = {2};
+                const uint32_t switched = switcher.TxExecuteSwitchRequest(1, outputs, 1);
+                if (silentOne) {
+                    ASSERT_TRUE(system.WaitCommands(before + 1, 2000));
+                    system.SetSilent(false);
                 }
-                continue;
+                const uint32_t expected = silentOne ? 0xFF028002u : i < row.refused ? kRefusal : 0xFF000000u;
+                if (switched != expected)
+                    note("switch", i, switched);
+                if (row.statusEach)
+                    status(i);
+                std::this_thread::sleep_for(std::chrono::milliseconds(row.pauseMs));
             }
-            failed += switched != 0xFF000000u || asked != 0xFF000000u || input != 1;
+            status(row.switches);
         }
-        EXPECT_EQ(failed, 0);
+        EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
     }
 }
 

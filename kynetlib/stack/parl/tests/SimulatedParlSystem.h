@@ -3,7 +3,8 @@
 // the master side of a pseudo-terminal. It echoes each command it gets (up
 // to its "t") in capitals, answers status commands with a "( ... )" list
 // from its table, and stays silent for commands it is told to ignore. It can
-// be told to put stray text on the line right before its next answer.
+// be told to refuse commands (the echo ended by "X" instead of its "T"), and
+// to put stray text on the line right before or after its next answer.
 #include "PtyPair.h"
 #include "text/TextCase.h"
 
@@ -51,6 +52,17 @@ public:
         stray_ = text;
         strayGapMs_ = lineGapMs;
     }
+    // The next `count` commands are refused: echoed up to their "t", then "X".
+    void RefuseNext(int count) { refuse_ = count; }
+    // Written once, `delayMs` after the next answer (the system reads no
+    // command meanwhile, so a command sent right after that answer is on
+    // its way when the text comes).
+    void StrayAfterNextAnswer(const std::string& text, int delayMs)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        strayAfter_ = text;
+        strayAfterDelayMs_ = delayMs;
+    }
     std::vector<std::string> Commands()
     {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -83,30 +95,43 @@ private:
                 if (buf[i] != 't' && buf[i] != 'T')
                     continue;
                 const std::string upper = plat::Upper(command);
-                std::string answer, stray;
-                int gap = 0;
+                std::string answer, stray, after;
+                int gap = 0, afterDelay = 0;
                 {
                     std::lock_guard<std::mutex> guard(mutex_);
                     commands_.push_back(command);
                     auto it = answers_.find(upper);
-                    answer = upper + (it != answers_.end() ? it->second : "");
-                    stray.swap(stray_);
+                    if (refuse_ > 0) {
+                        --refuse_;
+                        answer = upper.substr(0, upper.size() - 1) + "X";
+                    } else {
+                        answer = upper + (it != answers_.end() ? it->second : "");
+                    }
+                    if (!silent_) {
+                        stray.swap(stray_);
+                        after.swap(strayAfter_);
+                    }
                     gap = strayGapMs_;
+                    afterDelay = strayAfterDelayMs_;
                 }
                 command.clear();
                 if (silent_)
                     continue;
                 if (gap == 0) {
                     Write(stray + answer);
-                    continue;
+                } else {
+                    for (size_t at = 0; at < stray.size();) {
+                        const size_t end = std::min(stray.find('\n', at), stray.size() - 1) + 1;
+                        Write(stray.substr(at, end - at));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+                        at = end;
+                    }
+                    Write(answer);
                 }
-                for (size_t at = 0; at < stray.size();) {
-                    const size_t end = std::min(stray.find('\n', at), stray.size() - 1) + 1;
-                    Write(stray.substr(at, end - at));
-                    std::this_thread::sleep_for(std::chrono::milliseconds(gap));
-                    at = end;
+                if (!after.empty()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(afterDelay));
+                    Write(after);
                 }
-                Write(answer);
             }
         }
     }
@@ -119,6 +144,9 @@ private:
     std::vector<std::string> commands_;
     std::string stray_;
     int strayGapMs_ = 0;
+    std::string strayAfter_;
+    int strayAfterDelayMs_ = 0;
+    std::atomic<int> refuse_ {0};
     std::atomic<bool> silent_ {false};
 };
 

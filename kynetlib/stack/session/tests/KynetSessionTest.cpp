@@ -2,6 +2,8 @@
 #include "IKynetCoreEventHandler.h"
 #include "KynetSession.h"
 #include "PeerPackets.h"
+#include "stack/core/KynetSocket.h"
+#include "stack/core/KynetSocketManager.h"
 #include "stack/core/tests/AnswerTimeout.h"
 #include "stack/diag/ResultCode.h"
 
@@ -104,6 +106,107 @@ TEST_F(SessionTest, The257thSessionSendsNothingUntilAnAddressIsFree) {
     EXPECT_EQ(extra.TxPingRequest(), rc::Timeout);
     EXPECT_TRUE(extra.IsActive());
     EXPECT_EQ(link.TransmittedCount(), 1u);
+}
+
+// The orders in which a request's wait running out and the delivery of its
+// answer can meet: the answer before the time-out, after it, and between
+// the failed take and the session's bookkeeping of the time-out (the seam
+// runs the delivery on the link there). Whatever the order, once the
+// answer is delivered the address owes the node nothing.
+TEST_F(SessionTest, OnceItsAnswerIsDeliveredAnAddressOwesNothing) {
+    enum class When { BeforeTimeout, AfterTimeout, AtTheTimeout };
+    const struct {
+        const char* what;
+        When when;
+    } rows[] = {
+        {"answer before the time-out", When::BeforeTimeout},
+        {"answer after the time-out", When::AfterTimeout},
+        {"answer between the failed take and the bookkeeping", When::AtTheTimeout},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        KynetSession session(kNode, 0, &manager);
+        // 100 ms: the rows that answer late must time out first.
+        session.SetReplyTimeout(row.when == When::BeforeTimeout ? kAnswerTimeoutMs : 100);
+        Answer([&](const Bytes& request) {
+            return row.when == When::BeforeTimeout ? std::vector<Bytes>{CoreAck(Target(request))} : std::vector<Bytes>{};
+        });
+        if (row.when == When::AtTheTimeout)
+            session.SetWaitOverHook([&] { link.ReceiveNow(CoreAck(session.GetLocalAddress())); });
+        EXPECT_EQ(session.TxPingRequest(), row.when == When::BeforeTimeout ? rc::Success : rc::Timeout);
+        const uint32_t target = session.GetLocalAddress();
+        if (row.when == When::AfterTimeout) {
+            link.Inject(CoreAck(target));
+            ASSERT_TRUE(link.WaitIdle(kAnswerTimeoutMs));
+        }
+        KynetSocket* socket = manager.FindSocket(kNode);
+        ASSERT_NE(socket, nullptr);
+        EXPECT_FALSE(socket->OwesAnswer(target));
+        EXPECT_EQ(socket->OwedAnswerCount(), 0u);
+    }
+}
+
+// A request answered with the wrong kind (an acknowledgement where a reply
+// is due) returns 0xFF028004 and owes its real answer only while it may
+// still come right behind: not when it is already in, not once the node
+// answered another request, not past the request's reply time-out. Each row
+// delivers its answers on the sender's thread while the request goes out,
+// so they are in before the request takes the first.
+TEST_F(SessionTest, AnAnswerOfTheWrongKindOwesTheRealOneOnlyWhileItMayFollow) {
+    enum class Then { RealAnswerIn, NodeAnswersAnother, NothingMore };
+    const struct {
+        const char* what;
+        Then then;
+    } rows[] = {
+        {"the real answer already in", Then::RealAnswerIn},
+        {"the node then answers another request", Then::NodeAnswersAnother},
+        {"nothing more", Then::NothingMore},
+    };
+    constexpr uint32_t kTimeoutMs = 300;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        KynetSession session(kNode, 0, &manager);
+        session.SetReplyTimeout(kTimeoutMs);
+        Answer([&](const Bytes& request) {
+            const uint32_t target = Target(request);
+            link.ReceiveNow(CoreAck(target));
+            if (row.then == Then::RealAnswerIn)
+                link.ReceiveNow(CoreReply(target, 0, 1, Bytes(CoreReplyCoder::kDeviceInfoLength, 0)));
+            return std::vector<Bytes>{};
+        });
+        uint8_t first[3] = {}, second[3] = {};
+        uint32_t value = 0;
+        char name[24] = {};
+        const auto start = Clock::now();
+        EXPECT_EQ(session.TxDeviceInfoRequest(first, value, second, name, sizeof name), rc::UnexpectedValue);
+        const uint32_t target = session.GetLocalAddress();
+        KynetSocket* socket = manager.FindSocket(kNode);
+        ASSERT_NE(socket, nullptr);
+        switch (row.then) {
+        case Then::RealAnswerIn:
+            EXPECT_FALSE(socket->OwesAnswer(target));
+            break;
+        case Then::NodeAnswersAnother: {
+            EXPECT_TRUE(socket->OwesAnswer(target));
+            KynetSession other(kNode, 0, &manager);
+            other.SetReplyTimeout(kAnswerTimeoutMs);
+            Answer([](const Bytes& request) { return std::vector<Bytes>{CoreAck(Target(request))}; });
+            EXPECT_EQ(other.TxPingRequest(), rc::Success);
+            EXPECT_FALSE(socket->OwesAnswer(target));
+            break;
+        }
+        case Then::NothingMore:
+            // Owed right after the call (unless a loaded machine took longer
+            // than the time-out to get here), and no longer after it.
+            if (Clock::now() - start < std::chrono::milliseconds(kTimeoutMs / 2)) {
+                EXPECT_TRUE(socket->OwesAnswer(target));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kTimeoutMs + 50));
+            EXPECT_FALSE(socket->OwesAnswer(target));
+            break;
+        }
+        EXPECT_EQ(socket->OwedAnswerCount(), 0u);
+    }
 }
 
 // The node answers only after the caller gave up: that answer must not

@@ -1,6 +1,8 @@
 // The element, message, cache, block and model-definition requests to one
 // node over the scripted link with an answering peer.
 #include "ProductPackets.h"
+#include "stack/core/KynetSocket.h"
+#include "stack/core/KynetSocketManager.h"
 #include "stack/core/PktBuffer.h"
 #include "stack/diag/ResultCode.h"
 
@@ -413,9 +415,10 @@ TEST_F(CorvaneNodeModelRequestTest, MultiPartReads) {
 }
 
 // An answer that does not fit its request (too short, or the echo of
-// another request) is another request's answer, come late: the request's own
-// answer is still owed, so the session leaves its local address owed, as
-// after a time-out, whichever coder found the misfit. An error answer is the
+// another request, or an acknowledgement to a read) is of the wrong kind: the
+// request's own answer may still come right behind it, so the session leaves
+// its local address owed (until the node answers again, or the reply
+// time-out), whichever coder found the misfit. An error answer is the
 // request's own: the address owes nothing.
 TEST_F(CorvaneNodeModelRequestTest, AnAnswerThatDoesNotFitLeavesItsAddressOwed) {
     struct Case {
@@ -454,13 +457,12 @@ TEST_F(CorvaneNodeModelRequestTest, AnAnswerThatDoesNotFitLeavesItsAddressOwed) 
     for (const Case& c : cases) {
         link.WaitIdle(500);
         link.SetResponder(c.answer);
-        const size_t owedBefore = manager.OwedAddressCount(c.address);
-        {
-            Session session(c.address, 0, &manager);
-            session.SetReplyTimeout(5000);
-            EXPECT_EQ(c.call(session), c.result) << c.what;
-        }
-        EXPECT_EQ(manager.OwedAddressCount(c.address) - owedBefore, c.owed ? 1u : 0u) << c.what;
+        Session session(c.address, 0, &manager);
+        session.SetReplyTimeout(5000);
+        EXPECT_EQ(c.call(session), c.result) << c.what;
+        KynetSocket* socket = manager.FindSocket(c.address);
+        ASSERT_NE(socket, nullptr) << c.what;
+        EXPECT_EQ(socket->OwesAnswer(session.GetLocalAddress()), c.owed) << c.what;
     }
     link.SetResponder(nullptr);
 }

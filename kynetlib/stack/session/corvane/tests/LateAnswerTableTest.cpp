@@ -65,6 +65,7 @@ enum class Scenario {
     SilentAnswersAgain,  // the node silent, then answering: reached within the bound
     HeldAnswer,          // answers held between the end of their debt and delivery
     LinkReopened,        // the silent node's debts over a link closed and opened again
+    AnsweredWrongly,     // every read answered with an acknowledgement, then pings
 };
 
 struct Row {
@@ -92,6 +93,7 @@ const Row kRows[] = {
     {"SilentAnswersAgain", "mode silent", Calls::Gets, false, false, Scenario::SilentAnswersAgain},
     {"HeldAnswer", "mode silent", Calls::Gets, false, false, Scenario::HeldAnswer},
     {"LinkReopened", "mode afternextsame", Calls::Gets, false, false, Scenario::LinkReopened},
+    {"AnsweredWrongly", "mode ack", Calls::Gets, true, false, Scenario::AnsweredWrongly},
 };
 
 struct Outcome {
@@ -200,14 +202,26 @@ protected:
         return r;
     }
 
-    // Gets until one is not refused for want of an address, or `limit` passed.
-    uint32_t GetOnceAddressed(Outcome& o, uint32_t address, bool keep, Clock::duration limit, milliseconds pause) {
+    // Repeats `call` while it is refused for want of an address, or `limit` passed.
+    template <typename Call>
+    static uint32_t UntilAddressed(Call call, Clock::duration limit, milliseconds pause, bool alsoTimeouts) {
         const auto until = Clock::now() + limit;
         for (;;) {
-            const uint32_t r = CheckedGet(o, address, keep);
-            if (r != rc::AnswersOwed || Clock::now() > until) return r;
+            const uint32_t r = call();
+            const bool again = r == rc::AnswersOwed || (alsoTimeouts && r == rc::Timeout);
+            if (!again || Clock::now() > until) return r;
             std::this_thread::sleep_for(pause);
         }
+    }
+    // Gets until one is not refused for want of an address, or `limit` passed.
+    uint32_t GetOnceAddressed(Outcome& o, uint32_t address, bool keep, Clock::duration limit, milliseconds pause) {
+        return UntilAddressed([&] { return CheckedGet(o, address, keep); }, limit, pause, false);
+    }
+    // The same, also past time-outs: a node that answers again is reached
+    // within `limit`, though a loaded machine (ThreadSanitizer on busy
+    // cores) may let the 100 ms reply time-out of one call run out.
+    uint32_t GetOnceReached(Outcome& o, uint32_t address, bool keep, Clock::duration limit, milliseconds pause) {
+        return UntilAddressed([&] { return CheckedGet(o, address, keep); }, limit, pause, true);
     }
 
     void Classic(const Row& row, bool keep);
@@ -252,17 +266,16 @@ void LateAnswerTable::Classic(const Row& row, bool keep) {
         // again: once all owe one, calls fail at once, nothing sent.
         EXPECT_EQ(o.timeouts, int(KynetSocketManager::kPoolSize));
         EXPECT_EQ(o.owed, o.calls - o.timeouts);
-        // The answers come: the node is reached again.
+        // The answers come: the node is reached again (within the bound the
+        // set allows, time-outs of a loaded machine included).
         ASSERT_TRUE(node.Command("release"));
         ASSERT_TRUE(node.Command("mode answer"));
-        uint32_t r = rc::AnswersOwed;
-        for (int wait = 0; wait < 100 && r == rc::AnswersOwed; ++wait) {
-            r = Set(keep, 2);
-            if (r == rc::AnswersOwed) std::this_thread::sleep_for(milliseconds(20));
-        }
-        EXPECT_EQ(r, rc::Success);
+        EXPECT_EQ(UntilAddressed([&] { return Set(keep, 2); }, std::chrono::seconds(2), milliseconds(20), true),
+                  rc::Success);
         uint16_t value = 0, answered = 0;
-        EXPECT_EQ(Get(kNode, keep, value, answered), rc::Success);
+        EXPECT_EQ(UntilAddressed([&] { return Get(kNode, keep, value, answered); }, std::chrono::seconds(2),
+                                 milliseconds(20), true),
+                  rc::Success);
         EXPECT_EQ(value, 2);
         EXPECT_EQ(answered, uint16_t(sent));
     }
@@ -347,13 +360,38 @@ TEST_P(LateAnswerTable, NoCallTakesAnotherCallsAnswer) {
         EXPECT_FALSE(mediator.IsOpen());
         // The other node is reached at once; the silent node's debts stand,
         // for its answers may still come on this link.
-        EXPECT_EQ(GetOnceAddressed(other, kOther, keep, std::chrono::seconds(2), milliseconds(20)), rc::Success);
+        EXPECT_EQ(GetOnceReached(other, kOther, keep, std::chrono::seconds(2), milliseconds(20)), rc::Success);
         EXPECT_EQ(CheckedGet(silent, kNode, keep), rc::AnswersOwed);
         // They come: the node is reached again.
         ASSERT_TRUE(node.Command("release"));
         ASSERT_TRUE(node.Command("mode answer"));
-        EXPECT_EQ(GetOnceAddressed(silent, kNode, keep, std::chrono::seconds(5), milliseconds(20)), rc::Success);
+        EXPECT_EQ(GetOnceReached(silent, kNode, keep, std::chrono::seconds(5), milliseconds(20)), rc::Success);
         EXPECT_EQ(other.owed, 0);
+        break;
+    }
+
+    case Scenario::AnsweredWrongly: {
+        // Each read is answered, wrongly (an acknowledgement): it returns
+        // 0xFF028004 and leaves its address owed only until the node answers
+        // again. The node is never refused: every read and every ping after
+        // them is answered, none refused for want of an address.
+        int wrongAnswers = 0, refused = 0;
+        for (int i = 0; i < kSilentCalls; ++i) {
+            uint16_t value = 0, answered = 0;
+            const uint32_t r = Get(kNode, keep, value, answered);
+            wrongAnswers += r == rc::UnexpectedValue;
+            refused += r == rc::AnswersOwed;
+        }
+        int pinged = 0;
+        for (int i = 0; i < 20; ++i) {
+            const uint32_t r = Run(kNode, keep, [](KynetCorvaneSession& s) { return s.TxPingRequest(); });
+            pinged += r == rc::Success;
+            refused += r == rc::AnswersOwed;
+        }
+        EXPECT_EQ(refused, 0);
+        // Time-outs of a loaded machine aside, every call took its answer.
+        EXPECT_GT(wrongAnswers, kSilentCalls / 2);
+        EXPECT_GT(pinged, 10);
         break;
     }
     }

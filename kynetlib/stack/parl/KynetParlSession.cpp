@@ -142,7 +142,7 @@ void KynetParlSession::OnGroupRequest(uint32_t source, uint32_t destination, uin
 
 uint64_t KynetParlSession::Push(uint32_t destination, uint32_t target, const char* text, int32_t length)
 {
-    Queued entry {0, destination, target, false, {}};
+    Queued entry {0, destination, target, false, {}, std::string(text, static_cast<size_t>(length))};
     entry.keyed = KeyOf(text, length, entry.key);
     std::lock_guard<std::mutex> guard(queueLock_);
     if (queue_.size() >= kMaxQueued)
@@ -173,8 +173,9 @@ bool KynetParlSession::Pop(uint32_t& destination, uint32_t& target)
     destination = 0;
     target = 0;
     const ParlAnswerKey* answer = replyTranslator_ ? replyTranslator_->Answering() : nullptr;
+    const ParlRefusal* refusal = replyTranslator_ ? replyTranslator_->Refused() : nullptr;
     // Text that names no command (noise) answers no request.
-    if (answer == nullptr)
+    if (answer == nullptr && refusal == nullptr)
         return false;
     // The queue is looked at in a copy: the await query takes other locks.
     std::deque<Queued> snapshot;
@@ -189,7 +190,7 @@ bool KynetParlSession::Pop(uint32_t& destination, uint32_t& target)
             ended.push_back(q.id);
             continue;
         }
-        if (!q.keyed || q.key == *answer) {
+        if (refusal != nullptr ? refusal->Refuses(q.text) : q.keyed && q.key == *answer) {
             chosen = q.id;
             destination = q.destination;
             target = q.target;

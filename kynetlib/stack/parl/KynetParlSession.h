@@ -17,13 +17,16 @@
 // so that a command the system never answered cannot hand later answers to
 // the wrong requests; an echo that matches no waiting pair (a change made
 // elsewhere, a late echo) goes out with destination and target 0 and ends
-// no one's wait. An error on the line answers the command it names (the
-// reply translator knows it from the line itself: the echo of that
-// command's characters ended by a refusal mark): the oldest waiting pair of
-// that command gets it, as an echo would. An error that names no command
-// (noise: garbage lines, stray brackets, control bytes) or no waiting one
-// answers nothing: it is traced (level 4) and dropped, whatever came before
-// it, and costs no request.
+// no one's wait. An error on the line answers the command it names: a
+// complete echo that cannot be raised, the oldest waiting pair of its
+// command; a refusal (the characters the system echoed, then "X" or "?" in
+// place of the next one, ParlRefusal), the oldest waiting pair whose command
+// text it refuses, as the queue keeps each command's text. An error that
+// names no command (noise: garbage lines, stray brackets, control bytes, a
+// lone "?" or "X" while well-formed commands wait) or no waiting one answers
+// nothing: it is traced (level 4) and dropped, whatever came before it, and
+// costs no request. A text that does not form a command is answered only by
+// its refusal, never by the echo or refusal of another command.
 //
 // A request that puts no text on the line and is not answered at once, or
 // only refused by the session itself (available presets, device queries,
@@ -61,6 +64,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace ky {
 
@@ -148,16 +152,17 @@ private:
         uint64_t id;
         uint32_t destination;
         uint32_t target;
-        bool keyed;        // false: the text did not parse; any answer fits
+        bool keyed;        // false: the text did not parse, only its refusal answers it
         ParlAnswerKey key; // the command the text stands for
+        std::string text;  // as written, which a refusal echoes
     };
 
     // Returns the id of the queued pair.
     uint64_t Push(uint32_t destination, uint32_t target, const char* text, int32_t length);
     // The pair the answer being raised goes to (receive thread): the oldest
-    // whose request still waits and whose command the answer (echo, answer
-    // list or refusal) is; pairs whose wait has ended go. False, 0 and 0,
-    // when none fits or the answer names no command.
+    // whose request still waits and whose command the answer (echo or answer
+    // list) is or whose text the refusal refuses; pairs whose wait has ended
+    // go. False, 0 and 0, when none fits or the answer names no command.
     bool Pop(uint32_t& destination, uint32_t& target);
     void Unpush(uint64_t id);
     // The destination and target of an answer being sent; false when it

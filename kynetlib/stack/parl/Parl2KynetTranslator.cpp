@@ -22,16 +22,17 @@ uint8_t Count8(uint16_t count)
     return static_cast<uint8_t>(count);
 }
 
-// Marks the command whose answer the events raised meanwhile carry.
+// Marks what the events raised meanwhile answer (a command, a refusal).
+template <typename T>
 class AnsweringScope {
 public:
-    AnsweringScope(const ParlAnswerKey*& slot, const ParlAnswerKey* key) : slot_(slot) { slot_ = key; }
+    AnsweringScope(const T*& slot, const T* what) : slot_(slot) { slot_ = what; }
     ~AnsweringScope() { slot_ = nullptr; }
     AnsweringScope(const AnsweringScope&) = delete;
     AnsweringScope& operator=(const AnsweringScope&) = delete;
 
 private:
-    const ParlAnswerKey*& slot_;
+    const T*& slot_;
 };
 
 } // namespace
@@ -97,15 +98,24 @@ bool Parl2KynetTranslator::ReceiveChar(uint8_t character)
     std::lock_guard<CriticalSection> guard(lock_);
     if (events_ == nullptr)
         return false;
-    // A system refuses a command by ending its echo with "X" (or "?" where
-    // the text did not form a command) instead of the terminator: the record
-    // then holds the echoed command, which the parse of the mark clears.
-    std::optional<ParlAnswerKey> refused;
-    const bool refusalMark = character == 'X' || character == 'x' || character == '?';
-    if (refusalMark && lastResult_ == ParlParse::kInProgress && command_.kind != ParlCommand::kNoKind)
-        refused.emplace(command_);
     const int32_t result = parser_.Parse(character);
-    lastResult_ = result;
+    if (result == ParlParse::kInProgress) {
+        // Part of an echo (or of noise): kept until something ends it.
+        if (echo_.size() < kMaxEcho)
+            echo_.push_back(static_cast<char>(character));
+        else
+            echoCut_ = true;
+        return true;
+    }
+    // A system refuses with "X" instead of a command's terminator, and with
+    // "?" instead of the character where its text stops forming a command:
+    // the refusal carries what it echoed before, which names the command.
+    std::optional<ParlRefusal> refused;
+    const bool refusalMark = character == 'X' || character == 'x' || character == '?';
+    if (refusalMark && !echoCut_ && (result == ParlParse::kError || result == ParlParse::kCancelled))
+        refused.emplace(ParlRefusal {echo_, character == '?' ? '?' : 'X'});
+    echo_.clear();
+    echoCut_ = false;
     switch (result) {
     case ParlParse::kComplete:
         answerState_ = kComplete;
@@ -113,7 +123,7 @@ bool Parl2KynetTranslator::ReceiveChar(uint8_t character)
         break;
     case ParlParse::kError:
     case ParlParse::kCancelled: {
-        AnsweringScope answering(answering_, refused ? &*refused : nullptr);
+        AnsweringScope<ParlRefusal> refusal(refused_, refused ? &*refused : nullptr);
         RaiseError(result == ParlParse::kError ? kCodeRejected : kCodeCancelled);
         Finish();
         break;
@@ -158,7 +168,7 @@ void Parl2KynetTranslator::OnComplete()
     const bool hasIn = c.inputs.count != 0, hasOut = c.outputs.count != 0;
     IKynetCVEventRefinement& ev = *events_;
     const ParlAnswerKey key(c);  // as written, before the numbers become 0-based
-    AnsweringScope answering(answering_, &key);
+    AnsweringScope<ParlAnswerKey> answering(answering_, &key);
     switch (kind) {
     case ParlCommand::kConnect:
     case ParlCommand::kDisconnect:
@@ -233,7 +243,7 @@ void Parl2KynetTranslator::OnListClose()
     ParlList& answer = command_.outputs; // the numbers inside the parentheses
     const bool hasIn = s.inputs.count != 0, hasOut = s.outputs.count != 0;
     const ParlAnswerKey key(s);  // the status command, as written
-    AnsweringScope answering(answering_, &key);
+    AnsweringScope<ParlAnswerKey> answering(answering_, &key);
     if (command_.Overflowed() || answer.count > kMaxEventCount) {
         RaiseError(kCodeRejected);  // an answer list longer than its field
         Finish();

@@ -5,12 +5,13 @@
 // that change; an echoed status command followed by its "( ... )" list
 // becomes the status event. Rejected text, a ")" or "(" without a pending
 // status, and "X" on the line raise the error event (severity 2, code 4,
-// or code 2 for "X"). Each error names the command it answers (Answering):
-// a refusal ("X" or "?" right after the echo of a command's characters, as
-// a system refuses a command it will not carry out), or a complete echo or
-// status answer that cannot be raised, answers that command; any other
-// error (noise: garbage lines, stray brackets, control bytes) answers no
-// command, and the session drops it.
+// or code 2 for "X"). Each error says what it answers: a complete echo or
+// status answer that cannot be raised names its command (Answering); a
+// refusal mark ("X" or "?", as a system answers a command it will not carry
+// out or a character that stops forming a command) carries the characters
+// echoed since the last answer ended (Refused), whose command the session
+// knows from its own text; any other error (noise: garbage lines, stray
+// brackets, control bytes) names nothing, and the session drops it.
 //
 // On the device side of a session without a link it does the reverse:
 // reads command text, executes it through its request target and answers
@@ -34,6 +35,7 @@
 #include "ParlAnswerKey.h"
 #include "ParlCommand.h"
 #include "ParlParse.h"
+#include "ParlRefusal.h"
 
 #include "stack/core/CriticalSection.h"
 
@@ -50,6 +52,10 @@ public:
     static constexpr uint8_t kErrorSeverity = 2;
     static constexpr uint16_t kCodeRejected = 4;
     static constexpr uint16_t kCodeCancelled = 2;
+    // Longer than any command text the request side writes (65535 numbers
+    // of up to 5 digits, each with its separator): an echo that grows past
+    // it is no command of ours, and a refusal after it carries nothing.
+    static constexpr size_t kMaxEcho = size_t(1) << 19;
 
     Parl2KynetTranslator();
 
@@ -58,11 +64,14 @@ public:
     bool SetRequestTarget(IKynetCVRequestRefinement* target);
     // The level that commands without one take.
     void SetDefaultLevel(uint16_t level);
-    // The command whose echo, answer or refusal the event being raised
-    // carries (null for noise, which answers no command, and outside a
+    // The command whose echo or answer the event being raised carries (null
+    // for a refusal, for noise, which answers no command, and outside a
     // raise). Valid only on the receive thread, inside the event target's
     // call.
     const ParlAnswerKey* Answering() const { return answering_; }
+    // The refusal the error being raised is (null for any other event, and
+    // outside a raise). Valid as Answering is.
+    const ParlRefusal* Refused() const { return refused_; }
 
     bool SendCommand(const char* text, int32_t length, char* reply, uint32_t* capacity) override;
     bool SendChar(uint8_t character, char* reply, uint32_t* capacity) override;
@@ -90,7 +99,11 @@ private:
     uint16_t answerState_ = kIdle;
     bool pending_ = false;
     const ParlAnswerKey* answering_ = nullptr;
-    int32_t lastResult_ = ParlParse::kInProgress;  // of the previous character (answer side)
+    const ParlRefusal* refused_ = nullptr;
+    // Answer side: the characters read since the last answer (or error)
+    // ended, and whether they grew past kMaxEcho.
+    std::string echo_;
+    bool echoCut_ = false;
 };
 
 } // namespace ky

@@ -151,7 +151,8 @@ TEST(Parl2KynetTranslator, InADisconnectTheLaterListWins)
 // raised; any other error (noise) names none, whatever came before it.
 TEST(Parl2KynetTranslator, AnErrorNamesTheCommandItAnswers)
 {
-    // Records the command each error answers ("-" for none).
+    // Records what each error answers: a command ("sl1o1t"), a refusal
+    // ("<echo>|<mark>") or nothing ("-").
     class Errors : public test::RecordingEvents {
     public:
         const Parl2KynetTranslator* translator = nullptr;
@@ -159,36 +160,46 @@ TEST(Parl2KynetTranslator, AnErrorNamesTheCommandItAnswers)
         uint32_t TxEvent(uint32_t d, uint8_t severity, uint16_t code, uint32_t t, PktBuffer* data) override
         {
             const ParlAnswerKey* key = translator->Answering();
-            answered.push_back(key == nullptr ? "-" : KeyText(*key));
+            const ParlRefusal* refusal = translator->Refused();
+            answered.push_back(refusal != nullptr ? refusal->echo + "|" + refusal->mark
+                               : key != nullptr   ? KeyText(*key)
+                                                  : "-");
             return RecordingEvents::TxEvent(d, severity, code, t, data);
         }
     };
     const struct {
-        const char* line;
+        std::string line;
         Texts answered;
     } rows[] = {
-        {"CL1I1O3X", {"cl1i1o3t"}},
-        {"cl1i1o3?", {"cl1i1o3t"}},
-        {"CL1I4VA-6X", {"cl1i4va-6t"}},
-        {"SL1O3X", {"sl1o3t"}},
-        {"X", {"-"}},
-        {"CL1I1O3TX", {"-"}},
-        {"CL1I1O3T??", {"-", "-"}},
+        {"CL1I1O3X", {"CL1I1O3|X"}},
+        {"cl1i1o3?", {"cl1i1o3|?"}},
+        {"CL1I4VA-6X", {"CL1I4VA-6|X"}},
+        {"SL1O3X", {"SL1O3|X"}},
+        {"CL1I1?", {"CL1I1|?"}},     // refused where the system stopped reading
+        {"C?", {"C|?"}},
+        {"?", {"|?"}},               // a refusal of a first character (or noise)
+        {"CL1I1?3T", {"CL1I1|?", "-"}},  // the rest of the refused text is noise
+        {"X", {"|X"}},
+        {"CL1I1O3TX", {"|X"}},
+        {"CL1I1O3T??", {"|?", "|?"}},
         {"CL1I1O3\r", {"-"}},
         {"((", {"-", "-"}},
+        {"((CL1I2X", {"-", "-", "CL1I2|X"}},
         {"SL1O1T( 0 )", {"sl1o1t"}},
+        // An echo longer than any command is none of ours: its mark refuses nothing.
+        {"C" + std::string(Parl2KynetTranslator::kMaxEcho, '1') + "?", {"-"}},
     };
     for (const auto& row : rows) {
         Errors events;
         Parl2KynetTranslator translator;
         events.translator = &translator;
         translator.SetEventTarget(&events);
-        const std::string line = row.line;
+        const std::string& line = row.line;
         translator.ReceiveData(reinterpret_cast<const uint8_t*>(line.data()), static_cast<int32_t>(line.size()));
         Texts expected;
-        for (const std::string& command : row.answered)
-            expected.push_back(command == "-" ? "-" : KeyText(KeyOf(command)));
-        EXPECT_EQ(events.answered, expected) << row.line;
+        for (const std::string& what : row.answered)
+            expected.push_back(what == "-" || what.find('|') != std::string::npos ? what : KeyText(KeyOf(what)));
+        EXPECT_EQ(events.answered, expected) << line.substr(0, 16);
     }
 }
 

@@ -180,12 +180,15 @@ TEST_F(ParlLink, AnUnrequestedEchoDuringAWaitDoesNotTakeItsAnswer)
     EXPECT_EQ(status.data[2], 5);
 }
 
-// Stray text on the line (noise, a burst of "(", a lone "X", an echo of a
-// change made elsewhere), refusals (the echo of a command ended by "X"),
-// and silence, before, between and after answers. Each call, on a session
-// made for it as the interface functions make them, returns the code of its
-// own answer: the switch success, a refused switch the refusal (0x01020002),
-// and only a switch the system stayed silent for waits out its time-out.
+// Stray text on the line (noise, a burst of "(", a lone "X" or "?", an echo
+// of a change made elsewhere), refusals (the echo of a command ended by "X",
+// or cut at a character the system does not take and ended by "?"), and
+// silence, before, between and after answers. Each call, on a session made
+// for it as the interface functions make them, returns the code of its own
+// answer: the switch success, a refused switch the refusal (0x01020002 for
+// "X", 0x01020004 for "?"), and only a switch the system stayed silent for
+// waits out its time-out. A "?" with no echo before it refuses no switch:
+// the system takes a switch's first letter.
 // Noise answers no command: it costs no call, neither the one it arrived
 // during nor a later one. Refusals come back as refusals however many come
 // in a row. A refusal comes back as soon as its answer is in, so the 10 s
@@ -194,12 +197,14 @@ TEST_F(ParlLink, AnUnrequestedEchoDuringAWaitDoesNotTakeItsAnswer)
 TEST_F(ParlLink, EveryCallGetsItsOwnAnswerWhateverTextCameAroundIt)
 {
     constexpr uint32_t kRefusal = 0x01020002u;
+    constexpr uint32_t kRejected = 0x01020004u;
     constexpr uint32_t kSilentTimeoutMs = 300;
     struct Row {
         const char* what;
         std::string before = "";  // written right before the first answer of a run
         int lineGapMs = 0;       // its lines come this far apart
         int refused = 0;         // the run's first switches are refused
+        int refusedAt = -1;      // with "?" at this character of theirs (else "X" at the end)
         bool silent = false;     // the system stays silent for the run's first switch
         std::string after = "";   // written a little after the first answer of a run
         int switches = 20;       // switches per run
@@ -227,6 +232,15 @@ TEST_F(ParlLink, EveryCallGetsItsOwnAnswerWhateverTextCameAroundIt)
          .runs = 20},
         {.what = "a refusal inside noise", .before = noise, .refused = 1, .after = noise, .switches = 3,
          .statusEach = false, .runs = 3},
+        {.what = "refused with ? partway, then accepted", .refused = 1, .refusedAt = 5, .switches = 2,
+         .statusEach = false, .runs = 3},
+        {.what = "refused with ? after its first letter, twice, then accepted", .refused = 2, .refusedAt = 1,
+         .switches = 3, .statusEach = false, .runs = 2},
+        {.what = "noise, then a refusal with ? partway", .before = noise, .refused = 1, .refusedAt = 5,
+         .switches = 2, .statusEach = false, .runs = 3},
+        {.what = "a lone ? while a switch waits", .before = "?"},
+        {.what = "a lone ? after an answer, then a switch", .after = "?", .switches = 2, .statusEach = false,
+         .runs = 5},
     };
     system.SetAnswer("SL1O3T", "( 2 )");
     for (const Row& row : rows) {
@@ -248,7 +262,10 @@ TEST_F(ParlLink, EveryCallGetsItsOwnAnswerWhateverTextCameAroundIt)
             };
             system.StrayBeforeNextAnswer(row.before, row.lineGapMs);
             system.StrayAfterNextAnswer(row.after, 20);
-            system.RefuseNext(row.refused);
+            if (row.refusedAt < 0)
+                system.RefuseNext(row.refused);
+            else
+                system.RefuseNextAt(row.refused, row.refusedAt);
             system.SetSilent(row.silent);
             const size_t before = system.Commands().size();
             for (int i = 0; i < row.switches; ++i) {
@@ -261,7 +278,8 @@ TEST_F(ParlLink, EveryCallGetsItsOwnAnswerWhateverTextCameAroundIt)
                     ASSERT_TRUE(system.WaitCommands(before + 1, 2000));
                     system.SetSilent(false);
                 }
-                const uint32_t expected = silentOne ? 0xFF028002u : i < row.refused ? kRefusal : 0xFF000000u;
+                const uint32_t refusal = row.refusedAt < 0 ? kRefusal : kRejected;
+                const uint32_t expected = silentOne ? 0xFF028002u : i < row.refused ? refusal : 0xFF000000u;
                 if (switched != expected)
                     note("switch", i, switched);
                 if (row.statusEach)

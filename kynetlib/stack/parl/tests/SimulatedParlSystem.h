@@ -3,8 +3,10 @@
 // the master side of a pseudo-terminal. It echoes each command it gets (up
 // to its "t") in capitals, answers status commands with a "( ... )" list
 // from its table, and stays silent for commands it is told to ignore. It can
-// be told to refuse commands (the echo ended by "X" instead of its "T"), and
-// to put stray text on the line right before or after its next answer.
+// be told to refuse commands (the echo ended by "X" instead of its "T", or
+// cut at a character it does not take, which it answers "?" instead of
+// echoing it), and to put stray text on the line right before or after its
+// next answer.
 #include "PtyPair.h"
 #include "text/TextCase.h"
 
@@ -53,7 +55,18 @@ public:
         strayGapMs_ = lineGapMs;
     }
     // The next `count` commands are refused: echoed up to their "t", then "X".
-    void RefuseNext(int count) { refuse_ = count; }
+    void RefuseNext(int count)
+    {
+        refuseAt_ = -1;
+        refuse_ = count;
+    }
+    // The next `count` commands are refused at their character `at`
+    // (counted from 0): echoed up to it, then "?"; the rest is not answered.
+    void RefuseNextAt(int count, int at)
+    {
+        refuseAt_ = at;
+        refuse_ = count;
+    }
     // Written once, `delayMs` after the next answer (the system reads no
     // command meanwhile, so a command sent right after that answer is on
     // its way when the text comes).
@@ -103,7 +116,9 @@ private:
                     auto it = answers_.find(upper);
                     if (refuse_ > 0) {
                         --refuse_;
-                        answer = upper.substr(0, upper.size() - 1) + "X";
+                        const int at = refuseAt_;
+                        answer = at < 0 ? upper.substr(0, upper.size() - 1) + "X"
+                                        : upper.substr(0, std::min<size_t>(at, upper.size())) + "?";
                     } else {
                         answer = upper + (it != answers_.end() ? it->second : "");
                     }
@@ -147,6 +162,7 @@ private:
     std::string strayAfter_;
     int strayAfterDelayMs_ = 0;
     std::atomic<int> refuse_ {0};
+    std::atomic<int> refuseAt_ {-1};
     std::atomic<bool> silent_ {false};
 };
 

@@ -3,7 +3,7 @@
 // next to the same set on one session made directly, each against its own
 // simulated node program on a pseudo-terminal; and opening and destroying
 // zones through the exports.
-#include "ClientLibrary.h"
+#include "ClientTestSupport.h"
 #include "SerialTestRig.h"
 #include "SimNodeProcess.h"
 #include "stack/core/KynetSocketManager.h"
@@ -18,17 +18,14 @@
 
 namespace {
 
+using client::Lib;
+using client::SerialMethod;
+
 constexpr uint32_t kNode = 0x00123456;
 constexpr uint32_t kSuccess = 0xFF000000;
 constexpr uint8_t kExportsPort = 53;
 constexpr uint8_t kDirectPort = 54;
 const std::string kVorm = std::string(TINDREL_TESTDATA_DIR) + "/zones/small_system.vorm";
-
-client::ClientLibrary& Lib()
-{
-    static client::ClientLibrary library(KYNET_LIBRARY_FILE);
-    return library;
-}
 
 // A node program on a pseudo-terminal, mapped as COM<port>; a node that
 // does not end cleanly (a crash, a sanitizer's report) is the benchmark's
@@ -52,17 +49,6 @@ private:
     benchmark::State& state_;
     ky::simnode::SimNodeProcess process_;
 };
-
-CVCommMethod SerialMethod(uint8_t port)
-{
-    CVCommMethod m{};
-    m.settingType = 1;
-    m.baud = 115200;
-    m.utilityString = "";
-    m.keepLinkOpen = 1;
-    m.comID = port;
-    return m;
-}
 
 void SetThroughExports(benchmark::State& state)
 {

@@ -9,7 +9,7 @@
 //   callback runs on the library's delivery thread, with the median and the
 //   99th percentile over the run.
 #include "BenchRun.h"
-#include "ClientLibrary.h"
+#include "ClientTestSupport.h"
 #include "PtySerialTransport.h"
 #include "SimNode.h"
 
@@ -38,11 +38,7 @@ constexpr int kMatrices = 64;
 constexpr int kChannels = 256;
 constexpr uint32_t kSuccess = 0xFF000000;
 
-client::ClientLibrary& Lib()
-{
-    static client::ClientLibrary library(KYNET_LIBRARY_FILE);
-    return library;
-}
+using client::Lib;
 
 constexpr uint16_t kQueriedMatrix = 32;
 
@@ -189,12 +185,7 @@ void BM_CallbackLatency(benchmark::State& state)
     ky::simnode::PtySerialTransport line;
     ky::simnode::SimNode node(line, 0x00123456);
     ::setenv(("CORVANE_COM" + std::to_string(kComPort)).c_str(), line.SlavePath().c_str(), 1);
-    CVCommMethod method{};
-    method.settingType = 1;
-    method.baud = 115200;
-    method.utilityString = "";
-    method.keepLinkOpen = 1;
-    method.comID = kComPort;
+    CVCommMethod method = client::SerialMethod(kComPort);
     uint32_t zone = 0;
     if (Lib().CVInitZone(&method, nullptr, nullptr, &zone) != kSuccess ||
         Lib().CVPingNode(&zone, 0x00123456) != kSuccess ||

@@ -367,23 +367,16 @@ void Deliver(JNIEnv* env, JPIAsyncUpdateBridge::Core& core, const JavaSide* java
 // JNI call failed.
 bool SetContextLoader(JNIEnv* env, jobject loader)
 {
+    using jpi::JpiMembers;
     if (loader == nullptr) return true;
-    jclass thread = env->FindClass("java/lang/Thread");
-    if (thread == nullptr || Failed(env)) return false;
-    jmethodID current = env->GetStaticMethodID(thread, "currentThread", "()Ljava/lang/Thread;");
-    jmethodID set = current != nullptr ? env->GetMethodID(thread, "setContextClassLoader", "(Ljava/lang/ClassLoader;)V")
-                                       : nullptr;
-    bool done = false;
-    if (set != nullptr && !Failed(env)) {
-        jobject self = env->CallStaticObjectMethod(thread, current);
-        if (self != nullptr && !Failed(env)) {
-            env->CallVoidMethod(self, set, loader);
-            done = !Failed(env);
-        }
-        if (self != nullptr) env->DeleteLocalRef(self);
+    jobject self = JpiMembers::CurrentThread(env);
+    if (self == nullptr) {
+        Failed(env);  // clears what the call left pending
+        return false;
     }
-    Failed(env);
-    env->DeleteLocalRef(thread);
+    env->CallVoidMethod(self, JpiMembers::Method(env, jpi::Member::ThreadSetContextClassLoader), loader);
+    const bool done = !Failed(env);
+    env->DeleteLocalRef(self);
     return done;
 }
 

@@ -20,8 +20,9 @@
 //   the library was loaded (JpiMembers), those of kynetlib.jar's own class
 //   loader. Before the first handler call it makes the context class loader
 //   given at construction (that of the registering thread) its own, as an
-//   executor of an application server does. A Java exception thrown by a handler is cleared after the call;
-//   the worker goes on with the next record.
+//   executor of an application server does. A Java exception thrown by a
+//   handler is cleared after the call; the worker goes on with the next
+//   record.
 // - Destruction sets the stop flag, so that no handler call starts
 //   afterwards. On any thread but a bridge's worker (normally the Java
 //   thread that removes the monitor) it then waits, without a time-out, for
@@ -35,9 +36,9 @@
 //   end. Records still queued are freed by the destructor, undelivered,
 //   whether or not the worker has ended. The global references (monitor,
 //   context class loader) are released by the worker when it ends (or by
-//   the destructor when the worker never attached). Must not be called with a lock that a
-//   Java handler may need (the handler may call the library), nor by a
-//   handler of this bridge (IsOwnWorker): callers refuse that.
+//   the destructor when the worker never attached). Must not be called with
+//   a lock that a Java handler may need (the handler may call the library),
+//   nor by a handler of this bridge (IsOwnWorker): callers refuse that.
 #include "model/monitor/IAsyncUpdateHandler.h"
 #include "stack/core/WorkerThread.h"
 

@@ -25,20 +25,13 @@ namespace {
 // when it has none, or with an exception pending when a call failed.
 jobject ContextLoader(JNIEnv* env)
 {
-    jclass thread = env->FindClass("java/lang/Thread");
-    if (thread == nullptr) return nullptr;
-    jobject global = nullptr;
-    jmethodID current = env->GetStaticMethodID(thread, "currentThread", "()Ljava/lang/Thread;");
-    jmethodID get = current != nullptr ? env->GetMethodID(thread, "getContextClassLoader", "()Ljava/lang/ClassLoader;")
-                                       : nullptr;
-    if (get != nullptr) {
-        jobject self = env->CallStaticObjectMethod(thread, current);
-        jobject loader = self != nullptr && !Pending(env) ? env->CallObjectMethod(self, get) : nullptr;
-        if (loader != nullptr && !Pending(env)) global = env->NewGlobalRef(loader);
-        if (loader != nullptr) env->DeleteLocalRef(loader);
-        if (self != nullptr) env->DeleteLocalRef(self);
-    }
-    env->DeleteLocalRef(thread);
+    jobject self = JpiMembers::CurrentThread(env);
+    if (self == nullptr) return nullptr;
+    const std::optional<jobject> loader = CallObject(env, self, Member::ThreadGetContextClassLoader);
+    env->DeleteLocalRef(self);
+    if (!loader || *loader == nullptr) return nullptr;
+    jobject global = env->NewGlobalRef(*loader);
+    env->DeleteLocalRef(*loader);
     return global;
 }
 

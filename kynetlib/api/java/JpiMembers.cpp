@@ -29,6 +29,7 @@ enum ClassIndex : size_t {
     kError,
     kPublish,
     kKept,
+    kThread,
     kClassCount
 };
 
@@ -36,13 +37,14 @@ constexpr std::array<const char*, kClassCount> kClassNames = {
     kReturnTypeClass, kZoneClass, kCommMethodClass, kLsmDescriptorClass, kLogDescriptorClass,
     kMonitorClass,    kVirtualMatrixClass, kLocalPresetClass, kChannelClass, kNodeClass,
     kStatusUpdateClass, kVMUpdateClass, kHardwareUpdateClass, kErrorUpdateClass, kPublishUpdateClass,
-    kKeptReturnTypesClass,
+    kKeptReturnTypesClass, "java/lang/Thread",
 };
 
 struct MemberName {
     ClassIndex owner;
     const char* name;
     const char* signature;
+    bool isStatic = false;
 };
 
 constexpr const char* kString = "(Ljava/lang/String;)V";
@@ -104,9 +106,12 @@ constexpr MemberName kMembers[] = {
     {kPublish, "<init>", "(IIIIIIIIILjava/lang/String;)V"},
     {kError, "setErrorCodes", "(III)V"},
     {kError, "setErrorString", "(Ljava/lang/String;)V"},
+    {kThread, "currentThread", "()Ljava/lang/Thread;", true},
+    {kThread, "getContextClassLoader", "()Ljava/lang/ClassLoader;"},
+    {kThread, "setContextClassLoader", "(Ljava/lang/ClassLoader;)V"},
 };
 constexpr size_t kMemberCount = sizeof kMembers / sizeof kMembers[0];
-static_assert(static_cast<size_t>(Member::ErrorUpdateSetString) + 1 == kMemberCount, "one name per member");
+static_assert(static_cast<size_t>(Member::ThreadSetContextClassLoader) + 1 == kMemberCount, "one name per member");
 
 constexpr ClassIndex kMade[] = {kReturnType, kStatus, kVMUpdate, kHardware, kError, kPublish};  // by JavaClass
 constexpr const char* kKeptField = "objects";
@@ -170,7 +175,8 @@ bool JpiMembers::Resolve(JNIEnv* env)
     }
     for (size_t m = 0; m < kMemberCount; ++m) {
         const MemberName& name = kMembers[m];
-        resolved.methods[m] = env->GetMethodID(resolved.classes[name.owner], name.name, name.signature);
+        resolved.methods[m] = name.isStatic ? env->GetStaticMethodID(resolved.classes[name.owner], name.name, name.signature)
+                                            : env->GetMethodID(resolved.classes[name.owner], name.name, name.signature);
         if (resolved.methods[m] == nullptr || env->ExceptionCheck()) {
             DeleteClasses(env, resolved);
             Missing(env, std::string("method ") + kClassNames[name.owner] + "." + name.name + " " + name.signature);
@@ -214,6 +220,21 @@ jclass JpiMembers::Class(JNIEnv* env, JavaClass type)
         return nullptr;
     }
     return gResolved.classes[kMade[static_cast<size_t>(type)]];
+}
+
+jobject JpiMembers::CurrentThread(JNIEnv* env)
+{
+    if (!gReady.load(std::memory_order_acquire)) {
+        NotLoaded(env);
+        return nullptr;
+    }
+    const size_t current = static_cast<size_t>(Member::ThreadCurrentThread);
+    jobject self = env->CallStaticObjectMethod(gResolved.classes[kThread], gResolved.methods[current]);
+    if (env->ExceptionCheck()) {
+        if (self != nullptr) env->DeleteLocalRef(self);
+        return nullptr;
+    }
+    return self;
 }
 
 jobject JpiMembers::NewReturnType(JNIEnv* env, jint code)

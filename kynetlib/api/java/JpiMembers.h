@@ -77,6 +77,10 @@ enum class Member {
     PublishUpdateInit,
     ErrorUpdateSetCodes,
     ErrorUpdateSetString,
+    // java.lang.Thread: the context class loader the monitors' handlers run with.
+    ThreadCurrentThread,  // static
+    ThreadGetContextClassLoader,
+    ThreadSetContextClassLoader,
 };
 
 // The classes whose objects the library makes.
@@ -102,6 +106,9 @@ public:
     // lives); null with an UnsatisfiedLinkError pending when nothing is
     // resolved.
     static jclass Class(JNIEnv* env, JavaClass type);
+    // The calling thread's java.lang.Thread (a local reference); null with a
+    // Java exception pending when the call failed or nothing is resolved.
+    static jobject CurrentThread(JNIEnv* env);
     // A CVJReturnType of the code: the kept one of a built-in code (see
     // JpiKeptCodes), else a new one made by its constructor. Null with a
     // Java exception pending.

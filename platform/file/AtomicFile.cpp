@@ -153,20 +153,8 @@ bool AtomicFile::Write(const void* bytes, size_t size)
         }
         return false;
     }
-    const char* next = static_cast<const char*>(bytes);
-    size_t left = size;
-    while (left > 0) {
-        const ssize_t n = FileOps::Current().Write(fd_, next, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC; // no progress: the disk takes no more
-            return Fail("Unable to write", target_.string());
-        }
-        next += n;
-        left -= static_cast<size_t>(n);
-    }
+    if (!FileOps::WriteAll(fd_, bytes, size))
+        return Fail("Unable to write", target_.string());
     return true;
 }
 

@@ -43,6 +43,24 @@ int FileOps::MakeTemporary(char* pattern) { return ::mkstemp(pattern); }
 
 ssize_t FileOps::Write(int fd, const void* bytes, size_t size) { return ::write(fd, bytes, size); }
 
+bool FileOps::WriteAll(int fd, const void* bytes, size_t size)
+{
+    const char* next = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t n = Current().Write(fd, next, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC; // no progress: the disk takes no more
+            return false;
+        }
+        next += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
 int FileOps::Fsync(int fd) { return ::fsync(fd); }
 
 int FileOps::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }

@@ -34,6 +34,11 @@ public:
     // Flushes a folder's entries (after a rename in it).
     virtual int SyncFolder(const char* path);
 
+    // Writes all `size` bytes through Current().Write, going on after a
+    // short write or EINTR; false with errno set at the first failure (a
+    // write that makes no progress: ENOSPC).
+    static bool WriteAll(int fd, const void* bytes, size_t size);
+
     // The calls in use: the system's, unless a test replaced them.
     static FileOps& Current();
     // Puts `ops` in place (null: the system's again); returns what was there.

@@ -73,12 +73,7 @@ std::string CopyBytes(int from, int to) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::string("reading the source: ") + std::strerror(errno);
         if (got == 0) return {};
-        for (ssize_t put = 0; put < got;) {
-            const ssize_t wrote = plat::FileOps::Current().Write(to, buffer.data() + put, static_cast<size_t>(got - put));
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote < 0) return std::strerror(errno);
-            put += wrote;
-        }
+        if (!plat::FileOps::WriteAll(to, buffer.data(), static_cast<size_t>(got))) return std::strerror(errno);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "shell/TempCopies.h"
 
 #include "KillChild.h"
+#include "file/FileOps.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,29 @@ TEST(TempCopies, ACopyThatCannotBeMadeIsReportedAndNotKept) {
     std::string failure;
     EXPECT_EQ(copies.Make("/nonexistent/Tindrel.xml", "9", &failure), fs::path());
     EXPECT_EQ(failure, "Unable to read /nonexistent/Tindrel.xml: No such file or directory");
+}
+
+// A folder that stops taking bytes without an error (a write that makes no
+// progress) is full: the copy is reported with that reason and removed, and
+// the start goes on instead of writing for ever.
+TEST(TempCopies, ACopyWhoseWritesMakeNoProgressIsReportedAndNotKept) {
+    class NoProgress : public plat::FileOps {
+        ssize_t Write(int, const void*, size_t) override { return 0; }
+    } ops;
+    const std::string base = "noprogress_" + std::to_string(::getpid());
+    const fs::path source = TempCopies::TempFolder() / (base + ".xml");
+    { std::ofstream(source) << "<TindrelData/>"; }
+    TempCopies copies;
+    std::string failure;
+    plat::FileOps* const previous = plat::FileOps::Replace(&ops);
+    const fs::path copy = copies.Make(source, "", &failure);
+    plat::FileOps::Replace(previous);
+    EXPECT_EQ(copy, fs::path());
+    EXPECT_EQ(failure, "Unable to make a working copy of " + source.string() + " in the temporary folder " +
+                           TempCopies::TempFolder().string() + ": No space left on device");
+    for (const auto& entry : fs::directory_iterator(TempCopies::TempFolder()))
+        EXPECT_NE(entry.path().filename().string().rfind(base + "_", 0), 0u) << entry.path() << " was kept";
+    fs::remove(source);
 }
 
 } // namespace

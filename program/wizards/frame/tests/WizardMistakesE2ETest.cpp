@@ -162,8 +162,9 @@ fs::path FileFor(const Refusal& r, const TindrelRun& run) {
         // has one, still names the board the wizard serves.
         std::string text = TindrelRun::ReadFile(SavedFiles::Path(r.otherFile));
         const std::string other = r.renamed + "-X";
-        for (const auto& [tag, becomes] : {std::pair{"<Product name=\"" + r.renamed + "\">", "<Product name=\"" + other + "\">"},
-                                           std::pair{"<Name>" + r.renamed + "</Name>", "<Name>" + other + "</Name>"}}) {
+        for (const auto& [tag, becomes] :
+             {std::pair{"<Product name=\"" + r.renamed + "\">", "<Product name=\"" + other + "\">"},
+              std::pair{"<Name>" + r.renamed + "</Name>", "<Name>" + other + "</Name>"}}) {
             const auto at = text.find(tag, text.find("<FunctionalComponent>"));
             EXPECT_NE(at, std::string::npos) << tag;
             if (at != std::string::npos) text.replace(at, tag.size(), becomes);

@@ -300,6 +300,9 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
     ProductModel model;
     std::string deviceName = deviceName_;
     int32_t productId = 0;
+    // A product the data file names and the init file does not list: the
+    // file's fault, not a syntax error of the init file.
+    std::string unlisted;
     try {
         std::vector<std::string> products;
         GetComponentProductNames(componentName, products);
@@ -308,6 +311,16 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
         if (deviceName.empty() || std::find(products.begin(), products.end(), deviceName) == products.end())
             deviceName = products.front();
         plat::XmlElement found = component.SearchForContent(component, deviceName);
+        if (!found) {
+            std::vector<std::string> named;
+            AppendProductNames(component, kAllOptions, named);
+            const auto other = std::find_if(named.begin(), named.end(), [&](const std::string& name) {
+                return std::find(products.begin(), products.end(), name) == products.end();
+            });
+            if (other != named.end())
+                unlisted = *other;
+            throw RuntimeError(kErrObjectNotSet);
+        }
         plat::XmlElement description = Child(found.GetParent().GetParent(), "ProductDescription");
         productId = HexText::ToLong(Child(description, "PID").Content());
         if (plat::Lower(Child(description, "ConfigInterface").Content()) != "i2c")
@@ -316,6 +329,8 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
+        if (!unlisted.empty())
+            throw ObjectError(13, source, "Cannot locate product " + unlisted + " in init file " + initPath_);
         throw SyntaxError("InitDeviceFromFile");
     }
     for (const auto& reg : model.registers)

@@ -160,6 +160,9 @@ TEST_F(DataFileTest, RefusesFilesThatAreNotDataFilesOfAKnownProduct)
         {"no component", Replace(good, component, ""), 91, "", "Object variable or With block variable not set"},
         {"unknown component", Replace(good, "<Name>Comp One</Name>", "<Name>Comp X</Name>"), kBase + 13, "",
          "Cannot locate product Comp X in init file " + initPath},
+        // The init file is intact: the data file names a product it does not list.
+        {"unknown product of a known component", Replace(good, "<Name>Alpha</Name>", "<Name>Alpha X</Name>"),
+         kBase + 13, "", "Cannot locate product Alpha X in init file " + initPath},
         {"register without value", Replace(good, "<Value>3</Value>", ""), kBase + 9, "",
          "Invalid syntax in initialization file " + initPath},
         {"interface other than I2C", Replace(good, "<ConfigInterface>i2c</ConfigInterface>", "<ConfigInterface>USB</ConfigInterface>"),

@@ -1,6 +1,7 @@
 // Failures met by an operator keep their reason: the program is run with a
 // scripted UI, the messages are read from the transcript and the reasons
 // from TindrelError.log in the run's current folder.
+#include "ReadJson.h"
 #include "TindrelRun.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,8 @@ size_t Occurrences(const std::string& text, const std::string& fragment) {
 }
 
 // A data file the advanced view refuses: the box keeps its fixed text and
-// adds why (the system's reason, the parser's, or the load's), and the log
-// keeps that box once.
+// adds why (the system's reason, the parser's, or the load's), the log
+// keeps that box once, and the window stays as it was.
 TEST(ErrorReasonE2E, BadDataFilesShowAndLogTheirReasonOnce) {
     struct Case {
         const char* name;
@@ -48,7 +49,15 @@ TEST(ErrorReasonE2E, BadDataFilesShowAndLogTheirReasonOnce) {
           Case{"nobody.xml",
                "<TindrelData version=\"2.5.0\"><VID>7A31</VID><FunctionalComponent><Name>Nobody</Name>"
                "</FunctionalComponent></TindrelData>\n",
-               "Cannot locate product Nobody in init file {init}"}}) {
+               "Cannot locate product Nobody in init file {init}"},
+          // A known component whose product the init file does not list: the
+          // data file's fault, not a syntax error of the intact init file.
+          Case{"unknown-product.xml",
+               "<TindrelData version=\"2.5.0\"><VID>7A31</VID><FunctionalComponent><Name>Video Digitizer</Name>"
+               "<Option><Product name=\"Pelder-X\"><ProductDescription><Name>Pelder-X</Name><PID>0209</PID>"
+               "<ConfigInterface>I2C</ConfigInterface></ProductDescription></Product></Option>"
+               "</FunctionalComponent></TindrelData>\n",
+               "Cannot locate product Pelder-X in init file {init}"}}) {
         SCOPED_TRACE(c.name);
         TindrelRun run;
         const fs::path file = run.Root() / c.name;
@@ -57,10 +66,20 @@ TEST(ErrorReasonE2E, BadDataFilesShowAndLogTheirReasonOnce) {
         if (const size_t at = reason.find("{path}"); at != std::string::npos) reason.replace(at, 6, file.string());
         const std::string init = (run.ProgramDir() / "Tindrel.xml").string();
         if (const size_t at = reason.find("{init}"); at != std::string::npos) reason.replace(at, 6, init);
-        EXPECT_EQ(run.Run({"-demo"}, {"@product AdvancedForm Wirelyn", "@menu AdvancedForm/File/Open", file.string(),
-                                      "OK", kQuit}),
+        const fs::path before = run.Root() / "before.json";
+        const fs::path after = run.Root() / "after.json";
+        EXPECT_EQ(run.Run({"-demo"}, {"@product AdvancedForm Wirelyn", "@dump AdvancedForm " + before.string(),
+                                      "@menu AdvancedForm/File/Open", file.string(), "OK",
+                                      "@dump AdvancedForm " + after.string(), kQuit}),
                   0)
             << run.TranscriptText() << run.Stderr();
+        // The window as it was: product, caption, rows and their values.
+        QJsonObject was = ReadJson(before);
+        QJsonObject is = ReadJson(after);
+        ASSERT_FALSE(was.isEmpty());
+        was.remove("status");
+        is.remove("status");
+        EXPECT_EQ(was, is) << TindrelRun::ReadFile(before) << "\n" << TindrelRun::ReadFile(after);
         const TranscriptLine* box = run.Find("msgbox", "Unable to open ");
         ASSERT_NE(box, nullptr) << run.TranscriptText();
         EXPECT_EQ(box->text,

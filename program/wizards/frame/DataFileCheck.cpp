@@ -45,6 +45,17 @@ std::vector<std::string> SavedBoards(const plat::XmlElement& root) {
     return names;
 }
 
+// The names, each once, in file order, as the text says them: "A", "A or B",
+// "A, B or C" (joined by `last` before the final one).
+std::string Listed(const std::vector<std::string>& names, const char* last) {
+    std::vector<std::string> once;
+    for (const std::string& name : names)
+        if (std::find(once.begin(), once.end(), name) == once.end()) once.push_back(name);
+    std::string text;
+    for (size_t i = 0; i < once.size(); ++i) text += (i == 0 ? "" : i + 1 == once.size() ? last : ", ") + once[i];
+    return text;
+}
+
 } // namespace
 
 std::string DataFileCheck::Refusal(const std::string& path, const std::vector<std::string>& products,
@@ -61,19 +72,22 @@ std::string DataFileCheck::Refusal(const std::string& path, const std::vector<st
     if (components == 0) return "it holds the settings of no product";
     if (components > 1) return "it holds the settings of more than one product";
     const plat::XmlElement component = root.FirstChildWithTag(kComponentTag);
-    // A file that names its boards is theirs; one that does not is its
-    // component's, any product of it.
+    // A file that names its boards is theirs, and says so; one that does not
+    // is its component's, any product of it. Such a plain register file
+    // records none of them as the one it was saved for (each opens it), so
+    // it is named by all of them, not by the first alone.
     std::vector<std::string> names = SavedBoards(root);
-    if (names.empty()) names = ProductNames(component);
+    std::string owners = Listed(names, " and ");
+    if (names.empty()) {
+        names = ProductNames(component);
+        owners = names.empty() ? component.FirstChildWithTag("Name").Content() : Listed(names, " or ");
+    }
     const bool ours = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
         return std::find(products.begin(), products.end(), name) != products.end();
     });
     // The product comes before the version: another product's file is
     // another product's, whatever its version.
-    if (!ours) {
-        const std::string theirs = names.empty() ? component.FirstChildWithTag("Name").Content() : names.front();
-        return "it is a " + theirs + " file, not a " + served + " file";
-    }
+    if (!ours) return "it is a " + owners + " file, not a " + served + " file";
 
     if (!root.HasAttribute("version")) return "it has no version";
     const std::string version = root.GetAttrValue("version");

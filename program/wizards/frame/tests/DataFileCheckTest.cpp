@@ -2,7 +2,7 @@
 // holds. The Wirelyn and Tarn-HD15 boards share one functional component,
 // which lists both: a file that names its board in an enclosure record is
 // that board's alone, and a plain register file, which names none, is any
-// product's of its component.
+// product's of its component, and is called so by the wizards it is not for.
 #include "frame/DataFileCheck.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +48,15 @@ TEST(DataFileCheck, AFileIsTheBoardsItNamesOrElseItsComponentsProducts) {
         {"a plain register file of the shared component, Tarn-HD15 wizard", kShared, "Tarn-HD15", ""},
         {"a plain register file of another component, Wirelyn wizard", kPelder, "Wirelyn",
          "it is a Pelder file, not a Wirelyn file"},
+        // It does not say which of its component's products it was saved
+        // for: it is named by all of them, as each of them opens it.
+        {"a plain register file of the shared component, Pelder wizard", kShared, "Pelder",
+         "it is a Wirelyn or Tarn-HD15 file, not a Pelder file"},
+        {"an enclosure of both boards, Pelder wizard", kShared + Enclosure(Board("Tarn-HD15") + Board("Wirelyn")),
+         "Pelder", "it is a Tarn-HD15 and Wirelyn file, not a Pelder file"},
+        {"two enclosures of one board, Pelder wizard",
+         kShared + Enclosure(Board("Tarn-HD15")) + Enclosure(Board("Tarn-HD15")), "Pelder",
+         "it is a Tarn-HD15 file, not a Pelder file"},
     };
     const fs::path file = fs::temp_directory_path() / ("data_file_check_" + std::to_string(::getpid()) + ".xml");
     for (const auto& row : rows) {

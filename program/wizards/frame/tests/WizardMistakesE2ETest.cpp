@@ -80,6 +80,10 @@ private:
         Save("pelder", kPelder, {});
         Save("tarnex", kFendra, {});
         Save("lorvet2", Wizard{"Lorvet2", {"-demo", "-wLorvet_Channel2"}, {}, "PELDER_Wizard", "", "", ""}, {});
+        // Plain register files of the component Wirelyn and Tarn-HD15
+        // share, as the advanced view saves them for either board.
+        SavePlain("plainWirelyn", "Wirelyn");
+        SavePlain("plainTarn", "Tarn-HD15");
     }
     void Save(const std::string& key, const Wizard& w, const std::vector<std::string>& after) {
         const fs::path path = folder_ / (key + ".xml");
@@ -95,21 +99,31 @@ private:
         EXPECT_TRUE(fs::is_regular_file(path)) << path;
         files_[key] = path;
     }
+    void SavePlain(const std::string& key, const std::string& product) {
+        const fs::path path = folder_ / (key + ".xml");
+        TindrelRun run;
+        const int code = run.Run({"-demo"}, {"@product AdvancedForm " + product, "@menu AdvancedForm/File/Save As",
+                                             path.string(), "@menu AdvancedForm/File/Quit"});
+        EXPECT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+        EXPECT_TRUE(fs::is_regular_file(path)) << path;
+        files_[key] = path;
+    }
     fs::path folder_;
     std::map<std::string, fs::path> files_;
 };
 
 // --- a file the wizard cannot take -----------------------------------------------
 
-enum class Mistake { NotXml, OtherProduct, OlderVersion };
+enum class Mistake { NotXml, OtherProduct, OlderVersion, UnknownProduct };
 
 struct Refusal {
     const char* name;
     Wizard wizard;
     Mistake mistake;
-    std::string otherFile;  // OtherProduct: the key of the other product's file
-    std::string reason;     // the reason as the box and the log give it, or its start
+    std::string otherFile;  // OtherProduct, UnknownProduct: the key of the file
+    std::string reason;     // the reason as the box and the log give it, or its start ({init}: the init file)
     std::string version = {};  // OtherProduct: the other file's version, when not as saved
+    std::string renamed = {};  // UnknownProduct: the product the file's component calls <renamed>-X
 };
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
@@ -143,6 +157,21 @@ fs::path FileFor(const Refusal& r, const TindrelRun& run) {
     case Mistake::OlderVersion:
         CopyWithVersion(r.wizard.ownFile, "1.0.0", path);
         break;
+    case Mistake::UnknownProduct: {
+        // Renamed in the component only: an enclosure record, where the file
+        // has one, still names the board the wizard serves.
+        std::string text = TindrelRun::ReadFile(SavedFiles::Path(r.otherFile));
+        const std::string other = r.renamed + "-X";
+        for (const auto& [tag, becomes] :
+             {std::pair{"<Product name=\"" + r.renamed + "\">", "<Product name=\"" + other + "\">"},
+              std::pair{"<Name>" + r.renamed + "</Name>", "<Name>" + other + "</Name>"}}) {
+            const auto at = text.find(tag, text.find("<FunctionalComponent>"));
+            EXPECT_NE(at, std::string::npos) << tag;
+            if (at != std::string::npos) text.replace(at, tag.size(), becomes);
+        }
+        TindrelRun::WriteFile(path, text);
+        break;
+    }
     }
     return path;
 }
@@ -175,7 +204,10 @@ TEST_P(WizardRefusesAFile, WithOneBoxAndItsReasonAndTheWindowAsItWas) {
     ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
     EXPECT_EQ(Count(run, "msgbox", "before closing"), 0) << run.TranscriptText();
 
-    const std::string said = "Unable to open " + file.string() + ": " + r.reason;
+    std::string reason = r.reason;
+    if (const auto at = reason.find("{init}"); at != std::string::npos)
+        reason.replace(at, 6, (run.ProgramDir() / "Tindrel.xml").string());
+    const std::string said = "Unable to open " + file.string() + ": " + reason;
     EXPECT_EQ(Count(run, "msgbox", ""), 1) << run.TranscriptText();
     const TranscriptLine* box = run.Find("msgbox", "Unable to open ");
     ASSERT_NE(box, nullptr) << run.TranscriptText();
@@ -237,7 +269,27 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"FendraWirelynFile", kFendra, Mistake::OtherProduct, "wirelyn",
                 "it is a Wirelyn file, not a Tarnex-HD15 file"},
         Refusal{"FendraOlderVersion", kFendra, Mistake::OlderVersion, "",
-                "File version 1.0.0 does not meet minimum of 2.5.0"}),
+                "File version 1.0.0 does not meet minimum of 2.5.0"},
+        // A plain register file of the shared component does not say which
+        // of its boards it was saved for: it is named by both.
+        Refusal{"PelderPlainWirelynFile", kPelder, Mistake::OtherProduct, "plainWirelyn",
+                "it is a Wirelyn or Tarn-HD15 file, not a Pelder file"},
+        Refusal{"PelderPlainTarnFile", kPelder, Mistake::OtherProduct, "plainTarn",
+                "it is a Wirelyn or Tarn-HD15 file, not a Pelder file"},
+        Refusal{"FendraPlainWirelynFile", kFendra, Mistake::OtherProduct, "plainWirelyn",
+                "it is a Wirelyn or Tarn-HD15 file, not a Tarnex-HD15 file"},
+        Refusal{"FendraPlainTarnFile", kFendra, Mistake::OtherProduct, "plainTarn",
+                "it is a Wirelyn or Tarn-HD15 file, not a Tarnex-HD15 file"},
+        // A file naming a product the init file does not list is the file's
+        // fault, never a syntax error of the intact init file.
+        Refusal{"WirelynUnknownProduct", kWirelyn, Mistake::UnknownProduct, "wirelyn",
+                "Cannot locate product Wirelyn-X in init file {init}", "", "Wirelyn"},
+        Refusal{"TarnUnknownProduct", kTarn, Mistake::UnknownProduct, "tarn",
+                "Cannot locate product Tarn-HD15-X in init file {init}", "", "Tarn-HD15"},
+        Refusal{"PelderUnknownProduct", kPelder, Mistake::UnknownProduct, "pelder",
+                "it is a Pelder-X file, not a Pelder file", "", "Pelder"},
+        Refusal{"FendraUnknownProduct", kFendra, Mistake::UnknownProduct, "tarnex",
+                "it is a Tarnex-HD15-X file, not a Tarnex-HD15 file", "", "Tarnex-HD15"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // --- a file of the wizard's own board ------------------------------------------------

@@ -300,9 +300,11 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
     ProductModel model;
     std::string deviceName = deviceName_;
     int32_t productId = 0;
-    // A product the data file names and the init file does not list: the
-    // file's fault, not a syntax error of the init file.
+    // A product the data file names and the init file does not list, or a
+    // file without the current product: the file's fault, not a syntax error
+    // of the init file.
     std::string unlisted;
+    bool lacksProduct = false;
     try {
         std::vector<std::string> products;
         GetComponentProductNames(componentName, products);
@@ -319,6 +321,8 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
             });
             if (other != named.end())
                 unlisted = *other;
+            else
+                lacksProduct = true;
             throw RuntimeError(kErrObjectNotSet);
         }
         plat::XmlElement description = Child(found.GetParent().GetParent(), "ProductDescription");
@@ -331,6 +335,8 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
     } catch (const std::exception&) {
         if (!unlisted.empty())
             throw ObjectError(13, source, "Cannot locate product " + unlisted + " in init file " + initPath_);
+        if (lacksProduct)
+            throw ObjectError(6, source, "File " + dataFilePath + " holds no settings for product " + deviceName);
         throw SyntaxError("InitDeviceFromFile");
     }
     for (const auto& reg : model.registers)

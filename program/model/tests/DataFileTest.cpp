@@ -182,6 +182,19 @@ TEST_F(DataFileTest, RefusesFilesThatAreNotDataFilesOfAKnownProduct)
         EXPECT_EQ(controller.deviceName(), "Alpha");
         EXPECT_EQ(controller.GetI2CRegisterCount(), 5);
     }
+    // A file of the component that holds only products the init file lists,
+    // but not the current one: named as the file's fault, model unchanged.
+    ASSERT_TRUE(controller.InitDevice("Beta"));
+    const size_t beta = good.find("<Product name=\"Beta\">");
+    ASSERT_NE(beta, std::string::npos);
+    const size_t betaEnd = good.find("</Product>", beta) + std::string("</Product>").size();
+    const std::string trimmed = folder.Write("trimmed.xml", std::string(good).erase(beta, betaEnd - beta));
+    auto lacking = ErrorOf([&] { controller.InitDeviceFromFile(trimmed); });
+    EXPECT_EQ(lacking.Number(), kBase + 6);
+    EXPECT_EQ(lacking.Source(), source);
+    EXPECT_EQ(lacking.Description(), "File " + trimmed + " holds no settings for product Beta");
+    EXPECT_EQ(controller.deviceName(), "Beta");
+
     // A controller that never listed the products knows no component.
     TindrelController unlisted;
     unlisted.Init(&initFile);

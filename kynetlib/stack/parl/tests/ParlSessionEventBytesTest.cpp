@@ -125,13 +125,35 @@ TEST(ParlSessionEvents, StatusGoesInPartsAndLongListsAreRefused)
     EXPECT_TRUE(tx.sent.empty());
 }
 
+// A command-language session on a line that records what it writes: the
+// text the line brings back goes in by Receive, switches by Switch, as the
+// virtual matrix's group requests reach it.
+struct LineSession {
+    static constexpr uint32_t kVm = 0x80000001u;
+    RecordingTx tx;
+    test::InertActivator activator;
+    test::RecordingParl line;
+    KynetParlSession session {0, &line, 0, &activator, &tx};
+
+    void Receive(const std::string& text)
+    {
+        session.ReceiveData(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+    }
+    // Input 0 to `output` (one count each, then the lists).
+    void Switch(uint32_t target, uint8_t output)
+    {
+        const uint8_t data[] = {0, 1, 0, 1, 0, 0, 0, output};
+        session.OnGroupRequest(0x00FFDF01u, kVm, 1, 0x20, target, 0, sizeof data, data);
+    }
+};
+
 // The session knows where the line stood when it wrote each command: an
 // echo or refusal whose first character came before that is no answer to
 // it (a stale reply of the same command), and goes to no request; the
 // command's own echo or refusal, whatever stood before it, answers it.
 TEST(ParlSessionAnswers, AnEchoThatBeganBeforeItsCommandWasWrittenDoesNotAnswerIt)
 {
-    constexpr uint32_t kVm = 0x80000001u, kTarget = 7;
+    constexpr uint32_t kVm = LineSession::kVm;
     const struct {
         const char* what;
         std::string before;  // on the line before the command is written
@@ -148,21 +170,13 @@ TEST(ParlSessionAnswers, AnEchoThatBeganBeforeItsCommandWasWrittenDoesNotAnswerI
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        RecordingTx tx;
-        test::InertActivator activator;
-        test::RecordingParl line;
-        KynetParlSession session {0, &line, 0, &activator, &tx};
-        const auto receive = [&](const std::string& text) {
-            session.ReceiveData(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
-        };
-        receive(row.before);
-        // A switch of input 0 to output 2: one count each, then the lists.
-        const uint8_t data[] = {0, 1, 0, 1, 0, 0, 0, 2};
-        session.OnGroupRequest(0x00FFDF01u, kVm, 1, 0x20, kTarget, 0, sizeof data, data);
-        ASSERT_EQ(line.commands, (std::vector<std::string> {"cl1i1o3t"}));
-        tx.destinations.clear();
-        receive(row.after);
-        EXPECT_EQ(tx.destinations, row.destinations);
+        LineSession s;
+        s.Receive(row.before);
+        s.Switch(7, 2);
+        ASSERT_EQ(s.line.commands, (std::vector<std::string> {"cl1i1o3t"}));
+        s.tx.destinations.clear();
+        s.Receive(row.after);
+        EXPECT_EQ(s.tx.destinations, row.destinations);
     }
 }
 
@@ -174,23 +188,14 @@ TEST(ParlSessionAnswers, WhatTheSessionDropsIsTraced)
 {
     ::setenv(DiagnosticLogs::kDebugLevelVariable, "4", 1);
     DiagnosticLogs::OpenAtLoad();
-    RecordingTx tx;
-    test::InertActivator activator;
-    test::RecordingParl line;
-    KynetParlSession session {0, &line, 0, &activator, &tx};
-    const auto receive = [&](const std::string& text) {
-        session.ReceiveData(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
-    };
-    constexpr uint32_t kVm = 0x80000001u;
-    for (uint8_t i = 0; i <= KynetParlSession::kMaxQueued; ++i) {
-        const uint8_t data[] = {0, 1, 0, 1, 0, 0, 0, i};  // input 0 to output i
-        session.OnGroupRequest(0x00FFDF01u, kVm, 1, 0x20, 100u + i, 0, sizeof data, data);
-    }
-    EXPECT_EQ(session.QueuedCount(), KynetParlSession::kMaxQueued);
-    tx.destinations.clear();
-    receive("CL1I1O1TCL1I1O2T");
-    EXPECT_EQ(tx.destinations, (std::vector<uint32_t> {0, kVm}));
-    receive(std::string(2 * Parl2KynetTranslator::kMaxEcho + 1, 'A') + "\r\n");
+    LineSession s;
+    for (uint8_t i = 0; i <= KynetParlSession::kMaxQueued; ++i)
+        s.Switch(100u + i, i);
+    EXPECT_EQ(s.session.QueuedCount(), KynetParlSession::kMaxQueued);
+    s.tx.destinations.clear();
+    s.Receive("CL1I1O1TCL1I1O2T");
+    EXPECT_EQ(s.tx.destinations, (std::vector<uint32_t> {0, LineSession::kVm}));
+    s.Receive(std::string(2 * Parl2KynetTranslator::kMaxEcho + 1, 'A') + "\r\n");
     DiagnosticLogs::Close();
     ::unsetenv(DiagnosticLogs::kDebugLevelVariable);
     std::ifstream file(plat::DrivePath::Map(DiagnosticLogs::kDebugPath));

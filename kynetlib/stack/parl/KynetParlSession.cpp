@@ -142,11 +142,17 @@ void KynetParlSession::OnGroupRequest(uint32_t source, uint32_t destination, uin
 
 uint64_t KynetParlSession::Push(uint32_t destination, uint32_t target, const char* text, int32_t length)
 {
-    Queued entry {0, destination, target, false, {}, std::string(text, static_cast<size_t>(length))};
+    Queued entry {0, destination, target, false, {}, std::string(text, static_cast<size_t>(length)),
+                  replyTranslator_->Received()};
     entry.keyed = KeyOf(text, length, entry.key);
     std::lock_guard<std::mutex> guard(queueLock_);
-    if (queue_.size() >= kMaxQueued)
+    if (queue_.size() >= kMaxQueued) {
+        const Queued& oldest = queue_.front();
+        Ky_Debug(2, "Parl: %u commands on the line unanswered, the oldest (%s for 0x%08X target %u) dropped\n",
+                 static_cast<unsigned>(queue_.size()), oldest.text.substr(0, 32).c_str(), oldest.destination,
+                 oldest.target);
         queue_.pop_front();
+    }
     entry.id = ++nextId_;
     queue_.push_back(std::move(entry));
     return nextId_;
@@ -174,6 +180,7 @@ bool KynetParlSession::Pop(uint32_t& destination, uint32_t& target)
     target = 0;
     const ParlAnswerKey* answer = replyTranslator_ ? replyTranslator_->Answering() : nullptr;
     const ParlRefusal* refusal = replyTranslator_ ? replyTranslator_->Refused() : nullptr;
+    const uint64_t answerBegan = replyTranslator_ ? replyTranslator_->AnswerBegan() : 0;
     // Text that names no command (noise) answers no request.
     if (answer == nullptr && refusal == nullptr)
         return false;
@@ -190,7 +197,9 @@ bool KynetParlSession::Pop(uint32_t& destination, uint32_t& target)
             ended.push_back(q.id);
             continue;
         }
-        if (refusal != nullptr ? refusal->Refuses(q.text) : q.keyed && q.key == *answer) {
+        // An echo that began before the command was written answers it not.
+        if (refusal != nullptr ? refusal->Refuses(q.text, q.writtenAt)
+                               : q.keyed && q.key == *answer && answerBegan >= q.writtenAt) {
             chosen = q.id;
             destination = q.destination;
             target = q.target;

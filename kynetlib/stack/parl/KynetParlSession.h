@@ -21,12 +21,22 @@
 // complete echo that cannot be raised, the oldest waiting pair of its
 // command; a refusal (the characters the system echoed, then "X" or "?" in
 // place of the next one, ParlRefusal), the oldest waiting pair whose command
-// text it refuses, as the queue keeps each command's text. An error that
-// names no command (noise: garbage lines, stray brackets, control bytes, a
-// lone "?" or "X" while well-formed commands wait) or no waiting one answers
-// nothing: it is traced (level 4) and dropped, whatever came before it, and
-// costs no request. A text that does not form a command is answered only by
-// its refusal, never by the echo or refusal of another command.
+// text it refuses, as the queue keeps each command's text. A refusal is
+// known from the end of the line's text: whatever stands before the echo
+// (noise, a prompt, a partial echo, ended by a line end or not) answers
+// nothing. An error that names no command (noise: garbage lines, stray
+// brackets, control bytes, a lone "?" or "X" while well-formed commands
+// wait) or no waiting one answers nothing: it is traced (level 4) and
+// dropped, whatever came before it, and costs no request. A text that does
+// not form a command is answered only by its refusal, never by the echo or
+// refusal of another command.
+//
+// Each pair also keeps where the line stood when its command was written
+// (Parl2KynetTranslator::Received): an echo or refusal whose first character
+// came before that is no answer to it. What the line cannot tell apart is
+// an answer to an identical command written earlier that comes after this
+// one was written (a late echo or refusal of a command whose request timed
+// out): it is taken by the oldest waiting pair of that command.
 //
 // A request that puts no text on the line and is not answered at once, or
 // only refused by the session itself (available presets, device queries,
@@ -46,7 +56,10 @@
 // Threads: requests arrive on the sending thread (through the frame), text
 // on the serial driver's receive thread. The destination/target queue has a
 // lock of its own (never held while calling out) and keeps at most
-// kMaxQueued pairs. The await query runs on the receive thread only (it
+// kMaxQueued pairs: pairs leave when an answer comes, so only a line that
+// stays silent for that many commands fills it; the oldest pair is then
+// dropped, traced (level 2), and its request, if it still waits, ends in
+// its time-out. The await query runs on the receive thread only (it
 // takes the router's routing lock, as a received packet does).
 // Group requests with command byte 21 (dump status) are dropped whole.
 // Device-side requests run on the caller of SendCommand, never on a
@@ -155,6 +168,7 @@ private:
         bool keyed;        // false: the text did not parse, only its refusal answers it
         ParlAnswerKey key; // the command the text stands for
         std::string text;  // as written, which a refusal echoes
+        uint64_t writtenAt; // the characters read from the line before it was written
     };
 
     // Returns the id of the queued pair.

@@ -98,22 +98,35 @@ bool Parl2KynetTranslator::ReceiveChar(uint8_t character)
     std::lock_guard<CriticalSection> guard(lock_);
     if (events_ == nullptr)
         return false;
+    const uint64_t at = received_.load(std::memory_order_relaxed);
+    received_.store(at + 1, std::memory_order_release);
     const int32_t result = parser_.Parse(character);
+    if (parser_.BeganCommand())
+        commandBegan_ = at;
     if (result == ParlParse::kInProgress) {
-        // Part of an echo (or of noise): kept until something ends it.
-        if (echo_.size() < kMaxEcho)
-            echo_.push_back(static_cast<char>(character));
-        else
+        // Part of an echo (or of noise before one): kept until something
+        // ends it. Of a longer run only the end can be an echo of ours.
+        if (echo_.empty())
+            echoBegan_ = at;
+        if (echo_.size() >= 2 * kMaxEcho) {
+            if (!echoCut_)
+                Ky_Debug(4, "Parl: more than %u characters with no answer on the line, the oldest dropped\n",
+                         static_cast<unsigned>(kMaxEcho));
             echoCut_ = true;
+            echo_.erase(0, kMaxEcho);
+            echoBegan_ += kMaxEcho;
+        }
+        echo_.push_back(static_cast<char>(character));
         return true;
     }
     // A system refuses with "X" instead of a command's terminator, and with
     // "?" instead of the character where its text stops forming a command:
-    // the refusal carries what it echoed before, which names the command.
+    // the refusal carries the text before it, whose end is the echo that
+    // names the command.
     std::optional<ParlRefusal> refused;
     const bool refusalMark = character == 'X' || character == 'x' || character == '?';
-    if (refusalMark && !echoCut_ && (result == ParlParse::kError || result == ParlParse::kCancelled))
-        refused.emplace(ParlRefusal {echo_, character == '?' ? '?' : 'X'});
+    if (refusalMark && (result == ParlParse::kError || result == ParlParse::kCancelled))
+        refused.emplace(ParlRefusal {echo_, character == '?' ? '?' : 'X', echo_.empty() ? at : echoBegan_});
     echo_.clear();
     echoCut_ = false;
     switch (result) {
@@ -162,12 +175,14 @@ void Parl2KynetTranslator::OnComplete()
     const uint8_t kind = c.kind;
     if (kind == ParlCommand::kStatus || kind == ParlCommand::kGainStatus) {
         saved_ = c;
+        savedBegan_ = commandBegan_;
         pending_ = true;
         return;
     }
     const bool hasIn = c.inputs.count != 0, hasOut = c.outputs.count != 0;
     IKynetCVEventRefinement& ev = *events_;
     const ParlAnswerKey key(c);  // as written, before the numbers become 0-based
+    answerBegan_ = commandBegan_;
     AnsweringScope<ParlAnswerKey> answering(answering_, &key);
     switch (kind) {
     case ParlCommand::kConnect:
@@ -243,6 +258,7 @@ void Parl2KynetTranslator::OnListClose()
     ParlList& answer = command_.outputs; // the numbers inside the parentheses
     const bool hasIn = s.inputs.count != 0, hasOut = s.outputs.count != 0;
     const ParlAnswerKey key(s);  // the status command, as written
+    answerBegan_ = savedBegan_;
     AnsweringScope<ParlAnswerKey> answering(answering_, &key);
     if (command_.Overflowed() || answer.count > kMaxEventCount) {
         RaiseError(kCodeRejected);  // an answer list longer than its field

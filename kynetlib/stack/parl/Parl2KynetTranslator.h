@@ -8,10 +8,13 @@
 // or code 2 for "X"). Each error says what it answers: a complete echo or
 // status answer that cannot be raised names its command (Answering); a
 // refusal mark ("X" or "?", as a system answers a command it will not carry
-// out or a character that stops forming a command) carries the characters
-// echoed since the last answer ended (Refused), whose command the session
-// knows from its own text; any other error (noise: garbage lines, stray
-// brackets, control bytes) names nothing, and the session drops it.
+// out or a character that stops forming a command) carries the text the
+// line held since the last answer ended (Refused), whose end is the refused
+// command's echo, which the session knows from its own text; any other
+// error (noise: garbage lines, stray brackets, control bytes) names
+// nothing, and the session drops it. Each answer and refusal also says
+// where on the line its echo began (characters read before it), so that
+// the session can tell an echo that began before its command was written.
 //
 // On the device side of a session without a link it does the reverse:
 // reads command text, executes it through its request target and answers
@@ -39,6 +42,7 @@
 
 #include "stack/core/CriticalSection.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -53,8 +57,9 @@ public:
     static constexpr uint16_t kCodeRejected = 4;
     static constexpr uint16_t kCodeCancelled = 2;
     // Longer than any command text the request side writes (65535 numbers
-    // of up to 5 digits, each with its separator): an echo that grows past
-    // it is no command of ours, and a refusal after it carries nothing.
+    // of up to 5 digits, each with its separator): of the text since the
+    // last answer, at least the last kMaxEcho characters are kept (an echo
+    // is its end); older ones are dropped, traced, and never missed.
     static constexpr size_t kMaxEcho = size_t(1) << 19;
 
     Parl2KynetTranslator();
@@ -72,6 +77,13 @@ public:
     // The refusal the error being raised is (null for any other event, and
     // outside a raise). Valid as Answering is.
     const ParlRefusal* Refused() const { return refused_; }
+    // Where on the line the echo of the command being answered began (the
+    // number of characters read before its first one). Valid as Answering.
+    uint64_t AnswerBegan() const { return answerBegan_; }
+    // The number of characters the answer side has read: an echo whose
+    // first character stands before this value was on the line already.
+    // Any thread.
+    uint64_t Received() const { return received_.load(std::memory_order_acquire); }
 
     bool SendCommand(const char* text, int32_t length, char* reply, uint32_t* capacity) override;
     bool SendChar(uint8_t character, char* reply, uint32_t* capacity) override;
@@ -101,9 +113,17 @@ private:
     const ParlAnswerKey* answering_ = nullptr;
     const ParlRefusal* refused_ = nullptr;
     // Answer side: the characters read since the last answer (or error)
-    // ended, and whether they grew past kMaxEcho.
+    // ended (their last kMaxEcho at least), where the first of them stands,
+    // and whether older ones were dropped since.
     std::string echo_;
+    uint64_t echoBegan_ = 0;
     bool echoCut_ = false;
+    // Where the command the parser holds began, and the status echo saved
+    // for its list.
+    uint64_t commandBegan_ = 0;
+    uint64_t savedBegan_ = 0;
+    uint64_t answerBegan_ = 0;
+    std::atomic<uint64_t> received_ {0};
 };
 
 } // namespace ky

@@ -3,25 +3,61 @@
 #include "ParlParse.h"
 
 #include <cctype>
+#include <vector>
 
 namespace ky {
 
-bool ParlRefusal::Refuses(const std::string& text) const
+namespace {
+
+char Upper(char c)
 {
-    if (echo.size() >= text.size())
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+} // namespace
+
+bool ParlRefusal::Refuses(const std::string& text, uint64_t writtenAt) const
+{
+    const size_t n = text.size();
+    if (n == 0)
         return false;
+    // The parser's result at each character of the text, read from its start.
+    std::vector<int32_t> results(n);
     ParlParse parser;  // its own scratch record: only the results matter here
     parser.Reset();
-    int32_t result = ParlParse::kInProgress;
-    for (size_t i = 0; i <= echo.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (i < echo.size() && std::toupper(c) != std::toupper(static_cast<unsigned char>(echo[i])))
-            return false;
-        result = parser.Parse(c);
+    for (size_t k = 0; k < n; ++k)
+        results[k] = parser.Parse(static_cast<uint8_t>(text[k]));
+    // border[k]: the longest beginning of the text shorter than k that also
+    // ends its first k characters.
+    std::vector<size_t> border(n + 1, 0);
+    for (size_t k = 1, b = 0; k < n; ++k) {
+        while (b > 0 && Upper(text[k]) != Upper(text[b]))
+            b = border[b];
+        if (Upper(text[k]) == Upper(text[b]))
+            ++b;
+        border[k + 1] = b;
     }
-    if (mark == 'X')
-        return result == ParlParse::kComplete || result == ParlParse::kCancelled;
-    return result == ParlParse::kError || !echo.empty();
+    // The longest beginning of the text that ends the echo: only the last
+    // characters can hold it.
+    size_t matched = 0;
+    for (size_t i = echo.size() > n ? echo.size() - n : 0; i < echo.size(); ++i) {
+        while (matched > 0 && (matched == n || Upper(echo[i]) != Upper(text[matched])))
+            matched = border[matched];
+        if (Upper(echo[i]) == Upper(text[matched]))
+            ++matched;
+    }
+    if (matched == n)
+        matched = border[n];
+    // Every beginning that ends the echo, longest first.
+    for (size_t k = matched;; k = border[k]) {
+        const int32_t result = results[k];
+        const bool markFits = mark == 'X' ? result == ParlParse::kComplete || result == ParlParse::kCancelled
+                                          : result == ParlParse::kError || k > 0;
+        if (markFits && began + (echo.size() - k) >= writtenAt)
+            return true;
+        if (k == 0)
+            return false;
+    }
 }
 
 } // namespace ky

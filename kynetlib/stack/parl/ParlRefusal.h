@@ -1,26 +1,35 @@
 #pragma once
-// A refusal on a command-language line, as the line gave it: the characters
-// the system echoed since its last answer ended, and the mark it answered
-// instead of its next character ("X" where it will not carry a command out,
-// "?" where the text stops forming a command for it).
+// A refusal on a command-language line, as the line gave it: the text the
+// line held since its last answer ended, and the mark the system answered
+// instead of a command's next character ("X" where it will not carry the
+// command out, "?" where the text stops forming a command for it). The
+// refused command's echo is the END of that text, right before the mark;
+// whatever stands before the echo (noise, a prompt, a partial echo, with or
+// without a line end) answers nothing.
+#include <cstdint>
 #include <string>
 
 namespace ky {
 
 struct ParlRefusal {
-    std::string echo;
-    char mark = 'X';  // 'X' or '?'
+    std::string echo;  // the line's text since its last answer, up to the mark
+    char mark = 'X';   // 'X' or '?'
+    // Where on the line (characters read before it) the echo's first
+    // character stands.
+    uint64_t began = 0;
 
-    // Whether this refuses the command written as `text`: the echo is the
-    // beginning of the text (in any case) and the mark stands where the
-    // system would answer it, at the text's next character. "X" stands at
-    // the character that completes (or cancels) the command. "?" stands
-    // where the text stops forming a command, or anywhere after an echo: a
-    // system may read a command differently from us, and its echo says how
-    // far it read. With no echo at all, the "?" refuses only a text whose
-    // first character begins no command: every command begins with a
-    // character every system reads, so a lone "?" is no refusal of it.
-    bool Refuses(const std::string& text) const;
+    // Whether this refuses the command written as `text` once `writtenAt`
+    // characters had been read: some beginning of the text (in any case)
+    // ends the echo, the mark stands where the system would answer it (at
+    // the text's next character), and that beginning came after the text
+    // was written. "X" stands at the character that completes (or cancels)
+    // the command. "?" stands where the text stops forming a command, or
+    // anywhere after an echo: a system may read a command differently from
+    // us, and its echo says how far it read. With no echo before it, the
+    // "?" refuses only a text whose first character begins no command:
+    // every command begins with a character every system reads, so a lone
+    // "?" is no refusal of it.
+    bool Refuses(const std::string& text, uint64_t writtenAt = 0) const;
 };
 
 } // namespace ky

@@ -93,6 +93,24 @@
  * (and writes nothing to the caller's buffers). Requests that carry no reply
  * (signal-processing set, route-stage requests) wait for the node's
  * acknowledgement with the same time-out.
+ *
+ * Command-language zones (kinds 3, 5): the line carries neither request
+ * numbers nor addresses. Each request is written as command text, and what
+ * comes back answers the oldest waiting request of the command it names:
+ * the command's echo (its answer), or its refusal, the echo up to where the
+ * system stopped followed by "X" (0x01020002) or "?" (0x01020004). A reply
+ * is read from the end of the line's text: whatever stands before the echo
+ * (a prompt, "ok", digits, a blank, a partial echo, with or without a line
+ * end) answers nothing, is traced at debug level 4, dropped, and costs no
+ * call; an echo that began before its command was written answers it not.
+ * What the line cannot tell apart: a reply to an identical command written
+ * earlier that comes after this one was written. The late echo or refusal
+ * of a request that timed out is taken by the next request with the same
+ * command text, so a retry may be reported refused although the system
+ * carried it out, or done although it refused it. After a time-out on such
+ * a zone the outcome is unknown: read the status (of the output, the input
+ * or the gain) before retrying, and retry only what the status shows was
+ * not done.
  */
 #ifndef KYNETLIB_KYNETLIB_H
 #define KYNETLIB_KYNETLIB_H

@@ -152,18 +152,26 @@ TEST(Parl2KynetTranslator, InADisconnectTheLaterListWins)
 TEST(Parl2KynetTranslator, AnErrorNamesTheCommandItAnswers)
 {
     // Records what each error answers: a command ("sl1o1t"), a refusal
-    // ("<echo>|<mark>") or nothing ("-").
+    // ("<echo>|<mark>", a long echo as "..." and its last 16 characters) or
+    // nothing ("-"). A refusal's echo ends right before its mark, whose place
+    // on the line is the number of characters read before it.
     class Errors : public test::RecordingEvents {
     public:
         const Parl2KynetTranslator* translator = nullptr;
         std::vector<std::string> answered;
+        bool placed = true;
         uint32_t TxEvent(uint32_t d, uint8_t severity, uint16_t code, uint32_t t, PktBuffer* data) override
         {
             const ParlAnswerKey* key = translator->Answering();
             const ParlRefusal* refusal = translator->Refused();
-            answered.push_back(refusal != nullptr ? refusal->echo + "|" + refusal->mark
-                               : key != nullptr   ? KeyText(*key)
-                                                  : "-");
+            if (refusal != nullptr) {
+                const std::string& echo = refusal->echo;
+                answered.push_back((echo.size() > 32 ? "..." + echo.substr(echo.size() - 16) : echo) + "|" +
+                                   refusal->mark);
+                placed = placed && refusal->began + echo.size() + 1 == translator->Received();
+            } else {
+                answered.push_back(key != nullptr ? KeyText(*key) : "-");
+            }
             return RecordingEvents::TxEvent(d, severity, code, t, data);
         }
     };
@@ -186,8 +194,16 @@ TEST(Parl2KynetTranslator, AnErrorNamesTheCommandItAnswers)
         {"((", {"-", "-"}},
         {"((CL1I2X", {"-", "-", "CL1I2|X"}},
         {"SL1O1T( 0 )", {"sl1o1t"}},
-        // An echo longer than any command is none of ours: its mark refuses nothing.
-        {"C" + std::string(Parl2KynetTranslator::kMaxEcho, '1') + "?", {"-"}},
+        // Text with no line end before an echo stays before it: the refusal
+        // holds it all, and the session reads the echo from its end.
+        {" CL1I1O3X", {" CL1I1O3|X"}},
+        {"okREADY12345CL1ICL1I1?", {"okREADY12345CL1ICL1I1|?"}},
+        {"> CL1I1O3X", {"-", " CL1I1O3|X"}},  // ">" is no character of the language
+        {"CL1I1O3X CL1I1O3X", {"CL1I1O3|X", " CL1I1O3|X"}},
+        // Of a run longer than any command only the end is kept: a refusal
+        // after a megabyte with no line end still holds its echo.
+        {"C" + std::string(Parl2KynetTranslator::kMaxEcho, '1') + "?", {"...1111111111111111|?"}},
+        {std::string(3 * Parl2KynetTranslator::kMaxEcho, 'A') + "CL1I1O3X", {"...AAAAAAAAACL1I1O3|X"}},
     };
     for (const auto& row : rows) {
         Errors events;
@@ -200,6 +216,7 @@ TEST(Parl2KynetTranslator, AnErrorNamesTheCommandItAnswers)
         for (const std::string& what : row.answered)
             expected.push_back(what == "-" || what.find('|') != std::string::npos ? what : KeyText(KeyOf(what)));
         EXPECT_EQ(events.answered, expected) << line.substr(0, 16);
+        EXPECT_TRUE(events.placed) << line.substr(0, 16);
     }
 }
 

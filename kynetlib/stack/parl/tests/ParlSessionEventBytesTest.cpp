@@ -1,13 +1,21 @@
 // The bytes of the events the command-language session sends: its product
-// event refinement, with the queued destination and target filled in.
+// event refinement, with the queued destination and target filled in; and
+// which request the line's text answers.
 #include "InertActivator.h"
 #include "KynetParlSession.h"
+#include "RecordingParl.h"
 
 #include "stack/core/IKynetTxProtocol.h"
 #include "stack/core/PktBuffer.h"
+#include "stack/diag/DiagnosticLogs.h"
+
+#include "paths/DrivePath.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace ky {
@@ -115,6 +123,85 @@ TEST(ParlSessionEvents, StatusGoesInPartsAndLongListsAreRefused)
     uint16_t many[40] = {};
     EXPECT_EQ(coder.TxInputStatusEvent(0, 0, 1, 40, many), 0xFF020002u);
     EXPECT_TRUE(tx.sent.empty());
+}
+
+// A command-language session on a line that records what it writes: the
+// text the line brings back goes in by Receive, switches by Switch, as the
+// virtual matrix's group requests reach it.
+struct LineSession {
+    static constexpr uint32_t kVm = 0x80000001u;
+    RecordingTx tx;
+    test::InertActivator activator;
+    test::RecordingParl line;
+    KynetParlSession session {0, &line, 0, &activator, &tx};
+
+    void Receive(const std::string& text)
+    {
+        session.ReceiveData(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+    }
+    // Input 0 to `output` (one count each, then the lists).
+    void Switch(uint32_t target, uint8_t output)
+    {
+        const uint8_t data[] = {0, 1, 0, 1, 0, 0, 0, output};
+        session.OnGroupRequest(0x00FFDF01u, kVm, 1, 0x20, target, 0, sizeof data, data);
+    }
+};
+
+// The session knows where the line stood when it wrote each command: an
+// echo or refusal whose first character came before that is no answer to
+// it (a stale reply of the same command), and goes to no request; the
+// command's own echo or refusal, whatever stood before it, answers it.
+TEST(ParlSessionAnswers, AnEchoThatBeganBeforeItsCommandWasWrittenDoesNotAnswerIt)
+{
+    constexpr uint32_t kVm = LineSession::kVm;
+    const struct {
+        const char* what;
+        std::string before;  // on the line before the command is written
+        std::string after;   // after it
+        std::vector<uint32_t> destinations;  // of what the session sends once the command is written
+    } rows[] = {
+        {"an echo begun before, ended after", "CL1I1O3", "T", {0}},
+        {"a refusal begun before, ended after", "CL1I1O3", "X", {}},
+        {"a refusal by ? begun before", "CL1I1", "?", {}},
+        {"a stale echo, then the command's own", "CL1I1O3", "TCL1I1O3T", {0, kVm}},
+        {"a stale start, then the command's refusal", "CL1I1O3", "CL1I1O3X", {kVm}},
+        {"noise before, the echo after", "> ok12345 CL1I", "CL1I1O3T", {kVm}},
+        {"noise before, the refusal by ? after", "READY", "CL1I?", {kVm}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        LineSession s;
+        s.Receive(row.before);
+        s.Switch(7, 2);
+        ASSERT_EQ(s.line.commands, (std::vector<std::string> {"cl1i1o3t"}));
+        s.tx.destinations.clear();
+        s.Receive(row.after);
+        EXPECT_EQ(s.tx.destinations, row.destinations);
+    }
+}
+
+// Commands a line leaves unanswered fill the queue only so far: past
+// kMaxQueued the oldest pair is dropped and the trace says which; its echo
+// then answers no request, the next one's still does. A run of text longer
+// than any echo loses its oldest characters, and the trace says so too.
+TEST(ParlSessionAnswers, WhatTheSessionDropsIsTraced)
+{
+    ::setenv(DiagnosticLogs::kDebugLevelVariable, "4", 1);
+    DiagnosticLogs::OpenAtLoad();
+    LineSession s;
+    for (uint8_t i = 0; i <= KynetParlSession::kMaxQueued; ++i)
+        s.Switch(100u + i, i);
+    EXPECT_EQ(s.session.QueuedCount(), KynetParlSession::kMaxQueued);
+    s.tx.destinations.clear();
+    s.Receive("CL1I1O1TCL1I1O2T");
+    EXPECT_EQ(s.tx.destinations, (std::vector<uint32_t> {0, LineSession::kVm}));
+    s.Receive(std::string(2 * Parl2KynetTranslator::kMaxEcho + 1, 'A') + "\r\n");
+    DiagnosticLogs::Close();
+    ::unsetenv(DiagnosticLogs::kDebugLevelVariable);
+    std::ifstream file(plat::DrivePath::Map(DiagnosticLogs::kDebugPath));
+    const std::string trace((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(trace.find("the oldest (cl1i1o1t for 0x80000001 target 100) dropped"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("characters with no answer on the line, the oldest dropped"), std::string::npos) << trace;
 }
 
 } // namespace

@@ -21,6 +21,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <random>
 #include <thread>
 
 namespace ky {
@@ -190,18 +193,22 @@ TEST_F(ParlLink, AnUnrequestedEchoDuringAWaitDoesNotTakeItsAnswer)
 // waits out its time-out. A "?" with no echo before it refuses no switch:
 // the system takes a switch's first letter.
 // Noise answers no command: it costs no call, neither the one it arrived
-// during nor a later one. Refusals come back as refusals however many come
-// in a row. A refusal comes back as soon as its answer is in, so the 10 s
-// time-out of the other calls tells it from a time-out under any build; the
-// silent call has a short one of its own.
+// during nor a later one, however it ended (a line end or straight before
+// the echo: a prompt, "ok", digits, a blank, a partial echo, a byte of no
+// character). Refusals come back as refusals however many come in a row. A
+// refusal comes back as soon as its answer is in, so the 10 s time-out of
+// the other calls tells it from a time-out under any build; the silent call
+// has a short one of its own. No answered call takes half its time-out (a
+// bound against a hang, not a speed figure).
 TEST_F(ParlLink, EveryCallGetsItsOwnAnswerWhateverTextCameAroundIt)
 {
     constexpr uint32_t kRefusal = 0x01020002u;
     constexpr uint32_t kRejected = 0x01020004u;
     constexpr uint32_t kSilentTimeoutMs = 300;
     struct Row {
-        const char* what;
+        std::string what;
         std::string before = "";  // written right before the first answer of a run
+        int beforeAnswers = 1;    // and before this many answers in all
         int lineGapMs = 0;       // its lines come this far apart
         int refused = 0;         // the run's first switches are refused
         int refusedAt = -1;      // with "?" at this character of theirs (else "X" at the end)
@@ -215,7 +222,7 @@ TEST_F(ParlLink, EveryCallGetsItsOwnAnswerWhateverTextCameAroundIt)
     const std::string garbageLines = std::string("?????\r\nZZZZ\r\n") + std::string(3, '\0') + "\xFF\xFF\r\n" +
                                      std::string(2000, '7') + "\r\n";
     const std::string noise = std::string("?\r\n((((\r\n))") + std::string(2, '\0') + "\xFF" + "123\r\n";
-    const Row rows[] = {
+    std::vector<Row> rows = {
         {.what = "one (", .before = "("},
         {.what = "600 (", .before = std::string(600, '(')},
         {.what = "5000 (", .before = std::string(5000, '(')},
@@ -242,6 +249,21 @@ TEST_F(ParlLink, EveryCallGetsItsOwnAnswerWhateverTextCameAroundIt)
         {.what = "a lone ? after an answer, then a switch", .after = "?", .switches = 2, .statusEach = false,
          .runs = 5},
     };
+    // Text with no line end straight before an answer.
+    const std::pair<const char*, std::string> unended[] = {
+        {"a prompt", "> "}, {"ok", "ok"}, {"READY", "READY"}, {"digits", "12345"},
+        {"a blank", " "},   {"a partial echo", "CL1I"}, {"a 0xFF byte", "\xFF"},
+    };
+    for (const auto& [name, text] : unended) {
+        const std::string n = name;
+        rows.push_back({.what = n + " straight before a refusal by X", .before = text, .refused = 1, .switches = 2,
+                        .statusEach = false, .runs = 2});
+        rows.push_back({.what = n + " straight before a refusal by ? partway", .before = text, .refused = 1,
+                        .refusedAt = 5, .switches = 2, .statusEach = false, .runs = 2});
+        rows.push_back({.what = n + " straight before an accepted echo", .before = text, .switches = 2, .runs = 2});
+        rows.push_back({.what = n + " between two refusals", .before = text, .beforeAnswers = 2, .refused = 2,
+                        .switches = 3, .statusEach = false, .runs = 2});
+    }
     system.SetAnswer("SL1O3T", "( 2 )");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -260,7 +282,7 @@ TEST_F(ParlLink, EveryCallGetsItsOwnAnswerWhateverTextCameAroundIt)
                 if (asked != 0xFF000000u || input != 1)
                     note("status", i, asked);
             };
-            system.StrayBeforeNextAnswer(row.before, row.lineGapMs);
+            system.StrayBeforeNextAnswer(row.before, row.lineGapMs, row.beforeAnswers);
             system.StrayAfterNextAnswer(row.after, 20);
             if (row.refusedAt < 0)
                 system.RefuseNext(row.refused);
@@ -273,7 +295,11 @@ TEST_F(ParlLink, EveryCallGetsItsOwnAnswerWhateverTextCameAroundIt)
                 KynetCorvaneSession switcher(kVm1, 0, &manager);
                 switcher.SetReplyTimeout(silentOne ? kSilentTimeoutMs : test::kAnswerTimeoutMs);
                 const uint16_t outputs[1] = {2};
+                const auto start = std::chrono::steady_clock::now();
                 const uint32_t switched = switcher.TxExecuteSwitchRequest(1, outputs, 1);
+                if (!silentOne && std::chrono::steady_clock::now() - start >
+                                      std::chrono::milliseconds(test::kAnswerTimeoutMs / 2))
+                    note("switch (slow)", i, switched);
                 if (silentOne) {
                     ASSERT_TRUE(system.WaitCommands(before + 1, 2000));
                     system.SetSilent(false);
@@ -290,6 +316,94 @@ TEST_F(ParlLink, EveryCallGetsItsOwnAnswerWhateverTextCameAroundIt)
         }
         EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
     }
+}
+
+// Refusals (by "X", and by "?" at a random character), accepted switches
+// and noise (ended by a line end or not, before an answer, after one, or
+// both) at random: every call returns the code of the answer the system
+// meant for it, and none that the system answered waits out its time-out.
+// The seed is printed; KYNET_PARL_SEED replays a run. The row stops at the
+// third wrong call, so that a fault costs seconds, not hours of time-outs.
+TEST_F(ParlLink, RandomRefusalsAnswersAndNoise)
+{
+    constexpr int kCalls = 2000;
+    constexpr uint32_t kRefusal = 0x01020002u;
+    constexpr uint32_t kRejected = 0x01020004u;
+    const char* seedText = std::getenv("KYNET_PARL_SEED");
+    const uint32_t seed = seedText != nullptr ? static_cast<uint32_t>(std::strtoul(seedText, nullptr, 10))
+                                              : std::random_device {}();
+    std::printf("command-language random row: seed %u (KYNET_PARL_SEED=%u replays it)\n", seed, seed);
+    std::fflush(stdout);
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+    const std::string noises[] = {"> ", "ok", "READY", "12345", " ", "CL1I", "\xFF", "?", "((", "CL1I15O19T"};
+    const auto noise = [&] {
+        std::string text = noises[pick(std::size(noises))];
+        return pick(2) == 0 ? text + "\r\n" : text;
+    };
+    std::vector<std::string> wrong;
+    int refusals = 0, accepted = 0;
+    for (int i = 0; i < kCalls && wrong.size() < 3; ++i) {
+        const uint16_t input = static_cast<uint16_t>(pick(12));
+        const uint16_t outputs[1] = {static_cast<uint16_t>(pick(12))};
+        const std::string text =
+            "cl1i" + std::to_string(input + 1) + "o" + std::to_string(outputs[0] + 1) + "t";
+        const int outcome = pick(3);  // accepted, refused by X, refused by ? at a character after the first
+        const int at = 1 + pick(static_cast<int>(text.size()) - 1);
+        if (outcome == 1)
+            system.RefuseNext(1);
+        else if (outcome == 2)
+            system.RefuseNextAt(1, at);
+        system.StrayBeforeNextAnswer(pick(3) != 0 ? noise() : "");
+        system.StrayAfterNextAnswer(pick(4) == 0 ? noise() : "", 0);
+        const uint32_t expected = outcome == 0 ? 0xFF000000u : outcome == 1 ? kRefusal : kRejected;
+        (outcome == 0 ? accepted : refusals) += 1;
+
+        KynetCorvaneSession switcher(kVm1, 0, &manager);
+        switcher.SetReplyTimeout(test::kAnswerTimeoutMs);
+        const auto start = std::chrono::steady_clock::now();
+        const uint32_t code = switcher.TxExecuteSwitchRequest(input, outputs, 1);
+        const bool slow =
+            std::chrono::steady_clock::now() - start > std::chrono::milliseconds(test::kAnswerTimeoutMs / 2);
+        if (code != expected || slow) {
+            char line[160];
+            std::snprintf(line, sizeof line, "call %d %s (%s): 0x%08X, meant 0x%08X%s", i, text.c_str(),
+                          outcome == 2 ? ("? at " + std::to_string(at)).c_str() : outcome == 1 ? "X" : "accepted",
+                          code, expected, slow ? ", waited" : "");
+            wrong.push_back(line);
+        }
+    }
+    std::printf("%d refusals, %d accepted, %zu wrong\n", refusals, accepted, wrong.size());
+    EXPECT_TRUE(wrong.empty()) << "seed " << seed << ": " << ::testing::PrintToString(wrong);
+    EXPECT_EQ(refusals + accepted, kCalls);
+}
+
+// What the line cannot tell apart, as documented: the refusal of a command
+// whose call timed out, coming after the same command was sent again, is
+// taken by the retry (the line carries no request numbers). The retry is
+// reported refused although the system carried it out; a client reads the
+// status after a time-out before it retries.
+TEST_F(ParlLink, ALateRefusalOfAnIdenticalCommandIsTakenByItsRetry)
+{
+    system.SetSilent(true);
+    const uint16_t outputs[1] = {2};
+    {
+        KynetCorvaneSession first(kVm1, 0, &manager);
+        first.SetReplyTimeout(300);
+        EXPECT_EQ(first.TxExecuteSwitchRequest(0, outputs, 1), 0xFF028002u);
+    }
+    ASSERT_TRUE(system.WaitCommands(1, 2000));
+    // The first attempt's refusal arrives once the retry is on the line,
+    // then the retry's own echo.
+    std::thread late([this] {
+        if (system.WaitCommands(2, 5000))
+            system.Write("CL1I1O3XCL1I1O3T");
+    });
+    KynetCorvaneSession retry(kVm1, 0, &manager);
+    retry.SetReplyTimeout(test::kAnswerTimeoutMs);
+    EXPECT_EQ(retry.TxExecuteSwitchRequest(0, outputs, 1), 0x01020002u);
+    late.join();
+    EXPECT_EQ(system.Commands(), (Texts {"cl1i1o3t", "cl1i1o3t"}));
 }
 
 // Every gain request is answered by the echo of its command: the steps

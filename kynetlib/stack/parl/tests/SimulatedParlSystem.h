@@ -46,13 +46,15 @@ public:
         answers_[command] = list;
     }
     void SetSilent(bool silent) { silent_ = silent; }
-    // Written right before the next answer, once; with a gap, each line
-    // (up to and with its "\n") after the gap, as a slow line brings them.
-    void StrayBeforeNextAnswer(const std::string& text, int lineGapMs = 0)
+    // Written right before each of the next `answers` answers; with a gap,
+    // each line (up to and with its "\n") after the gap, as a slow line
+    // brings them.
+    void StrayBeforeNextAnswer(const std::string& text, int lineGapMs = 0, int answers = 1)
     {
         std::lock_guard<std::mutex> guard(mutex_);
         stray_ = text;
         strayGapMs_ = lineGapMs;
+        strayTimes_ = answers;
     }
     // The next `count` commands are refused: echoed up to their "t", then "X".
     void RefuseNext(int count)
@@ -123,7 +125,10 @@ private:
                         answer = upper + (it != answers_.end() ? it->second : "");
                     }
                     if (!silent_) {
-                        stray.swap(stray_);
+                        if (strayTimes_ > 0 && --strayTimes_ > 0)
+                            stray = stray_;
+                        else
+                            stray.swap(stray_);
                         after.swap(strayAfter_);
                     }
                     gap = strayGapMs_;
@@ -159,6 +164,7 @@ private:
     std::vector<std::string> commands_;
     std::string stray_;
     int strayGapMs_ = 0;
+    int strayTimes_ = 0;
     std::string strayAfter_;
     int strayAfterDelayMs_ = 0;
     std::atomic<int> refuse_ {0};

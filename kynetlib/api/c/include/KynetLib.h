@@ -34,7 +34,7 @@
  *
  * Threads and the library lock: every function may be called from any client
  * thread. Functions that touch zones, links or logs (all but the version,
- * build date, DllMain but for reason 0, the interface lists,
+ * build date, DllMain (see there), the interface lists,
  * CVTranslateReturnType, VBI_TranslateReturnType, OutputFormattedString* and
  * the record comparisons) take the one library lock for the whole call, so
  * such calls run one after the other; a call on one zone makes that zone the
@@ -336,8 +336,11 @@ KYNET_C_API uint32_t CVGetDLLBuildDate(char* buffer, uint16_t size);
  * unloaded; the loader calls it so, since the process ends without running
  * the library's destructors): first closes the capture log of all traffic
  * (CVSetLogFilePath): the packets still queued are written and the file is
- * flushed and closed. That takes the library lock, waiting for it at most
- * 5 s (else the log is left as written so far). Other reasons do nothing. */
+ * flushed and closed. That takes the log's own lock and the packet
+ * router's registration lock, never the library lock, so it does not wait
+ * for a request under way (which keeps the library lock until its
+ * time-out). In a forked child (which has the parent's log but not its
+ * writer) it closes nothing. Other reasons do nothing. */
 KYNET_C_API int32_t DllMain(void* module, uint32_t reason, void* reserved);
 /* The raw-Ethernet adapters' names into count rows (each row's first byte
  * cleared first). rows null with count > 0 -> 0xFF020002; else 0xFF000000. */

@@ -21,7 +21,10 @@ anything else (commands, options, texts, numbers) is passed over.
 The threads and locks of docs/architecture.md are checked further where a
 function's body shows a claim (lock_claims below): which function takes
 the mediator lock on the idle period, that the delivery to the callbacks
-takes no lock, that an export holds the library lock.
+takes no lock, that an export holds the library lock. Which layers of the
+protocol stack each layer uses, as kynetlib/stack/README.md and
+docs/architecture.md say it, is checked against the includes of each
+layer's sources (layer_claims below).
 Usage: DocNamesTest.py <top of the tree>
 """
 import os
@@ -223,6 +226,64 @@ if os.path.exists(architecture):
         for problem in checks():
             if problem:
                 failures.append(f"docs/architecture.md: \"{phrase}\": {problem}")
+
+# Which layers of the protocol stack each layer uses, as the documents say
+# it: every include in a layer's own sources (its tests apart) names a
+# header of that layer or of a layer the document lets it use. A header
+# named without its folder is looked up in the stack's folders; one found in
+# none of them (the platform's, the C header) is no layer's.
+stack = os.path.join(root, "kynetlib", "stack")
+layer_claims = [  # (document, phrase, {layer: layers it may use})
+    ("kynetlib/stack/README.md", "`core` uses nothing of the library; `diag` uses `core`",
+     {"core": set(), "diag": {"core"}}),
+    ("kynetlib/stack/README.md", "`link` and `session` use `core` and `diag`",
+     {"link": {"core", "diag"}, "session": {"core", "diag"}}),
+    ("kynetlib/stack/README.md", "`parl` uses all four",
+     {"parl": {"core", "diag", "link", "session"}}),
+    ("docs/architecture.md", "`core` <- `diag` <- `link`, `session`; `parl` on all four",
+     {"core": set(), "diag": {"core"}, "link": {"core", "diag"}, "session": {"core", "diag"},
+      "parl": {"core", "diag", "link", "session"}}),
+]
+
+
+def layer_includes(layer):
+    """{(file, included layer)} for every include of another stack layer in `layer`'s own sources."""
+    found = set()
+    stack_files = [os.path.relpath(os.path.join(root, p), stack) for p in paths
+                   if p.startswith(os.path.join("kynetlib", "stack") + os.sep)]
+    for folder, dirs, files in os.walk(os.path.join(stack, layer)):
+        dirs[:] = [d for d in dirs if d != "tests"]
+        for name in files:
+            if not name.endswith((".h", ".cpp")):
+                continue
+            full = os.path.join(folder, name)
+            with open(full, encoding="utf-8", errors="replace") as f:
+                included = re.findall(r'^\s*#\s*include\s*"([^"]+)"', f.read(), re.M)
+            for header in included:
+                if header.startswith("stack/"):
+                    owners = {header.split("/")[1]}
+                else:
+                    owners = {p.split(os.sep)[0] for p in stack_files if p.endswith(os.sep + header)}
+                if layer in owners or not owners:
+                    continue
+                for owner in owners:
+                    found.add((os.path.relpath(full, root), owner))
+    return found
+
+
+for document, phrase, allowed in layer_claims:
+    path = os.path.join(root, document)
+    if not os.path.exists(path) or not os.path.isdir(stack):
+        continue
+    with open(path, encoding="utf-8") as f:
+        said = " ".join(f.read().split())
+    if phrase not in said:
+        failures.append(f"{document}: no longer says \"{phrase}\" (its check is in {os.path.basename(__file__)})")
+        continue
+    for layer, may_use in allowed.items():
+        for where, used in sorted(layer_includes(layer)):
+            if used not in may_use:
+                failures.append(f"{document}: \"{phrase}\": {where} includes a header of `{used}`")
 
 for failure in failures:
     print(failure)

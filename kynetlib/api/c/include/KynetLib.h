@@ -34,7 +34,7 @@
  *
  * Threads and the library lock: every function may be called from any client
  * thread. Functions that touch zones, links or logs (all but the version,
- * build date, DllMain but for reason 0, the interface lists,
+ * build date, DllMain (see there), the interface lists,
  * CVTranslateReturnType, VBI_TranslateReturnType, OutputFormattedString* and
  * the record comparisons) take the one library lock for the whole call, so
  * such calls run one after the other; a call on one zone makes that zone the
@@ -46,14 +46,17 @@
  * function here, and register or remove callbacks (its own included), while
  * other threads register, remove or destroy. What waits for what:
  * - Registering never waits for a callback.
- * - Removing a callback takes effect at once (no call of it starts after
- *   the removal began) and returns once a call of it still in progress has
+ * - Removing a callback takes effect as soon as the call holds the library
+ *   lock (no call of it starts after that; it may start while the removal
+ *   waits for the lock) and returns once a call of it still in progress has
  *   ended; that wait is made after the library lock is released. Called
  *   from inside a callback (on any delivery thread) it does not wait: the
  *   removed callback, when it is not the caller itself, may then be finishing
  *   a call on another delivery thread.
  * - CVCommDestroy returns once the zone's running callbacks have ended,
- *   waiting without the library lock. Called from a callback of the zone
+ *   waiting without the library lock. While it runs, callbacks of the zone
+ *   may still start (for records its monitors had queued); none starts
+ *   after it has returned. Called from a callback of the zone
  *   itself (on that zone's delivery thread) it is refused with 0xFF020004
  *   and the zone stays as it was; destroy it from another thread. A callback
  *   must not wait for a thread that destroys its zone.
@@ -333,7 +336,8 @@ KYNET_C_API uint32_t CVOpenSerialPortCommunication(uint32_t* zoneArg, uint8_t co
 /* Destroys the zone (null: the default zone). Unknown or already destroyed
  * -> 0xFD0D0009; called from a callback of that zone -> 0xFF020004 (nothing
  * changes); other failure -> 0xFF020003. Waits for a callback of that zone
- * that is running (without the library lock). */
+ * that is running (without the library lock); until then callbacks of the
+ * zone may still start, none after it has returned. */
 KYNET_C_API uint32_t CVCommDestroy(uint32_t* zone);
 /* CVCommDestroy(null); always 0xFF000000. Both arguments are ignored. */
 KYNET_C_API uint32_t CVCloseSerialPortCommunication(uint32_t unused1, uint32_t unused2);
@@ -350,8 +354,11 @@ KYNET_C_API uint32_t CVGetDLLBuildDate(char* buffer, uint16_t size);
  * unloaded; the loader calls it so, since the process ends without running
  * the library's destructors): first closes the capture log of all traffic
  * (CVSetLogFilePath): the packets still queued are written and the file is
- * flushed and closed. That takes the library lock, waiting for it at most
- * 5 s (else the log is left as written so far). Other reasons do nothing. */
+ * flushed and closed. That takes the log's own lock and the packet
+ * router's registration lock, never the library lock, so it does not wait
+ * for a request under way (which keeps the library lock until its
+ * time-out). In a forked child (which has the parent's log but not its
+ * writer) it closes nothing. Other reasons do nothing. */
 KYNET_C_API int32_t DllMain(void* module, uint32_t reason, void* reserved);
 /* The raw-Ethernet adapters' names into count rows (each row's first byte
  * cleared first). rows null with count > 0 -> 0xFF020002; else 0xFF000000. */
@@ -681,10 +688,13 @@ KYNET_C_API uint32_t VBIGetVMNamespaceElement(uint32_t* zone, uint32_t vm, uint8
  * are: no queue from the link to a callback has a bound, and what a slow
  * callback has not taken yet waits in the monitor's queue at about
  * 0.9 KB per status update behind (a Java handler's backlog costs the same),
- * freed when the monitor goes (its last registration removed, or its zone
- * destroyed). A status callback gets only status updates (never error
- * records); a data callback gets every record. A callback that returns
- * false or throws is disabled for good. Removing a registration: no call of
+ * freed as it catches up. The monitor of an address stays until its zone
+ * is destroyed, also once its last registration is removed: it then takes
+ * what it has queued, and what still comes, off its queue without calling
+ * anyone; destroying the zone frees what is queued at once. A status
+ * callback gets only status updates (never error records); a data callback
+ * gets every record. A callback that returns false or throws is disabled
+ * for good. Removing a registration: no call of
  * it starts afterwards, and the removal returns once a call in progress has
  * ended (at once when made from inside a callback; see the contract at the
  * top). A callback may call the library, register and remove; it cannot

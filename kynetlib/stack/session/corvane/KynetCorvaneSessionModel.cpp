@@ -4,6 +4,7 @@
 #include "KynetBytes.h"
 #include "KynetCorvaneSession.h"
 #include "ModelRequestCoder.h"
+#include "ReplyMailbox.h"
 #include "stack/diag/ResultCode.h"
 
 #include <cstring>
@@ -41,6 +42,7 @@ constexpr uint8_t kNodeCommand38 = 38;
 constexpr uint8_t kNodeBytes = 39;
 constexpr uint8_t kNodeText = 42;
 constexpr uint16_t kNodeTextReply = 39;
+static_assert(M::kMaxTextParts <= ReplyMailbox::kMaxQueued, "every part of a node text must fit the mailbox");
 // The node knows no such request (error 4), as a core or a product answer.
 constexpr uint32_t kUnknownRequest = 0x00020004;
 constexpr uint32_t kUnknownProductRequest = 0x01020004;

@@ -35,7 +35,8 @@ public:
 
     // The request about to go out on local address `target` owes its answer
     // until one naming `target` comes back through this end point; or, after
-    // all, awaits none. An end point that keeps no debts ignores all three.
+    // all, awaits none. An end point that keeps no debts ignores these two
+    // and the two below.
     virtual void OweAnswer(uint32_t target) { (void)target; }
     virtual void ForgoAnswer(uint32_t target) { (void)target; }
     // The request on `target` owes an answer again, unless `answered()` says

@@ -35,18 +35,26 @@ public:
 
     // The request about to go out on local address `target` owes its answer
     // until one naming `target` comes back through this end point; or, after
-    // all, awaits none. An end point that keeps no debts ignores all three.
+    // all, awaits none. An end point that keeps no debts ignores these two
+    // and the two below.
     virtual void OweAnswer(uint32_t target) { (void)target; }
     virtual void ForgoAnswer(uint32_t target) { (void)target; }
     // The request on `target` owes an answer again, unless `answered()` says
-    // one for it was delivered meanwhile: with `atMost` 0, a further part of
-    // its answer, until it comes or the bound; otherwise the answer right
-    // behind one of the wrong kind, until the node's next answer on any
-    // address or `atMost`. The check and the opening are one step with
-    // respect to deliveries, so a debt is never opened after the answer that
-    // should end it came.
-    virtual void OweAnswerAgain(uint32_t target, std::chrono::milliseconds atMost,
-                                const std::function<bool()>& answered)
+    // one for it was delivered meanwhile. The check and the opening are one
+    // step with respect to deliveries, so a debt is never opened after the
+    // answer that should end it came.
+    // - OweAnswerAgainForBound: a further part of its answer, owed as its
+    //   first answer was (OweAnswer): until it comes or the bound passes.
+    // - OweAnswerAgainUntilNextAnswer: the answer right behind one of the
+    //   wrong kind, owed only until the node's next answer on any address or
+    //   for `atMost` (the request's reply time-out).
+    virtual void OweAnswerAgainForBound(uint32_t target, const std::function<bool()>& answered)
+    {
+        (void)target;
+        (void)answered;
+    }
+    virtual void OweAnswerAgainUntilNextAnswer(uint32_t target, std::chrono::milliseconds atMost,
+                                               const std::function<bool()>& answered)
     {
         (void)target;
         (void)atMost;

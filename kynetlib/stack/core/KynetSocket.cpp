@@ -97,16 +97,21 @@ void KynetSocket::ForgoAnswer(uint32_t target)
     debts_.End(target);
 }
 
-void KynetSocket::OweAnswerAgain(uint32_t target, std::chrono::milliseconds atMost,
-                                 const std::function<bool()>& answered)
+void KynetSocket::OweAnswerAgainForBound(uint32_t target, const std::function<bool()>& answered)
 {
     std::lock_guard<CriticalSection> guard(sessionLock_);
     if (answered && answered())
         return;
-    if (atMost.count() > 0)
-        debts_.OpenForNextAnswer(target, atMost);
-    else
-        debts_.Open(target);
+    debts_.Open(target);
+}
+
+void KynetSocket::OweAnswerAgainUntilNextAnswer(uint32_t target, std::chrono::milliseconds atMost,
+                                                const std::function<bool()>& answered)
+{
+    std::lock_guard<CriticalSection> guard(sessionLock_);
+    if (answered && answered())
+        return;
+    debts_.OpenForNextAnswer(target, atMost);
 }
 
 bool KynetSocket::OwesAnswer(uint32_t localAddress)

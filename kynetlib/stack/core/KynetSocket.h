@@ -54,8 +54,9 @@ public:
     void OweAnswer(uint32_t target) override;
     void ForgoAnswer(uint32_t target) override;
     // `answered` runs under the session lock, as a delivery does.
-    void OweAnswerAgain(uint32_t target, std::chrono::milliseconds atMost,
-                        const std::function<bool()>& answered) override;
+    void OweAnswerAgainForBound(uint32_t target, const std::function<bool()>& answered) override;
+    void OweAnswerAgainUntilNextAnswer(uint32_t target, std::chrono::milliseconds atMost,
+                                       const std::function<bool()>& answered) override;
 
     uint32_t GetPeerAddress() const override { return peerAddress_; }
     uint32_t GetLibraryAddress() const override { return libraryAddress_; }

@@ -291,32 +291,31 @@ uint32_t KynetSession::WaitBudget() {
     return left > 0 ? static_cast<uint32_t>(left) : 0;
 }
 
-uint32_t KynetSession::CheckedAnswer(uint32_t result) {
-    // An answer of the wrong kind: the request's own comes right behind it
-    // (a node that sends another code first) or not at all, so it is owed
-    // until the node answers anything, and no longer than the request waits.
-    if (result == rc::UnexpectedValue)
-        OweAnswerAgain(std::max(std::chrono::milliseconds(replyTimeout_.load()), std::chrono::milliseconds(1)));
-    return result;
+// Both under the socket's delivery lock: an answer already queued for this
+// request ended the debt, and one still to come will end it.
+void KynetSession::OweFurtherPart() {
+    if (IKynetTxProtocol* tx = tx_; tx != nullptr && option_ != 1)
+        tx->OweAnswerAgainForBound(localAddress_, [this] { return mailbox_.HasQueued(); });
 }
 
-void KynetSession::OweAnswerAgain(std::chrono::milliseconds atMost) {
-    if (option_ == 1) return;
-    // Under the socket's delivery lock: an answer already queued for this
-    // request ended the debt, and one still to come will end it.
-    if (IKynetTxProtocol* tx = tx_)
-        tx->OweAnswerAgain(localAddress_, atMost, [this] { return mailbox_.HasQueued(); });
+void KynetSession::OweAnswerBehindWrongKind() {
+    // The request's own answer comes right behind (a node that sends another
+    // code first) or not at all: owed until the node answers anything, and no
+    // longer than the request waits.
+    if (IKynetTxProtocol* tx = tx_; tx != nullptr && option_ != 1)
+        tx->OweAnswerAgainUntilNextAnswer(localAddress_, std::chrono::milliseconds(replyTimeout_.load()),
+                                          [this] { return mailbox_.HasQueued(); });
 }
 
 void KynetSession::AwaitNoAnswer() {
     if (IKynetTxProtocol* tx = tx_) tx->ForgoAnswer(localAddress_);
 }
 
-uint32_t KynetSession::Await() {
+uint32_t KynetSession::Await(const AnswerReader& read) {
     if (option_ == 1) return rc::SendOnly;
     // The first answer has been owed since the request went out; a further
     // one (the next part of a multi-part answer) from the start of its wait.
-    if (!firstWaitPending_) OweAnswerAgain(std::chrono::milliseconds(0));
+    if (!firstWaitPending_) OweFurtherPart();
     MessageRecord reply;
     if (!mailbox_.Take(WaitBudget(), reply)) {
         // The debt stays as it is: ended if the answer came meanwhile, else
@@ -332,7 +331,11 @@ uint32_t KynetSession::Await() {
     record_.destination = reply.destination;
     record_.dataLength = reply.dataLength;
     std::memcpy(record_.data, reply.data, reply.dataLength);
-    return rc::Success;
+    // Read while the request is still open, so that its own answer, if it
+    // already came behind this one, is seen queued.
+    const uint32_t r = read(record_);
+    if (r == rc::UnexpectedValue) OweAnswerBehindWrongKind();
+    return r;
 }
 
 uint32_t KynetSession::RecordCode() const {
@@ -340,28 +343,16 @@ uint32_t KynetSession::RecordCode() const {
 }
 
 uint32_t KynetSession::SendAndWaitAck() {
-    const uint32_t r = Await();
-    if (r != rc::Success) return r;
-    return record_.kind == 2 ? RecordCode() : rc::Success;
+    return Await([this](const MessageRecord& answer) { return answer.kind == 2 ? RecordCode() : rc::Success; });
 }
 
-uint32_t KynetSession::WaitReply(uint8_t severity, uint16_t code) {
-    const uint32_t r = Await();
-    if (r != rc::Success) return r;
-    // An acknowledgement is no reply: another request's answer.
-    if (record_.kind == 1) return CheckedAnswer(rc::UnexpectedValue);
-    return record_.severity == severity && record_.code == code ? rc::Success : RecordCode();
-}
-
-uint32_t KynetSession::WaitReplyData(uint8_t severity, uint16_t code, uint8_t* buffer, uint32_t capacity,
-                                     uint32_t& length) {
-    length = 0;
-    const uint32_t r = WaitReply(severity, code);
-    if (r == rc::Success && buffer != nullptr) {
-        length = record_.dataLength < capacity ? record_.dataLength : capacity;
-        std::memcpy(buffer, record_.data, length);
-    }
-    return r;
+uint32_t KynetSession::WaitReply(uint8_t severity, uint16_t code, const AnswerReader& read) {
+    return Await([&](const MessageRecord& answer) -> uint32_t {
+        // An acknowledgement is no reply: another request's answer.
+        if (answer.kind == 1) return rc::UnexpectedValue;
+        if (answer.severity != severity || answer.code != code) return RecordCode();
+        return read ? read(answer) : rc::Success;
+    });
 }
 
 uint32_t KynetSession::SendCoreRequest(uint8_t command, const uint8_t* data, uint32_t length) {
@@ -386,27 +377,28 @@ uint32_t KynetSession::TxDeviceInfoRequest(uint8_t first[3], uint32_t& value, ui
                                            uint32_t capacity) {
     KY_NODE_ONLY();
     KY_SEND(0, nullptr, 0);
-    const uint32_t r = WaitReply(0, 1);
-    if (r != rc::Success) return r;
-    if (record_.dataLength < CoreReplyCoder::kDeviceInfoLength) return CheckedAnswer(rc::UnexpectedValue);
-    const uint8_t* d = record_.data;
-    if (first != nullptr) std::memcpy(first, d, 3);
-    value = bytes::Get32(d + 3);
-    if (second != nullptr) std::memcpy(second, d + 9, 3);
-    if (name != nullptr && capacity > 0) {
-        const uint32_t n = capacity < 24 ? capacity : 24;
-        std::memcpy(name, d + 12, n);
-        if (std::memchr(name, 0, n) == nullptr) name[n - 1] = 0;
-    }
-    return r;
+    return WaitReply(0, 1, [&](const MessageRecord& answer) -> uint32_t {
+        if (answer.dataLength < CoreReplyCoder::kDeviceInfoLength) return rc::UnexpectedValue;
+        const uint8_t* d = answer.data;
+        if (first != nullptr) std::memcpy(first, d, 3);
+        value = bytes::Get32(d + 3);
+        if (second != nullptr) std::memcpy(second, d + 9, 3);
+        if (name != nullptr && capacity > 0) {
+            const uint32_t n = capacity < 24 ? capacity : 24;
+            std::memcpy(name, d + 12, n);
+            if (std::memchr(name, 0, n) == nullptr) name[n - 1] = 0;
+        }
+        return rc::Success;
+    });
 }
 
 uint32_t KynetSession::TxQueryDeviceRequest(KynetQueryHandler& handler) {
     KY_NODE_ONLY();
     KY_SEND(0, nullptr, 0);
-    const uint32_t r = WaitReply(0, 1);
-    if (r == rc::Success) DispatchDeviceInfo(handler, record_.source, record_.data, record_.dataLength);
-    return r;
+    return WaitReply(0, 1, [&](const MessageRecord& answer) {
+        DispatchDeviceInfo(handler, answer.source, answer.data, answer.dataLength);
+        return rc::Success;
+    });
 }
 
 uint32_t KynetSession::TxQueryRequest(KynetQueryHandler& handler, uint32_t seconds) {
@@ -430,12 +422,12 @@ uint32_t KynetSession::TxQueryRequest(KynetQueryHandler& handler, uint32_t secon
 uint32_t KynetSession::TxCoreRequest1(uint16_t& value, uint8_t sixBytes[6]) {
     KY_NODE_ONLY();
     KY_SEND(1, nullptr, 0);
-    const uint32_t r = WaitReply(0, 2);
-    if (r != rc::Success) return r;
-    if (record_.dataLength < 8) return CheckedAnswer(rc::UnexpectedValue);
-    value = bytes::Get16(record_.data);
-    if (sixBytes != nullptr) std::memcpy(sixBytes, record_.data + 2, 6);
-    return r;
+    return WaitReply(0, 2, [&](const MessageRecord& answer) -> uint32_t {
+        if (answer.dataLength < 8) return rc::UnexpectedValue;
+        value = bytes::Get16(answer.data);
+        if (sixBytes != nullptr) std::memcpy(sixBytes, answer.data + 2, 6);
+        return rc::Success;
+    });
 }
 
 uint32_t KynetSession::TxCoreRequest2(uint16_t value, const uint8_t sixBytes[6]) {
@@ -471,20 +463,21 @@ uint32_t KynetSession::TxCoreRequest7(uint8_t& count, uint8_t* pairs, uint32_t p
     KY_NODE_ONLY();
     count = 0;
     KY_SEND(7, nullptr, 0);
-    uint32_t r = WaitReply(0, 5);
-    if (r != rc::Success) return r;
-    if (record_.dataLength < 1) return CheckedAnswer(rc::UnexpectedValue);
-    uint32_t n = record_.data[0];
-    const uint32_t present = (record_.dataLength - 1u) / 2u;
-    if (n > present) n = present;
-    if (pairs == nullptr) pairCapacity = 0;
-    if (n > pairCapacity) {
-        n = pairCapacity;
-        r = rc::BufferOverflow;
-    }
-    if (n > 0) std::memcpy(pairs, record_.data + 1, 2 * n);
-    count = static_cast<uint8_t>(n);
-    return r;
+    return WaitReply(0, 5, [&](const MessageRecord& answer) -> uint32_t {
+        if (answer.dataLength < 1) return rc::UnexpectedValue;
+        uint32_t r = rc::Success;
+        uint32_t n = answer.data[0];
+        const uint32_t present = (answer.dataLength - 1u) / 2u;
+        if (n > present) n = present;
+        if (pairs == nullptr) pairCapacity = 0;
+        if (n > pairCapacity) {
+            n = pairCapacity;
+            r = rc::BufferOverflow;
+        }
+        if (n > 0) std::memcpy(pairs, answer.data + 1, 2 * n);
+        count = static_cast<uint8_t>(n);
+        return r;
+    });
 }
 
 uint32_t KynetSession::TxRebootRequest() {
@@ -543,12 +536,13 @@ uint32_t KynetSession::TxGetResourceIDRequest(uint32_t& id, uint16_t& lease, uin
     bytes::Put16(body, lease);
     body[2] = byte;
     KY_SEND(18, body, sizeof body);
-    const uint32_t r = WaitReply(0, 9);
-    if (r == rc::Success) {
-        if (record_.dataLength < 6) return CheckedAnswer(rc::UnexpectedValue);
-        id = bytes::Get32(record_.data);
-        lease = bytes::Get16(record_.data + 4);
-    } else if (r == MakeResultCode(0, 2, 11) && record_.dataLength >= 2) {
+    const uint32_t r = WaitReply(0, 9, [&](const MessageRecord& answer) -> uint32_t {
+        if (answer.dataLength < 6) return rc::UnexpectedValue;
+        id = bytes::Get32(answer.data);
+        lease = bytes::Get16(answer.data + 4);
+        return rc::Success;
+    });
+    if (r == MakeResultCode(0, 2, 11) && record_.dataLength >= 2) {
         lease = bytes::Get16(record_.data);
     }
     return r;
@@ -560,11 +554,12 @@ uint32_t KynetSession::TxRefreshResourceIDRequest(uint32_t id, uint16_t& lease) 
     bytes::Put32(body, id);
     bytes::Put16(body + 4, lease);
     KY_SEND(19, body, sizeof body);
-    const uint32_t r = WaitReply(0, 9);
-    if (r == rc::Success) {
-        if (record_.dataLength < 6 || bytes::Get32(record_.data) != id) return CheckedAnswer(rc::UnexpectedValue);
-        lease = bytes::Get16(record_.data + 4);
-    } else if (r == MakeResultCode(0, 2, 11) && record_.dataLength >= 2) {
+    const uint32_t r = WaitReply(0, 9, [&](const MessageRecord& answer) -> uint32_t {
+        if (answer.dataLength < 6 || bytes::Get32(answer.data) != id) return rc::UnexpectedValue;
+        lease = bytes::Get16(answer.data + 4);
+        return rc::Success;
+    });
+    if (r == MakeResultCode(0, 2, 11) && record_.dataLength >= 2) {
         lease = bytes::Get16(record_.data);
     }
     return r;
@@ -587,14 +582,16 @@ uint32_t KynetSession::TxRegisterPublishIDRequest(uint32_t id, uint16_t value, u
     body[6] = verbosity;
     bytes::Put32(body + 7, interval);
     KY_SEND(21, body, sizeof body);
-    const uint32_t r = WaitReply(0, 10);
-    const uint8_t* d = record_.data;
-    if (r == rc::Success) {
-        if (record_.dataLength < 11 || bytes::Get32(d) != id || bytes::Get16(d + 4) != value)
-            return CheckedAnswer(rc::UnexpectedValue);
+    const uint32_t r = WaitReply(0, 10, [&](const MessageRecord& answer) -> uint32_t {
+        const uint8_t* d = answer.data;
+        if (answer.dataLength < 11 || bytes::Get32(d) != id || bytes::Get16(d + 4) != value)
+            return rc::UnexpectedValue;
         verbosity = d[6];
         interval = bytes::Get32(d + 7);
-    } else if (r == MakeResultCode(0, 2, 15) && record_.dataLength >= 4) {
+        return rc::Success;
+    });
+    const uint8_t* d = record_.data;
+    if (r == MakeResultCode(0, 2, 15) && record_.dataLength >= 4) {
         interval = bytes::Get32(d);
     } else if (r == MakeResultCode(0, 2, 14) && record_.dataLength >= 1) {
         verbosity = d[0];
@@ -632,25 +629,25 @@ uint32_t KynetSession::CollectParts(uint16_t code, bool diagnostic, uint16_t id,
             tooMany = true;
             break;
         }
-        uint8_t part[MessageRecord::kDataSize];
-        uint32_t length = 0;
-        r = WaitReplyData(0, code, part, sizeof part, length);
-        if (r != rc::Success) break;
-        const uint8_t* chars = part;
         uint8_t index = 0, count = 0;
-        if (diagnostic) {
-            if (length < CoreReplyCoder::kDiagnosticHeader) return CheckedAnswer(rc::UnexpectedValue);
-            if ((id != 0 && bytes::Get16(part) != id) || part[2] != verbosity)
-                return CheckedAnswer(rc::UnexpectedValue);
-            index = part[3];
-            count = part[4];
-            chars += CoreReplyCoder::kDiagnosticHeader;
-            length -= CoreReplyCoder::kDiagnosticHeader;
-        }
-        if (length > 0) --length;  // the part's terminating zero
-        total += length;
-        if (text.size() < room)
-            text.append(reinterpret_cast<const char*>(chars), std::min<size_t>(length, room - text.size()));
+        r = WaitReply(0, code, [&](const MessageRecord& part) -> uint32_t {
+            const uint8_t* chars = part.data;
+            uint32_t length = part.dataLength;
+            if (diagnostic) {
+                if (length < CoreReplyCoder::kDiagnosticHeader) return rc::UnexpectedValue;
+                if ((id != 0 && bytes::Get16(chars) != id) || chars[2] != verbosity) return rc::UnexpectedValue;
+                index = chars[3];
+                count = chars[4];
+                chars += CoreReplyCoder::kDiagnosticHeader;
+                length -= CoreReplyCoder::kDiagnosticHeader;
+            }
+            if (length > 0) --length;  // the part's terminating zero
+            total += length;
+            if (text.size() < room)
+                text.append(reinterpret_cast<const char*>(chars), std::min<size_t>(length, room - text.size()));
+            return rc::Success;
+        });
+        if (r != rc::Success) break;
         if (diagnostic && count <= index) break;
     }
     if (!tooMany) {

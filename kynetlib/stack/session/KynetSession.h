@@ -24,10 +24,12 @@
 // debt lapsed (the socket keeps the debt: OweAnswer). A wait that runs out
 // leaves the debt as it is: ended when the answer already came, standing
 // when it did not. A request whose answer was of the wrong kind owes its own
-// again until the node answers anything or its reply time-out passed, and
-// one that waits for a further part of its answer owes that part again
-// (CheckedAnswer, Await), unless an answer for it was delivered meanwhile
-// (IKynetTxProtocol::OweAnswerAgain); the
+// again until the node answers anything or its reply time-out passed
+// (IKynetTxProtocol::OweAnswerAgainUntilNextAnswer), and one that waits for
+// a further part of its answer owes that part again for the bound
+// (OweAnswerAgainForBound), unless an answer for it was delivered meanwhile.
+// Both are decided in Await, the one place every answer is taken and read
+// (AnswerReader), so no request can leave the rule out. The
 // pool does not give an owed address for this node meanwhile
 // (KynetSocketManager). When no address is usable for the node, the request
 // fails at once with 0xFD0D0012 (AnswersOwed), nothing sent. An answer
@@ -106,6 +108,8 @@ public:
     bool CreateDefaultDecoder(IKynetCoreRequestHandler* handler, uint32_t commandSet);
 
     // The last request sent and the last reply taken (sender thread only).
+    // A request reads its answer through WaitReply's reader, not here, so
+    // that an answer of the wrong kind leaves its debt (Await).
     const MessageRecord& GetMessageRecord() const { return record_; }
 
     // --- IKynetRxProtocol (receive thread)
@@ -192,13 +196,16 @@ public:
     uint32_t SendBasicRequest(uint8_t protocolClass, uint8_t service, uint8_t command, PktBuffer* data);
     uint32_t SendExtendedRequest(uint8_t protocolClass, uint8_t service, uint8_t command, uint8_t commandSet,
                                  PktBuffer* data);
+    // Reads the answer a request took (valid only during the call) and gives
+    // the request's result: 0xFF028004 when the answer is of the wrong kind
+    // (it does not echo the request, or is too short for it).
+    using AnswerReader = std::function<uint32_t(const MessageRecord& answer)>;
     // The waits: the answer's packed code, 0xFF028002 after the time-out,
-    // 0xFF000001 on a send-only session.
+    // 0xFF000001 on a send-only session. WaitReply hands a reply of the
+    // awaited severity and code to `read` (none: success) and returns its
+    // result; an acknowledgement is an answer of the wrong kind.
     uint32_t SendAndWaitAck();
-    uint32_t WaitReply(uint8_t severity, uint16_t code);
-    // As WaitReply; on a match the answer's data are also copied into the
-    // segment's bytes (at most `capacity`), and its length set.
-    uint32_t WaitReplyData(uint8_t severity, uint16_t code, uint8_t* buffer, uint32_t capacity, uint32_t& length);
+    uint32_t WaitReply(uint8_t severity, uint16_t code, const AnswerReader& read = nullptr);
     // The next request sent is answered by an acknowledgement or an error
     // reply (the send form): its wait takes both kinds. Without it a request
     // never takes the kind equal to its command byte, so a command-1 request
@@ -230,13 +237,6 @@ protected:
     void OfferReply(uint32_t source, uint32_t destination, uint8_t protocolClass, uint8_t service, uint32_t target,
                     uint8_t kind, uint8_t severity, uint16_t code, uint8_t dataLength, const uint8_t* data);
     bool IsListening() const;
-    // Passes on the result of reading the answer a request took. 0xFF028004
-    // (it does not echo the request, or is too short for it) means an
-    // answer of the wrong kind: this request's own may still come right
-    // behind it, so its local address owes it again until the node's next
-    // answer, for the reply time-out at most, unless another answer for it
-    // is already in.
-    uint32_t CheckedAnswer(uint32_t result);
     // The request just sent waits for no answer: its address owes none.
     void AwaitNoAnswer();
     // Whether a send's result means nothing went out (nothing to wait for): a
@@ -250,10 +250,16 @@ private:
     uint32_t SendCoreRequest(uint8_t command, const uint8_t* data, uint32_t length);
     uint32_t SendCoreReplyPacket(uint32_t destination, uint32_t target, uint8_t severity, uint16_t code,
                                  const uint8_t* data, uint32_t length);
-    uint32_t Await();  // waits for one answer into record_
+    // Waits for one answer into record_ and returns what `read` makes of
+    // it. An answer of the wrong kind (0xFF028004): this request's own may
+    // still come right behind it, so its local address owes it again until
+    // the node's next answer, for the reply time-out at most.
+    uint32_t Await(const AnswerReader& read);
     // The request in progress owes an answer again from now on, unless one
-    // for it is already in (IKynetTxProtocol::OweAnswerAgain; 0: the bound).
-    void OweAnswerAgain(std::chrono::milliseconds atMost);
+    // for it is already in: a further part for the bound, or the answer
+    // behind one of the wrong kind (IKynetTxProtocol).
+    void OweFurtherPart();
+    void OweAnswerBehindWrongKind();
     // Starts the time-out of a request at its send; returns when it ends.
     SendDeadline::Clock::time_point StartRequestClock();
     // The time the next wait allows: what is left of the time-out for the

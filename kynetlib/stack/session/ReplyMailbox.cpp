@@ -1,8 +1,14 @@
 #include "ReplyMailbox.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace ky {
+namespace {
+std::atomic<ReplyMailbox::DropReport> dropReport{nullptr};
+}
+
+void ReplyMailbox::SetDropReport(DropReport report) { dropReport.store(report); }
 
 bool ReplyMailbox::Fits(uint8_t requestClass, uint8_t requestService, const MessageRecord& answer) {
     constexpr uint8_t kCoreClass = 0, kCoreReplyService = 0x41, kReplyKind = 2, kError = 2;
@@ -32,6 +38,7 @@ void ReplyMailbox::Close() {
 }
 
 bool ReplyMailbox::Offer(const MessageRecord& reply) {
+    bool full = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // The matching rule peers rely on: the target names the request, and a
@@ -40,8 +47,12 @@ bool ReplyMailbox::Offer(const MessageRecord& reply) {
         // An answer of another protocol names the same session only by
         // chance (a late one on an address used again): never this request's.
         if (!Fits(class_, service_, reply)) return false;
-        if (queue_.size() >= kMaxQueued) return false;
-        queue_.push_back(reply);
+        if (queue_.size() < kMaxQueued) queue_.push_back(reply);
+        else full = true;
+    }
+    if (full) {
+        if (DropReport report = dropReport.load()) report(reply.target);
+        return false;
     }
     arrived_.notify_one();
     return true;

@@ -12,9 +12,12 @@
 // a fresh target (local address) for each request, and one whose answer is
 // owed is not used for that node until the answer came (KynetSession,
 // KynetSocket). The receive thread never waits: it
-// queues (at most kMaxQueued replies) and notifies. The bound holds a whole multi-part answer
-// (at most 255 parts and its end mark) even when a node sends it faster than
-// the caller takes it. A taker blocks on the condition at once.
+// queues (at most kMaxQueued replies) and notifies. No request takes more
+// answers than the bound holds (a multi-part answer stops after 255 parts:
+// KynetSession, KynetCorvaneSession), so a reply past it, from a node that
+// sends more answers to one request than it takes, is one the request would
+// never take: it is dropped, and traced (the drop report). A taker blocks on
+// the condition at once.
 //
 // Lock: one mutex of its own, never held while calling out.
 #include "MessageRecord.h"
@@ -29,6 +32,11 @@ namespace ky {
 class ReplyMailbox {
 public:
     static constexpr size_t kMaxQueued = 256;
+    // Told of each reply dropped past the bound (receive thread, no lock
+    // held): the local address it named.
+    using DropReport = void (*)(uint32_t target);
+    // The process's report of drops (null: none); set once at load.
+    static void SetDropReport(DropReport report);
 
     // Passed as the command of Open: no kind is refused.
     static constexpr uint8_t kTakeEveryKind = 0xFF;

@@ -285,7 +285,7 @@ uint32_t KynetCorvaneSession::SendNodeRequest(uint8_t command, const uint8_t* he
 }
 
 uint32_t KynetCorvaneSession::Exchange(Addressed addressed, int commandSet, uint8_t command, const uint8_t* payload,
-                                       uint32_t length, int wait) {
+                                       uint32_t length, int wait, const AnswerReader& read) {
     const uint32_t address = GetAddress();
     const bool group = IsGroupSession();
     switch (addressed) {
@@ -318,7 +318,7 @@ uint32_t KynetCorvaneSession::Exchange(Addressed addressed, int commandSet, uint
         return rc::Success;
     }
     if (wait == kAck) return SendAndWaitAck();
-    return WaitReply(0, static_cast<uint16_t>(wait));
+    return WaitReply(0, static_cast<uint16_t>(wait), read);
 }
 
 uint32_t KynetCorvaneSession::SendNodeRequestAndAck(uint8_t command, const uint8_t* header, uint32_t headerLength,
@@ -354,10 +354,9 @@ uint32_t KynetCorvaneSession::TxGetSignalProcessingParameterRequest(uint8_t dire
     C::SigProcHeader(header, direction, aspi, sigProcID, paramID, width, count);
     RequestEnd end(*this);
     if (const uint32_t sent = SendNodeRequest(C::kGetSigProc, header, sizeof header); sent != rc::Success) return sent;
-    const uint32_t r = WaitReply(0, C::kSigProcReplyCode);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    return CheckedAnswer(C::ParseSigProcReply(header, width, count, reply.data, reply.dataLength, value));
+    return WaitReply(0, C::kSigProcReplyCode, [&](const MessageRecord& reply) {
+        return C::ParseSigProcReply(header, width, count, reply.data, reply.dataLength, value);
+    });
 }
 
 uint32_t KynetCorvaneSession::TxGetSlotIDsRequest(uint8_t kind, uint8_t b, uint16_t* ids, uint8_t& count) {
@@ -367,13 +366,12 @@ uint32_t KynetCorvaneSession::TxGetSlotIDsRequest(uint8_t kind, uint8_t b, uint1
     const uint8_t payload[2] = {kind, b};
     RequestEnd end(*this);
     if (const uint32_t sent = SendNodeRequest(C::kSlotIDs, payload, sizeof payload); sent != rc::Success) return sent;
-    const uint32_t r = WaitReply(0, code);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    uint32_t n = 0;
-    const uint32_t parsed = CheckedAnswer(C::ParseSlotIDsReply(reply.data, reply.dataLength, ids, count, n));
-    if (parsed == rc::Success || parsed == rc::PacketOverflow) count = static_cast<uint8_t>(n);
-    return parsed;
+    return WaitReply(0, code, [&](const MessageRecord& reply) {
+        uint32_t n = 0;
+        const uint32_t parsed = C::ParseSlotIDsReply(reply.data, reply.dataLength, ids, count, n);
+        if (parsed == rc::Success || parsed == rc::PacketOverflow) count = static_cast<uint8_t>(n);
+        return parsed;
+    });
 }
 
 uint32_t KynetCorvaneSession::TxRouteIdentityRequest() { return SendNodeRequestAndAck(C::kRouteIdentity); }
@@ -411,14 +409,12 @@ uint32_t KynetCorvaneSession::TxGetNodeListRequest(uint8_t kind, uint16_t start,
     bytes::Put16(payload + 1, start);
     RequestEnd end(*this);
     if (const uint32_t sent = SendNodeRequest(C::kNodeList, payload, sizeof payload); sent != rc::Success) return sent;
-    const uint32_t r = WaitReply(0, 14);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    uint32_t n = 0;
-    const uint32_t parsed =
-        CheckedAnswer(C::ParseNodeListReply(kind, start, reply.data, reply.dataLength, list, count, n));
-    if (parsed == rc::Success || parsed == rc::PacketOverflow) count = static_cast<uint16_t>(n);
-    return parsed;
+    return WaitReply(0, 14, [&](const MessageRecord& reply) {
+        uint32_t n = 0;
+        const uint32_t parsed = C::ParseNodeListReply(kind, start, reply.data, reply.dataLength, list, count, n);
+        if (parsed == rc::Success || parsed == rc::PacketOverflow) count = static_cast<uint16_t>(n);
+        return parsed;
+    });
 }
 
 uint32_t KynetCorvaneSession::TxTrivantNodeStateRequest(uint8_t a, uint8_t stage, uint16_t node, uint16_t d,
@@ -429,14 +425,12 @@ uint32_t KynetCorvaneSession::TxTrivantNodeStateRequest(uint8_t a, uint8_t stage
     RequestEnd end(*this);
     if (const uint32_t sent = SendNodeRequest(C::kTrivantNodeState, payload, sizeof payload); sent != rc::Success)
         return sent;
-    const uint32_t r = WaitReply(0, 15);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    uint32_t n = 0;
-    const uint32_t parsed =
-        CheckedAnswer(C::ParseNodeStateReply(payload, reply.data, reply.dataLength, list, count, n));
-    if (parsed == rc::Success || parsed == rc::PacketOverflow) count = static_cast<uint16_t>(n);
-    return parsed;
+    return WaitReply(0, 15, [&](const MessageRecord& reply) {
+        uint32_t n = 0;
+        const uint32_t parsed = C::ParseNodeStateReply(payload, reply.data, reply.dataLength, list, count, n);
+        if (parsed == rc::Success || parsed == rc::PacketOverflow) count = static_cast<uint16_t>(n);
+        return parsed;
+    });
 }
 
 uint32_t KynetCorvaneSession::TxTrivantMetricsRequest(uint8_t a, uint16_t& si, uint16_t& so, uint16_t& k,
@@ -446,11 +440,10 @@ uint32_t KynetCorvaneSession::TxTrivantMetricsRequest(uint8_t a, uint16_t& si, u
     RequestEnd end(*this);
     if (const uint32_t sent = SendNodeRequest(C::kTrivantMetrics, payload, sizeof payload); sent != rc::Success)
         return sent;
-    const uint32_t r = WaitReply(0, 16);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
     uint16_t values[5];
-    const uint32_t parsed = CheckedAnswer(C::ParseMetricsReply(a, reply.data, reply.dataLength, values));
+    const uint32_t parsed = WaitReply(0, 16, [&](const MessageRecord& reply) {
+        return C::ParseMetricsReply(a, reply.data, reply.dataLength, values);
+    });
     if (parsed != rc::Success) return parsed;
     si = values[0];
     so = values[1];
@@ -464,14 +457,12 @@ uint32_t KynetCorvaneSession::TxHeartbeatRequest(uint8_t& count, uint16_t* ids, 
     KY_NODE_ONLY();
     RequestEnd end(*this);
     if (const uint32_t sent = SendNodeRequest(C::kHeartbeat, nullptr, 0); sent != rc::Success) return sent;
-    const uint32_t r = WaitReply(0, 2);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    uint32_t n = 0;
-    const uint32_t parsed =
-        CheckedAnswer(C::ParseHeartbeatReply(reply.data, reply.dataLength, ids, states, count, n));
-    count = static_cast<uint8_t>(n);
-    return parsed;
+    return WaitReply(0, 2, [&](const MessageRecord& reply) {
+        uint32_t n = 0;
+        const uint32_t parsed = C::ParseHeartbeatReply(reply.data, reply.dataLength, ids, states, count, n);
+        count = static_cast<uint8_t>(n);
+        return parsed;
+    });
 }
 
 uint32_t KynetCorvaneSession::TxEnableFragmentationRequest(uint8_t enable) {

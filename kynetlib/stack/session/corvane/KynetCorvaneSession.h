@@ -41,6 +41,7 @@
 #include "KynetSession.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace ky {
@@ -284,20 +285,22 @@ protected:
     // One request of the product class: basic (commandSet < 0) or extended,
     // after the address check (group: a virtual matrix; else a node).
     // wait: kAck the acknowledgement, kNoWait nothing, else the reply code of
-    // severity 0. The answer is in GetMessageRecord(). A payload that would
-    // not fit the packet: 0xFF020002, nothing sent.
+    // severity 0, which `read` reads (KynetSession::WaitReply). A payload
+    // that would not fit the packet: 0xFF020002, nothing sent.
     enum class Addressed { Vm, Node, VmOrAll, Any };
     static constexpr int kBasic = -1;
     static constexpr int kAck = -1;
     static constexpr int kNoWait = -2;
     uint32_t Exchange(Addressed addressed, int commandSet, uint8_t command, const uint8_t* payload, uint32_t length,
-                      int wait);
+                      int wait, const AnswerReader& read = nullptr);
 
 private:
     uint32_t SystemAttributeRequest(uint8_t kind, uint16_t a, uint16_t* list, uint8_t& count);
     uint32_t SendCountList(uint8_t command, const uint16_t* inputs, uint16_t inputCount, const uint16_t* outputs,
                            uint16_t outputCount);
-    uint32_t ReadElement(uint16_t table, uint16_t item, PktBuffer* data, const uint8_t*& value, uint32_t& valueLength);
+    // Reads one element property: `read` gets the value the node sent.
+    uint32_t ReadElement(uint16_t table, uint16_t item, PktBuffer* data,
+                         const std::function<uint32_t(const uint8_t* value, uint32_t length)>& read);
     // Events: via 0 TxEvent, 1 TxShortEvent; data longer than a packet: 0xFF020002.
     uint32_t SendEventData(int via, uint32_t destination, uint32_t target, uint8_t severity, uint16_t code,
                            const uint8_t* data, uint32_t length);

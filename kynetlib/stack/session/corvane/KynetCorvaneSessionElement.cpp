@@ -43,30 +43,30 @@ uint32_t KynetCorvaneSession::TxSetElementPropertyRequest(uint16_t table, uint16
     return Exchange(Addressed::Node, kSet0, kSetProperty, payload, length, kAck);
 }
 
-uint32_t KynetCorvaneSession::ReadElement(uint16_t table, uint16_t item, PktBuffer* data, const uint8_t*& value,
-                                          uint32_t& valueLength) {
+uint32_t KynetCorvaneSession::ReadElement(uint16_t table, uint16_t item, PktBuffer* data,
+                                          const std::function<uint32_t(const uint8_t* value, uint32_t length)>& read) {
     if (IsGroupSession()) return rc::SocketMismatch;
     uint8_t payload[E::kMaxPayload];
     uint32_t length = 0;
     if (!PropertyPayload(payload, length, table, item, data)) return rc::BadValue;
-    const uint32_t r = Exchange(Addressed::Node, kSet0, kGetProperty, payload, length, 26);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    return CheckedAnswer(E::ParseElementReply(table, item, reply.data, reply.dataLength, value, valueLength));
+    return Exchange(Addressed::Node, kSet0, kGetProperty, payload, length, 26, [&](const MessageRecord& reply) {
+        const uint8_t* value = nullptr;
+        uint32_t n = 0;
+        const uint32_t r = E::ParseElementReply(table, item, reply.data, reply.dataLength, value, n);
+        return r != rc::Success ? r : read(value, n);
+    });
 }
 
 uint32_t KynetCorvaneSession::TxGetElementPropertyRequest(uint16_t table, uint16_t item, uint8_t result[69],
                                                           PktBuffer* data) {
     if (result == nullptr) return rc::BadValue;
-    const uint8_t* value = nullptr;
-    uint32_t n = 0;
-    const uint32_t r = ReadElement(table, item, data, value, n);
-    if (r != rc::Success) return r;
-    // Only what arrived; the rest of the 69 bytes is cleared, never stale.
-    if (n > E::kResultSize) n = E::kResultSize;
-    std::memset(result, 0, E::kResultSize);
-    std::memcpy(result, value, n);
-    return rc::Success;
+    return ReadElement(table, item, data, [&](const uint8_t* value, uint32_t n) {
+        // Only what arrived; the rest of the 69 bytes is cleared, never stale.
+        if (n > E::kResultSize) n = E::kResultSize;
+        std::memset(result, 0, E::kResultSize);
+        std::memcpy(result, value, n);
+        return rc::Success;
+    });
 }
 
 namespace {
@@ -96,19 +96,15 @@ uint32_t KynetCorvaneSession::TxSetTable0EntryBRequest(uint16_t a, uint16_t b, u
 uint32_t KynetCorvaneSession::TxGetTable0EntryARequest(uint16_t item, uint16_t& a, uint8_t& c, uint16_t& b) {
     const uint8_t flag = 1;
     PktBuffer data(&flag, 1);
-    const uint8_t* value = nullptr;
-    uint32_t n = 0;
-    const uint32_t r = ReadElement(0, item, &data, value, n);
-    return r != rc::Success ? r : CheckedAnswer(E::ParseTable0Entry(1, value, n, a, c, b));
+    return ReadElement(0, item, &data,
+                       [&](const uint8_t* value, uint32_t n) { return E::ParseTable0Entry(1, value, n, a, c, b); });
 }
 
 uint32_t KynetCorvaneSession::TxGetTable0EntryBRequest(uint16_t item, uint16_t& a, uint8_t& c, uint16_t& b) {
     const uint8_t flag = 0;
     PktBuffer data(&flag, 1);
-    const uint8_t* value = nullptr;
-    uint32_t n = 0;
-    const uint32_t r = ReadElement(0, item, &data, value, n);
-    return r != rc::Success ? r : CheckedAnswer(E::ParseTable0Entry(0, value, n, a, c, b));
+    return ReadElement(0, item, &data,
+                       [&](const uint8_t* value, uint32_t n) { return E::ParseTable0Entry(0, value, n, a, c, b); });
 }
 
 uint32_t KynetCorvaneSession::TxSetTable1ListRequest(const uint32_t* values, uint8_t n, uint16_t item) {
@@ -123,14 +119,12 @@ uint32_t KynetCorvaneSession::TxSetTable1ListRequest(const uint32_t* values, uin
 
 uint32_t KynetCorvaneSession::TxGetTable1ListRequest(uint32_t* values, uint8_t& n, uint16_t item) {
     if (n > 0 && values == nullptr) return rc::BadValue;
-    const uint8_t* value = nullptr;
-    uint32_t length = 0;
-    const uint32_t r = ReadElement(1, item, nullptr, value, length);
-    if (r != rc::Success) return r;
-    uint32_t count = 0;
-    const uint32_t parsed = CheckedAnswer(E::ParseTable1List(value, length, values, n, count));
-    if (parsed != rc::UnexpectedValue) n = static_cast<uint8_t>(count);
-    return parsed;
+    return ReadElement(1, item, nullptr, [&](const uint8_t* value, uint32_t length) {
+        uint32_t count = 0;
+        const uint32_t parsed = E::ParseTable1List(value, length, values, n, count);
+        if (parsed != rc::UnexpectedValue) n = static_cast<uint8_t>(count);
+        return parsed;
+    });
 }
 
 uint32_t KynetCorvaneSession::TxSetTable2EntryRequest(uint16_t a, uint8_t b, uint16_t item) {
@@ -142,10 +136,8 @@ uint32_t KynetCorvaneSession::TxSetTable2EntryRequest(uint16_t a, uint8_t b, uin
 }
 
 uint32_t KynetCorvaneSession::TxGetTable2EntryRequest(uint16_t& a, uint8_t& b, uint16_t item) {
-    const uint8_t* value = nullptr;
-    uint32_t n = 0;
-    const uint32_t r = ReadElement(2, item, nullptr, value, n);
-    return r != rc::Success ? r : CheckedAnswer(E::ParseTable2Entry(value, n, a, b));
+    return ReadElement(2, item, nullptr,
+                       [&](const uint8_t* value, uint32_t n) { return E::ParseTable2Entry(value, n, a, b); });
 }
 
 uint32_t KynetCorvaneSession::TxSetTable3PropertyRequest(uint8_t property, uint16_t item, PktBuffer* data) {
@@ -192,10 +184,9 @@ uint32_t KynetCorvaneSession::TxSetTable3Property0Request(uint16_t item) {
 
 uint32_t KynetCorvaneSession::TxGetTable3PropertyRequest(uint16_t item, uint8_t& property, uint8_t value[73]) {
     if (value == nullptr) return rc::BadValue;
-    const uint8_t* received = nullptr;
-    uint32_t n = 0;
-    const uint32_t r = ReadElement(3, item, nullptr, received, n);
-    return r != rc::Success ? r : CheckedAnswer(E::ParseTable3Property(received, n, property, value));
+    return ReadElement(3, item, nullptr, [&](const uint8_t* received, uint32_t n) {
+        return E::ParseTable3Property(received, n, property, value);
+    });
 }
 
 uint32_t KynetCorvaneSession::TxSetMessageTextRequest(const char* text, uint8_t a, uint8_t b, uint16_t c,
@@ -228,15 +219,14 @@ uint32_t KynetCorvaneSession::TxSetBlock64Request(uint16_t a, uint16_t b, uint16
 }
 
 uint32_t KynetCorvaneSession::TxGetBlock64Request(uint16_t& a, uint16_t& b, uint16_t& c, uint16_t& d) {
-    const uint32_t r = Exchange(Addressed::Node, kSet64, 1, nullptr, 0, 24);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    if (reply.dataLength < 8) return CheckedAnswer(rc::UnexpectedValue);
-    a = bytes::Get16(reply.data);
-    b = bytes::Get16(reply.data + 2);
-    c = bytes::Get16(reply.data + 4);
-    d = bytes::Get16(reply.data + 6);
-    return rc::Success;
+    return Exchange(Addressed::Node, kSet64, 1, nullptr, 0, 24, [&](const MessageRecord& reply) -> uint32_t {
+        if (reply.dataLength < 8) return rc::UnexpectedValue;
+        a = bytes::Get16(reply.data);
+        b = bytes::Get16(reply.data + 2);
+        c = bytes::Get16(reply.data + 4);
+        d = bytes::Get16(reply.data + 6);
+        return rc::Success;
+    });
 }
 
 uint32_t KynetCorvaneSession::TxSetValue72Request(uint8_t a, uint16_t b, uint16_t c) {
@@ -249,13 +239,12 @@ uint32_t KynetCorvaneSession::TxSetValue72Request(uint8_t a, uint16_t b, uint16_
 uint32_t KynetCorvaneSession::TxGetValue72Request(uint8_t a, uint16_t b, uint16_t& output) {
     uint8_t payload[3] = {a};
     bytes::Put16(payload + 1, b);
-    const uint32_t r = Exchange(Addressed::Node, kSet72, 1, payload, sizeof payload, 13);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    if (reply.dataLength < 5 || reply.data[0] != a || bytes::Get16(reply.data + 1) != b)
-        return CheckedAnswer(rc::UnexpectedValue);
-    output = bytes::Get16(reply.data + 3);
-    return rc::Success;
+    return Exchange(Addressed::Node, kSet72, 1, payload, sizeof payload, 13, [&](const MessageRecord& reply) -> uint32_t {
+        if (reply.dataLength < 5 || reply.data[0] != a || bytes::Get16(reply.data + 1) != b)
+            return rc::UnexpectedValue;
+        output = bytes::Get16(reply.data + 3);
+        return rc::Success;
+    });
 }
 
 }  // namespace ky

@@ -4,6 +4,7 @@
 #include "KynetBytes.h"
 #include "KynetCorvaneSession.h"
 #include "ModelRequestCoder.h"
+#include "ReplyMailbox.h"
 #include "stack/diag/ResultCode.h"
 
 #include <cstring>
@@ -41,6 +42,7 @@ constexpr uint8_t kNodeCommand38 = 38;
 constexpr uint8_t kNodeBytes = 39;
 constexpr uint8_t kNodeText = 42;
 constexpr uint16_t kNodeTextReply = 39;
+static_assert(M::kMaxTextParts <= ReplyMailbox::kMaxQueued, "every part of a node text must fit the mailbox");
 // The node knows no such request (error 4), as a core or a product answer.
 constexpr uint32_t kUnknownRequest = 0x00020004;
 constexpr uint32_t kUnknownProductRequest = 0x01020004;
@@ -220,11 +222,10 @@ uint32_t KynetCorvaneSession::TxGetNamespaceElementRequest(uint8_t kind, uint16_
     bytes::Put16(payload + 1, a);
     bytes::Put16(payload + 3, b);
     const bool vm = IsGroupSession();
-    const uint32_t r = Exchange(Addressed::Any, vm ? kBasic : kSet1, vm ? kVmNamespaceElement : kGetNamespaceElement,
-                                payload, sizeof payload, 17);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    return CheckedAnswer(M::ParseNamespaceText(reply.data, reply.dataLength, text, size));
+    return Exchange(Addressed::Any, vm ? kBasic : kSet1, vm ? kVmNamespaceElement : kGetNamespaceElement, payload,
+                    sizeof payload, 17, [&](const MessageRecord& reply) {
+                        return M::ParseNamespaceText(reply.data, reply.dataLength, text, size);
+                    });
 }
 
 uint32_t KynetCorvaneSession::TxGetNamespaceElement0Request(uint16_t a, uint16_t b, char* text, uint16_t size) {
@@ -239,11 +240,11 @@ uint32_t KynetCorvaneSession::TxGetMatrixInfoRequest(uint16_t number, uint16_t v
     uint8_t payload[2];
     bytes::Put16(payload, number);
     const bool vm = IsGroupSession();
-    const uint32_t r = vm ? Exchange(Addressed::Vm, kBasic, kVmMatrixInfo, nullptr, 0, 6)
-                          : Exchange(Addressed::Node, kSet1, kMatrixInfo, payload, sizeof payload, 6);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    return CheckedAnswer(M::ParseMatrixInfo(reply.data, reply.dataLength, values, flags, id, name, nameCapacity));
+    const AnswerReader read = [&](const MessageRecord& reply) {
+        return M::ParseMatrixInfo(reply.data, reply.dataLength, values, flags, id, name, nameCapacity);
+    };
+    return vm ? Exchange(Addressed::Vm, kBasic, kVmMatrixInfo, nullptr, 0, 6, read)
+              : Exchange(Addressed::Node, kSet1, kMatrixInfo, payload, sizeof payload, 6, read);
 }
 
 uint32_t KynetCorvaneSession::TxGetGlobalPresetRequest(uint8_t kind, uint16_t a, uint16_t b, uint16_t& count,
@@ -253,14 +254,13 @@ uint32_t KynetCorvaneSession::TxGetGlobalPresetRequest(uint8_t kind, uint16_t a,
     bytes::Put16(payload + 1, a);
     bytes::Put16(payload + 3, b);
     payload[5] = 0;
-    const uint32_t r =
-        Exchange(Addressed::Node, kSet1, kGlobalPreset, payload, sizeof payload, kind == 0 ? 19 : 20);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    uint32_t n = 0;
-    const uint32_t parsed = CheckedAnswer(M::ParseGlobalPreset(a, b, reply.data, reply.dataLength, list, count, n));
-    if (parsed != rc::UnexpectedValue) count = static_cast<uint16_t>(n);
-    return parsed;
+    return Exchange(Addressed::Node, kSet1, kGlobalPreset, payload, sizeof payload, kind == 0 ? 19 : 20,
+                    [&](const MessageRecord& reply) {
+                        uint32_t n = 0;
+                        const uint32_t parsed = M::ParseGlobalPreset(a, b, reply.data, reply.dataLength, list, count, n);
+                        if (parsed != rc::UnexpectedValue) count = static_cast<uint16_t>(n);
+                        return parsed;
+                    });
 }
 
 uint32_t KynetCorvaneSession::TxGetGlobalPreset0Request(uint16_t a, uint16_t b, uint16_t& count, uint16_t* list) {
@@ -273,10 +273,10 @@ uint32_t KynetCorvaneSession::TxGetGlobalPreset1Request(uint16_t a, uint16_t b, 
 uint32_t KynetCorvaneSession::TxGetLocalPresetInfoRequest(uint8_t number, uint16_t& a, uint16_t& b, uint8_t& c,
                                                           uint8_t& d, uint32_t& e) {
     const uint8_t payload[1] = {number};
-    const uint32_t r = Exchange(Addressed::Node, kSet1, kLocalPresetInfo, payload, sizeof payload, 21);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    return CheckedAnswer(M::ParseLocalPresetInfo(number, reply.data, reply.dataLength, a, b, c, d, e));
+    return Exchange(Addressed::Node, kSet1, kLocalPresetInfo, payload, sizeof payload, 21,
+                    [&](const MessageRecord& reply) {
+                        return M::ParseLocalPresetInfo(number, reply.data, reply.dataLength, a, b, c, d, e);
+                    });
 }
 
 uint32_t KynetCorvaneSession::TxGetLocalPresetRequest(uint16_t vm, uint16_t preset, uint16_t& count,
@@ -290,14 +290,12 @@ uint32_t KynetCorvaneSession::TxGetLocalPresetRequest(uint16_t vm, uint16_t pres
         bytes::Put16(payload, vm);
         bytes::Put16(payload + 2, preset);
         bytes::Put16(payload + 4, static_cast<uint16_t>(total));
-        uint32_t r = Exchange(Addressed::Node, kSet1, kLocalPreset, payload, sizeof payload, 23);
         uint32_t written = 0, n = 0;
-        if (r == rc::Success) {
-            const MessageRecord& reply = GetMessageRecord();
-            r = CheckedAnswer(M::ParseLocalPresetPart(vm, preset, reply.data, reply.dataLength,
-                                                      pairs != nullptr ? pairs + 2 * total : nullptr, room - total,
-                                                      written, n));
-        }
+        const uint32_t r =
+            Exchange(Addressed::Node, kSet1, kLocalPreset, payload, sizeof payload, 23, [&](const MessageRecord& reply) {
+                return M::ParseLocalPresetPart(vm, preset, reply.data, reply.dataLength,
+                                               pairs != nullptr ? pairs + 2 * total : nullptr, room - total, written, n);
+            });
         if (r != rc::UnexpectedValue) total += written;
         count = static_cast<uint16_t>(total);  // what arrived, also before a failure
         if (r != rc::Success) return r;
@@ -332,14 +330,12 @@ uint32_t KynetCorvaneSession::TxGetNodeRecordRequest(uint16_t a, uint8_t b, uint
     payload[2] = b;
     payload[3] = d;
     bytes::Put16(payload + 4, c);
-    const uint32_t r = Exchange(Addressed::Node, kSet1, kNodeRecord, payload, sizeof payload, 25);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    uint32_t n = 0;
-    const uint32_t parsed =
-        CheckedAnswer(M::ParseNodeRecord(a, b, d, reply.data, reply.dataLength, e, count, n, f, g, h, data));
-    if (parsed == rc::Success) count = static_cast<uint8_t>(n);
-    return parsed;
+    return Exchange(Addressed::Node, kSet1, kNodeRecord, payload, sizeof payload, 25, [&](const MessageRecord& reply) {
+        uint32_t n = 0;
+        const uint32_t parsed = M::ParseNodeRecord(a, b, d, reply.data, reply.dataLength, e, count, n, f, g, h, data);
+        if (parsed == rc::Success) count = static_cast<uint8_t>(n);
+        return parsed;
+    });
 }
 
 uint32_t KynetCorvaneSession::TxClearAllNamespaceRequest() {
@@ -357,10 +353,9 @@ uint32_t KynetCorvaneSession::TxSetNodeValueRequest(uint8_t index, uint32_t valu
 
 uint32_t KynetCorvaneSession::TxGetNodeValueRequest(uint8_t index, uint32_t& value) {
     const uint8_t payload[2] = {1, index};
-    const uint32_t r = Exchange(Addressed::Node, kSet1, kGetNodeValue, payload, sizeof payload, 30);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    return CheckedAnswer(M::ParseNodeValue(index, reply.data, reply.dataLength, value));
+    return Exchange(Addressed::Node, kSet1, kGetNodeValue, payload, sizeof payload, 30, [&](const MessageRecord& reply) {
+        return M::ParseNodeValue(index, reply.data, reply.dataLength, value);
+    });
 }
 
 uint32_t KynetCorvaneSession::TxSetNodeBlockRequest(uint8_t a, uint16_t b, uint32_t length, const uint8_t* data) {
@@ -378,10 +373,9 @@ uint32_t KynetCorvaneSession::TxGetNodeBlockRequest(uint8_t a, uint16_t b, uint8
     uint8_t payload[4] = {a};
     bytes::Put16(payload + 1, b);
     payload[3] = length;
-    const uint32_t r = Exchange(Addressed::Node, kSet1, kGetNodeBlock, payload, sizeof payload, 31);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    return CheckedAnswer(M::ParseNodeBlock(payload, reply.data, reply.dataLength, data, length));
+    return Exchange(Addressed::Node, kSet1, kGetNodeBlock, payload, sizeof payload, 31, [&](const MessageRecord& reply) {
+        return M::ParseNodeBlock(payload, reply.data, reply.dataLength, data, length);
+    });
 }
 
 uint32_t KynetCorvaneSession::TxNodeCommand37Request(uint8_t value) {
@@ -390,25 +384,23 @@ uint32_t KynetCorvaneSession::TxNodeCommand37Request(uint8_t value) {
 }
 
 uint32_t KynetCorvaneSession::TxNodeCommand38Request(uint8_t& value) {
-    const uint32_t r = Exchange(Addressed::Node, kSet1, kNodeCommand38, nullptr, 0, 33);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    if (reply.dataLength < 1) return CheckedAnswer(rc::UnexpectedValue);
-    value = reply.data[0];
-    return rc::Success;
+    return Exchange(Addressed::Node, kSet1, kNodeCommand38, nullptr, 0, 33, [&](const MessageRecord& reply) -> uint32_t {
+        if (reply.dataLength < 1) return rc::UnexpectedValue;
+        value = reply.data[0];
+        return rc::Success;
+    });
 }
 
 uint32_t KynetCorvaneSession::TxGetNodeBytesRequest(uint16_t a, uint8_t& count, uint8_t* data) {
     if (count > 0 && data == nullptr) return rc::BadValue;
     uint8_t payload[2];
     bytes::Put16(payload, a);
-    const uint32_t r = Exchange(Addressed::Node, kSet1, kNodeBytes, payload, sizeof payload, 35);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    uint32_t n = 0;
-    const uint32_t parsed = CheckedAnswer(M::ParseNodeBytes(a, reply.data, reply.dataLength, data, count, n));
-    if (parsed == rc::Success) count = static_cast<uint8_t>(n);
-    return parsed;
+    return Exchange(Addressed::Node, kSet1, kNodeBytes, payload, sizeof payload, 35, [&](const MessageRecord& reply) {
+        uint32_t n = 0;
+        const uint32_t parsed = M::ParseNodeBytes(a, reply.data, reply.dataLength, data, count, n);
+        if (parsed == rc::Success) count = static_cast<uint8_t>(n);
+        return parsed;
+    });
 }
 
 uint32_t KynetCorvaneSession::TxGetNodeTextRequest(uint8_t a, uint8_t b, uint16_t c, char* text, uint16_t& size) {
@@ -421,16 +413,15 @@ uint32_t KynetCorvaneSession::TxGetNodeTextRequest(uint8_t a, uint8_t b, uint16_
     // The parts of one answer queue up behind the open request.
     std::string collected;
     for (uint32_t part = 0; part < M::kMaxTextParts; ++part) {
-        const uint32_t r = WaitReply(0, kNodeTextReply);
-        if (r != rc::Success) return r;
-        const MessageRecord& reply = GetMessageRecord();
         uint16_t index = 0, total = 0;
-        const uint8_t* chars = nullptr;
-        uint32_t n = 0;
-        const uint32_t parsed =
-            CheckedAnswer(M::ParseNodeTextPart(a, b, c, reply.data, reply.dataLength, index, total, chars, n));
-        if (parsed != rc::Success) return parsed;
-        collected.append(reinterpret_cast<const char*>(chars), n);
+        const uint32_t r = WaitReply(0, kNodeTextReply, [&](const MessageRecord& reply) {
+            const uint8_t* chars = nullptr;
+            uint32_t n = 0;
+            const uint32_t parsed = M::ParseNodeTextPart(a, b, c, reply.data, reply.dataLength, index, total, chars, n);
+            if (parsed == rc::Success) collected.append(reinterpret_cast<const char*>(chars), n);
+            return parsed;
+        });
+        if (r != rc::Success) return r;
         if (static_cast<uint32_t>(index) + 1 >= total) break;
     }
     const uint32_t copied = collected.size() < size ? static_cast<uint32_t>(collected.size()) : size;

@@ -61,10 +61,9 @@ uint32_t KynetCorvaneSession::TxExecuteSwitchRequest(uint16_t input, const uint1
 uint32_t KynetCorvaneSession::TxStatusRequest(uint16_t output, uint16_t& input) {
     uint8_t payload[6];
     const uint32_t length = V::CountHeaderList(payload, nullptr, 0, &output, 1);
-    const uint32_t r = Exchange(Addressed::Vm, kBasic, kStatus, payload, length, 4);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    return CheckedAnswer(V::ParseStatusReply(output, reply.data, reply.dataLength, input));
+    return Exchange(Addressed::Vm, kBasic, kStatus, payload, length, 4, [&](const MessageRecord& reply) {
+        return V::ParseStatusReply(output, reply.data, reply.dataLength, input);
+    });
 }
 
 uint32_t KynetCorvaneSession::TxMultiStatusRequest(const uint16_t* outputs, uint16_t count, uint16_t* inputs) {
@@ -88,14 +87,12 @@ uint32_t KynetCorvaneSession::TxOutputStatusRangeRequest(uint16_t* inputs, uint1
 uint32_t KynetCorvaneSession::SystemAttributeRequest(uint8_t kind, uint16_t a, uint16_t* list, uint8_t& count) {
     uint8_t payload[3] = {kind};
     bytes::Put16(payload + 1, a);
-    const uint32_t r = Exchange(Addressed::Vm, kBasic, kSystemAttribute, payload, sizeof payload, 32);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    uint32_t n = 0;
-    const uint32_t parsed =
-        CheckedAnswer(V::ParseSystemAttributeReply(kind, a, reply.data, reply.dataLength, list, count, n));
-    if (parsed == rc::Success) count = static_cast<uint8_t>(n);
-    return parsed;
+    return Exchange(Addressed::Vm, kBasic, kSystemAttribute, payload, sizeof payload, 32, [&](const MessageRecord& reply) {
+        uint32_t n = 0;
+        const uint32_t parsed = V::ParseSystemAttributeReply(kind, a, reply.data, reply.dataLength, list, count, n);
+        if (parsed == rc::Success) count = static_cast<uint8_t>(n);
+        return parsed;
+    });
 }
 
 uint32_t KynetCorvaneSession::TxGetSystemAttributeRequest(uint16_t a, uint16_t* list, uint8_t& count) {
@@ -163,17 +160,16 @@ uint32_t KynetCorvaneSession::TxGetSwitchListPartRequest(uint16_t input, uint16_
     uint8_t payload[4];
     bytes::Put16(payload, input);
     bytes::Put16(payload + 2, next);
-    const uint32_t r = Exchange(Addressed::Vm, kBasic, kSwitchList, payload, sizeof payload, 8);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    uint32_t written = 0, n = 0;
-    uint16_t last = next;
-    const uint32_t parsed =
-        CheckedAnswer(V::ParseSwitchListPart(input, reply.data, reply.dataLength, list, count, written, n, last));
-    if (parsed == rc::UnexpectedValue) return parsed;
-    count = static_cast<uint16_t>(written);
-    if (n > 0) next = static_cast<uint16_t>(last + 1);
-    return parsed;
+    return Exchange(Addressed::Vm, kBasic, kSwitchList, payload, sizeof payload, 8, [&](const MessageRecord& reply) {
+        uint32_t written = 0, n = 0;
+        uint16_t last = next;
+        const uint32_t parsed =
+            V::ParseSwitchListPart(input, reply.data, reply.dataLength, list, count, written, n, last);
+        if (parsed == rc::UnexpectedValue) return parsed;
+        count = static_cast<uint16_t>(written);
+        if (n > 0) next = static_cast<uint16_t>(last + 1);
+        return parsed;
+    });
 }
 
 uint32_t KynetCorvaneSession::TxGetSwitchListRequest(uint16_t input, uint16_t* list, uint16_t& count) {
@@ -217,10 +213,9 @@ uint32_t KynetCorvaneSession::TxGainRequest(const uint16_t* channels, uint8_t co
 uint32_t KynetCorvaneSession::TxGetGainRequest(uint16_t channel, uint8_t channelType, uint16_t& value) {
     uint8_t payload[3] = {channelType};
     bytes::Put16(payload + 1, channel);
-    const uint32_t r = Exchange(Addressed::Vm, kBasic, kGetGain, payload, sizeof payload, 18);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    return CheckedAnswer(V::ParseGainReply(channelType, channel, reply.data, reply.dataLength, value));
+    return Exchange(Addressed::Vm, kBasic, kGetGain, payload, sizeof payload, 18, [&](const MessageRecord& reply) {
+        return V::ParseGainReply(channelType, channel, reply.data, reply.dataLength, value);
+    });
 }
 
 uint32_t KynetCorvaneSession::TxGetAvailablePresetsRequest(uint8_t vm, uint16_t& count, uint16_t* presets) {
@@ -231,22 +226,15 @@ uint32_t KynetCorvaneSession::TxGetAvailablePresetsRequest(uint8_t vm, uint16_t&
     for (;;) {
         uint8_t payload[3] = {vm};
         bytes::Put16(payload + 1, static_cast<uint16_t>(total));
-        const uint32_t r = Exchange(Addressed::Vm, kBasic, kAvailablePresets, payload, sizeof payload, 22);
-        if (r != rc::Success) {
-            count = static_cast<uint16_t>(total);
-            return r;
-        }
-        const MessageRecord& reply = GetMessageRecord();
         uint32_t written = 0, n = 0;
-        const uint32_t parsed = CheckedAnswer(V::ParseAvailablePresetsPart(vm, reply.data, reply.dataLength,
-                                                                           presets + total, room - total, written, n));
-        if (parsed == rc::UnexpectedValue) {
-            count = static_cast<uint16_t>(total);
-            return parsed;
-        }
-        total += written;
-        count = static_cast<uint16_t>(total);
-        if (parsed != rc::Success) return parsed;  // more than the room: count = room
+        const uint32_t r = Exchange(Addressed::Vm, kBasic, kAvailablePresets, payload, sizeof payload, 22,
+                                    [&](const MessageRecord& reply) {
+                                        return V::ParseAvailablePresetsPart(vm, reply.data, reply.dataLength,
+                                                                            presets + total, room - total, written, n);
+                                    });
+        if (r != rc::UnexpectedValue) total += written;
+        count = static_cast<uint16_t>(total);  // what arrived, also before a failure
+        if (r != rc::Success) return r;  // more than the room: count = room
         // vm 1 answers in one part; others until a part holds none (the index
         // cannot pass 16 bits).
         if (n == 0 || vm == 1 || total >= 0xFFFF) return rc::Success;
@@ -275,10 +263,9 @@ uint32_t KynetCorvaneSession::TxGetToneRequest(uint8_t a, uint8_t kind, uint16_t
     bytes::Put16(payload + 2, b);
     payload[4] = count;
     if (count > 0) std::memcpy(payload + 5, data, count);
-    const uint32_t r = Exchange(Addressed::Vm, kBasic, kGetTone, payload, 5u + count, 37);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    return CheckedAnswer(V::ParseToneReply(a, kind, b, count, reply.data, reply.dataLength, values));
+    return Exchange(Addressed::Vm, kBasic, kGetTone, payload, 5u + count, 37, [&](const MessageRecord& reply) {
+        return V::ParseToneReply(a, kind, b, count, reply.data, reply.dataLength, values);
+    });
 }
 
 uint32_t KynetCorvaneSession::TxSetEQValuesRequest(uint8_t a, uint16_t b, uint8_t count, const uint8_t* data,
@@ -314,13 +301,12 @@ uint32_t KynetCorvaneSession::TxGetBalanceRequest(uint8_t a, uint16_t b, uint8_t
     if (length > 0 && data == nullptr) return rc::BadValue;
     uint8_t payload[3] = {a};
     bytes::Put16(payload + 1, b);
-    const uint32_t r = Exchange(Addressed::Vm, kBasic, kGetBalance, payload, sizeof payload, 38);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    uint32_t n = 0;
-    const uint32_t parsed = CheckedAnswer(V::ParseBalanceReply(a, b, reply.data, reply.dataLength, data, length, n));
-    if (parsed != rc::UnexpectedValue) length = static_cast<uint8_t>(n);
-    return parsed;
+    return Exchange(Addressed::Vm, kBasic, kGetBalance, payload, sizeof payload, 38, [&](const MessageRecord& reply) {
+        uint32_t n = 0;
+        const uint32_t parsed = V::ParseBalanceReply(a, b, reply.data, reply.dataLength, data, length, n);
+        if (parsed != rc::UnexpectedValue) length = static_cast<uint8_t>(n);
+        return parsed;
+    });
 }
 
 uint32_t KynetCorvaneSession::TxGetVMValueRequest(uint16_t a, uint16_t b, uint16_t c, uint16_t d, uint16_t& value) {
@@ -329,10 +315,9 @@ uint32_t KynetCorvaneSession::TxGetVMValueRequest(uint16_t a, uint16_t b, uint16
     bytes::Put16(payload + 2, b);
     bytes::Put16(payload + 4, c);
     bytes::Put16(payload + 6, d);
-    const uint32_t r = Exchange(Addressed::Vm, kBasic, kVMValue, payload, sizeof payload, 40);
-    if (r != rc::Success) return r;
-    const MessageRecord& reply = GetMessageRecord();
-    return CheckedAnswer(V::ParseVMValueReply(reply.data, reply.dataLength, value));
+    return Exchange(Addressed::Vm, kBasic, kVMValue, payload, sizeof payload, 40, [&](const MessageRecord& reply) {
+        return V::ParseVMValueReply(reply.data, reply.dataLength, value);
+    });
 }
 
 uint32_t KynetCorvaneSession::TxReservedRequestA() { return rc::UnsupportedOperation; }

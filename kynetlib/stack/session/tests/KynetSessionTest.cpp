@@ -4,6 +4,7 @@
 #include "PeerPackets.h"
 #include "stack/core/KynetSocket.h"
 #include "stack/core/KynetSocketManager.h"
+#include "stack/core/PktBuffer.h"
 #include "stack/core/tests/AnswerTimeout.h"
 #include "stack/diag/ResultCode.h"
 
@@ -146,39 +147,67 @@ TEST_F(SessionTest, OnceItsAnswerIsDeliveredAnAddressOwesNothing) {
     }
 }
 
+// A request of a kind the library does not have, written the plain way: it
+// sends, and reads its answer (the echo of its byte) in the wait; it names
+// no debt.
+class EchoSession : public KynetSession {
+public:
+    static constexpr uint8_t kEcho = 0x30;
+    using KynetSession::KynetSession;
+    uint32_t TxEchoRequest(uint8_t byte) {
+        PktBuffer data(&byte, 1);
+        const uint32_t sent = SendExtendedRequest(0, 0x40, kEcho, 0, &data);
+        if (SendRefused(sent)) return sent;
+        const uint32_t r = WaitReply(0, kEcho, [&](const MessageRecord& answer) {
+            return answer.dataLength == 1 && answer.data[0] == byte ? rc::Success : rc::UnexpectedValue;
+        });
+        EndRequest();
+        return r;
+    }
+};
+
 // A request answered with the wrong kind (an acknowledgement where a reply
-// is due) returns 0xFF028004 and owes its real answer only while it may
-// still come right behind: not when it is already in, not once the node
-// answered another request, not past the request's reply time-out. Each row
-// delivers its answers on the sender's thread while the request goes out,
-// so they are in before the request takes the first.
+// is due, or the echo of another byte) returns 0xFF028004 and owes its real
+// answer only while it may still come right behind: not when it is already
+// in, not once the node answered another request, not past the request's
+// reply time-out. The rule holds for every request, also one written without
+// naming it (the echo rows). Each row delivers its answers on the sender's
+// thread while the request goes out, so they are in before the request
+// takes the first.
 TEST_F(SessionTest, AnAnswerOfTheWrongKindOwesTheRealOneOnlyWhileItMayFollow) {
     enum class Then { RealAnswerIn, NodeAnswersAnother, NothingMore };
     const struct {
         const char* what;
         Then then;
+        bool echo;  // the plain request, answered with the echo of another byte
     } rows[] = {
-        {"the real answer already in", Then::RealAnswerIn},
-        {"the node then answers another request", Then::NodeAnswersAnother},
-        {"nothing more", Then::NothingMore},
+        {"the real answer already in", Then::RealAnswerIn, false},
+        {"the node then answers another request", Then::NodeAnswersAnother, false},
+        {"nothing more", Then::NothingMore, false},
+        {"plain request, the real answer already in", Then::RealAnswerIn, true},
+        {"plain request, nothing more", Then::NothingMore, true},
     };
     constexpr uint32_t kTimeoutMs = 300;
+    constexpr uint8_t kByte = 7;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        KynetSession session(kNode, 0, &manager);
+        EchoSession session(kNode, 0, &manager);
         session.SetReplyTimeout(kTimeoutMs);
         Answer([&](const Bytes& request) {
             const uint32_t target = Target(request);
-            link.ReceiveNow(CoreAck(target));
+            link.ReceiveNow(row.echo ? CoreReply(target, 0, EchoSession::kEcho, {kByte + 1}) : CoreAck(target));
             if (row.then == Then::RealAnswerIn)
-                link.ReceiveNow(CoreReply(target, 0, 1, Bytes(CoreReplyCoder::kDeviceInfoLength, 0)));
+                link.ReceiveNow(row.echo ? CoreReply(target, 0, EchoSession::kEcho, {kByte})
+                                         : CoreReply(target, 0, 1, Bytes(CoreReplyCoder::kDeviceInfoLength, 0)));
             return std::vector<Bytes>{};
         });
         uint8_t first[3] = {}, second[3] = {};
         uint32_t value = 0;
         char name[24] = {};
         const auto start = Clock::now();
-        EXPECT_EQ(session.TxDeviceInfoRequest(first, value, second, name, sizeof name), rc::UnexpectedValue);
+        EXPECT_EQ(row.echo ? session.TxEchoRequest(kByte)
+                           : session.TxDeviceInfoRequest(first, value, second, name, sizeof name),
+                  rc::UnexpectedValue);
         const uint32_t target = session.GetLocalAddress();
         KynetSocket* socket = manager.FindSocket(kNode);
         ASSERT_NE(socket, nullptr);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 namespace ky::test {
 namespace {
@@ -89,6 +90,30 @@ TEST(ReplyMailboxTest, AReplyLeftFromAnEarlierRequestIsNotTaken) {
     EXPECT_TRUE(mailbox.Take(10000, reply));
     EXPECT_EQ(reply.code, 2);
     receiver.join();
+}
+
+// A node that sends more answers to one request than the mailbox holds:
+// the request still takes the first kMaxQueued in order (more than any
+// request takes), and each one past them is reported as dropped.
+TEST(ReplyMailboxTest, AnAnswerPastTheBoundIsReportedAsDropped) {
+    static std::vector<uint32_t> dropped;
+    dropped.clear();
+    ReplyMailbox::SetDropReport([](uint32_t target) { dropped.push_back(target); });
+    ReplyMailbox mailbox;
+    OpenPing(mailbox);
+    for (size_t i = 0; i < ReplyMailbox::kMaxQueued; ++i)
+        ASSERT_TRUE(mailbox.Offer(ReplyFor(kTarget, static_cast<uint8_t>(i)))) << i;
+    EXPECT_TRUE(dropped.empty());
+    EXPECT_FALSE(mailbox.Offer(ReplyFor(kTarget, 1)));
+    EXPECT_FALSE(mailbox.Offer(ReplyFor(kTarget, 2)));
+    ReplyMailbox::SetDropReport(nullptr);
+    EXPECT_EQ(dropped, (std::vector<uint32_t>{kTarget, kTarget}));
+    MessageRecord reply;
+    for (size_t i = 0; i < ReplyMailbox::kMaxQueued; ++i) {
+        ASSERT_TRUE(mailbox.Take(0, reply)) << i;
+        EXPECT_EQ(reply.code, static_cast<uint8_t>(i));
+    }
+    EXPECT_FALSE(mailbox.HasQueued());
 }
 
 // A requester whose node stays silent waits the whole reply time-out

@@ -419,7 +419,11 @@ TEST_F(CorvaneNodeModelRequestTest, MultiPartReads) {
 // request's own answer may still come right behind it, so the session leaves
 // its local address owed (until the node answers again, or the reply
 // time-out), whichever coder found the misfit. An error answer is the
-// request's own: the address owes nothing.
+// request's own: the address owes nothing. Nor does it when its own answer
+// already came right behind the misfit: the rows "... its own right behind"
+// deliver both while the request goes out, so both are in before the
+// request reads the first (the misfit is judged where the answer is taken,
+// while the request still holds the one behind it).
 TEST_F(CorvaneNodeModelRequestTest, AnAnswerThatDoesNotFitLeavesItsAddressOwed) {
     struct Case {
         const char* what;
@@ -436,6 +440,14 @@ TEST_F(CorvaneNodeModelRequestTest, AnAnswerThatDoesNotFitLeavesItsAddressOwed) 
     const Answers core = [](const Bytes& r) {
         return std::vector<Bytes>{CoreReply(Target(r), 0, 2, {}, Destination(r))};
     };
+    // The misfit, then the request's own answer, both in before the request takes one.
+    const auto misfitThenOwn = [this](uint16_t code, Bytes misfit, Bytes own) -> Answers {
+        return [this, code, misfit, own](const Bytes& r) {
+            link.ReceiveNow(AnswerTo(r, 0, code, misfit));
+            link.ReceiveNow(AnswerTo(r, 0, code, own));
+            return std::vector<Bytes>{};
+        };
+    };
     const std::vector<Case> cases = {
         {"signal processing", kNode, ReplyWith(36, {}),
          [&](Session& s) { return s.TxGetSignalProcessingParameterRequest(0, 0, 1, 2, 1, 1, six); },
@@ -451,6 +463,12 @@ TEST_F(CorvaneNodeModelRequestTest, AnAnswerThatDoesNotFitLeavesItsAddressOwed) 
         // A read answered with an acknowledgement: a named code, not 0x01FFFFFF.
         {"value read answered with an acknowledgement", kNode, AckAll(),
          [&](Session& s) { return s.TxGetNodeValueRequest(1, u32); }, rc::UnexpectedValue, true},
+        {"node value of another index, its own right behind", kNode,
+         misfitThenOwn(30, {1, 9, 0, 0, 0, 1}, {1, 1, 0, 0, 0, 1}),
+         [&](Session& s) { return s.TxGetNodeValueRequest(1, u32); }, rc::UnexpectedValue, false},
+        {"element of another item, its own right behind", kNode,
+         misfitThenOwn(26, {0, 2, 0, 6, 0, 1, 2}, {0, 2, 0, 5, 0, 1, 2}),
+         [&](Session& s) { return s.TxGetTable2EntryRequest(u16, u8, 5); }, rc::UnexpectedValue, false},
         {"node error", kNode, [](const Bytes& r) { return std::vector<Bytes>{AnswerTo(r, 2, 4)}; },
          [&](Session& s) { return s.TxGetNodeValueRequest(1, u32); }, 0x01020004u, false},
     };

@@ -96,12 +96,15 @@ endfunction()
 # scripts/sanitize.sh.
 file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets.txt "")
 
-# tindrel_add_fuzz(<name> SOURCES ... LIBS ... CORPUS <dir>)
+# tindrel_add_fuzz(<name> SOURCES ... LIBS ... CORPUS <dir> [MAX_LEN <bytes>])
 # The sources define LLVMFuzzerTestOneInput. Under clang with TINDREL_FUZZ a
 # libFuzzer binary <name> is built; always a replay binary <name>_replay runs
 # every file of the seed corpus once, as the CTest test <name> (label fuzz).
+# MAX_LEN: the longest input the fuzzer makes (libFuzzer's -max_len; seeds
+# are cut to it), for a format whose every part fits in far less than its
+# largest seeds.
 function(tindrel_add_fuzz name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
   add_executable(${name}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/FuzzReplayMain.cpp)
   target_link_libraries(${name}_replay PRIVATE ${F_LIBS} Threads::Threads)
   target_include_directories(${name}_replay PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
@@ -109,7 +112,11 @@ function(tindrel_add_fuzz name)
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
   tindrel_isolate_test(${name})
   if(TINDREL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name}\t${F_CORPUS}\n")
+    set(flags "")
+    if(F_MAX_LEN)
+      set(flags "-max_len=${F_MAX_LEN}")
+    endif()
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name}\t${F_CORPUS}\t${flags}\n")
     add_executable(${name} ${F_SOURCES})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${F_LIBS} Threads::Threads)

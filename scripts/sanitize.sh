@@ -4,7 +4,8 @@
 #   scripts/sanitize.sh tsan            TSan build (build-tsan), whole suite
 #   scripts/sanitize.sh fuzz SECONDS    clang libFuzzer build (build-fuzz), every
 #                                       fuzz target for SECONDS each; one line per
-#                                       target: runs, coverage, findings
+#                                       target: runs, inputs a second, coverage
+#                                       (cov, ft), findings
 # JOBS sets the parallelism of builds, tests and fuzz runs (default: every core).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,17 +37,20 @@ ensure_clang() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-fuzz_one() {  # fuzz_one <build> <target> <seed corpus> <seconds>: prints one line
-  local build=$1 name=$2 seeds=$3 seconds=$4
+fuzz_one() {  # fuzz_one <build> <target> <seed corpus> <seconds> [flags]: prints one line
+  local build=$1 name=$2 seeds=$3 seconds=$4 flags=${5:-}
   local work="$build/fuzz-work/$name" log
   rm -rf "$work" && mkdir -p "$work/corpus" "$work/findings"
   log="$work/log.txt"
   local status=0
+  # $flags: the target's own (-max_len), unquoted on purpose: none or several.
+  # shellcheck disable=SC2086
   "$build/bin/$name" -max_total_time="$seconds" -print_final_stats=1 -print_coverage=1 \
-      -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$work/findings/" \
+      -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$work/findings/" $flags \
       "$work/corpus" "$seeds" >"$log" 2>&1 || status=$?
-  local runs cov ft lib findings
+  local runs rate cov ft lib findings
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
   ft=$(grep -oE 'ft: [0-9]+' "$log" | tail -1 | cut -d' ' -f2)
   # Edges covered in our code outside the harness itself (system headers and
@@ -55,8 +59,8 @@ fuzz_one() {  # fuzz_one <build> <target> <seed corpus> <seconds>: prints one li
         sed -nE 's/.* edges: ([0-9]+)\/[0-9]+ .*/\1/p' | awk '{s+=$1} END {print s+0}')
   findings=$(find "$work/findings" -type f | wc -l)
   if [ "$status" -ne 0 ] && [ "$findings" -eq 0 ]; then findings="exit-$status"; fi
-  printf '%-34s runs %-11s cov %-6s ft %-6s library-edges %-6s findings %s\n' \
-      "$name" "${runs:-?}" "${cov:-?}" "${ft:-?}" "$lib" "$findings"
+  printf '%-34s runs %-11s inputs/s %-7s cov %-6s ft %-6s library-edges %-6s findings %s\n' \
+      "$name" "${runs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$lib" "$findings"
 }
 
 case "$variant" in
@@ -71,13 +75,18 @@ case "$variant" in
     mapfile -t targets < <(cut -f1 "$build/fuzz_targets.txt")
     cmake --build "$build" -j "$jobs" --target "${targets[@]}"
     rm -rf "$build/fuzz-work" && mkdir -p "$build/fuzz-work"
-    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+    # A quarantine of 64 MB, not ASan's 256: with the larger one nearly every
+    # allocation of a target that reads files is fresh memory, and where a
+    # page fault is dear (a virtual machine) the init-file target made 115
+    # inputs a second instead of 2,400. 64 MB of freed blocks still catches
+    # a use after free well beyond one input.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=64}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     export LSAN_OPTIONS=suppressions=$here/cmake/lsan.supp:print_suppressions=0
     echo "each target for $seconds s, $jobs at a time"
-    while IFS=$'\t' read -r name seeds; do
+    while IFS=$'\t' read -r name seeds flags; do
       while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-      fuzz_one "$build" "$name" "$seeds" "$seconds" >"$build/fuzz-work/$name.line" &
+      fuzz_one "$build" "$name" "$seeds" "$seconds" "$flags" >"$build/fuzz-work/$name.line" &
     done <"$build/fuzz_targets.txt"
     wait
     cat "$build"/fuzz-work/*.line

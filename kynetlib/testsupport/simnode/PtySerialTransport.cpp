@@ -185,14 +185,20 @@ bool PtySerialTransport::WriteAll(const uint8_t* bytes, size_t length) {
         }
         return true;
     }
+    // A write the terminal has no room for is taken in part, and the rest
+    // follows only when this process runs again: on a loaded machine that
+    // can be more than the link's 100 ms gap inside a frame, and the frame
+    // is dropped for a stall of the test's own. So each write waits until
+    // the terminal reports room, which takes a frame (or a refusal) whole.
     while (length > 0) {
+        pollfd room = {master_, POLLOUT, 0};
+        const int ready = ::poll(&room, 1, 100);
+        if (ready < 0 && errno != EINTR) return false;
+        // A closed line (POLLHUP) is written to as before: the write says so.
+        if (ready <= 0 || room.revents == 0) continue;
         const ssize_t n = ::write(master_, bytes, length);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
-                ::usleep(500);
-                continue;
-            }
+            if (errno == EINTR || errno == EAGAIN) continue;
             return false;
         }
         bytes += n;

@@ -10,6 +10,11 @@
 // previous one would have left the wire. Its receive thread then polls
 // without sleeping (one core busy while the line is up).
 //
+// Unpaced, each frame goes on the line whole: a write waits until the
+// terminal has room, so that a node that stands still (a loaded machine)
+// leaves whole frames on the line and never a cut one that the library's
+// 100 ms gap would drop.
+//
 // Threads: one receive thread (poll on the master and a wake pipe); sends
 // from any thread under the write lock.
 #include "ISimNodeTransport.h"

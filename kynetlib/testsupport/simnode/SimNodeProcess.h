@@ -28,6 +28,9 @@ public:
     // "serial" or "udp", and the pty path or the port.
     const std::string& Kind() const { return kind_; }
     const std::string& Where() const { return where_; }
+    // The node's process (-1 once it has ended), for a test that stops it
+    // as a loaded machine would.
+    int Pid() const { return pid_; }
     // Sends one control line; true when the node answers "ok" within
     // timeoutMs (a long burst of events answers when it has been sent).
     bool Command(const std::string& line, int timeoutMs = 5000);

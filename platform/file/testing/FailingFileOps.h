@@ -2,7 +2,15 @@
 // Test support: the system's file calls with one of them failing for real,
 // put in place for the life of the object. A failing write first writes part
 // of the bytes (a short write, as on a disk that fills up) and then fails
-// with ENOSPC; the other calls fail with EIO before doing anything.
+// with ENOSPC; a stalled write first writes part and then makes no progress
+// (returns 0, without an error); the other calls fail with EIO before doing
+// anything.
+//
+// A stalled write is a fault the save must end itself. So that a save that
+// keeps writing fails its row at once instead of hanging its test, the
+// stalled write gives up after kNoProgressBound writes that made no
+// progress: it then fails with EIO, and Failures() tells how often the
+// save wrote in vain.
 #include "file/FileOps.h"
 
 #include <atomic>
@@ -31,13 +39,16 @@ public:
     // system has such files (SupportsUnnamedFiles). FolderSync: the flush of
     // the folder after the rename, when the new file is already in place (not
     // in kCalls, the calls whose failure fails the save).
-    enum class Call { Write, Fsync, Link, Close, Rename, FolderSync };
-    static constexpr Call kCalls[] = {Call::Write, Call::Fsync, Call::Link, Call::Close, Call::Rename};
+    enum class Call { Write, StalledWrite, Fsync, Link, Close, Rename, FolderSync };
+    static constexpr Call kCalls[] = {Call::Write, Call::StalledWrite, Call::Fsync, Call::Link, Call::Close,
+                                      Call::Rename};
+    static constexpr int kNoProgressBound = 1000;
 
     static std::string Name(Call call)
     {
         switch (call) {
         case Call::Write: return "write";
+        case Call::StalledWrite: return "write that makes no progress";
         case Call::Fsync: return "fsync";
         case Call::Link: return "link";
         case Call::Close: return "close";
@@ -57,10 +68,16 @@ public:
 
     ssize_t Write(int fd, const void* bytes, size_t size) override
     {
-        if (call_ != Call::Write)
+        if (call_ != Call::Write && call_ != Call::StalledWrite)
             return FileOps::Write(fd, bytes, size);
         if (!shortWritten_.exchange(true) && size > 1)
             return FileOps::Write(fd, bytes, size / 2);
+        if (call_ == Call::StalledWrite) {
+            if (++failures_ < kNoProgressBound)
+                return 0;
+            errno = EIO; // the bound: a save that would have written for ever
+            return -1;
+        }
         ++failures_;
         errno = ENOSPC;
         return -1;

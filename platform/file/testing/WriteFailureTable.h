@@ -1,7 +1,7 @@
 #pragma once
 // Test support: runs a save once for each file call that can fail (write,
-// fsync, link, close, rename), each time over an old file with known bytes, and
-// checks that the save reports the failure and leaves the old file as it was,
+// a write that makes no progress, fsync, link, close, rename), each time
+// over an old file with known bytes, and checks that the save reports the failure and leaves the old file as it was,
 // byte for byte, with no temporary file beside it. Prints one row per case:
 //   write-failure | <save> | <call> | old file intact | failure reported
 #include "FailingFileOps.h"
@@ -51,6 +51,10 @@ inline void ExpectOldFileKeptOnWriteFailures(const std::string& saveName, const 
             failures = failing.Failures();
         }
         EXPECT_GT(failures, 0) << "the save never made the " << callName << " call";
+        if (call == FailingFileOps::Call::StalledWrite) {
+            EXPECT_LT(failures, FailingFileOps::kNoProgressBound)
+                << "the save went on writing after a write that made no progress";
+        }
         EXPECT_FALSE(saved);
         EXPECT_FALSE(reason.empty());
         const bool intact = ReadAllBytes(target) == old;

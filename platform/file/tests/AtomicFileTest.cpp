@@ -373,21 +373,28 @@ TEST(AtomicFileTest, EveryFailingCallKeepsTheOldFile)
     });
 }
 
+// A write that fails, and one that makes no progress (a folder that takes
+// no more bytes without an error): the disk is full, and the operator is
+// told so.
 TEST(AtomicFileTest, AfterAFailedWriteNothingIsCommitted)
 {
-    TempFolder folder;
-    const fs::path target = folder.Path() / "log.acp";
-    AtomicFile file(target);
-    ASSERT_TRUE(file.Open());
-    {
-        FailingFileOps failing(FailingFileOps::Call::Write);
-        EXPECT_FALSE(file.Write(std::string(100, 'x')));
+    for (FailingFileOps::Call call : {FailingFileOps::Call::Write, FailingFileOps::Call::StalledWrite}) {
+        SCOPED_TRACE(FailingFileOps::Name(call));
+        TempFolder folder;
+        const fs::path target = folder.Path() / "log.acp";
+        AtomicFile file(target);
+        ASSERT_TRUE(file.Open());
+        {
+            FailingFileOps failing(call);
+            EXPECT_FALSE(file.Write(std::string(100, 'x')));
+            EXPECT_LT(failing.Failures(), FailingFileOps::kNoProgressBound) << "the write went on";
+        }
+        EXPECT_FALSE(file.Write("more"));
+        EXPECT_FALSE(file.Commit());
+        EXPECT_NE(file.Error().find("No space left on device"), std::string::npos) << file.Error();
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_TRUE(fs::is_empty(folder.Path()));
     }
-    EXPECT_FALSE(file.Write("more"));
-    EXPECT_FALSE(file.Commit());
-    EXPECT_NE(file.Error().find("No space left on device"), std::string::npos) << file.Error();
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_TRUE(fs::is_empty(folder.Path()));
 }
 
 TEST(AtomicFileTest, AFolderThatCannotBeWrittenIsReported)

@@ -1,21 +1,19 @@
 // Feeds arbitrary bytes as a data file through the readers of data files:
 // the controller's load of a saved product, and the enclosure readers and
 // the board-product lookup of the data-file class. Only the model's own
-// errors may come out.
+// errors may come out. The input is a file in memory (FuzzInputFile).
 #include "CorvaneRegistration.h"
+#include "FuzzInputFile.h"
 #include "error/ProgramError.h"
 #include "model/Enclosure.h"
 #include "model/Globals.h"
 #include "model/TindrelController.h"
 #include "model/TindrelData.h"
+#include "xml/XmlElement.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
+#include <string_view>
 
 namespace {
 
@@ -32,38 +30,29 @@ const char kInitFile[] = R"(<SignalTindrel version="2.5.0"><VID>7A31</VID>
 <Register><Address>2</Address><RegisterName>Dep One</RegisterName></Register>
 </RegisterList></I2CAttributes></Attributes></FunctionalComponent></SignalTindrel>)";
 
-std::string TempPath(const char* name)
-{
-    return (std::filesystem::temp_directory_path() /
-            ("tindrel_data_fuzz_" + std::to_string(::getpid()) + "_" + name))
-        .string();
-}
-
-void Write(const std::string& path, const void* data, size_t size)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string initPath = TempPath("init.xml");
-    static const std::string dataPath = TempPath("data.xml");
+    static tdl::test::FuzzInputFile init("tindrel_data_fuzz_init.xml");
+    static tdl::test::FuzzInputFile input("tindrel_data_fuzz_data.xml");
     static tdl::TindrelData* initFile = [] {
         tdl::SetMessageHook([](const std::string&) {});
         corvane::RegisterCorvaneClasses();
-        Write(initPath, kInitFile, sizeof kInitFile - 1);
-        std::atexit([] {
-            std::remove(initPath.c_str());
-            std::remove(dataPath.c_str());
-        });
+        init.Write(kInitFile, sizeof kInitFile - 1);
         auto* file = new tdl::TindrelData;
-        file->InitToRead(initPath);
+        file->InitToRead(init.Path());
         return file;
     }();
-    Write(dataPath, data, size);
+    input.Write(data, size);
+    const std::string& dataPath = input.Path();
+    // Text that is no XML document is refused alike by every reader: one
+    // reader's refusal (its message and log) is enough of it.
+    if (!plat::XmlElement().LoadXml(std::string_view(reinterpret_cast<const char*>(data), size))) {
+        tdl::TindrelData dataFile;
+        dataFile.InitToRead(dataPath);
+        return 0;
+    }
 
     tdl::TindrelController controller;
     try {

@@ -1,50 +1,42 @@
 // Feeds arbitrary bytes as the init file through the reading path of the
 // program's start-up: open, bind the controller, list the products and load
-// each of them. Only the model's own errors may come out.
+// the first of them. Only the model's own errors may come out.
+//
+// Kept fast (the fuzzer needs many inputs a second): the input is a file in
+// memory (FuzzInputFile), and only the first kProducts products are loaded,
+// since each load walks the same reader over the same document again.
+#include "FuzzInputFile.h"
 #include "error/ProgramError.h"
 #include "model/Globals.h"
 #include "model/TindrelController.h"
 #include "model/TindrelData.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
-const std::string& InputPath()
-{
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("tindrel_init_fuzz_" + std::to_string(::getpid()) + ".xml"))
-            .string();
-    return path;
-}
+constexpr size_t kProducts = 4;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
+    static tdl::test::FuzzInputFile input = [] {
         tdl::SetMessageHook([](const std::string&) {});
-        std::atexit([] { std::remove(InputPath().c_str()); });
-        return true;
+        return tdl::test::FuzzInputFile("tindrel_init_fuzz.xml");
     }();
-    (void)quiet;
-    {
-        std::ofstream out(InputPath(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    input.Write(data, size);
     tdl::TindrelData initFile;
-    if (!initFile.InitToRead(InputPath()))
+    if (!initFile.InitToRead(input.Path()))
         return 0;
     try {
         tdl::TindrelController controller;
         controller.Init(&initFile);
         std::vector<std::string> names = controller.GetDeviceNames("Option_Name_All", "");
+        if (names.size() > kProducts)
+            names.resize(kProducts);
         for (const std::string& name : names) {
             try {
                 controller.InitDevice(name);

@@ -1,7 +1,7 @@
 #include "shell/TempCopies.h"
 
 #include "KillChild.h"
-#include "file/FileOps.h"
+#include "FailingFileOps.h"
 
 #include <gtest/gtest.h>
 
@@ -134,17 +134,17 @@ TEST(TempCopies, ACopyThatCannotBeMadeIsReportedAndNotKept) {
 // progress) is full: the copy is reported with that reason and removed, and
 // the start goes on instead of writing for ever.
 TEST(TempCopies, ACopyWhoseWritesMakeNoProgressIsReportedAndNotKept) {
-    class NoProgress : public plat::FileOps {
-        ssize_t Write(int, const void*, size_t) override { return 0; }
-    } ops;
     const std::string base = "noprogress_" + std::to_string(::getpid());
     const fs::path source = TempCopies::TempFolder() / (base + ".xml");
     { std::ofstream(source) << "<TindrelData/>"; }
     TempCopies copies;
     std::string failure;
-    plat::FileOps* const previous = plat::FileOps::Replace(&ops);
-    const fs::path copy = copies.Make(source, "", &failure);
-    plat::FileOps::Replace(previous);
+    fs::path copy;
+    {
+        plat::FailingFileOps stalled(plat::FailingFileOps::Call::StalledWrite);
+        copy = copies.Make(source, "", &failure);
+        EXPECT_LT(stalled.Failures(), plat::FailingFileOps::kNoProgressBound) << "the copy went on writing";
+    }
     EXPECT_EQ(copy, fs::path());
     EXPECT_EQ(failure, "Unable to make a working copy of " + source.string() + " in the temporary folder " +
                            TempCopies::TempFolder().string() + ": No space left on device");

@@ -112,6 +112,11 @@ std::vector<std::string> Lines(std::initializer_list<std::vector<std::string>> p
     return all;
 }
 
+// A File menu command of the view: by caption in the advanced view, by item name in a wizard.
+std::string FileCommand(const View& v, const std::string& caption, const std::string& item) {
+    return v.form == "AdvancedForm" ? "@menu AdvancedForm/File/" + caption : "@item " + v.form + " " + item;
+}
+
 // A data file of the view's product as the view saves it untouched, written
 // once for every test of this program: what Open brings.
 const fs::path& Untouched(const View& v) {
@@ -124,8 +129,8 @@ const fs::path& Untouched(const View& v) {
     fs::remove(path);
     TindrelRun run;
     run.CopyWizardResources();
-    const std::string saveAs = v.form == "AdvancedForm" ? "@menu AdvancedForm/File/Save As" : "@item " + v.form + " SaveAs";
-    const std::string quit = v.form == "AdvancedForm" ? "@menu AdvancedForm/File/Quit" : "@item " + v.form + " Quit";
+    const std::string saveAs = FileCommand(v, "Save As", "SaveAs");
+    const std::string quit = FileCommand(v, "Quit", "Quit");
     EXPECT_EQ(run.Run(v.args, Lines({v.start, {saveAs, path.string()}, v.afterSave, {quit}})), 0)
         << run.TranscriptText() << run.Stderr();
     EXPECT_TRUE(fs::is_regular_file(path)) << run.TranscriptText();
@@ -137,10 +142,12 @@ struct Row {
     Way way;
     Answer answer;
     bool inAdvanced = false;  // typed in the advanced view the wizard opened
+    bool fileOpen = false;    // a data file is current: the Wirelyn wizard's Yes saves to it, with no dialog
 };
 
 std::string RowName(const Row& r) {
-    return std::string(r.view.name) + (r.inAdvanced ? "_InAdvancedView_" : "_") + Name(r.way) + "_" + Name(r.answer);
+    return std::string(r.view.name) + (r.inAdvanced ? "_InAdvancedView_" : "_") + (r.fileOpen ? "FileOpen_" : "") +
+           Name(r.way) + "_" + Name(r.answer);
 }
 
 void PrintTo(const Row& r, std::ostream* os) { *os << RowName(r); }
@@ -150,11 +157,14 @@ class UnsavedValues : public ::testing::TestWithParam<Row> {};
 TEST_P(UnsavedValues, AreSavedKeptOrDroppedAsTheOperatorSays) {
     const Row& r = GetParam();
     const View& v = r.view;
-    const bool advanced = v.form == "AdvancedForm";
-    const std::string quit = advanced ? "@menu AdvancedForm/File/Quit" : "@item " + v.form + " Quit";
+    const std::string quit = FileCommand(v, "Quit", "Quit");
     TindrelRun run;
     run.CopyWizardResources();
-    const fs::path target = run.Root() / "typed.xml";
+    const fs::path current = run.Root() / "current.xml";
+    if (r.fileOpen) fs::copy_file(Untouched(v), current);
+    const fs::path target = r.fileOpen ? current : run.Root() / "typed.xml";
+    const std::string ending = v.question.substr(kNoFile.size());
+    const std::string question = r.fileOpen ? "Save " + current.string() + " file before closing" + ending : v.question;
     // A save that fails: the file's folder is a plain file.
     const fs::path plainFile = run.Root() / "plain-file";
     TindrelRun::WriteFile(plainFile, "");
@@ -162,15 +172,21 @@ TEST_P(UnsavedValues, AreSavedKeptOrDroppedAsTheOperatorSays) {
     const fs::path opened = r.way == Way::Open ? Untouched(v) : fs::path();
     const fs::path dump = run.Root() / "after.json";
 
-    std::vector<std::string> script = Lines({v.start, r.inAdvanced ? v.typeInAdvanced : v.type});
+    std::vector<std::string> script = v.start;
+    if (r.fileOpen) script = Lines({script, {FileCommand(v, "Open", "Open"), current.string()}});
+    script = Lines({script, r.inAdvanced ? v.typeInAdvanced : v.type});
     switch (r.way) {
     case Way::CloseBox: script.push_back("@close " + v.form); break;
     case Way::Quit: script.push_back(quit); break;
-    case Way::Open: script.push_back(advanced ? "@menu AdvancedForm/File/Open" : "@item " + v.form + " Open"); break;
+    case Way::Open: script.push_back(FileCommand(v, "Open", "Open")); break;
     case Way::Product: script.push_back("@product AdvancedForm Pelder"); break;
     }
     switch (r.answer) {
-    case Answer::Yes: script = Lines({script, {"Yes", target.string()}, v.afterSave}); break;
+    case Answer::Yes:
+        script.push_back("Yes");
+        if (!r.fileOpen) script.push_back(target.string());
+        script = Lines({script, v.afterSave});
+        break;
     case Answer::No: script.push_back("No"); break;
     case Answer::Cancel: script.push_back("Cancel"); break;
     case Answer::SaveAsCancelled: script = Lines({script, {"Yes", ""}}); break;
@@ -181,7 +197,10 @@ TEST_P(UnsavedValues, AreSavedKeptOrDroppedAsTheOperatorSays) {
     if (r.way == Way::Open && goesOn) script.push_back(opened.string());
     // A window that stays: its state, then Quit, whose question comes again
     // while the typed value is unsaved.
-    if (!ends) script = Lines({script, {"@dump " + v.form + " " + dump.string(), quit}, goesOn ? std::vector<std::string>{} : std::vector<std::string>{"No"}});
+    if (!ends) {
+        script = Lines({script, {"@dump " + v.form + " " + dump.string(), quit}});
+        if (!goesOn) script.push_back("No");
+    }
 
     const int code = run.Run(v.args, script);
     ASSERT_EQ(code, 0) << run.Ending() << "\n" << run.TranscriptText() << run.Stderr();
@@ -193,7 +212,7 @@ TEST_P(UnsavedValues, AreSavedKeptOrDroppedAsTheOperatorSays) {
         if (line.kind == "msgbox" && line.text.find("file before closing") != std::string::npos) {
             // A Save As names the file before it writes: once more, the question names the one that failed.
             if (asked.empty()) {
-                EXPECT_EQ(line.text, v.question);
+                EXPECT_EQ(line.text, question);
             }
             asked.push_back(line.answer);
         }
@@ -203,11 +222,13 @@ TEST_P(UnsavedValues, AreSavedKeptOrDroppedAsTheOperatorSays) {
     EXPECT_EQ(asked, expected) << run.TranscriptText();
 
     // Saved only after Yes, and then with the typed value.
-    EXPECT_EQ(fs::exists(target), r.answer == Answer::Yes) << run.TranscriptText();
+    if (!r.fileOpen) {
+        EXPECT_EQ(fs::exists(target), r.answer == Answer::Yes) << run.TranscriptText();
+    }
     if (r.answer == Answer::Yes) {
         const std::string saved = TindrelRun::ReadFile(target);
-        EXPECT_EQ(RegisterValueIn(saved, r.inAdvanced ? v.advancedReg : v.reg), r.inAdvanced ? v.advancedInFile : v.inFile)
-            << saved;
+        const std::string& reg = r.inAdvanced ? v.advancedReg : v.reg;
+        EXPECT_EQ(RegisterValueIn(saved, reg), r.inAdvanced ? v.advancedInFile : v.inFile) << saved;
     }
     EXPECT_TRUE(fs::is_regular_file(plainFile) && fs::file_size(plainFile) == 0);
 
@@ -239,6 +260,9 @@ std::vector<Row> AllRows() {
     // A value typed in the advanced view a wizard opened is the wizard's to offer.
     for (const View& v : {kPelder, kFendra, kWirelyn, kTarn})
         for (Way w : {Way::CloseBox, Way::Quit}) rows.push_back({v, w, Answer::Yes, true});
+    // With a file current, Yes saves to it.
+    rows.push_back({kWirelyn, Way::Quit, Answer::Yes, false, true});
+    rows.push_back({kTarn, Way::CloseBox, Answer::Yes, false, true});
     return rows;
 }
 

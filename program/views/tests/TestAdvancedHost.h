@@ -49,7 +49,7 @@ public:
     void UpdateAllViews(int32_t kind, const std::string& name) override {
         updates.push_back(std::to_string(kind) + ":" + name);
     }
-    void ValueTyped() override { ++valuesTyped; }
+    void ValueTyped() override {}
     void SelectCommLink(const std::string& link) override { links.push_back(link); }
     TindrelData* InitFile() override { return &initFile; }
     bool TestForApplicationReservedFilepath(const std::string& path) override {
@@ -74,7 +74,6 @@ public:
     TindrelData initFile;
     TindrelController controller;
     std::vector<std::string> updates;
-    int valuesTyped = 0;
     std::vector<std::string> links;
     std::string status;
     int endCode = -1;

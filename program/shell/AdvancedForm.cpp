@@ -301,6 +301,10 @@ void AdvancedForm::UpdateAllViews(int32_t kind, const std::string& name) {
     if (doc_) doc_->UpdateAllViews(*this, kind, name);
 }
 
+void AdvancedForm::ValueTyped() {
+    if (doc_) doc_->ValueTyped(*this);
+}
+
 void AdvancedForm::SelectCommLink(const std::string& linkName) {
     if (doc_) doc_->SelectCommLink(linkName);
 }

@@ -81,6 +81,7 @@ public:
     bool IsSecondaryView() const override { return secondaryView_; }
     bool IsViewVisible() const override { return isVisible(); }
     void UpdateAllViews(int32_t kind, const std::string& name) override;
+    void ValueTyped() override;
     void SelectCommLink(const std::string& linkName) override;
     TindrelData* InitFile() override;
     bool TestForApplicationReservedFilepath(const std::string& path) override;

@@ -412,6 +412,10 @@ void Document::UpdateAllViews(const IView& sender, int32_t changeCode, const std
         if (w) w->UpdateUI(changeCode, text);
 }
 
+void Document::ValueTyped(const IView& sender) {
+    if (sender.ViewName() == "AdvancedForm" && currentWizard_) currentWizard_->MarkModified();
+}
+
 std::string Document::ViewNameFor(const std::string& nameIn) {
     const std::string name = nameIn.find("Lorvet") != std::string::npos ? std::string("Lorvet") : nameIn;
     if (name == "Pelder" || name == "Lorvet") return "Pelder Wizard";

@@ -50,6 +50,9 @@ public:
     void NotifyCommFailure(const std::string& message);
     void UpdateAllViews(const IView& sender, int32_t changeCode, const std::string& text);
     bool OpenView(const std::string& name, const IView& sender);
+    // The operator typed a value in the advanced view: the open wizard's
+    // settings are modified, so that its save question offers them.
+    void ValueTyped(const IView& sender);
     void CloseView(const std::string& name, const IView& sender);
     bool IsWizardOpen() const { return currentWizard_ != nullptr; }
     void SelectCommLink(const std::string& linkName);

@@ -26,6 +26,9 @@ public:
     virtual void SetCurrentProduct(const std::string& productName) = 0;
     virtual void CommFailure(const std::string& message) = 0;
     virtual void UpdateUI(int32_t kind, const std::string& name) = 0;
+    // The settings changed outside the wizard (a value typed in the advanced
+    // view it opened): they are modified until saved.
+    virtual void MarkModified() = 0;
     virtual void ShowModeless() = 0;
     // Makes the window visible and gives it the focus.
     virtual void BringUp() = 0;

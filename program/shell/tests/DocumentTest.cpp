@@ -77,6 +77,7 @@ public:
     void UpdateUI(int32_t kind, const std::string& n) override {
         calls_.Add(name_ + ".UpdateUI " + std::to_string(kind) + " " + n);
     }
+    void MarkModified() override { calls_.Add(name_ + ".MarkModified"); }
     void ShowModeless() override { calls_.Add(name_ + ".Show " + caption_); }
     void BringUp() override { calls_.Add(name_ + ".BringUp"); }
     void HideView() override { calls_.Add(name_ + ".Hide"); }

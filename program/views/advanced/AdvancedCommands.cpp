@@ -193,6 +193,8 @@ void AdvancedCommands::ProductMenuClick(int index) {
     if (!controller || index < 0 || index >= static_cast<int>(items.size())) return;
     const std::string caption = items[static_cast<std::size_t>(index)]->text().toStdString();
     if (caption == controller->deviceName()) return;
+    // The other product's registers replace the values shown.
+    if (!AskSaveBeforeClosing()) return;
     try {
         host_.DisplayStatusMessage({});
         if (!controller->InitDevice(caption)) {
@@ -316,6 +318,8 @@ bool AdvancedCommands::IsReservedDataFile(const std::string& path) {
 }
 
 void AdvancedCommands::OpenCommand() {
+    // The opened file replaces the values shown.
+    if (!AskSaveBeforeClosing()) return;
     c_.CHK_RealTime->setChecked(false);
     plat::FileDialogRequest request;
     request.defaultExtension = "xml";
@@ -399,26 +403,15 @@ void AdvancedCommands::QuitCommand() {
 }
 
 bool AdvancedCommands::AskSaveBeforeClosing() {
-    bool mayEnd = false;
+    bool mayGo = false;
     Guard([&] {
-        if (!ops_.Modified()) {
-            mayEnd = true;
-            return;
-        }
-        switch (plat::Ui().Message(SaveQuestion::Text(dataFileName_), plat::MsgButtons::YesNoCancel)) {
-        case plat::MsgAnswer::Yes:
-            SaveAsCommand();
-            // A save that was cancelled or failed keeps the values to try again.
-            mayEnd = !ops_.Modified();
-            break;
-        case plat::MsgAnswer::No:
-            mayEnd = true;
-            break;
-        default:
-            break;
-        }
+        mayGo = SaveQuestion::MayDiscard(ops_.Modified(), SaveQuestion::Text(dataFileName_),
+                                         plat::MsgButtons::YesNoCancel, [this] {
+                                             SaveAsCommand();
+                                             return !ops_.Modified();
+                                         });
     });
-    return mayEnd;
+    return mayGo;
 }
 
 } // namespace tdl

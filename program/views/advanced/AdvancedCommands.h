@@ -46,11 +46,12 @@ public:
     // Quit: the save question, then the end of the program unless the
     // operator keeps the window.
     void QuitCommand();
-    // The save question of Quit and of the close box, asked when a value
-    // changed since the last fill or save: Yes runs Save As, No drops the
-    // values, Cancel keeps them. True when the program may end (nothing
-    // changed, No, or Yes and the values saved); false keeps the window and
-    // its values (Cancel, or a save that was cancelled or failed).
+    // The save question of every way the values shown could go (Quit, the
+    // close box, Open, another product), asked when a value changed since
+    // the last fill or save: Yes runs Save As, No drops the values, Cancel
+    // keeps them. True when they may go (nothing changed, No, or Yes and the
+    // values saved); false keeps the window and its values (Cancel, or a save
+    // that was cancelled or failed).
     bool AskSaveBeforeClosing();
     void ShowKynetFields(const std::string& product);
     void SelectProductMenuItem(const std::string& product);

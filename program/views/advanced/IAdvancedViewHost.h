@@ -25,6 +25,9 @@ public:
 
     // The application object, with this view as the sender.
     virtual void UpdateAllViews(int32_t kind, const std::string& name) = 0;
+    // The operator typed a value that changed the settings: a wizard that
+    // opened this view holds changed settings too.
+    virtual void ValueTyped() = 0;
     virtual void SelectCommLink(const std::string& linkName) = 0;
     virtual TindrelData* InitFile() = 0;
     // False when path is the init file's path.

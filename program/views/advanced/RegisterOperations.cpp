@@ -506,6 +506,8 @@ void RegisterOperations::OnValueChange(const std::string& name, int32_t value) {
     } catch (const plat::ProgramError&) {
         reg->value(old);
     }
+    // A refresh shows the settings' own value; only a typed one changes them.
+    if (reg->value() != old) host_.ValueTyped();
     if (!writeOnChange_) return;
     if (c_.CHK_RealTime->isChecked() && (reg->value() != old || !host_.IsSecondaryView())) {
         std::shared_ptr<IDevice> device = host_.Device();

@@ -49,6 +49,7 @@ public:
     void UpdateAllViews(int32_t kind, const std::string& name) override {
         updates.push_back(std::to_string(kind) + ":" + name);
     }
+    void ValueTyped() override {}
     void SelectCommLink(const std::string& link) override { links.push_back(link); }
     TindrelData* InitFile() override { return &initFile; }
     bool TestForApplicationReservedFilepath(const std::string& path) override {

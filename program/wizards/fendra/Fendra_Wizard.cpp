@@ -288,9 +288,10 @@ void Fendra_Wizard::Open_Click() {
             }
             TickProgress(1);
         }
+        // The settings are now the file's, unless the board holds less than
+        // the model: then they differ from the board's.
+        m_modified = failed > 0;
         if (failed > 0) {
-            // The board holds less than the model: the settings differ from the board's.
-            m_modified = true;
             plat::Ui().Message("error writing register to " + m_controller->deviceName() + " (" +
                                std::to_string(failed) + " of " + std::to_string(n) + " registers failed)");
         }
@@ -319,8 +320,8 @@ bool Fendra_Wizard::SaveToFile(TindrelData& data) {
     }
 }
 
-void Fendra_Wizard::AskSaveBeforeClosing() {
-    AskSaveQuestion(m_modified, SaveQuestion::Text(m_dataFilePath), [this] { SaveAs_Click(); });
+bool Fendra_Wizard::AskSaveBeforeClosing() {
+    return AskSaveQuestion(m_modified, SaveQuestion::Text(m_dataFilePath), [this] { SaveAs_Click(); });
 }
 
 void Fendra_Wizard::SyncToFlash_Click() {

@@ -94,7 +94,7 @@ private:
     std::vector<WizardMenuItem> MenuItems();
     void ReleaseDocument();
     // Yes saves under a new name (Save As), whether or not a file is current.
-    void AskSaveBeforeClosing() override;
+    bool AskSaveBeforeClosing() override;
     // The element's range fits the 16-bit slider.
     bool SliderHolds(const std::string& name);
     // The board and its firmware, for the about box.

@@ -76,6 +76,7 @@ public:
     // IWizardView: 0 shows the selected element again; 1 (a register) and 2
     // (an element) read the selected element's value again when they touch it.
     void UpdateUI(int32_t hint, const std::string& name) override;
+    void MarkModified() override { m_modified = true; }
     // An element's value on the board, over its bit sets' registers at the
     // wizard's addresses. A write that fails shows the lost link; a read
     // that fails raises "Unable to read the element" (11).

@@ -14,6 +14,7 @@
 #include "shell/VersionDlg.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
+#include "views/advanced/SaveQuestion.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -294,8 +295,16 @@ void WizardFrame::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // The operator's close box asks to save; a close by the program does not.
-    if (event->spontaneous()) Guarded([this] { QueryUnload(); });
+    // The operator's close box asks to save, and the window stays with its
+    // settings unless they may go; a close by the program does not ask.
+    if (event->spontaneous()) {
+        bool mayClose = false;
+        Guarded([&] { mayClose = QueryUnload(); });
+        if (!mayClose) {
+            event->ignore();
+            return;
+        }
+    }
     Guarded([this] { ReleaseDevice(); });
     unloaded_ = true;
     event->accept();
@@ -599,14 +608,16 @@ void WizardFrame::OpenRefused(const std::string& path, const std::string& reason
     plat::Ui().Message(text);
 }
 
-void WizardFrame::AskSaveQuestion(bool modified, const std::string& question, const std::function<void()>& save) {
-    if (!modified) return;
-    if (plat::Ui().Message(question, plat::MsgButtons::YesNo) == plat::MsgAnswer::Yes) save();
+bool WizardFrame::AskSaveQuestion(const bool& modified, const std::string& question,
+                                  const std::function<void()>& save) {
+    return SaveQuestion::MayDiscard(modified, question, plat::MsgButtons::YesNo, [&] {
+        save();
+        return !modified;
+    });
 }
 
 void WizardFrame::Quit_Click() {
-    AskSaveBeforeClosing();
-    EndProgram(0);
+    if (AskSaveBeforeClosing()) EndProgram(0);
 }
 
 void WizardFrame::ShowBoardVersion() {
@@ -642,6 +653,7 @@ plat::FileDialogRequest DataFileDialog(const char* title, const std::string& fil
 } // namespace
 
 std::optional<std::string> WizardFrame::AskOpenName() {
+    if (!AskSaveBeforeClosing()) return std::nullopt;
     const std::optional<std::string> chosen = plat::Ui().OpenFile(DataFileDialog("Open"));
     if (!chosen || chosen->empty() || !CheckFileNotReserved(*chosen)) return std::nullopt;
     DataFileFolder::Remember(*chosen);

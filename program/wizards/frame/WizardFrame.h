@@ -176,12 +176,15 @@ public:
     // progress bar go. The wizard is left as it was.
     void OpenRefused(const std::string& path, const std::string& reason, const std::string& source);
 
-    // The save question of Quit and of the close box: asked when the
-    // settings changed; Yes runs save.
-    void AskSaveQuestion(bool modified, const std::string& question, const std::function<void()>& save);
+    // The save question of every way the settings could go (Quit, the close
+    // box, Open), asked when they are modified, with Yes and No: Yes runs
+    // save. True when they may go (not modified, No, or Yes and save cleared
+    // modified); false keeps them (a Save As cancelled, a save that failed).
+    bool AskSaveQuestion(const bool& modified, const std::string& question, const std::function<void()>& save);
     // The wizard's save question (AskSaveQuestion with its own text and save).
-    virtual void AskSaveBeforeClosing() {}
-    // File / Quit: the save question, then the program ends with exit code 0.
+    virtual bool AskSaveBeforeClosing() { return true; }
+    // File / Quit: the save question, then, once the settings may go, the
+    // program ends with exit code 0.
     void Quit_Click();
 
     // The board the link answers for, in the about box: its name and firmware.
@@ -196,7 +199,9 @@ public:
     void SaveDataFile(TindrelData& file, const std::string& path, bool& modified, const DataFileWriter& write);
     // The "Open" and "Save As" dialogs (fileName proposed), in the folder of
     // the last data file opened or saved (DataFileFolder); none when
-    // cancelled or reserved. A name chosen becomes that folder's.
+    // cancelled or reserved. A name chosen becomes that folder's. The file
+    // opened replaces the settings: Open asks the save question first, and
+    // offers no dialog while the settings are kept.
     std::optional<std::string> AskOpenName();
     std::optional<std::string> AskSaveAsName(const std::string& fileName = {});
     // Writes a fresh data file at path and captions the window with it.
@@ -278,8 +283,8 @@ protected:
 
     virtual void ListView1_ItemClick(QListWidgetItem* /*item*/) {}
     virtual void HScroll1_Change() {}
-    // The operator closes the window: the save question.
-    virtual void QueryUnload() { AskSaveBeforeClosing(); }
+    // The operator closes the window: the save question; false keeps it open.
+    virtual bool QueryUnload() { return AskSaveBeforeClosing(); }
     // The window is closing (operator or program): release the device.
     virtual void ReleaseDevice() {}
 

@@ -149,8 +149,8 @@ void PELDER_Wizard::changeEvent(QEvent* event) {
     }
 }
 
-void PELDER_Wizard::AskSaveBeforeClosing() {
-    AskSaveQuestion(link_.modified, SaveQuestion::Text(m_dataFilePath), [this] { SaveAs_Click(); });
+bool PELDER_Wizard::AskSaveBeforeClosing() {
+    return AskSaveQuestion(link_.modified, SaveQuestion::Text(m_dataFilePath), [this] { SaveAs_Click(); });
 }
 
 void PELDER_Wizard::ReleaseDevice() {

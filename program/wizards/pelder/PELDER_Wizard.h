@@ -46,6 +46,7 @@ public:
     void SetCurrentProduct(const std::string& productName) override;
     void CommFailure(const std::string& message) override;
     void UpdateUI(int32_t hint, const std::string& name) override;
+    void MarkModified() override { link_.modified = true; }
 
     // IPelderView.
     void ShowMessage(const std::string& text) override { ShowStatusMessage(text); }
@@ -128,7 +129,7 @@ private:
     void SaveAsCommand();
     bool WriteDataFile(TindrelData& dataFile);
     void OpenFailed(const std::string& path);
-    void AskSaveBeforeClosing() override;
+    bool AskSaveBeforeClosing() override;
     // The board of the tree ("Pelder", "Lorvet") and the products whose
     // data files it takes (every Lorvet channel's).
     std::string Board() const;

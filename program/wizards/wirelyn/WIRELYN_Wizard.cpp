@@ -334,8 +334,8 @@ void WIRELYN_Wizard::EnableCommands(bool enabled) {
     LoadAllConfigElements->setEnabled(enabled);
 }
 
-void WIRELYN_Wizard::AskSaveBeforeClosing() {
-    AskSaveQuestion(m_modified, SaveQuestion::Text(m_dataFilePath, "?"), [this] {
+bool WIRELYN_Wizard::AskSaveBeforeClosing() {
+    return AskSaveQuestion(m_modified, SaveQuestion::Text(m_dataFilePath, "?"), [this] {
         if (m_loadedRegisterFile) {
             m_dataFilePath.clear();
             SaveAs_Click();
@@ -645,6 +645,7 @@ void WIRELYN_Wizard::Open_Click() {
             if (!LoadSettingsFromFile(path, true, source)) return;
             m_dataFile = std::move(file);
             m_loadedRegisterFile = true;
+            m_modified = false;
             m_dataFilePath.clear();
             SetCaption("Tindrel");
             ShowStatusMessage("");

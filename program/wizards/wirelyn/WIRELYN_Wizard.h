@@ -60,7 +60,7 @@ public:
     // multiple selection.
     void EnableCommands(bool enabled);
     // Yes saves to the current file, or under a new name after a plain register file.
-    void AskSaveBeforeClosing() override;
+    bool AskSaveBeforeClosing() override;
 
     // Tree.
     void BuildTree(const std::string& productName);

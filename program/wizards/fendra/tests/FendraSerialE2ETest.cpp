@@ -176,11 +176,12 @@ TEST(FendraSerialE2E, OpeningADataFileWritesEveryRegisterWithItsDependentsToTheB
     Node node(run, 1);
     const fs::path file = run.Root() / "tarnex.xml";
     const fs::path opened = run.Root() / "opened.json";
-    // Brightness 90 is saved, then moved to 20, then the file is opened.
+    // Brightness 90 is saved, then moved to 20, then the file is opened (the
+    // 20 not saved); the settings are then the file's: Quit asks nothing.
     const int code = run.Run({"-wTarnex-HD15"},
                              {"@element Fendra_Wizard Brightness", "@value Fendra_Wizard 90", "@item Fendra_Wizard SaveAs",
-                              file.string(), "@value Fendra_Wizard 20", "@item Fendra_Wizard Open", file.string(),
-                              "@dump Fendra_Wizard " + opened.string(), "@item Fendra_Wizard Quit", "No"},
+                              file.string(), "@value Fendra_Wizard 20", "@item Fendra_Wizard Open", "No", file.string(),
+                              "@dump Fendra_Wizard " + opened.string(), "@item Fendra_Wizard Quit"},
                              60000);
     ASSERT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
     EXPECT_EQ(run.Find("msgbox", "error writing register"), nullptr) << run.TranscriptText();

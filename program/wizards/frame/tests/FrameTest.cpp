@@ -106,6 +106,7 @@ public:
     void SetCurrentProduct(const std::string&) override {}
     void CommFailure(const std::string&) override {}
     void UpdateUI(int32_t, const std::string&) override {}
+    void MarkModified() override {}
 };
 
 TEST(WizardFrameTest, ProgressTicksStopAtTheMaximum) {

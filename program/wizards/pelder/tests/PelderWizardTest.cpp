@@ -338,9 +338,10 @@ TEST_F(PelderWizardTest, ABoardWriteStoppedPartWaySaysSoAndKeepsTheSettingsModif
     EXPECT_TRUE(wizard->Modified());
     EXPECT_TRUE(WritesTo("DE_CNT MSB").empty());
 
-    // Taken whole, the file clears the modified mark.
+    // Taken whole, the file clears the modified mark (the settings it
+    // replaces are modified: Open asks first).
     board->failWrites.clear();
-    UseUi({file});
+    UseUi({"No", file});
     Key(Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(Status(), "Opened file: " + file);
     EXPECT_FALSE(wizard->Modified());

@@ -1,6 +1,5 @@
 // Load hook of the shared library: the debug trace and the verbose log exist
-// (empty) from load on, and the lapses of answer debts and the answers a
-// request's mailbox drops past its bound go to the debug trace.
+// (empty) from load on, and the lapses of answer debts go to the debug trace.
 // There is no unload hook: the library is never unloaded before the process
 // ends (its worker threads and process-wide objects live until then), and at
 // the end the files need nothing (each line is flushed as written). This file
@@ -9,7 +8,6 @@
 #include "KynetLib.h"
 #include "stack/core/KynetAnswerDebts.h"
 #include "stack/diag/DiagnosticLogs.h"
-#include "stack/session/ReplyMailbox.h"
 
 namespace {
 
@@ -22,17 +20,10 @@ void TraceLapse(uint32_t node, uint32_t localAddress, uint32_t milliseconds)
                  node, localAddress, milliseconds);
 }
 
-void TraceDroppedAnswer(uint32_t localAddress)
-{
-    ky::Ky_Debug(2, "Kynet: more than %u answers to the request on local address 0x%08X: answer dropped\n",
-                 static_cast<unsigned>(ky::ReplyMailbox::kMaxQueued), localAddress);
-}
-
 __attribute__((constructor)) void KynetLibraryLoaded()
 {
     ky::DiagnosticLogs::OpenAtLoad();
     ky::KynetAnswerDebts::SetLapseReport(&TraceLapse);
-    ky::ReplyMailbox::SetDropReport(&TraceDroppedAnswer);
 }
 
 } // namespace

@@ -770,8 +770,7 @@ void PELDER_Wizard::SaveAs_Click() { SaveAsCommand(); }
 void PELDER_Wizard::SaveAsCommand() {
     const std::optional<std::string> chosen = AskSaveAsName();
     if (!chosen) return;
-    m_dataFilePath = *chosen;
-    SaveNewDataFile(m_dataFile, m_dataFilePath, link_.modified,
+    SaveNewDataFile(m_dataFile, m_dataFilePath, *chosen, link_.modified,
                     [this](TindrelData& data) { return WriteDataFile(data); });
 }
 

@@ -256,9 +256,10 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVControlJPI_CVReque
                                                    jintArray statuses)
 {
     return ListCommand(env, zone, outputs, UINT16_MAX, [&](uint32_t* z, std::vector<uint16_t>& o) -> std::optional<uint32_t> {
-        // Outputs without room for their statuses: refused, as C refuses a
-        // null result buffer with a count (no outputs need none).
-        if (!o.empty() && Length(env, statuses) == 0) return kBadValue;
+        // No room for every output's status: refused before anything is
+        // sent, as C refuses a null result buffer with a count (no outputs
+        // need none); the caller's array stays as it was.
+        if (static_cast<size_t>(Length(env, statuses)) < o.size()) return kBadValue;
         auto values = ReadEntries<uint16_t>(env, statuses, o.size());
         if (!values) return std::nullopt;
         const uint32_t code = CVRequestMultiStatus(z, U16(vm), Data(o), static_cast<uint16_t>(o.size()), Data(*values));

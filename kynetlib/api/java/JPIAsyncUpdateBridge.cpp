@@ -2,11 +2,9 @@
 
 #include "JpiSupport.h"
 
-#include "AsyncRecordOps.h"
 #include "CVAsyncError.h"
 #include "CVAsyncUpdate.h"
-#include "model/lsm/LSMAsyncRecord.h"
-#include "stack/core/CriticalSection.h"
+#include "model/monitor/RecordBacklog.h"
 #include "stack/core/KySemaphore.h"
 #include "stack/diag/DiagnosticLogs.h"
 
@@ -15,7 +13,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <stdexcept>
 
@@ -25,8 +22,7 @@ struct JPIAsyncUpdateBridge::Core {
     JavaVM* vm = nullptr;
     jobject monitor = nullptr;  // global reference
     jobject contextLoader = nullptr;  // global reference, or null; released with monitor
-    std::deque<CVAsyncData*> queue;
-    ky::CriticalSection queueLock;
+    ky::RecordBacklog queue{"JPIAsyncUpdateBridge"};  // clones, with the updates lost between them
     ky::KySemaphore wakeUp;
     std::atomic<bool> stopping{false};
     // Set and read under deliveryLock, so that no handler call starts once
@@ -49,15 +45,7 @@ struct JPIAsyncUpdateBridge::Core {
     ~Core() { FreeQueue(); }
 
     // Frees every record still queued (none is delivered afterwards).
-    void FreeQueue()
-    {
-        std::deque<CVAsyncData*> left;
-        {
-            std::lock_guard<ky::CriticalSection> guard(queueLock);
-            left.swap(queue);
-        }
-        for (CVAsyncData* data : left) ky::ReleaseAsyncData(data);
-    }
+    void FreeQueue() { queue.TakeAll(); }
 };
 
 namespace {
@@ -307,15 +295,6 @@ void Dispatch(JNIEnv* env, const JavaSide& java, jobject monitor, const CVAsyncD
     }
 }
 
-CVAsyncData* TakeFront(JPIAsyncUpdateBridge::Core& core)
-{
-    std::lock_guard<ky::CriticalSection> guard(core.queueLock);
-    if (core.queue.empty()) return nullptr;
-    CVAsyncData* data = core.queue.front();
-    core.queue.pop_front();
-    return data;
-}
-
 // False once the stop has begun; else the delivery counts as running until
 // EndDelivery.
 bool BeginDelivery(JPIAsyncUpdateBridge::Core& core)
@@ -335,29 +314,31 @@ void EndDelivery(JPIAsyncUpdateBridge::Core& core)
     core.deliveryEnded.notify_all();
 }
 
+// Hands one record to the monitor's handler, unless the stop has begun.
+void DeliverOne(JNIEnv* env, JPIAsyncUpdateBridge::Core& core, const JavaSide* java, const CVAsyncData& record)
+{
+    if (java == nullptr || !BeginDelivery(core)) return;
+    if (env->PushLocalFrame(kFrameCapacity) == 0) {
+        try {
+            Dispatch(env, *java, core.monitor, record);
+        } catch (...) {
+            Ky_Debug(1, "*** Caught unexpected exception in JPIAsyncUpdateBridge::TxWorker() { location 1 }!!\n");
+        }
+        Failed(env);
+        env->PopLocalFrame(nullptr);
+    } else {
+        Failed(env);
+    }
+    EndDelivery(core);
+}
+
 // Hands every record to Java until the stop flag is set.
 void Deliver(JNIEnv* env, JPIAsyncUpdateBridge::Core& core, const JavaSide* java)
 {
     while (!core.stopping) {
         core.wakeUp.wait();
-        while (!core.stopping) {
-            CVAsyncData* record = TakeFront(core);
-            if (record == nullptr) break;
-            if (java != nullptr && BeginDelivery(core)) {
-                if (env->PushLocalFrame(kFrameCapacity) == 0) {
-                    try {
-                        Dispatch(env, *java, core.monitor, *record);
-                    } catch (...) {
-                        Ky_Debug(1, "*** Caught unexpected exception in JPIAsyncUpdateBridge::TxWorker() { location 1 }!!\n");
-                    }
-                    Failed(env);
-                    env->PopLocalFrame(nullptr);
-                } else {
-                    Failed(env);
-                }
-                EndDelivery(core);
-            }
-            ky::ReleaseAsyncData(record);
+        const auto deliver = [&](const CVAsyncData* record) { DeliverOne(env, core, java, *record); };
+        while (!core.stopping && core.queue.DeliverNext(deliver)) {
         }
     }
 }
@@ -510,16 +491,8 @@ JPIAsyncUpdateBridge::~JPIAsyncUpdateBridge()
 void JPIAsyncUpdateBridge::HandleAsyncData(const CVAsyncData* data)
 {
     if (data == nullptr || core_->stopping) return;
+    core_->queue.PushCopy(*data);
     try {
-        CVAsyncData* copy = ky::CVAsyncDataClone(*data);
-        if (copy == nullptr) return;
-        try {
-            std::lock_guard<ky::CriticalSection> guard(core_->queueLock);
-            core_->queue.push_back(copy);
-        } catch (...) {
-            ky::ReleaseAsyncData(copy);
-            throw;
-        }
         core_->wakeUp.signal();
     } catch (...) {
         // Nothing reaches the library's delivering thread.

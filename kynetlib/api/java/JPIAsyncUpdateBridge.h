@@ -14,7 +14,12 @@
 //   updates lets the queue grow by one record (a clone of about 900 bytes
 //   for a status update) per update it lags behind, until it catches up or
 //   the monitor is removed; the library's translator holds no backlog of
-//   its own while the bridge takes every record at once.
+//   its own while the bridge takes every record at once. A record that
+//   cannot be queued because memory ran out is counted (BacklogQueue), and
+//   the monitor's error handler gets a LostUpdatesWarning with the number
+//   lost in its place among the updates (a loss warning from the
+//   translator that cannot be queued adds its own number); the count is
+//   traced at level 1.
 // - The worker holds the queue lock only while it takes one record; every
 //   Java call runs outside it. It uses the classes and members resolved when
 //   the library was loaded (JpiMembers), those of kynetlib.jar's own class

@@ -1,17 +1,12 @@
 #include "LSMDispatchCenter.h"
 
-#include "LSMAsyncRecord.h"
-
-#include "AsyncRecordOps.h"
 #include "kynetlib/model/monitor/DeliveryList.h"
-#include "stack/core/CriticalSection.h"
+#include "kynetlib/model/monitor/RecordBacklog.h"
 #include "stack/core/KySemaphore.h"
 #include "stack/core/WorkerThread.h"
 #include "stack/diag/DiagnosticLogs.h"
 
 #include <atomic>
-#include <deque>
-#include <mutex>
 #include <stdexcept>
 
 namespace ky {
@@ -19,17 +14,10 @@ namespace ky {
 // Everything the worker uses, shared with it, so that a worker left running
 // after a stop time-out never touches freed memory.
 struct LSMDispatchCenter::Core {
-    std::deque<CVAsyncData*> queue;
-    CriticalSection queueLock;
+    RecordBacklog queue{"LSMDispatchCenter"};  // copies, with the updates lost between them
     KySemaphore wakeUp;
     DeliveryList handlers{true};  // in address order
     std::atomic<uint8_t> stopping{0};
-
-    ~Core()
-    {
-        for (CVAsyncData* data : queue)
-            ReleaseAsyncData(data);
-    }
 };
 
 namespace {
@@ -89,21 +77,34 @@ bool LSMDispatchCenter::DeliversOnCurrentThread() const { return core_->handlers
 
 void LSMDispatchCenter::HandleAsyncData(const CVAsyncData* data)
 {
+    if (data == nullptr || core_->handlers.Size() == 0)
+        return;
+    core_->queue.PushCopy(*data);
     try {
-        if (data == nullptr || core_->handlers.Size() == 0)
-            return;
-        CVAsyncData* copy = CVAsyncDataClone(*data);
-        if (copy == nullptr)
-            return;
-        {
-            std::lock_guard<CriticalSection> guard(core_->queueLock);
-            core_->queue.push_back(copy);
-        }
         core_->wakeUp.signal();
     } catch (...) {
-        // Nothing leaves towards the receiving thread.
+        // Nothing leaves towards the receiving thread; the worker looks
+        // within its wake interval.
     }
 }
+
+namespace {
+
+void Deliver(LSMDispatchCenter::Core& core, const CVAsyncData* data)
+{
+    core.handlers.Deliver([data](IAsyncUpdateHandler& handler) {
+        try {
+            handler.HandleAsyncData(data);
+            return true;
+        } catch (...) {
+            Ky_Debug(2, "!!Exception caught in LSMDispatchCenter::TxWorker, following call to "
+                        "(*it)->HandleAsyncData()\n");
+            return false;  // the record goes no further
+        }
+    });
+}
+
+} // namespace
 
 uint32_t LSMDispatchCenter::TxWorker(const std::shared_ptr<Core>& core)
 {
@@ -115,38 +116,8 @@ uint32_t LSMDispatchCenter::TxWorker(const std::shared_ptr<Core>& core)
                 core->wakeUp.timedwait(kWakeIntervalMs);
                 if (core->stopping != 0)
                     break;
-                size_t count;
-                {
-                    std::lock_guard<CriticalSection> guard(core->queueLock);
-                    count = core->queue.size();
-                }
-                while (count > 0) {
-                    CVAsyncData* data = nullptr;
-                    {
-                        std::lock_guard<CriticalSection> guard(core->queueLock);
-                        if (!core->queue.empty()) {
-                            data = core->queue.front();
-                            core->queue.pop_front();
-                        }
-                        count = core->queue.size();
-                    }
-                    if (core->stopping != 0) {
-                        ReleaseAsyncData(data);
-                        break;
-                    }
-                    if (data == nullptr)
-                        continue;
-                    core->handlers.Deliver([data](IAsyncUpdateHandler& handler) {
-                        try {
-                            handler.HandleAsyncData(data);
-                            return true;
-                        } catch (...) {
-                            Ky_Debug(2, "!!Exception caught in LSMDispatchCenter::TxWorker, following call to "
-                                        "(*it)->HandleAsyncData()\n");
-                            return false;  // the record goes no further
-                        }
-                    });
-                    ReleaseAsyncData(data);
+                while (core->stopping == 0 &&
+                       core->queue.DeliverNext([&core](const CVAsyncData* data) { Deliver(*core, data); })) {
                 }
             } catch (...) {
                 Ky_Debug(1, "*** Caught unexpected exception in LSMDispatchCenter::TxWorker() { location 1 }!!\n");

@@ -2,7 +2,10 @@
 // The process-wide dispatch centre: decouples the threads that receive and
 // interpret traffic from the client callbacks. Whatever it is handed is
 // cloned into a queue; its own worker thread hands every queued record, in
-// order, to each registered handler (in address order).
+// order, to each registered handler (in address order). The queue has no
+// bound; a record that cannot be queued (memory ran out) is counted, and the
+// handlers get a LostUpdatesWarning with the number lost in its place
+// (RecordBacklog).
 //
 // Threads and locks:
 // - HandleAsyncData: any thread (the traffic translators' workers); takes the

@@ -70,6 +70,13 @@ const char* PowerStateText(uint8_t state)
 
 } // namespace
 
+bool AsyncRecordDecoder::MayCarryUpdate(const uint8_t* packet, size_t length)
+{
+    if (!packet || length < kHeaderSize) return false;
+    const uint8_t kind = packet[11];
+    return kind == 1 || kind == 2 || (kind == 0 && (U32(packet + 5) & kGroupBit) != 0);
+}
+
 AsyncRecordPtr AsyncRecordDecoder::Decode(const uint8_t* packet, size_t length)
 {
     current_.reset();

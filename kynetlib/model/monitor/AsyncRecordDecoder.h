@@ -30,6 +30,11 @@ public:
     // record now. Throws std::bad_alloc only.
     AsyncRecordPtr Decode(const uint8_t* packet, size_t length);
 
+    // Whether the packet is of a kind that can give a record (a reply, an
+    // event or short packet, a request to a group address), from its header
+    // alone: how a packet that could not even be queued is counted.
+    static bool MayCarryUpdate(const uint8_t* packet, size_t length);
+
     // Group requests waiting for their acknowledgement, one per target
     // address, without a bound: a later request for the same target replaces
     // the earlier one, and one whose acknowledgement never comes stays (one

@@ -1,14 +1,15 @@
 #include "model/monitor/NetworkTrafficTranslator.h"
 
-#include "stack/core/CriticalSection.h"
+#include "model/monitor/BacklogQueue.h"
+#include "model/monitor/RecordBacklog.h"
 #include "stack/core/KySemaphore.h"
 #include "stack/core/PktBuffer.h"
 #include "stack/diag/DiagnosticLogs.h"
 
 #include <array>
 #include <atomic>
-#include <deque>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace ky {
@@ -23,12 +24,10 @@ struct NetworkTrafficTranslator::State {
 
     AsyncRecordDecoder decoder;  // RxWorker only
 
-    CriticalSection receiveLock;
-    std::deque<Packet> receiveQueue;
+    BacklogQueue<Packet> receiveQueue;
     KySemaphore receiveSignal;
 
-    CriticalSection transmitLock;
-    std::deque<AsyncRecordPtr> transmitQueue;
+    RecordBacklog transmitQueue{"NetworkTrafficTranslator"};
     KySemaphore transmitSignal;
 
     // Held during every sink call; DetachSink takes it to wait for one.
@@ -70,15 +69,7 @@ uint32_t TxWorker(void* argument)
         }
         // Everything queued goes out on this wake-up: a signal that came
         // while the worker was busy is never lost.
-        while (!s.stop.load()) {
-            AsyncRecordPtr record;
-            {
-                std::lock_guard<CriticalSection> hold(s.transmitLock);
-                if (s.transmitQueue.empty()) break;
-                record = std::move(s.transmitQueue.front());
-                s.transmitQueue.pop_front();
-            }
-            Deliver(s, record.get());
+        while (!s.stop.load() && s.transmitQueue.DeliverNext([&s](const CVAsyncData* r) { Deliver(s, r); })) {
         }
     }
     Ky_Debug(4, "NetworkTrafficTranslator TxWorker exiting\n");
@@ -95,26 +86,25 @@ uint32_t RxWorker(void* argument)
             s.receiveSignal.timedwait(NetworkTrafficTranslator::kWakeMilliseconds);
         } catch (...) {
         }
-        while (!s.stop.load()) {
-            State::Packet packet;
-            {
-                std::lock_guard<CriticalSection> hold(s.receiveLock);
-                if (s.receiveQueue.empty()) break;
-                packet = s.receiveQueue.front();
-                s.receiveQueue.pop_front();
+        std::optional<State::Packet> packet;
+        uint64_t lost = 0;
+        while (!s.stop.load() && s.receiveQueue.Take(packet, lost)) {
+            // Losses keep their place: they go before what this packet gives.
+            s.transmitQueue.CountLost(lost);
+            if (packet) {
+                try {
+                    AsyncRecordPtr record = s.decoder.Decode(packet->bytes.data(), packet->length);
+                    if (record) s.transmitQueue.Push(std::move(record));
+                } catch (...) {
+                    // The decoder throws only when a record cannot be made:
+                    // this packet's update is lost.
+                    s.transmitQueue.CountLost(1);
+                }
             }
             try {
-                AsyncRecordPtr record = s.decoder.Decode(packet.bytes.data(), packet.length);
-                if (!record) continue;
-                {
-                    std::lock_guard<CriticalSection> hold(s.transmitLock);
-                    s.transmitQueue.push_back(std::move(record));
-                }
                 s.transmitSignal.signal();
             } catch (...) {
-                // One packet lost; the worker stays up for the next.
-                Ky_Debug(1,
-                         "*** Caught unexpected exception in NetworkTrafficTranslator::RxWorker() { location 1 }!!\n");
+                // TxWorker still looks within 100 ms.
             }
         }
     }
@@ -161,34 +151,25 @@ NetworkTrafficTranslator::~NetworkTrafficTranslator()
     Ky_Debug(4, "Stopping NTT Rx Thread\n");
     WorkerThread::Instance().Stop(rxThread_, kStopMilliseconds);
     // A worker left running (a sink that blocks) keeps the state, not the
-    // backlog: what waits undelivered goes now. Taken out under the locks
-    // and freed outside them.
-    std::deque<State::Packet> packets;
-    std::deque<AsyncRecordPtr> records;
-    {
-        std::lock_guard<CriticalSection> hold(state_->receiveLock);
-        packets.swap(state_->receiveQueue);
-    }
-    {
-        std::lock_guard<CriticalSection> hold(state_->transmitLock);
-        records.swap(state_->transmitQueue);
-    }
+    // backlog: what waits undelivered goes now (freed outside the locks).
+    state_->receiveQueue.TakeAll();
+    state_->transmitQueue.TakeAll();
 }
 
 uint32_t NetworkTrafficTranslator::Intercept(uint32_t point, PktBuffer* packet)
 {
     const uint32_t pass = (point == 1 || point == 2) ? 3 : 8;
     if (!packet || state_->stop.load()) return pass;
+    State::Packet copy;
+    copy.length = packet->CopyOut(copy.bytes.data(), kMaxPacket);
+    // A packet that cannot be queued counts as a lost update when it may
+    // carry one; RxWorker tells the loss. The link is never affected.
+    const bool carries = AsyncRecordDecoder::MayCarryUpdate(copy.bytes.data(), copy.length);
+    state_->receiveQueue.Push(copy, carries ? 1 : 0);
     try {
-        State::Packet copy;
-        copy.length = packet->CopyOut(copy.bytes.data(), kMaxPacket);
-        {
-            std::lock_guard<CriticalSection> hold(state_->receiveLock);
-            state_->receiveQueue.push_back(copy);
-        }
         state_->receiveSignal.signal();
     } catch (...) {
-        // The packet is simply not translated; the link is never affected.
+        // RxWorker still looks within 100 ms.
     }
     return pass;
 }

@@ -12,7 +12,13 @@
 // queue on every wake-up (at the latest every 100 ms).
 //
 // No bound: both queues and the held-back group requests grow as far as the
-// sink lags behind; nothing that passed Intercept is dropped. A sink slower
+// sink lags behind; nothing that passed Intercept is dropped while memory
+// lasts. An update that cannot be queued or decoded because memory for the
+// backlog ran out is counted (BacklogQueue), and the sink gets, in its place
+// among the records, one LostUpdatesWarning with the number lost; the count
+// is traced at level 1. A packet that could not even be queued counts when
+// its kind may carry an update (a reply that would have given none counts
+// too). A sink slower
 // than the traffic costs, per update behind, one packet copy (about 100
 // bytes) while it waits to be decoded, then one decoded record (about 900
 // bytes: the record, its header and an 800-byte update) until it is

@@ -284,8 +284,20 @@ struct CVAsyncUpdate {
     uint16_t presets[128];
     uint16_t presetCount;
 };
+/* An error record: errorType (1 Warning, 2 Error, 3 Alarm, 4 Panic), the
+ * report's codes (refinement: the protocol class of a node's report; class;
+ * code) and its message, pduLength characters (the terminator counted when
+ * the text ends in one). */
+struct CVAsyncError {
+    uint32_t errorType;
+    uint32_t errRefinement;
+    uint32_t errClass;
+    uint32_t errCode;
+    char errMsg[128];
+    uint16_t pduLength;
+};
 /* The envelope of a data callback: dataType 0 -> data is a CVAsyncUpdate,
- * 1 -> an error record. Valid only during the call. */
+ * 1 -> a CVAsyncError. Valid only during the call. */
 struct CVAsyncData {
     struct CVAsyncHeader* header;
     void* data;
@@ -701,6 +713,17 @@ KYNET_C_API uint32_t VBIGetVMNamespaceElement(uint32_t* zone, uint32_t vm, uint8
  * destroy its own zone (0xFF020004). Callback null or monitor address 0 -> 0xFD0D000B;
  * configuration-file zones -> 0xFD0D0005; a monitor that cannot be made ->
  * 0xFD0D000C. Removing what is not registered -> 0xFF000000. */
+/* Memory for that backlog running out loses updates, and never unseen: the
+ * library counts every update it cannot queue or decode (traced at level
+ * 1; a packet lost before it was decoded counts as one update when its
+ * kind can carry one) and gives the monitor's data callbacks, where the
+ * updates are missing (after the last update before the gap, before the
+ * first after it), one error record: errorType 1 (Warning),
+ * errRefinement 0, errClass 1, errCode 1 (the core buffer-overflow
+ * warning), header to 0 and from 0, errMsg "<count> updates lost: no
+ * memory to queue them". A status callback gets no error records: it sees
+ * the updates before and after the gap and nothing of the gap itself; a
+ * client that must know of a gap registers a data callback as well. */
 KYNET_C_API uint32_t CVRegisterAsyncStatusCallback(uint32_t* zone, uint32_t monitorAddress,
                                                    CVAsyncStatusCallback callback);
 KYNET_C_API uint32_t CVRegisterAsyncCallback(uint32_t* zone, uint32_t monitorAddress, CVAsyncDataCallback callback);

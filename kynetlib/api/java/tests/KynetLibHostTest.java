@@ -5,6 +5,7 @@ import com.corvane.network.kynetlib.CVInitJPI;
 import com.corvane.network.kynetlib.CVJCommMethod;
 import com.corvane.network.kynetlib.CVJZone;
 import com.corvane.network.kynetlib.CVMonitorJPI;
+import com.corvane.network.monitors.AsyncErrorUpdate;
 import com.corvane.network.monitors.AsyncStatusUpdate;
 import com.corvane.network.monitors.CVMonitor;
 
@@ -206,6 +207,126 @@ public final class KynetLibHostTest extends NodeChecks {
         checkCode(what + ": the zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
     }
 
+    // ------------------------------------------------------------ a burst while memory for the backlog runs out
+
+    /**
+     * Keeps every update (its first input) and every lost-updates warning (its count) in arrival order; its first
+     * update waits until `release` opens.
+     */
+    static final class Recording extends CVMonitor {
+        static final String LOST = " updates lost: no memory to queue them";
+        final CountDownLatch release = new CountDownLatch(1);
+        final List<long[]> items = new ArrayList<>();  // {0, source} or {1, count}
+        final List<String> faults = new ArrayList<>();
+        boolean first = true;
+
+        Recording(int id) { super(id); }
+
+        @Override public void HandleAsyncStatusUpdate(AsyncStatusUpdate update) {
+            final boolean hold;
+            synchronized (this) {
+                items.add(new long[] {0, update.inputs[0]});
+                hold = first;
+                first = false;
+                notifyAll();
+            }
+            if (!hold) return;
+            try {
+                release.await(120, TimeUnit.SECONDS);
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            }
+        }
+
+        @Override public synchronized void HandleAsyncErrorUpdate(AsyncErrorUpdate update) {
+            final String text = update.getErrorString();
+            final boolean reads = update.errorType == 1 && update.getRefinement() == 0 && update.getErrorClass() == 1
+                && update.getErrorCode() == 1 && update.source == 0 && update.destination == 0
+                && text.matches("[1-9][0-9]*" + LOST);
+            if (!reads) faults.add(update.errorType + " " + update.getRefinement() + " " + update.getErrorClass() + " "
+                                   + update.getErrorCode() + " \"" + text + "\"");
+            items.add(new long[] {1, reads ? Long.parseLong(text.substring(0, text.indexOf(' '))) : 0});
+            notifyAll();
+        }
+
+        /** Updates received plus updates told lost. */
+        synchronized long accounted() {
+            long n = 0;
+            for (long[] item : items) n += item[0] == 0 ? 1 : item[1];
+            return n;
+        }
+
+        /** True once n are accounted for; false when nothing new came for quietMillis before that. */
+        synchronized boolean awaitAccounted(long n, long quietMillis) throws InterruptedException {
+            for (long seen = -1; accounted() < n && accounted() != seen;) {
+                seen = accounted();
+                final long end = System.currentTimeMillis() + quietMillis;
+                for (long left = quietMillis; accounted() < n && left > 0; left = end - System.currentTimeMillis())
+                    wait(left);
+            }
+            return accounted() >= n;
+        }
+    }
+
+    /**
+     * The library's test hook (KYNETLIB_TEST_BACKLOG_LIMIT, set for this row by its test) lets each backlog queue
+     * hold that many records and treats one more as memory that ran out. The handler holds its first update while
+     * the node sends 6,000 more (the ping's answer comes after them on the line, so the library has taken them all
+     * in); then a second burst of 500 follows. Every update that was queued arrives in order, and each gap is told in
+     * its place by an error update with the number lost; together they account for every update sent.
+     */
+    private static void backlogLoss() throws Exception {
+        final String what = "a burst while the backlog runs out";
+        final int held = 6000;
+        final int later = 500;
+        final String limit = System.getenv("KYNETLIB_TEST_BACKLOG_LIMIT");
+        check(what + ": the test sets the backlog limit below half the burst",
+              limit != null && 2 * Long.parseLong(limit) + 1 < held);
+        CVJZone zone = serialZone(what);
+        Recording monitor = new Recording(67);
+        checkCode(what + ": the monitor registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, monitor));
+        check(what + ": the node sends the held burst", nodeDone("emit 2 " + held, 60000));
+        checkCode(what + ": the node answers a ping after it", SUCCESS, CVDiscoverJPI.CVPingNode(zone, 0x123456));
+        monitor.release.countDown();
+        // The waits only tell an arrival from a loss: 30 s without an update means the rest is gone.
+        check(what + ": the held burst is accounted for", monitor.awaitAccounted(held, 30000));
+        check(what + ": the node sends the later burst", nodeDone("emit 2 " + later, 60000));
+        check(what + ": the later burst is accounted for", monitor.awaitAccounted(held + later, 30000));
+        Thread.sleep(500);  // time for an update too many
+        checkCode(what + ": the monitor is removed", SUCCESS, CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, monitor));
+        checkCode(what + ": the zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
+        synchronized (monitor) {
+            check(what + ": every loss record reads as documented " + monitor.faults, monitor.faults.isEmpty());
+            // Each update is the one expected next; a loss record moves the expectation on by its count.
+            long expected = 0, lost = 0, received = 0;
+            int warnings = 0, warningsLater = 0, burst = held, firstOut = -1;
+            for (int i = 0; i < monitor.items.size() && firstOut < 0; ++i) {
+                final long[] item = monitor.items.get(i);
+                if (item[0] == 1) {
+                    if (burst == held) ++warnings; else ++warningsLater;
+                    lost += item[1];
+                    expected += item[1];
+                } else if (item[1] != expected) {
+                    firstOut = i;
+                } else {
+                    ++received;
+                    ++expected;
+                }
+                if (burst == held && expected == held) {
+                    burst = later;
+                    expected = 0;
+                }
+            }
+            check(what + ": in order, every gap told (first out at " + firstOut + ")", firstOut < 0);
+            check(what + ": both bursts accounted for", burst == later && expected == later);
+            check(what + ": the held burst's loss is told (" + warnings + " records)", warnings >= 1);
+            check(what + ": nothing of the later burst is lost (" + warningsLater + " records)", warningsLater == 0);
+            check(what + ": received and lost make every update sent", received + lost == held + later);
+            System.out.println(what + ": " + received + " received, " + lost + " told lost in " + warnings
+                               + " records");
+        }
+    }
+
     // ------------------------------------------------------------ a removed monitor's backlog
 
     /** Its first handler call waits until `release` opens; the calls are counted. */
@@ -355,6 +476,15 @@ public final class KynetLibHostTest extends NodeChecks {
         CVJZone zone = serialZone("statuses of the node");
         checkCode("switch 3 -> 5", SUCCESS, CVControlJPI.CVExecuteSwitch(zone, 2, 3, 5));
         arrayRow("the status of output 5", 2, a -> CVControlJPI.CVRequestStatus(zone, 2, 5, a), SUCCESS, new int[] {3});
+        // No room for every output's status: refused before anything is sent, the array untouched.
+        final long statusRequests = journalCount("\"name\":\"status\"");
+        for (int length = 1; length <= 2; ++length)
+            arrayRow("the statuses of outputs 5, 9 and 1 into " + length, length,
+                     a -> CVControlJPI.CVRequestMultiStatus(zone, 2, new int[] {5, 9, 1}, a), 0xFF020002, new int[0]);
+        check("no status request reached the node for them (" + (journalCount("\"name\":\"status\"") - statusRequests)
+              + " did)", journalCount("\"name\":\"status\"") == statusRequests);
+        arrayRow("the statuses of outputs 5 and 9 into three", 3,
+                 a -> CVControlJPI.CVRequestMultiStatus(zone, 2, new int[] {5, 9}, a), SUCCESS, new int[] {3, 0xFFFF});
         checkCode("serial zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
     }
 
@@ -378,6 +508,7 @@ public final class KynetLibHostTest extends NodeChecks {
     public static void main(String[] args) {
         try {
             testdata = Path.of(args[0]);
+            journal = Path.of(args[1]);
             control = new FileOutputStream(args[2]);
             switch (args[3]) {
             case "handlers_remove_each_other": handlersRemoveEachOther(); break;
@@ -387,6 +518,7 @@ public final class KynetLibHostTest extends NodeChecks {
             case "burst_0ms": burst(50000, 0); break;
             case "burst_1ms": burst(50000, 1); break;
             case "removed_backlog": removedBacklog(); break;
+            case "backlog_loss": backlogLoss(); break;
             case "result_arrays": resultArrays(); break;
             case "string_arrays": stringArrays(); break;
             default: check("known row " + args[3], false);

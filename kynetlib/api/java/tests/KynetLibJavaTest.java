@@ -415,9 +415,12 @@ public final class KynetLibJavaTest extends Checks {
             }
         }
         int[] one = {-1};
-        checkCode("two statuses into one element", SUCCESS,
+        final long statusesBefore = journalCount("\"name\":\"status\"");
+        checkCode("two statuses into one element are refused", BAD_VALUE,
                   CVControlJPI.CVRequestMultiStatus(zone, 2, new int[] {5, 9}, one));
-        check("the first status written (got " + one[0] + ")", one[0] == 3);
+        check("the element stays the client's (got " + one[0] + ")", one[0] == -1);
+        check("two statuses into one element: nothing reached the node",
+              journalCount("\"name\":\"status\"") == statusesBefore);
         int[] many = new int[300];
         long gainsBefore = journalCount("gain");
         checkCode("gain for 300 channels is refused", BAD_VALUE, CVControlJPI.CVExecuteSetGain(zone, 1, many, 0, 10));

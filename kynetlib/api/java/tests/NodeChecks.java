@@ -1,6 +1,8 @@
 import java.io.IOException;
 import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
 
 /** What the monitor tests share besides the checks: the simulated node's control pipe and the bridge's threads "user". */
 abstract class NodeChecks extends Checks {
@@ -13,6 +15,26 @@ abstract class NodeChecks extends Checks {
     static void node(String line) throws IOException {
         control.write((line + "\n").getBytes(StandardCharsets.ISO_8859_1));
         control.flush();
+    }
+
+    /** The node's request journal, set by main from the runner's arguments; its answers are in node.out beside it. */
+    static Path journal;
+
+    /** Lines of the node's journal that contain `text`. */
+    static long journalCount(String text) throws IOException {
+        return Files.readAllLines(journal).stream().filter(line -> line.contains(text)).count();
+    }
+
+    private static long answers() throws IOException {
+        return Files.readAllLines(journal.resolveSibling("node.out")).stream().filter("ok"::equals).count();
+    }
+
+    /** One control line to the node, waiting up to `millis` for its "ok" (a burst is answered once it was sent). */
+    static boolean nodeDone(String line, long millis) throws IOException, InterruptedException {
+        final long before = answers();
+        node(line);
+        for (long waited = 0; waited < millis && answers() == before; waited += 25) Thread.sleep(25);
+        return answers() > before;
     }
 
     static long userThreads() {

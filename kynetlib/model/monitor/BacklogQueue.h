@@ -1,0 +1,114 @@
+#pragma once
+// The queue between two threads of the notification path (a translator's
+// packet and record queues, a Java bridge's queue, the dispatch centre's
+// queue) that never loses an item without counting it. It has no bound; an
+// item that cannot be queued (memory for the backlog ran out) is dropped and
+// counted, and the count travels with the next item queued after it, so that
+// the consumer learns of the gap exactly where it is: Take gives each item
+// with the losses counted before it, and once the queue is empty the losses
+// counted after the last item (without an item). Nothing is lost unseen.
+//
+// Test hook: when the environment variable KYNETLIB_TEST_BACKLOG_LIMIT holds
+// a number when the first such queue is used (read once per process), every
+// queue holds at most that many items and treats one more as memory that
+// ran out. Not for production use; tests set it to make a real burst overflow
+// a backlog without exhausting the machine's memory.
+//
+// Threads: any; one lock per queue, held only to append, take or count.
+#include "stack/core/CriticalSection.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <utility>
+
+namespace ky {
+
+class BacklogQueueLimit {
+public:
+    static constexpr const char* kVariable = "KYNETLIB_TEST_BACKLOG_LIMIT";
+    // The items a queue may hold: the test hook's number, or no limit.
+    static size_t Items();
+};
+
+template <typename T>
+class BacklogQueue {
+public:
+    struct Entry {
+        T item;
+        uint64_t lostBefore = 0;  // items lost between the one before and this one
+    };
+
+    BacklogQueue() = default;
+    BacklogQueue(const BacklogQueue&) = delete;
+    BacklogQueue& operator=(const BacklogQueue&) = delete;
+
+    // Appends the item; when it cannot be queued it is dropped (destroyed) and
+    // counted as `weight` items lost. Never throws; false when dropped.
+    bool Push(T item, uint64_t weight = 1) noexcept
+    {
+        std::lock_guard<CriticalSection> hold(lock_);
+        try {
+            if (queue_.size() >= BacklogQueueLimit::Items()) throw std::bad_alloc();
+            queue_.push_back(Entry{std::move(item), lost_});
+            lost_ = 0;
+            return true;
+        } catch (...) {
+            lost_ += weight;
+            return false;
+        }
+    }
+
+    // Counts n items lost before whatever is queued next.
+    void CountLost(uint64_t n) noexcept
+    {
+        if (n == 0) return;
+        std::lock_guard<CriticalSection> hold(lock_);
+        lost_ += n;
+    }
+
+    // The front item and the losses counted before it; with the queue empty,
+    // the losses counted since the last item (item then empty). False when
+    // there is neither. Never throws.
+    bool Take(std::optional<T>& item, uint64_t& lostBefore) noexcept
+    {
+        item.reset();
+        lostBefore = 0;
+        std::lock_guard<CriticalSection> hold(lock_);
+        if (queue_.empty()) {
+            lostBefore = std::exchange(lost_, 0);
+            return lostBefore > 0;
+        }
+        item.emplace(std::move(queue_.front().item));
+        lostBefore = queue_.front().lostBefore;
+        queue_.pop_front();
+        return true;
+    }
+
+    size_t Size() const
+    {
+        std::lock_guard<CriticalSection> hold(lock_);
+        return queue_.size();
+    }
+
+    // Takes every item out (and forgets the losses); the caller frees them
+    // outside the lock.
+    std::deque<Entry> TakeAll() noexcept
+    {
+        std::deque<Entry> all;
+        std::lock_guard<CriticalSection> hold(lock_);
+        all.swap(queue_);
+        lost_ = 0;
+        return all;
+    }
+
+private:
+    mutable CriticalSection lock_;
+    std::deque<Entry> queue_;
+    uint64_t lost_ = 0;  // lost after the last item queued
+};
+
+} // namespace ky

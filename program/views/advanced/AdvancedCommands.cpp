@@ -363,13 +363,12 @@ void AdvancedCommands::SaveAsCommand() {
     const std::optional<std::string> name = plat::Ui().SaveFile(request);
     if (!name || name->empty() || !IsReservedDataFile(*name)) return;
     DataFileFolder::Remember(*name);
+    dataFileName_ = *name;
     ops_.Modified(true);
-    // The target becomes the current file only once it is saved: after a
-    // failure the questions and Save go on naming the file that was current.
     try {
-        if (SaveDataFile(*name)) dataFileName_ = *name;
+        SaveDataFile(*name);
     } catch (const std::exception&) {
-        plat::Ui().Message("Failed to save " + *name + ".");
+        plat::Ui().Message("Failed to save " + dataFileName_ + ".");
     }
 }
 
@@ -395,7 +394,7 @@ bool AdvancedCommands::SaveDataFile(const std::string& path) {
         reason = e.what();
     }
     try { LogError("Error while saving file " + path + ". " + reason, 0, "AdvancedForm::SaveDataFile"); } catch (...) {}
-    plat::Ui().Message("Error while saving file " + path + ". " + reason);
+    plat::Ui().Message("Error while saving file " + dataFileName_ + ". " + reason);
     return false;
 }
 

@@ -85,8 +85,8 @@ void SerialWizardFrame::SaveAs_Click() {
     const std::optional<std::string> chosen = AskSaveAsName(proposesLastSaveName_ ? saveDialogName_ : std::string());
     if (!chosen) return;
     saveDialogName_ = *chosen;
-    SaveNewDataFile(m_dataFile, m_dataFilePath, *chosen, m_modified,
-                    [this](TindrelData& data) { return WriteDataFile(data); });
+    m_dataFilePath = *chosen;
+    SaveNewDataFile(m_dataFile, m_dataFilePath, m_modified, [this](TindrelData& data) { return WriteDataFile(data); });
 }
 
 void SerialWizardFrame::SettingsRestored(const std::string& status, const std::string& title) {

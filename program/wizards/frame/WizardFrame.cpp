@@ -667,18 +667,16 @@ std::optional<std::string> WizardFrame::AskSaveAsName(const std::string& fileNam
     return chosen;
 }
 
-void WizardFrame::SaveNewDataFile(std::unique_ptr<TindrelData>& file, std::string& currentPath,
-                                  const std::string& target, bool& modified, const DataFileWriter& write) {
-    auto fresh = std::make_unique<TindrelData>();
-    if (fresh->InitToWrite(host_->initFile(), target) && write(*fresh)) {
-        file = std::move(fresh);
-        currentPath = target;
+void WizardFrame::SaveNewDataFile(std::unique_ptr<TindrelData>& file, const std::string& path, bool& modified,
+                                  const DataFileWriter& write) {
+    if (file->IsInitialized()) file = std::make_unique<TindrelData>();
+    if (file->InitToWrite(host_->initFile(), path) && write(*file)) {
         modified = false;
-        ShowStatusMessage(target + " saved.");
-        SetCaption("Tindrel-" + target);
+        ShowStatusMessage(path + " saved.");
+        SetCaption("Tindrel-" + path);
         return;
     }
-    SaveFailed(*fresh, ". Please try again with a different name.", "SaveAs_Click");
+    SaveFailed(*file, ". Please try again with a different name.", "SaveAs_Click");
 }
 
 void WizardFrame::SaveFailed(const TindrelData& file, const std::string& advice, const std::string& command) {

@@ -204,12 +204,9 @@ public:
     // offers no dialog while the settings are kept.
     std::optional<std::string> AskOpenName();
     std::optional<std::string> AskSaveAsName(const std::string& fileName = {});
-    // Writes a fresh data file at target; once it is saved, it becomes the
-    // current file (file, currentPath) and captions the window. A save that
-    // fails leaves the current file and its path as they were, so nothing
-    // names a file that was never written.
-    void SaveNewDataFile(std::unique_ptr<TindrelData>& file, std::string& currentPath, const std::string& target,
-                         bool& modified, const DataFileWriter& write);
+    // Writes a fresh data file at path and captions the window with it.
+    void SaveNewDataFile(std::unique_ptr<TindrelData>& file, const std::string& path, bool& modified,
+                         const DataFileWriter& write);
     // "Unable to save <path>: <reason>" + advice in a box and the error log.
     void SaveFailed(const TindrelData& file, const std::string& advice, const std::string& command);
 

@@ -770,7 +770,8 @@ void PELDER_Wizard::SaveAs_Click() { SaveAsCommand(); }
 void PELDER_Wizard::SaveAsCommand() {
     const std::optional<std::string> chosen = AskSaveAsName();
     if (!chosen) return;
-    SaveNewDataFile(m_dataFile, m_dataFilePath, *chosen, link_.modified,
+    m_dataFilePath = *chosen;
+    SaveNewDataFile(m_dataFile, m_dataFilePath, link_.modified,
                     [this](TindrelData& data) { return WriteDataFile(data); });
 }
 

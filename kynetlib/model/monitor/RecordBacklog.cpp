@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstdio>
 
 namespace ky {
 
@@ -21,7 +22,15 @@ void RecordBacklog::PushCopy(const CVAsyncData& record) noexcept
 
 void RecordBacklog::TraceLost(uint64_t count) const
 {
-    Ky_Debug(1, "%s: %" PRIu64 " updates lost (no memory to queue them)\n", owner_, count);
+    // A notice, whatever the trace level: the client must be able to read
+    // that updates were lost, not only a developer who turned tracing on.
+    char line[160];
+    std::snprintf(line, sizeof line, "%s: %" PRIu64 " updates lost (no memory to queue them)", owner_, count);
+    try {
+        DiagnosticLogs::WriteDebugNotice(line);
+    } catch (...) {
+        // Not even the line could be had: the warning record still tells it.
+    }
 }
 
 } // namespace ky

@@ -25,7 +25,8 @@ public:
     void PushCopy(const CVAsyncData& record) noexcept;
 
     // Hands deliver(const CVAsyncData*) the next record, after a
-    // LostUpdatesWarning for the updates lost before it (traced at level 1),
+    // LostUpdatesWarning for the updates lost before it (and a notice in the
+    // debug trace, whatever its level),
     // or only that warning when the losses came after the last record.
     // False when nothing was waiting.
     template <typename Deliver>

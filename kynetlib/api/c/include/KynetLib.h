@@ -714,9 +714,10 @@ KYNET_C_API uint32_t VBIGetVMNamespaceElement(uint32_t* zone, uint32_t vm, uint8
  * configuration-file zones -> 0xFD0D0005; a monitor that cannot be made ->
  * 0xFD0D000C. Removing what is not registered -> 0xFF000000. */
 /* Memory for that backlog running out loses updates, and never unseen: the
- * library counts every update it cannot queue or decode (traced at level
- * 1; a packet lost before it was decoded counts as one update when its
- * kind can carry one) and gives the monitor's data callbacks, where the
+ * library counts every update it cannot queue or decode (a notice in the
+ * debug trace, whatever its level; a packet lost before it was decoded
+ * counts as one update when its kind can carry one) and gives the
+ * monitor's data callbacks, where the
  * updates are missing (after the last update before the gap, before the
  * first after it), one error record: errorType 1 (Warning),
  * errRefinement 0, errClass 1, errCode 1 (the core buffer-overflow

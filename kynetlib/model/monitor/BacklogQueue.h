@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <utility>
 
@@ -51,15 +50,18 @@ public:
     bool Push(T item, uint64_t weight = 1) noexcept
     {
         std::lock_guard<CriticalSection> hold(lock_);
-        try {
-            if (queue_.size() >= BacklogQueueLimit::Items()) throw std::bad_alloc();
-            queue_.push_back(Entry{std::move(item), lost_});
-            lost_ = 0;
-            return true;
-        } catch (...) {
-            lost_ += weight;
-            return false;
+        // The test hook's limit stands for memory that ran out; it throws
+        // nothing, so it needs no exception support of the host (a JVM).
+        if (queue_.size() < BacklogQueueLimit::Items()) {
+            try {
+                queue_.push_back(Entry{std::move(item), lost_});
+                lost_ = 0;
+                return true;
+            } catch (...) {
+            }
         }
+        lost_ += weight;
+        return false;
     }
 
     // Counts n items lost before whatever is queued next.

@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -192,15 +191,20 @@ TEST(BacklogLoss, EveryUpdateBeforeAndAfterAGapArrivesAndTheGapIsTold)
     EXPECT_EQ(warningsLater, 0u) << "nothing of the second burst is lost";
     EXPECT_EQ(updates.size() + lost, kHeldBurst + kLaterBurst);
     EXPECT_EQ(gReceived.statuses, updates) << "the status callback sees the same updates, and no record of the gap";
-    // The count is in the debug trace too, though no trace level was asked for.
+    // The counts are in the debug trace too, one line a gap, though no trace
+    // level was asked for.
     ASSERT_EQ(std::getenv("KYNET_DEBUG_LEVEL"), nullptr);
     const char* drive = std::getenv("CORVANE_DRIVE_C");
     ASSERT_NE(drive, nullptr);
-    std::stringstream trace;
-    trace << std::ifstream(std::string(drive) + "/kyDebug.txt").rdbuf();
-    EXPECT_NE(trace.str().find(": " + std::to_string(lost) + " updates lost (no memory to queue them)"),
-              std::string::npos)
-        << trace.str();
+    std::ifstream trace(std::string(drive) + "/kyDebug.txt");
+    const std::string ending = " updates lost (no memory to queue them)";
+    uint64_t traced = 0;
+    for (std::string line; std::getline(trace, line);) {
+        const size_t end = line.find(ending), start = line.rfind(": ", end);
+        if (end != std::string::npos && start != std::string::npos)
+            traced += std::stoull(line.substr(start + 2, end - start - 2));
+    }
+    EXPECT_EQ(traced, lost) << "the losses the debug trace counts";
     std::printf("%zu updates sent: %zu received, %llu told lost in %llu warnings\n", kHeldBurst + kLaterBurst,
                 updates.size(), static_cast<unsigned long long>(lost), static_cast<unsigned long long>(warnings));
 }

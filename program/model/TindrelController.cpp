@@ -12,6 +12,7 @@
 #include <climits>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace tdl {
@@ -300,11 +301,10 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
     ProductModel model;
     std::string deviceName = deviceName_;
     int32_t productId = 0;
-    // A product the data file names and the init file does not list, or a
-    // file without the current product: the file's fault, not a syntax error
-    // of the init file.
-    std::string unlisted;
-    bool lacksProduct = false;
+    // A fault of the data file itself (a product the init file does not
+    // list, or no settings of the current product): raised as the file's,
+    // not as a syntax error of the init file.
+    std::optional<plat::ProgramError> fileFault;
     try {
         std::vector<std::string> products;
         GetComponentProductNames(componentName, products);
@@ -319,11 +319,11 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
             const auto other = std::find_if(named.begin(), named.end(), [&](const std::string& name) {
                 return std::find(products.begin(), products.end(), name) == products.end();
             });
-            if (other != named.end())
-                unlisted = *other;
-            else
-                lacksProduct = true;
-            throw RuntimeError(kErrObjectNotSet);
+            fileFault = other != named.end()
+                            ? ObjectError(13, source, "Cannot locate product " + *other + " in init file " + initPath_)
+                            : ObjectError(6, source,
+                                          "File " + dataFilePath + " holds no settings for product " + deviceName);
+            throw *fileFault;
         }
         plat::XmlElement description = Child(found.GetParent().GetParent(), "ProductDescription");
         productId = HexText::ToLong(Child(description, "PID").Content());
@@ -333,10 +333,7 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
-        if (!unlisted.empty())
-            throw ObjectError(13, source, "Cannot locate product " + unlisted + " in init file " + initPath_);
-        if (lacksProduct)
-            throw ObjectError(6, source, "File " + dataFilePath + " holds no settings for product " + deviceName);
+        if (fileFault) throw *fileFault;
         throw SyntaxError("InitDeviceFromFile");
     }
     for (const auto& reg : model.registers)

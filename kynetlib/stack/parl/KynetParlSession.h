@@ -65,13 +65,14 @@
 // Device-side requests run on the caller of SendCommand, never on a
 // receive thread (they wait for their replies).
 #include "IParl.h"
+#include "IParlAwaited.h"
 #include "Kynet2ParlTranslator.h"
-#include "ParlAnswerKey.h"
 #include "Parl2KynetTranslator.h"
 #include "KynetCorvaneSession.h"
 
 #include "stack/core/IKynetTxProtocol.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -81,7 +82,7 @@
 
 namespace ky {
 
-class KynetParlSession : public KynetCorvaneSession, public IParl {
+class KynetParlSession : public KynetCorvaneSession, public IParl, private IParlAwaited {
 public:
     static constexpr size_t kMaxQueued = 64;
     static constexpr uint8_t kDumpStatusCommand = 21;
@@ -107,6 +108,13 @@ public:
     Parl2KynetTranslator& ReplyTranslator() { return *replyTranslator_; }
     size_t QueuedCount();
 
+    // Counts the characters read from the line so far, where the link reads
+    // them in larger pieces than it delivers them (a read's characters count
+    // from before the first is delivered). Without one, the reply
+    // translator's count of the characters delivered to it (Received).
+    using ReadCount = std::function<uint64_t()>;
+    void SetReadCount(ReadCount count);
+
     // Asks whether a session behind (destination) still waits for an answer
     // naming (target). Without one every queued request counts as waiting.
     using AwaitQuery = std::function<bool(uint32_t destination, uint32_t target)>;
@@ -122,6 +130,9 @@ public:
         TransmitWatch(const TransmitWatch&) = delete;
         TransmitWatch& operator=(const TransmitWatch&) = delete;
         bool UnansweredWithoutText() const { return request_ && !text_ && !answered_; }
+        // A command of a request found the queue full of pairs that still
+        // wait: nothing of it was written.
+        bool Refused() const { return refused_; }
 
     private:
         friend class KynetParlSession;
@@ -129,6 +140,7 @@ public:
         bool request_ = false;
         bool text_ = false;
         bool answered_ = false;
+        bool refused_ = false;
     };
 
 private:
@@ -162,21 +174,25 @@ private:
     class HandlingScope;
 
     struct Queued {
-        uint64_t id;
-        uint32_t destination;
-        uint32_t target;
-        bool keyed;        // false: the text did not parse, only its refusal answers it
-        ParlAnswerKey key; // the command the text stands for
-        std::string text;  // as written, which a refusal echoes
-        uint64_t writtenAt; // the characters read from the line before it was written
+        uint64_t id = 0;
+        uint32_t destination = 0;
+        uint32_t target = 0;
+        std::string text;        // as written, which its echo and refusal repeat
+        uint64_t writtenAt = 0;  // the characters read from the line before it was written
+        // When its request's wait for it ends (max: not known), and how long
+        // the request waits for each answer.
+        std::chrono::steady_clock::time_point due;
+        std::chrono::milliseconds wait {0};
     };
 
-    // Returns the id of the queued pair.
+    // Returns the id of the queued pair; 0 when the queue holds kMaxQueued
+    // pairs whose requests all still wait (nothing queued, traced).
     uint64_t Push(uint32_t destination, uint32_t target, const char* text, int32_t length);
-    // The pair the answer being raised goes to (receive thread): the oldest
-    // whose request still waits and whose command the answer (echo or answer
-    // list) is or whose text the refusal refuses; pairs whose wait has ended
-    // go. False, 0 and 0, when none fits or the answer names no command.
+    // IParlAwaited (receive thread): pairs found no longer awaited go.
+    uint64_t FindAwaited(const Score& score, std::string& text) override;
+    // The pair of the awaited command the answer being raised answers
+    // (Parl2KynetTranslator::AnsweringId), taken off the queue. False, 0 and
+    // 0, when it answers none.
     bool Pop(uint32_t& destination, uint32_t& target);
     void Unpush(uint64_t id);
     // The destination and target of an answer being sent; false when it
@@ -192,7 +208,9 @@ private:
     std::mutex queueLock_;
     std::deque<Queued> queue_;
     uint64_t nextId_ = 0;
+    Queued answered_;  // the pair the last answer went to
     AwaitQuery awaitQuery_;
+    ReadCount readCount_;
 };
 
 } // namespace ky

@@ -25,6 +25,10 @@
 //                        answered with LIST, e.g. answer SL1O1T ( 5 )
 //   before COMMAND TEXT  (parl) when COMMAND (in capitals) arrives, TEXT goes
 //                        out at once and the command's own echo 300 ms later
+//   duplicate N          (parl) the next N echoes are written with a second
+//                        copy of the echo behind them, in one write
+//   refuse N             (parl) the next N commands are refused: echoed up to
+//                        their "t", then "X"
 //   write TEXT           (parl, modem) writes TEXT on the line now
 //   quit                 (or end of input)
 #include "PtyPair.h"
@@ -155,6 +159,10 @@ public:
     {
         if (word == "silent")
             return static_cast<bool>(rest >> silent_);
+        if (word == "duplicate")
+            return static_cast<bool>(rest >> duplicate_);
+        if (word == "refuse")
+            return static_cast<bool>(rest >> refuse_);
         std::string command, text;
         if (word == "answer" || word == "before") {
             if (!(rest >> command))
@@ -185,8 +193,17 @@ private:
             return;
         }
         const std::string upper = Upper(received);
+        if (refuse_ > 0) {
+            --refuse_;
+            Write(upper.substr(0, upper.size() - 1) + "X");
+            return;
+        }
         auto answer = answers_.find(upper);
-        const std::string echo = upper + (answer != answers_.end() ? answer->second : "");
+        std::string echo = upper + (answer != answers_.end() ? answer->second : "");
+        if (duplicate_ > 0) {
+            --duplicate_;
+            echo += upper;
+        }
         auto first = before_.find(upper);
         if (first == before_.end()) {
             Write(echo);
@@ -198,6 +215,8 @@ private:
 
     std::string command_;
     unsigned silent_ = 0;
+    unsigned duplicate_ = 0;
+    unsigned refuse_ = 0;
     std::map<std::string, std::string> answers_;
     std::map<std::string, std::string> before_;
 };

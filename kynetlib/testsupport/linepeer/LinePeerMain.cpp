@@ -27,8 +27,9 @@
 //                        out at once and the command's own echo 300 ms later
 //   duplicate N          (parl) the next N echoes are written with a second
 //                        copy of the echo behind them, in one write
-//   refuse N             (parl) the next N commands are refused: echoed up to
-//                        their "t", then "X"
+//   refuse N [AFTER]     (parl) after the next AFTER commands (0 when not
+//                        given), N commands are refused: echoed up to their
+//                        "t", then "X"
 //   write TEXT           (parl, modem) writes TEXT on the line now
 //   quit                 (or end of input)
 #include "PtyPair.h"
@@ -161,8 +162,13 @@ public:
             return static_cast<bool>(rest >> silent_);
         if (word == "duplicate")
             return static_cast<bool>(rest >> duplicate_);
-        if (word == "refuse")
-            return static_cast<bool>(rest >> refuse_);
+        if (word == "refuse") {
+            refuseAfter_ = 0;
+            if (!(rest >> refuse_))
+                return false;
+            rest >> refuseAfter_;
+            return true;
+        }
         std::string command, text;
         if (word == "answer" || word == "before") {
             if (!(rest >> command))
@@ -193,7 +199,9 @@ private:
             return;
         }
         const std::string upper = Upper(received);
-        if (refuse_ > 0) {
+        if (refuseAfter_ > 0) {
+            --refuseAfter_;
+        } else if (refuse_ > 0) {
             --refuse_;
             Write(upper.substr(0, upper.size() - 1) + "X");
             return;
@@ -217,6 +225,7 @@ private:
     unsigned silent_ = 0;
     unsigned duplicate_ = 0;
     unsigned refuse_ = 0;
+    unsigned refuseAfter_ = 0;
     std::map<std::string, std::string> answers_;
     std::map<std::string, std::string> before_;
 };

@@ -211,10 +211,12 @@ TEST(ClientCommandLanguageZone, ACommandLeftUnansweredCostsOnlyItsOwnCall)
 }
 
 // The system writes a switch's echo and a second copy of it in one write,
-// then refuses the identical retry: the copy was on the line before the
-// retry was written, so it answers no one, and each of 300 retries is
-// reported refused. A wrong answer fails the row at once (the retry comes
-// back done, or the next switch takes the refusal), never by a time-out.
+// then refuses the identical retry (both told to the system before the
+// first switch, so that the retry follows its answer at once): the copy was
+// on the line before the retry was written, so it answers no one, and each
+// of 300 retries is reported refused. A wrong answer fails the row at once
+// (the retry comes back done, or the next switch takes the refusal), never
+// by a time-out.
 TEST(ClientCommandLanguageZone, ADuplicateEchoIsNoAnswerToTheRefusedRetry)
 {
     constexpr int kRuns = 300;
@@ -226,9 +228,9 @@ TEST(ClientCommandLanguageZone, ADuplicateEchoIsNoAnswerToTheRefusedRetry)
     std::vector<std::string> wrong;
     for (int run = 0; run < kRuns && wrong.size() < 3; ++run) {
         ASSERT_TRUE(system.process.Command("duplicate 1"));
+        ASSERT_TRUE(system.process.Command("refuse 1 1"));
         if (const uint32_t code = Lib().CVExecuteSwitch(&zone, 1, 0, 2); code != kSuccess)
             wrong.push_back("run " + std::to_string(run) + " switch: " + std::to_string(code));
-        ASSERT_TRUE(system.process.Command("refuse 1"));
         const uint32_t code = Lib().CVExecuteSwitch(&zone, 1, 0, 2);
         if (code == kRefusedByX)
             ++refused;

@@ -209,7 +209,6 @@ bool Parl2KynetTranslator::ReadEcho(uint8_t character, uint64_t at)
 bool Parl2KynetTranslator::ReadRefusal(uint8_t character)
 {
     const ParlRefusal refusal {echo_, character == '?' ? '?' : 'X', echoBegan_};
-    size_t echoed = 0;
     std::string text;
     const uint64_t id = awaited_->FindAwaited(
         [&](uint64_t candidate, const std::string& written, uint64_t writtenAt) -> size_t {
@@ -218,8 +217,7 @@ bool Parl2KynetTranslator::ReadRefusal(uint8_t character)
         text);
     if (id == 0)
         return false;
-    echoed = refusal.Echoed(text) - 1;
-    DropBefore(echo_.size() - echoed, text);
+    DropBefore(echo_.size() - (refusal.Echoed(text) - 1), text);
     AnsweringScope answering(answeringId_, id);
     RaiseError(refusal.mark == 'X' ? kCodeCancelled : kCodeRejected);
     return true;

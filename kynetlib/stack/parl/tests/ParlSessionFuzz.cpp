@@ -13,8 +13,7 @@
 //   0x02 i             request i (modulo the number made, from 1) waits no
 //                      more;
 //   0x03 b             the line byte b;
-//   any other byte     itself, a line byte. Line bytes in a row go to the
-//                      session in one delivery.
+//   any other byte     itself, a line byte.
 #include "InertActivator.h"
 #include "KynetParlSession.h"
 
@@ -51,13 +50,15 @@ public:
 };
 
 // What the test knows of its requests: how many commands each wrote, how
-// many answers each got, which wait no more, and where each answer went (an
-// answer may be sent in several packets: an acknowledgement, then its event).
+// many answers each got, which wait no more, and the line byte being read
+// (at most one answer ends at a byte; it may be sent in several packets, an
+// acknowledgement, then its event).
 struct Requests {
     std::map<uint32_t, size_t> commands;
     std::map<uint32_t, size_t> answers;
     std::set<uint32_t> ended;
-    std::map<uint64_t, uint32_t> answered;  // answer (the awaited command's id) -> target
+    size_t byte = 0;
+    std::map<size_t, uint32_t> answerAt;  // line byte -> the target its answer went to
 };
 
 // Where the session's answers go: read whole, so that a sanitizer sees an
@@ -93,7 +94,7 @@ private:
         if (target == 0)
             return 0xFF000000;
         const uint64_t answer = translator_ != nullptr ? translator_->AnsweringId() : 0;
-        const auto [at, first] = requests_.answered.emplace(answer, target);
+        const auto [at, first] = requests_.answerAt.emplace(requests_.byte, target);
         if (answer == 0 || at->second != target)
             std::abort();  // an answer to no awaited command, or one answer to two requests
         if (!first)
@@ -177,9 +178,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         requests.commands[target] = line.written - before;
     };
     Bytes text;
+    // Byte by byte, so that the oracle knows at which byte each answer ends.
     const auto deliver = [&] {
-        if (!text.empty())
-            session.ReceiveData(text.data(), static_cast<int32_t>(text.size()));
+        for (uint8_t b : text) {
+            ++requests.byte;
+            session.ReceiveData(&b, 1);
+        }
         text.clear();
     };
     for (size_t i = 0; i < size;) {

@@ -51,20 +51,31 @@ const struct {
     {"emiterror 1 2 4 text", "emiterror"}, {"heartbeat 1", "heartbeat"}, {"coreanswer 5 0 0", "coreanswer"},
 };
 
+// The help of `program` (called `name`), the same under --help and -h: on
+// standard output, exit code 0, the usage first, and no peer started.
+std::string Help(const std::string& program, const std::string& name)
+{
+    std::string first;
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        int status = 0;
+        const std::string help = Output(program, option, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(help.rfind("Usage: " + name, 0), 0u) << help;
+        EXPECT_EQ(help.find("\nready\n"), std::string::npos) << "a peer was started: " << help;
+        if (first.empty()) first = help;
+        EXPECT_EQ(help, first);
+    }
+    return first;
+}
+
 } // namespace
 
 TEST(PeerHelp, TheSimulatedNodeListsItsModesAndControlLines)
 {
-    for (const char* option : {"--help", "-h"}) {
-        SCOPED_TRACE(option);
-        int status = 0;
-        const std::string help = Output(KYNET_SIMNODE_PROGRAM, option, status);
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(help.rfind("Usage: kynet_simnode", 0), 0u) << help;
-        EXPECT_EQ(help.find("\nready\n"), std::string::npos) << "a node was started: " << help;
-        for (const auto& row : kNodeLines) EXPECT_TRUE(Names(help, row.word)) << row.word << " not in:\n" << help;
-        EXPECT_TRUE(Names(help, "quit")) << help;
-    }
+    const std::string help = Help(KYNET_SIMNODE_PROGRAM, "kynet_simnode");
+    for (const auto& row : kNodeLines) EXPECT_TRUE(Names(help, row.word)) << row.word << " not in:\n" << help;
+    EXPECT_TRUE(Names(help, "quit")) << help;
     // The lines the help gives are the node's own.
     SimNodeProcess node(KYNET_SIMNODE_PROGRAM, {"--serial"});
     for (const auto& row : kNodeLines) EXPECT_TRUE(node.Command(row.line)) << row.line;
@@ -74,15 +85,8 @@ TEST(PeerHelp, TheSimulatedNodeListsItsModesAndControlLines)
 
 TEST(PeerHelp, TheLinePeerListsItsPeersAndControlLines)
 {
-    for (const char* option : {"--help", "-h"}) {
-        SCOPED_TRACE(option);
-        int status = 0;
-        const std::string help = Output(KYNET_LINEPEER_PROGRAM, option, status);
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(help.rfind("Usage: kynet_linepeer", 0), 0u) << help;
-        EXPECT_EQ(help.find("\nready\n"), std::string::npos) << "a peer was started: " << help;
-        for (const char* word : {"silent", "answer", "before", "write", "quit"})
-            EXPECT_TRUE(Names(help, word)) << word << " not in:\n" << help;
-        for (const char* peer : {"--parl", "--modem", "--tcp"}) EXPECT_NE(help.find(peer), std::string::npos) << peer;
-    }
+    const std::string help = Help(KYNET_LINEPEER_PROGRAM, "kynet_linepeer");
+    for (const char* word : {"silent", "answer", "before", "write", "quit"})
+        EXPECT_TRUE(Names(help, word)) << word << " not in:\n" << help;
+    for (const char* peer : {"--parl", "--modem", "--tcp"}) EXPECT_NE(help.find(peer), std::string::npos) << peer;
 }

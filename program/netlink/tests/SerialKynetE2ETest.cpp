@@ -227,9 +227,11 @@ TEST(SerialKynetE2E, ATypedTextThatIsNoKynetIdIsRefusedAndNothingIsSent) {
             const int code = run.Run({}, script, 30000);
             EXPECT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
             const TranscriptLine* box = run.Find("msgbox", "Bad format for Kynet ID.");
-            ASSERT_NE(box, nullptr) << run.TranscriptText();
-            EXPECT_EQ(box->text, std::string("Bad format for Kynet ID.  Use '0x' as the prefix next time\n\n") + typed +
-                                     " is not a KynetID: one is 0x and one to eight hexadecimal digits, such as 0x123456");
+            EXPECT_NE(box, nullptr) << run.TranscriptText();
+            if (box) {
+                EXPECT_EQ(box->text, std::string("Bad format for Kynet ID.  Use '0x' as the prefix next time\n\n") + typed +
+                                         " is not a KynetID: one is 0x and one to eight hexadecimal digits, such as 0x123456");
+            }
             EXPECT_EQ(run.Find("msgbox", "Unable to"), nullptr) << run.TranscriptText();
             EXPECT_EQ(run.Find("status", "Failed to connect"), nullptr) << run.TranscriptText();
             EXPECT_EQ(enclosure.Lines(), std::vector<std::string>{}) << run.TranscriptText();

@@ -136,7 +136,10 @@ TEST(StartupE2E, UnreadableInitFileOrOfAnotherVendorSaysWhy) {
         reason.replace(reason.find("{init}"), 6, init.string());
         EXPECT_EQ(run.Run({}, {"OK", kQuit}), c.exitCode) << run.TranscriptText() << run.Stderr();
         const TranscriptLine* box = run.Find("msgbox", reason);
-        ASSERT_NE(box, nullptr) << run.TranscriptText();
+        if (!box) {
+            ADD_FAILURE() << "no box says: " << reason << "\n" << run.TranscriptText();
+            continue;
+        }
         EXPECT_EQ(MsgBoxCount(run), 1) << run.TranscriptText();
         const fs::path log = run.Root() / "TindrelError.log";
         const std::string logged = fs::exists(log) ? TindrelRun::ReadFile(log) : std::string();
@@ -185,7 +188,10 @@ TEST(StartupE2E, AMissingUsbBoardIsToldWithItsReason) {
         const fs::path logFile = run.Root() / "TindrelError.log";
         const std::string log = fs::exists(logFile) ? TindrelRun::ReadFile(logFile) : std::string();
         const size_t at = log.find(c.logged);
-        ASSERT_NE(at, std::string::npos) << log;
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "the log does not say: " << c.logged << "\n" << log;
+            continue;
+        }
         const std::string line = log.substr(at, log.find('\n', at) - at);
         EXPECT_NE(line.find(c.reason, c.logged.size()), std::string::npos) << line;
         if (c.onStderr) {

@@ -44,6 +44,7 @@ uint32_t MediatorLinkOwner::Open(const DriverSettings& settings, const Authentic
     case 0xFD0F0002: return rc::AuthenticationFailure;
     case 0xFD0F0000: return rc::InvalidUserName;
     case 0xFD0F0001: return rc::InvalidPassword;
+    case rc::UnsupportedOnCommLink: return rc::UnsupportedOnCommLink;  // the kind's layer is not linked
     default: return failure;
     }
 }

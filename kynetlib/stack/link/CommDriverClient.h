@@ -15,11 +15,11 @@
 // deletes it.
 #include "stack/core/KySystemError.h"
 #include "stack/core/SendDeadline.h"
+#include "stack/diag/DiagnosticLogs.h"
 #include "stack/link/CommDriver.h"
 #include "stack/link/DriverSettings.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 namespace ky {
@@ -73,7 +73,7 @@ protected:
             return;
         stopped_ = true;
         if (!driver_->StopThreads(Driver::kStopTimeoutMs)) {
-            std::fprintf(stderr, "KynetLib: a link driver did not stop in time; it is left allocated\n");
+            Ky_Debug(1, "KynetLib: a link driver did not stop in time; it is left allocated\n");
             (void)driver_.release();
         }
     }

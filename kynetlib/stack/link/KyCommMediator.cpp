@@ -10,8 +10,10 @@
 #include "stack/link/UDPDriver.h"
 
 #include "stack/core/KySystemError.h"
+#include "stack/diag/ResultCode.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 
@@ -75,6 +77,15 @@ int KyCommMediator::GetLastSystemError()
 
 PktHandlerChain* KyCommMediator::TryCreateFrame(const DriverSettings& settings)
 {
+    lastResult_ = 0;
+    const uint32_t type = settings.GetType();
+    if ((type == kDriverParlSerial || type == kDriverParlModem) && CreateParlFrame == nullptr) {
+        // A link this program cannot make fails where it is opened, by name.
+        lastResult_ = rc::UnsupportedOnCommLink;
+        std::snprintf(lastMessage_, sizeof lastMessage_, "%s", kNoParlLayerText);
+        lastSystemError_ = ENOSYS;
+        return nullptr;
+    }
     try {
         PktHandlerChain* frame = CreateFrame(settings);
         lastSystemError_ = frame != nullptr ? 0 : EINVAL;

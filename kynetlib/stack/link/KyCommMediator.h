@@ -31,6 +31,7 @@ class KyCommMediator : public ICommMediator {
 public:
     static constexpr uint32_t kRowSize = 1024;     // a row holds at most 1023 characters and a NUL
     static constexpr uint32_t kMessageSize = 4096;
+    static constexpr const char* kNoParlLayerText = "the command-language layer is not linked into this program";
     static constexpr uint32_t kMaxListCount = 255;
     using Row = char[kRowSize];
 
@@ -53,7 +54,10 @@ public:
     virtual DriverSettings GetSettings();
     virtual DriverSettings GetRequestedSettings();
     virtual AuthenticationSettings GetAuthentication();
-    // Result code and text of the last authentication (0 and empty before).
+    // Result code and text of the last authentication (0 and empty before);
+    // of a command-language kind (3, 5) in a program without the
+    // command-language layer (no CreateParlFrame), UnsupportedOnCommLink
+    // (0xFD0D0005) and kNoParlLayerText, with ENOSYS as the system error.
     virtual uint32_t GetLastResult();
     virtual const char* GetLastMessage();
     // The system error number of the last build whose frame could not be

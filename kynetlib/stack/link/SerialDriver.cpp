@@ -118,6 +118,7 @@ uint32_t SerialDriver::RxLoop()
             continue;
         }
         lineClock_.BytesRead();
+        bytesRead_.fetch_add(static_cast<uint64_t>(n), std::memory_order_acq_rel);
         for (ptrdiff_t i = 0; i < n && !stop_.load(); ++i)
             client_->OnDriverData(buffer + i, 1, kBytesReceived);
     }

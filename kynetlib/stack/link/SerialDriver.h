@@ -46,6 +46,10 @@ public:
     bool IsLinkDown() const { return linkDown_.load(); }
     // The line's quiet clock: receive thread only (inside OnDriverData).
     QuietLineClock::Clock::time_point LineTime() const { return lineClock_.Now(); }
+    // The bytes read from the line so far. The bytes of one read count from
+    // before the first of them is handed to the client, so that what a
+    // client writes meanwhile comes after all of them (any thread).
+    uint64_t BytesRead() const { return bytesRead_.load(std::memory_order_acquire); }
 
 protected:
     uint32_t RxLoop() override;
@@ -64,6 +68,7 @@ private:
     std::string setUpText_;
     CommDriverClient<SerialDriver>* client_;
     std::atomic<bool> linkDown_ {false};
+    std::atomic<uint64_t> bytesRead_ {0};
     QuietLineClock lineClock_; // receive thread only
 };
 

@@ -1,10 +1,10 @@
 #include "stack/link/UDPDriver.h"
 
 #include "stack/core/KySystemError.h"
+#include "stack/diag/DiagnosticLogs.h"
 #include "stack/link/CommDriverClient.h"
 
 #include <cerrno>
-#include <cstdio>
 
 namespace ky {
 
@@ -25,8 +25,8 @@ UDPDriver::~UDPDriver() = default;
 
 uint32_t UDPDriver::RxLoop()
 {
-    std::puts("UDPDriver: Rx thread started...");
-    std::fflush(stdout);
+    // A line of the debug trace, never of the host's standard output.
+    Ky_Debug(4, "UDPDriver: Rx thread started...\n");
     uint8_t buffer[kReceiveBufferSize];
     while (!stop_.load()) {
         const ssize_t n = rxSocket_.ReceiveNext(buffer, sizeof buffer);

@@ -27,6 +27,9 @@ KyParlFrame::KyParlFrame(const DriverSettings& settings) : CommDriverClient<Seri
         auto* router = dynamic_cast<KyPktRouter*>(GetUpper());
         return router == nullptr || router->IsAwaited(destination, target);
     });
+    // The driver hands over one byte at a time what it read at once: a
+    // command written meanwhile comes after all of that read.
+    session_->SetReadCount([this] { return GetDriver()->BytesRead(); });
     // Only now may bytes from the line arrive.
     StartDriver();
 }
@@ -112,6 +115,10 @@ uint32_t KyParlFrame::OnTransmit(PktBuffer** packet)
     // Up the private stack to the private session, as a received request.
     KynetParlSession::TransmitWatch watch;
     const uint32_t result = inverter_->Receive(packet);
+    // Every command on the line still waits for its answer: the request is
+    // not written, and its sender learns it now.
+    if (watch.Refused())
+        return kAnswersAwaited;
     // A request the command language cannot carry: its sender learns it now
     // instead of after its whole reply time-out.
     if (watch.UnansweredWithoutText())

@@ -9,7 +9,9 @@
 //
 // A request that puts no text on the line and is not answered at once is
 // refused at its send with UnsupportedOnCommLink (the transmit result its
-// sender sees), so that no caller waits out a time-out for it.
+// sender sees), so that no caller waits out a time-out for it; one that
+// finds the line's queue full of commands that still wait is refused with
+// AnswersOwed, nothing written.
 //
 // Threads: the transmit hook and SendCommand run on the sender's thread;
 // OnDriverData on the serial driver's receive thread. The driver is stopped
@@ -57,6 +59,10 @@ public:
     // The transmit result of a request that puts no text on the line and
     // draws no answer (UnsupportedOnCommLink): the session's send returns it.
     static constexpr uint32_t kUnsupportedOnLink = 0xFD0D0005;
+    // The transmit result of a request that found KynetParlSession::kMaxQueued
+    // commands on the line still waiting for their answers (AnswersOwed):
+    // nothing of it was written.
+    static constexpr uint32_t kAnswersAwaited = 0xFD0D0012;
 
     KynetParlSession& Session() { return *session_; }
     // True once the driver's line hung up (any thread).

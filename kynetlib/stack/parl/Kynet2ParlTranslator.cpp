@@ -1,6 +1,7 @@
 #include "Kynet2ParlTranslator.h"
 
-#include <cstdio>
+#include "stack/diag/DiagnosticLogs.h"
+
 #include <mutex>
 #include <type_traits>
 
@@ -213,8 +214,8 @@ void Kynet2ParlTranslator::RxGetSwitchListRequest(uint16_t level, uint32_t, uint
 void Kynet2ParlTranslator::RxExecuteGlobalPresetRequest(uint32_t, uint32_t, uint16_t preset)
 {
     const std::string text = Text("r", preset, "t");
-    std::printf("sending Parl string %s, actual presetID = %u\n", text.c_str(), static_cast<unsigned>(preset));
-    std::fflush(stdout);
+    // A line of the debug trace, never of the host's standard output.
+    Ky_Debug(4, "sending Parl string %s, actual presetID = %u\n", text.c_str(), static_cast<unsigned>(preset));
     Send(text);
 }
 

@@ -1,10 +1,12 @@
 #include "KynetParlSession.h"
 
 #include "stack/core/IPktHandler.h"
+#include "stack/core/SendDeadline.h"
 #include "stack/diag/DiagnosticLogs.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace ky {
@@ -13,22 +15,7 @@ namespace {
 thread_local const void* handlingNow = nullptr;
 thread_local KynetParlSession::TransmitWatch* watchNow = nullptr;
 
-// The command a text stands for, as the line's echo of it will read.
-bool KeyOf(const char* text, int32_t length, ParlAnswerKey& key)
-{
-    ParlCommand command(Parl2KynetTranslator::kLevelCapacity, Parl2KynetTranslator::kListCapacity,
-                        Parl2KynetTranslator::kListCapacity, Parl2KynetTranslator::kListCapacity);
-    ParlParse parser;
-    parser.SetRecord(&command);
-    parser.Reset();
-    int32_t result = ParlParse::kInProgress;
-    for (int32_t i = 0; i < length; ++i)
-        result = parser.Parse(static_cast<uint8_t>(text[i]));
-    if (result != ParlParse::kComplete)
-        return false;
-    key = ParlAnswerKey(command);
-    return true;
-}
+using Clock = std::chrono::steady_clock;
 } // namespace
 
 KynetParlSession::TransmitWatch::TransmitWatch() : outer_(watchNow)
@@ -68,6 +55,7 @@ KynetParlSession::KynetParlSession(uint32_t address, IParl* linkSide, uint8_t op
     requestTranslator_->SetOutput(this);
     replyTranslator_->SetEventTarget(static_cast<IKynetCVEventRefinement*>(this));
     replyTranslator_->SetRequestTarget(static_cast<IKynetCVRequestRefinement*>(this));
+    replyTranslator_->SetAwaited(this);
     if (linkSide_ == nullptr)
         linkSide_ = replyTranslator_.get();
 }
@@ -88,8 +76,16 @@ bool KynetParlSession::SendCommand(const char* text, int32_t length, char* reply
     const Handling* handling = HandlingScope::Current();
     if (handling == nullptr || handling->session != this || length <= 0)
         return linkSide_->SendCommand(text, length, reply, capacity);
+    // A request one of whose commands found no room writes no more of them.
+    if (watchNow != nullptr && watchNow->refused_)
+        return false;
     // Queued before the write: the answer may come before the write returns.
     const uint64_t id = Push(handling->destination, handling->target, text, length);
+    if (id == 0) {
+        if (watchNow != nullptr)
+            watchNow->refused_ = true;
+        return false;
+    }
     if (watchNow != nullptr)
         watchNow->text_ = true;  // a failed write ends in the requester's time-out, as on any line
     const bool ok = linkSide_->SendCommand(text, length, reply, capacity);
@@ -142,20 +138,45 @@ void KynetParlSession::OnGroupRequest(uint32_t source, uint32_t destination, uin
 
 uint64_t KynetParlSession::Push(uint32_t destination, uint32_t target, const char* text, int32_t length)
 {
-    Queued entry {0, destination, target, false, {}, std::string(text, static_cast<size_t>(length)),
-                  replyTranslator_->Received()};
-    entry.keyed = KeyOf(text, length, entry.key);
+    // The request's own time-out, where its sender opened one on this thread.
+    constexpr uint32_t kUnknown = std::numeric_limits<uint32_t>::max();
+    const uint32_t left = SendDeadline::Cap(kUnknown);
+    const Clock::time_point now = Clock::now();
+    const std::chrono::milliseconds wait(left == kUnknown ? 0 : left);
+    Queued entry {0,
+                  destination,
+                  target,
+                  std::string(text, static_cast<size_t>(length)),
+                  readCount_ ? readCount_() : replyTranslator_->Received(),
+                  left == kUnknown ? Clock::time_point::max() : now + wait,
+                  wait};
     std::lock_guard<std::mutex> guard(queueLock_);
     if (queue_.size() >= kMaxQueued) {
-        const Queued& oldest = queue_.front();
-        Ky_Debug(2, "Parl: %u commands on the line unanswered, the oldest (%s for 0x%08X target %u) dropped\n",
-                 static_cast<unsigned>(queue_.size()), oldest.text.substr(0, 32).c_str(), oldest.destination,
-                 oldest.target);
-        queue_.pop_front();
+        // Room is made of pairs whose requests wait no more; a pair whose
+        // request still waits is never dropped.
+        for (auto it = queue_.begin(); it != queue_.end();) {
+            if (it->due > now) {
+                ++it;
+                continue;
+            }
+            Ky_Debug(2, "Parl: the request of %s for 0x%08X target %u waits no more, its pair dropped\n",
+                     it->text.substr(0, 32).c_str(), it->destination, it->target);
+            it = queue_.erase(it);
+        }
+    }
+    if (queue_.size() >= kMaxQueued) {
+        Ky_Debug(2, "Parl: %u commands on the line still wait for their answers, %s for 0x%08X target %u refused\n",
+                 static_cast<unsigned>(queue_.size()), entry.text.substr(0, 32).c_str(), destination, target);
+        return 0;
     }
     entry.id = ++nextId_;
     queue_.push_back(std::move(entry));
     return nextId_;
+}
+
+void KynetParlSession::SetReadCount(ReadCount count)
+{
+    readCount_ = std::move(count);
 }
 
 void KynetParlSession::SetAwaitQuery(AwaitQuery query)
@@ -174,16 +195,8 @@ bool KynetParlSession::IsAwaited(uint32_t destination, uint32_t target)
     return !query || query(destination, target);
 }
 
-bool KynetParlSession::Pop(uint32_t& destination, uint32_t& target)
+uint64_t KynetParlSession::FindAwaited(const Score& score, std::string& text)
 {
-    destination = 0;
-    target = 0;
-    const ParlAnswerKey* answer = replyTranslator_ ? replyTranslator_->Answering() : nullptr;
-    const ParlRefusal* refusal = replyTranslator_ ? replyTranslator_->Refused() : nullptr;
-    const uint64_t answerBegan = replyTranslator_ ? replyTranslator_->AnswerBegan() : 0;
-    // Text that names no command (noise) answers no request.
-    if (answer == nullptr && refusal == nullptr)
-        return false;
     // The queue is looked at in a copy: the await query takes other locks.
     std::deque<Queued> snapshot;
     {
@@ -191,29 +204,64 @@ bool KynetParlSession::Pop(uint32_t& destination, uint32_t& target)
         snapshot = queue_;
     }
     std::vector<uint64_t> ended;
-    uint64_t chosen = 0;
+    uint64_t best = 0;
+    size_t bestScore = 0;
     for (const Queued& q : snapshot) {
+        const size_t rated = score(q.id, q.text, q.writtenAt);
+        if (rated <= bestScore)
+            continue;
         if (!IsAwaited(q.destination, q.target)) {
             ended.push_back(q.id);
             continue;
         }
-        // An echo that began before the command was written answers it not.
-        if (refusal != nullptr ? refusal->Refuses(q.text, q.writtenAt)
-                               : q.keyed && q.key == *answer && answerBegan >= q.writtenAt) {
-            chosen = q.id;
-            destination = q.destination;
-            target = q.target;
-            break;
+        best = q.id;
+        bestScore = rated;
+        text = q.text;
+    }
+    if (!ended.empty()) {
+        std::lock_guard<std::mutex> guard(queueLock_);
+        for (auto it = queue_.begin(); it != queue_.end();) {
+            if (std::find(ended.begin(), ended.end(), it->id) == ended.end()) {
+                ++it;
+                continue;
+            }
+            Ky_Debug(4, "Parl: the request of %s for 0x%08X target %u waits no more, its pair dropped\n",
+                     it->text.substr(0, 32).c_str(), it->destination, it->target);
+            it = queue_.erase(it);
         }
     }
+    return best;
+}
+
+bool KynetParlSession::Pop(uint32_t& destination, uint32_t& target)
+{
+    destination = 0;
+    target = 0;
+    const uint64_t id = replyTranslator_ ? replyTranslator_->AnsweringId() : 0;
+    // Text that answers no awaited command answers no request.
+    if (id == 0)
+        return false;
     std::lock_guard<std::mutex> guard(queueLock_);
-    for (auto it = queue_.begin(); it != queue_.end();) {
-        if (it->id == chosen || std::find(ended.begin(), ended.end(), it->id) != ended.end())
-            it = queue_.erase(it);
-        else
-            ++it;
+    // The further packets of one answer go where its first went.
+    if (id == answered_.id) {
+        destination = answered_.destination;
+        target = answered_.target;
+        return true;
     }
-    return chosen != 0;
+    const auto it = std::find_if(queue_.begin(), queue_.end(), [id](const Queued& q) { return q.id == id; });
+    if (it == queue_.end())
+        return false;
+    destination = it->destination;
+    target = it->target;
+    answered_ = *it;
+    queue_.erase(it);
+    // A request that wrote several commands waits for each further answer
+    // as long again.
+    const Clock::time_point now = Clock::now();
+    for (Queued& q : queue_)
+        if (q.destination == destination && q.target == target && q.due != Clock::time_point::max())
+            q.due = std::max(q.due, now + q.wait);
+    return true;
 }
 
 bool KynetParlSession::AddressOfAnswer(uint32_t& destination, uint32_t& target)

@@ -10,33 +10,31 @@
 // A pair of destination and target is queued, with the command it stands
 // for, for each command text the request translator actually puts on the
 // line while it handles a request (a request that makes no text, or whose
-// write fails, queues nothing). The line carries no request numbers: an
-// answer is matched by its command (the echo of a command is that command)
-// to the oldest queued pair whose request still waits (IsAwaited, asked of
-// the link above). A pair whose request's wait has ended leaves the queue,
-// so that a command the system never answered cannot hand later answers to
-// the wrong requests; an echo that matches no waiting pair (a change made
-// elsewhere, a late echo) goes out with destination and target 0 and ends
-// no one's wait. An error on the line answers the command it names: a
-// complete echo that cannot be raised, the oldest waiting pair of its
-// command; a refusal (the characters the system echoed, then "X" or "?" in
-// place of the next one, ParlRefusal), the oldest waiting pair whose command
-// text it refuses, as the queue keeps each command's text. A refusal is
-// known from the end of the line's text: whatever stands before the echo
-// (noise, a prompt, a partial echo, ended by a line end or not) answers
-// nothing. An error that names no command (noise: garbage lines, stray
-// brackets, control bytes, a lone "?" or "X" while well-formed commands
-// wait) or no waiting one answers nothing: it is traced (level 4) and
-// dropped, whatever came before it, and costs no request. A text that does
-// not form a command is answered only by its refusal, never by the echo or
-// refusal of another command.
+// write fails, queues nothing). The line carries no request numbers: the
+// reply translator reads the end of the line's text against the queued
+// commands (IParlAwaited): an answer (the command's echo, a status echo and
+// its list, or a refusal: the echo up to where the system stopped, then "X"
+// or "?", ParlRefusal) goes to the oldest pair whose request still waits
+// (IsAwaited, asked of the link above) and whose command it answers; pairs
+// whose wait has ended leave the queue as they are met. Whatever stands
+// before the echo (noise, a prompt, a partial echo, ended by a line end or
+// not) answers nothing, is traced (level 4) and dropped, and costs no
+// request. An echo that matches no waiting pair (a change made elsewhere, a
+// late echo) goes out with destination and target 0 and ends no one's
+// wait; an error that answers no waiting pair is traced (level 4) and
+// dropped.
 //
-// Each pair also keeps where the line stood when its command was written
-// (Parl2KynetTranslator::Received): an echo or refusal whose first character
-// came before that is no answer to it. What the line cannot tell apart is
-// an answer to an identical command written earlier that comes after this
-// one was written (a late echo or refusal of a command whose request timed
-// out): it is taken by the oldest waiting pair of that command.
+// Each pair also keeps where the line stood when its command was written:
+// the characters read from it so far (SetReadCount: the link's count, which
+// counts each read whole before its first character is delivered; else the
+// reply translator's). An echo or refusal whose first character was read
+// before that is no answer to it. What the line cannot tell apart: an
+// answer to an identical command written earlier that comes after this one
+// was written (a late echo or refusal of a command whose request timed
+// out), taken by the oldest waiting pair of that command; a late "?"
+// refusal, taken by the oldest waiting command that begins with what it
+// echoes; and a "?" after one letter that follows other text (noise ending
+// in that letter), which refuses nothing.
 //
 // A request that puts no text on the line and is not answered at once, or
 // only refused by the session itself (available presets, device queries,
@@ -57,21 +55,26 @@
 // on the serial driver's receive thread. The destination/target queue has a
 // lock of its own (never held while calling out) and keeps at most
 // kMaxQueued pairs: pairs leave when an answer comes, so only a line that
-// stays silent for that many commands fills it; the oldest pair is then
-// dropped, traced (level 2), and its request, if it still waits, ends in
-// its time-out. The await query runs on the receive thread only (it
-// takes the router's routing lock, as a received packet does).
+// stays silent for that many commands fills it. A pair whose request still
+// waits is never dropped for room: a new command makes room of pairs whose
+// requests' waits have ended (each pair knows when its request's wait ends,
+// SendDeadline; a further answer of the same request extends it), and where
+// none has, the command is not written and its request is refused at once
+// (TransmitWatch::Refused, KyParlFrame: AnswersOwed); both traced (level 2).
+// The await query runs on the receive thread only (it takes the router's
+// routing lock, as a received packet does).
 // Group requests with command byte 21 (dump status) are dropped whole.
 // Device-side requests run on the caller of SendCommand, never on a
 // receive thread (they wait for their replies).
 #include "IParl.h"
+#include "IParlAwaited.h"
 #include "Kynet2ParlTranslator.h"
-#include "ParlAnswerKey.h"
 #include "Parl2KynetTranslator.h"
 #include "KynetCorvaneSession.h"
 
 #include "stack/core/IKynetTxProtocol.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -81,7 +84,7 @@
 
 namespace ky {
 
-class KynetParlSession : public KynetCorvaneSession, public IParl {
+class KynetParlSession : public KynetCorvaneSession, public IParl, private IParlAwaited {
 public:
     static constexpr size_t kMaxQueued = 64;
     static constexpr uint8_t kDumpStatusCommand = 21;
@@ -107,6 +110,13 @@ public:
     Parl2KynetTranslator& ReplyTranslator() { return *replyTranslator_; }
     size_t QueuedCount();
 
+    // Counts the characters read from the line so far, where the link reads
+    // them in larger pieces than it delivers them (a read's characters count
+    // from before the first is delivered). Without one, the reply
+    // translator's count of the characters delivered to it (Received).
+    using ReadCount = std::function<uint64_t()>;
+    void SetReadCount(ReadCount count);
+
     // Asks whether a session behind (destination) still waits for an answer
     // naming (target). Without one every queued request counts as waiting.
     using AwaitQuery = std::function<bool(uint32_t destination, uint32_t target)>;
@@ -122,6 +132,9 @@ public:
         TransmitWatch(const TransmitWatch&) = delete;
         TransmitWatch& operator=(const TransmitWatch&) = delete;
         bool UnansweredWithoutText() const { return request_ && !text_ && !answered_; }
+        // A command of a request found the queue full of pairs that still
+        // wait: nothing of it was written.
+        bool Refused() const { return refused_; }
 
     private:
         friend class KynetParlSession;
@@ -129,6 +142,7 @@ public:
         bool request_ = false;
         bool text_ = false;
         bool answered_ = false;
+        bool refused_ = false;
     };
 
 private:
@@ -162,21 +176,25 @@ private:
     class HandlingScope;
 
     struct Queued {
-        uint64_t id;
-        uint32_t destination;
-        uint32_t target;
-        bool keyed;        // false: the text did not parse, only its refusal answers it
-        ParlAnswerKey key; // the command the text stands for
-        std::string text;  // as written, which a refusal echoes
-        uint64_t writtenAt; // the characters read from the line before it was written
+        uint64_t id = 0;
+        uint32_t destination = 0;
+        uint32_t target = 0;
+        std::string text;        // as written, which its echo and refusal repeat
+        uint64_t writtenAt = 0;  // the characters read from the line before it was written
+        // When its request's wait for it ends (max: not known), and how long
+        // the request waits for each answer.
+        std::chrono::steady_clock::time_point due;
+        std::chrono::milliseconds wait {0};
     };
 
-    // Returns the id of the queued pair.
+    // Returns the id of the queued pair; 0 when the queue holds kMaxQueued
+    // pairs whose requests all still wait (nothing queued, traced).
     uint64_t Push(uint32_t destination, uint32_t target, const char* text, int32_t length);
-    // The pair the answer being raised goes to (receive thread): the oldest
-    // whose request still waits and whose command the answer (echo or answer
-    // list) is or whose text the refusal refuses; pairs whose wait has ended
-    // go. False, 0 and 0, when none fits or the answer names no command.
+    // IParlAwaited (receive thread): pairs found no longer awaited go.
+    uint64_t FindAwaited(const Score& score, std::string& text) override;
+    // The pair of the awaited command the answer being raised answers
+    // (Parl2KynetTranslator::AnsweringId), taken off the queue. False, 0 and
+    // 0, when it answers none.
     bool Pop(uint32_t& destination, uint32_t& target);
     void Unpush(uint64_t id);
     // The destination and target of an answer being sent; false when it
@@ -192,7 +210,9 @@ private:
     std::mutex queueLock_;
     std::deque<Queued> queue_;
     uint64_t nextId_ = 0;
+    Queued answered_;  // the pair the last answer went to
     AwaitQuery awaitQuery_;
+    ReadCount readCount_;
 };
 
 } // namespace ky

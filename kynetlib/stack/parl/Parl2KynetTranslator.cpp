@@ -2,10 +2,12 @@
 
 #include "stack/diag/DiagnosticLogs.h"
 
+#include "ParlRefusal.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <mutex>
-#include <optional>
 
 namespace ky {
 
@@ -22,24 +24,27 @@ uint8_t Count8(uint16_t count)
     return static_cast<uint8_t>(count);
 }
 
-// Marks what the events raised meanwhile answer (a command, a refusal).
-template <typename T>
+char Upper(uint8_t c)
+{
+    return static_cast<char>(std::toupper(c));
+}
+
+// Marks which awaited command the events raised meanwhile answer.
 class AnsweringScope {
 public:
-    AnsweringScope(const T*& slot, const T* what) : slot_(slot) { slot_ = what; }
-    ~AnsweringScope() { slot_ = nullptr; }
+    AnsweringScope(uint64_t& slot, uint64_t id) : slot_(slot) { slot_ = id; }
+    ~AnsweringScope() { slot_ = 0; }
     AnsweringScope(const AnsweringScope&) = delete;
     AnsweringScope& operator=(const AnsweringScope&) = delete;
 
 private:
-    const T*& slot_;
+    uint64_t& slot_;
 };
 
 } // namespace
 
 Parl2KynetTranslator::Parl2KynetTranslator()
-    : command_(kLevelCapacity, kListCapacity, kListCapacity, kListCapacity),
-      saved_(kLevelCapacity, kListCapacity, kListCapacity, kListCapacity)
+    : command_(NewRecord()), saved_(NewRecord()), status_(NewRecord())
 {
     command_.defaultLevel = 0;
     command_.defaultVerb = 0;
@@ -64,6 +69,19 @@ bool Parl2KynetTranslator::SetRequestTarget(IKynetCVRequestRefinement* target)
     return had;
 }
 
+bool Parl2KynetTranslator::SetAwaited(IParlAwaited* awaited)
+{
+    std::lock_guard<CriticalSection> guard(lock_);
+    const bool had = awaited_ != nullptr;
+    awaited_ = awaited;
+    return had;
+}
+
+ParlCommand Parl2KynetTranslator::NewRecord()
+{
+    return ParlCommand(kLevelCapacity, kListCapacity, kListCapacity, kListCapacity);
+}
+
 void Parl2KynetTranslator::SetDefaultLevel(uint16_t level)
 {
     std::lock_guard<CriticalSection> guard(lock_);
@@ -85,62 +103,174 @@ bool Parl2KynetTranslator::ToZeroBased(ParlCommand& c)
 
 bool Parl2KynetTranslator::ReceiveData(const uint8_t* bytes, int32_t count)
 {
-    bool result = false;
-    if (bytes == nullptr)
+    if (bytes == nullptr || count <= 0)
         return false;
+    std::lock_guard<CriticalSection> guard(lock_);
+    if (events_ == nullptr)
+        return false;
+    // The chunk was read from the line before anything written from now on.
+    const uint64_t first = received_.fetch_add(static_cast<uint64_t>(count), std::memory_order_acq_rel);
     for (int32_t i = 0; i < count; ++i)
-        result = ReceiveChar(bytes[i]);
-    return result;
+        Read(bytes[i], first + static_cast<uint64_t>(i));
+    return true;
 }
 
 bool Parl2KynetTranslator::ReceiveChar(uint8_t character)
 {
-    std::lock_guard<CriticalSection> guard(lock_);
-    if (events_ == nullptr)
+    return ReceiveData(&character, 1);
+}
+
+void Parl2KynetTranslator::Read(uint8_t character, uint64_t at)
+{
+    if (ReadAnswer(character, at)) {
+        // The answer ends what the line held: the next text starts afresh.
+        echo_.clear();
+        echoCut_ = false;
+        parser_.Restart();
+        Finish();
+        return;
+    }
+    // Of a longer run with no answer only the end can be an echo of ours.
+    if (echo_.empty())
+        echoBegan_ = at;
+    if (echo_.size() >= 2 * kMaxEcho) {
+        if (!echoCut_)
+            Ky_Debug(4, "Parl: more than %u characters with no answer on the line, the oldest dropped\n",
+                     static_cast<unsigned>(kMaxEcho));
+        echoCut_ = true;
+        echo_.erase(0, kMaxEcho);
+        echoBegan_ += kMaxEcho;
+    }
+    echo_.push_back(static_cast<char>(character));
+    RunParser(character);
+}
+
+bool Parl2KynetTranslator::ReadAnswer(uint8_t character, uint64_t at)
+{
+    if (awaited_ == nullptr)
         return false;
-    const uint64_t at = received_.load(std::memory_order_relaxed);
-    received_.store(at + 1, std::memory_order_release);
-    const int32_t result = parser_.Parse(character);
-    if (parser_.BeganCommand())
-        commandBegan_ = at;
-    if (result == ParlParse::kInProgress) {
-        // Part of an echo (or of noise before one): kept until something
-        // ends it. Of a longer run only the end can be an echo of ours.
-        if (echo_.empty())
-            echoBegan_ = at;
-        if (echo_.size() >= 2 * kMaxEcho) {
-            if (!echoCut_)
-                Ky_Debug(4, "Parl: more than %u characters with no answer on the line, the oldest dropped\n",
-                         static_cast<unsigned>(kMaxEcho));
-            echoCut_ = true;
-            echo_.erase(0, kMaxEcho);
-            echoBegan_ += kMaxEcho;
-        }
-        echo_.push_back(static_cast<char>(character));
+    const char upper = Upper(character);
+    if (upper == 'T')
+        return ReadEcho(character, at);
+    // A system refuses with "X" instead of a command's terminator, and with
+    // "?" instead of the character where its text stops forming a command.
+    if (upper == 'X' || character == '?')
+        return ReadRefusal(character);
+    if (character == ')' && statusId_ != 0)
+        return ReadStatusList();
+    return false;
+}
+
+bool Parl2KynetTranslator::ReadEcho(uint8_t character, uint64_t at)
+{
+    // The echo ends with this character: its first one stands this far back.
+    const auto echoes = [&](const std::string& text) {
+        const size_t n = text.size();
+        if (n == 0 || Upper(static_cast<uint8_t>(text[n - 1])) != Upper(character) || echo_.size() < n - 1)
+            return false;
+        const size_t start = echo_.size() - (n - 1);
+        for (size_t i = 0; i + 1 < n; ++i)
+            if (Upper(static_cast<uint8_t>(echo_[start + i])) != Upper(static_cast<uint8_t>(text[i])))
+                return false;
+        return true;
+    };
+    std::string text;
+    const uint64_t id = awaited_->FindAwaited(
+        [&](uint64_t candidate, const std::string& written, uint64_t writtenAt) -> size_t {
+            if (candidate == statusId_ || !echoes(written))
+                return 0;
+            // Its first character was on the line before the command was written.
+            if (at + 1 - written.size() < writtenAt)
+                return 0;
+            return written.size() + 1;
+        },
+        text);
+    if (id == 0)
+        return false;
+    DropBefore(echo_.size() - (text.size() - 1), text);
+    // The event is the command's as written (the echo is the same text).
+    ParlCommand command = NewRecord();
+    ParlParse parser;
+    parser.SetRecord(&command);
+    parser.Reset();
+    for (char c : text)
+        parser.Parse(static_cast<uint8_t>(c));
+    if (command.kind == ParlCommand::kStatus || command.kind == ParlCommand::kGainStatus) {
+        // Answered by the list that follows.
+        statusId_ = id;
+        status_ = command;
         return true;
     }
-    // A system refuses with "X" instead of a command's terminator, and with
-    // "?" instead of the character where its text stops forming a command:
-    // the refusal carries the text before it, whose end is the echo that
-    // names the command.
-    std::optional<ParlRefusal> refused;
-    const bool refusalMark = character == 'X' || character == 'x' || character == '?';
-    if (refusalMark && (result == ParlParse::kError || result == ParlParse::kCancelled))
-        refused.emplace(ParlRefusal {echo_, character == '?' ? '?' : 'X', echo_.empty() ? at : echoBegan_});
-    echo_.clear();
-    echoCut_ = false;
-    switch (result) {
+    AnsweringScope answering(answeringId_, id);
+    RaiseCommand(command);
+    return true;
+}
+
+bool Parl2KynetTranslator::ReadRefusal(uint8_t character)
+{
+    const ParlRefusal refusal {echo_, character == '?' ? '?' : 'X', echoBegan_};
+    std::string text;
+    const uint64_t id = awaited_->FindAwaited(
+        [&](uint64_t candidate, const std::string& written, uint64_t writtenAt) -> size_t {
+            return candidate == statusId_ ? 0 : refusal.Echoed(written, writtenAt);
+        },
+        text);
+    if (id == 0)
+        return false;
+    DropBefore(echo_.size() - (refusal.Echoed(text) - 1), text);
+    AnsweringScope answering(answeringId_, id);
+    RaiseError(refusal.mark == 'X' ? kCodeCancelled : kCodeRejected);
+    return true;
+}
+
+bool Parl2KynetTranslator::ReadStatusList()
+{
+    // The list is the end of the text: from its last "(" to this ")".
+    const size_t open = echo_.rfind('(');
+    if (open == std::string::npos)
+        return false;
+    ParlCommand list = NewRecord();
+    ParlParse parser;
+    parser.SetRecord(&list);
+    parser.Reset();
+    int32_t result = ParlParse::kInProgress;
+    for (size_t i = open; i <= echo_.size(); ++i) {
+        result = parser.Parse(static_cast<uint8_t>(i < echo_.size() ? echo_[i] : ')'));
+        if (result == ParlParse::kError || result == ParlParse::kCancelled)
+            return false;  // no list: noise, the list may still come
+    }
+    if (result != ParlParse::kListClose)
+        return false;
+    DropBefore(open, "its status list");
+    const uint64_t id = statusId_;
+    statusId_ = 0;
+    AnsweringScope answering(answeringId_, id);
+    RaiseStatus(status_, list);
+    return true;
+}
+
+void Parl2KynetTranslator::DropBefore(size_t count, const std::string& text)
+{
+    if (count != 0)
+        Ky_Debug(4, "Parl: %zu characters before the answer to %s answer nothing, dropped\n", count,
+                 text.substr(0, 32).c_str());
+}
+
+void Parl2KynetTranslator::RunParser(uint8_t character)
+{
+    switch (parser_.Parse(character)) {
     case ParlParse::kComplete:
         answerState_ = kComplete;
         OnComplete();
         break;
     case ParlParse::kError:
-    case ParlParse::kCancelled: {
-        AnsweringScope<ParlRefusal> refusal(refused_, refused ? &*refused : nullptr);
-        RaiseError(result == ParlParse::kError ? kCodeRejected : kCodeCancelled);
+        RaiseError(kCodeRejected);
         Finish();
         break;
-    }
+    case ParlParse::kCancelled:
+        RaiseError(kCodeCancelled);
+        Finish();
+        break;
     case ParlParse::kListOpen:
         if (!pending_) {
             RaiseError(kCodeRejected);
@@ -155,7 +285,6 @@ bool Parl2KynetTranslator::ReceiveChar(uint8_t character)
     default:
         break;
     }
-    return true;
 }
 
 void Parl2KynetTranslator::RaiseError(uint16_t code)
@@ -171,19 +300,19 @@ void Parl2KynetTranslator::Finish()
 
 void Parl2KynetTranslator::OnComplete()
 {
-    ParlCommand& c = command_;
-    const uint8_t kind = c.kind;
-    if (kind == ParlCommand::kStatus || kind == ParlCommand::kGainStatus) {
-        saved_ = c;
-        savedBegan_ = commandBegan_;
+    if (command_.kind == ParlCommand::kStatus || command_.kind == ParlCommand::kGainStatus) {
+        saved_ = command_;
         pending_ = true;
         return;
     }
+    RaiseCommand(command_);
+}
+
+void Parl2KynetTranslator::RaiseCommand(ParlCommand& c)
+{
+    const uint8_t kind = c.kind;
     const bool hasIn = c.inputs.count != 0, hasOut = c.outputs.count != 0;
     IKynetCVEventRefinement& ev = *events_;
-    const ParlAnswerKey key(c);  // as written, before the numbers become 0-based
-    answerBegan_ = commandBegan_;
-    AnsweringScope<ParlAnswerKey> answering(answering_, &key);
     switch (kind) {
     case ParlCommand::kConnect:
     case ParlCommand::kDisconnect:
@@ -253,14 +382,15 @@ void Parl2KynetTranslator::OnListClose()
         Finish();
         return;
     }
+    RaiseStatus(saved_, command_);
+}
+
+void Parl2KynetTranslator::RaiseStatus(ParlCommand& s, ParlCommand& list)
+{
     IKynetCVEventRefinement& ev = *events_;
-    ParlCommand& s = saved_;
-    ParlList& answer = command_.outputs; // the numbers inside the parentheses
+    ParlList& answer = list.outputs; // the numbers inside the parentheses
     const bool hasIn = s.inputs.count != 0, hasOut = s.outputs.count != 0;
-    const ParlAnswerKey key(s);  // the status command, as written
-    answerBegan_ = savedBegan_;
-    AnsweringScope<ParlAnswerKey> answering(answering_, &key);
-    if (command_.Overflowed() || answer.count > kMaxEventCount) {
+    if (list.Overflowed() || answer.count > kMaxEventCount) {
         RaiseError(kCodeRejected);  // an answer list longer than its field
         Finish();
         return;

@@ -5,16 +5,23 @@
 // that change; an echoed status command followed by its "( ... )" list
 // becomes the status event. Rejected text, a ")" or "(" without a pending
 // status, and "X" on the line raise the error event (severity 2, code 4,
-// or code 2 for "X"). Each error says what it answers: a complete echo or
-// status answer that cannot be raised names its command (Answering); a
-// refusal mark ("X" or "?", as a system answers a command it will not carry
-// out or a character that stops forming a command) carries the text the
-// line held since the last answer ended (Refused), whose end is the refused
-// command's echo, which the session knows from its own text; any other
-// error (noise: garbage lines, stray brackets, control bytes) names
-// nothing, and the session drops it. Each answer and refusal also says
-// where on the line its echo began (characters read before it), so that
-// the session can tell an echo that began before its command was written.
+// or code 2 for "X").
+//
+// The answers to the commands of a session (IParlAwaited: the commands its
+// requests wrote and still wait for) are read from the end of the line's
+// text, never from the state the text before them left: at each character
+// that can end an answer, the text the line held since the last answer
+// ended, with that character, is read against each awaited command. Its
+// echo ("T" as its last character), its status answer (its echo, then the
+// list "( ... )" that ends at the ")"), or its refusal (a beginning of its
+// echo, then "X" or "?" where its next character would stand, ParlRefusal)
+// answers it, if the echo's first character was read after the command was
+// written. The event is raised for that command as written (AnsweringId);
+// whatever stood before the echo answers nothing: it is traced (level 4)
+// and dropped. Text that answers no awaited command is read by the running
+// parser as before: an echo of a change made elsewhere raises its event for
+// no command (AnsweringId 0), and so do its errors, which the session drops
+// (traced). A translator without awaited commands reads only this way.
 //
 // On the device side of a session without a link it does the reverse:
 // reads command text, executes it through its request target and answers
@@ -31,14 +38,14 @@
 // Threads: the answer side runs on the link's receive thread, the device
 // side on the sender's thread; the setters and the parse take the
 // translator's lock, so the two sides never share the parser at once.
-// Events and requests are raised with that lock held.
+// Events and requests are raised, and the awaited commands asked, with that
+// lock held. Received may be read on any thread.
 #include "IKynetCVEventRefinement.h"
 #include "IKynetCVRequestRefinement.h"
 #include "IParl.h"
-#include "ParlAnswerKey.h"
+#include "IParlAwaited.h"
 #include "ParlCommand.h"
 #include "ParlParse.h"
-#include "ParlRefusal.h"
 
 #include "stack/core/CriticalSection.h"
 
@@ -67,22 +74,18 @@ public:
     // Each returns whether one was set before.
     bool SetEventTarget(IKynetCVEventRefinement* target);
     bool SetRequestTarget(IKynetCVRequestRefinement* target);
+    bool SetAwaited(IParlAwaited* awaited);
     // The level that commands without one take.
     void SetDefaultLevel(uint16_t level);
-    // The command whose echo or answer the event being raised carries (null
-    // for a refusal, for noise, which answers no command, and outside a
-    // raise). Valid only on the receive thread, inside the event target's
-    // call.
-    const ParlAnswerKey* Answering() const { return answering_; }
-    // The refusal the error being raised is (null for any other event, and
-    // outside a raise). Valid as Answering is.
-    const ParlRefusal* Refused() const { return refused_; }
-    // Where on the line the echo of the command being answered began (the
-    // number of characters read before its first one). Valid as Answering.
-    uint64_t AnswerBegan() const { return answerBegan_; }
-    // The number of characters the answer side has read: an echo whose
-    // first character stands before this value was on the line already.
-    // Any thread.
+    // The awaited command (its id, IParlAwaited) whose answer the event being
+    // raised is; 0 for text that answers none, and outside a raise. Valid
+    // only on the receive thread, inside the event target's call.
+    uint64_t AnsweringId() const { return answeringId_; }
+    // The number of characters delivered to the answer side: a whole chunk
+    // counts from the moment it is delivered, before its characters are
+    // read, so that a command written meanwhile comes after all of it. An
+    // echo whose first character stands before this value was on the line
+    // already. Any thread.
     uint64_t Received() const { return received_.load(std::memory_order_acquire); }
 
     bool SendCommand(const char* text, int32_t length, char* reply, uint32_t* capacity) override;
@@ -93,8 +96,22 @@ public:
 private:
     enum : uint16_t { kIdle = 5, kComplete = 0, kListOpen = 10 };
 
+    // One character at its place on the line.
+    void Read(uint8_t character, uint64_t at);
+    // Whether the character ends the answer to an awaited command (raised).
+    bool ReadAnswer(uint8_t character, uint64_t at);
+    bool ReadEcho(uint8_t character, uint64_t at);
+    bool ReadRefusal(uint8_t character);
+    bool ReadStatusList();
+    void DropBefore(size_t count, const std::string& text);
+    // The running parser: text that answers no awaited command.
+    void RunParser(uint8_t character);
     void OnComplete();
     void OnListClose();
+    // The events of a complete command, and of a status command and its list.
+    void RaiseCommand(ParlCommand& command);
+    void RaiseStatus(ParlCommand& status, ParlCommand& list);
+    static ParlCommand NewRecord();
     void RaiseError(uint16_t code);
     void Finish();
     // Makes the input and output numbers 0-based; false when one is 0.
@@ -110,19 +127,17 @@ private:
     ParlCommand saved_;
     uint16_t answerState_ = kIdle;
     bool pending_ = false;
-    const ParlAnswerKey* answering_ = nullptr;
-    const ParlRefusal* refused_ = nullptr;
-    // Answer side: the characters read since the last answer (or error)
-    // ended (their last kMaxEcho at least), where the first of them stands,
-    // and whether older ones were dropped since.
+    IParlAwaited* awaited_ = nullptr;
+    uint64_t answeringId_ = 0;
+    // Answer side: the characters read since the last answer to an awaited
+    // command ended (their last kMaxEcho at least), where the first of them
+    // stands, and whether older ones were dropped since.
     std::string echo_;
     uint64_t echoBegan_ = 0;
     bool echoCut_ = false;
-    // Where the command the parser holds began, and the status echo saved
-    // for its list.
-    uint64_t commandBegan_ = 0;
-    uint64_t savedBegan_ = 0;
-    uint64_t answerBegan_ = 0;
+    // The awaited status command whose echo came, until its list comes.
+    uint64_t statusId_ = 0;
+    ParlCommand status_;
     std::atomic<uint64_t> received_ {0};
 };
 

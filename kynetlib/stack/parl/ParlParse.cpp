@@ -151,6 +151,16 @@ ParlParse::ParlParse()
     list_ = &scratch_.outputs;
 }
 
+void ParlParse::Restart()
+{
+    depth_ = 1;
+    stack_[0] = 0;
+    list_ = &record_->outputs;
+    cursor_ = 0;
+    done_ = true;
+    Reset();
+}
+
 void ParlParse::Reset()
 {
     newEntry_ = false;
@@ -183,10 +193,8 @@ int32_t ParlParse::Parse(uint8_t character)
         record_ = &scratch_;
     // A character that no state takes leaves nothing behind: the result of
     // an earlier command is not reported again for a following blank.
-    if (feedDepth_ == 0) {
+    if (feedDepth_ == 0)
         result_ = kInProgress;
-        began_ = false;
-    }
     character_ = character;
     class_ = ClassOf(character);
     Engine();
@@ -380,10 +388,6 @@ void ParlParse::RunAction(int action)
 {
     ParlCommand& r = *record_;
     char text[32];
-    // The actions that start a command, run for the character itself (not
-    // for the text a shorthand expands to).
-    if (feedDepth_ == 0 && ((action >= 13 && action <= 21) || action == 60))
-        began_ = true;
     switch (action) {
     case 0: Reset(); break;
     case 1: Reset(); result_ = kCancelled; break;

@@ -41,13 +41,12 @@ public:
     ParlCommand* Record() const { return record_; }
     // Clears the record's counts and kind; the state stack unwinds by itself.
     void Reset();
+    // Reset, and the state stack back to state 0: the next character is read
+    // as the first of a text.
+    void Restart();
     int32_t Parse(uint8_t character) override;
     // Parses a NUL-terminated text, stopping early on an error; the last result.
     int32_t Feed(const char* text);
-    // Whether the character last parsed began a command (its first letter,
-    // or the number or letter a shorthand command begins with): text read
-    // before it is no part of the command the record now holds.
-    bool BeganCommand() const { return began_; }
 
     // The class of a byte (0 for every byte without one).
     static int8_t ClassOf(uint8_t character);
@@ -70,7 +69,6 @@ private:
     uint8_t character_ = 0;
     int8_t class_ = 0;
     bool done_ = true;
-    bool began_ = false;
     bool newEntry_ = false;
     bool negative_ = false;
     uint32_t stack_[kStackSize] = {};

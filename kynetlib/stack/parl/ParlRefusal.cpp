@@ -16,11 +16,17 @@ char Upper(char c)
 
 } // namespace
 
-bool ParlRefusal::Refuses(const std::string& text, uint64_t writtenAt) const
+bool ParlRefusal::AloneOnItsLine(size_t k) const
+{
+    const size_t start = echo.size() - k;
+    return start == 0 || echo[start - 1] == '\r' || echo[start - 1] == '\n';
+}
+
+size_t ParlRefusal::Echoed(const std::string& text, uint64_t writtenAt) const
 {
     const size_t n = text.size();
     if (n == 0)
-        return false;
+        return 0;
     // The parser's result at each character of the text, read from its start.
     std::vector<int32_t> results(n);
     ParlParse parser;  // its own scratch record: only the results matter here
@@ -52,11 +58,11 @@ bool ParlRefusal::Refuses(const std::string& text, uint64_t writtenAt) const
     for (size_t k = matched;; k = border[k]) {
         const int32_t result = results[k];
         const bool markFits = mark == 'X' ? result == ParlParse::kComplete || result == ParlParse::kCancelled
-                                          : result == ParlParse::kError || k > 0;
+                                          : result == ParlParse::kError || k > 1 || (k == 1 && AloneOnItsLine(k));
         if (markFits && began + (echo.size() - k) >= writtenAt)
-            return true;
+            return k + 1;
         if (k == 0)
-            return false;
+            return 0;
     }
 }
 

@@ -6,6 +6,7 @@
 // refused command's echo is the END of that text, right before the mark;
 // whatever stands before the echo (noise, a prompt, a partial echo, with or
 // without a line end) answers nothing.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,8 +29,18 @@ struct ParlRefusal {
     // us, and its echo says how far it read. With no echo before it, the
     // "?" refuses only a text whose first character begins no command:
     // every command begins with a character every system reads, so a lone
-    // "?" is no refusal of it.
-    bool Refuses(const std::string& text, uint64_t writtenAt = 0) const;
+    // "?" is no refusal of it. An echo of one letter is told from noise
+    // that ends in that letter ("READYC?", "> C?") only where nothing but a
+    // line end stands before it: after other text it refuses nothing.
+    bool Refuses(const std::string& text, uint64_t writtenAt = 0) const { return Echoed(text, writtenAt) != 0; }
+    // The same as a score: 0 when it refuses not, else one more than the
+    // number of the text's characters its echo holds (the longest that fits).
+    size_t Echoed(const std::string& text, uint64_t writtenAt = 0) const;
+
+private:
+    // Whether the echo's last k characters stand at the start of the text or
+    // right after a line end.
+    bool AloneOnItsLine(size_t k) const;
 };
 
 } // namespace ky

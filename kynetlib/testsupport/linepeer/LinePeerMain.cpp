@@ -130,6 +130,15 @@ public:
     {
         if (word == "silent")
             return static_cast<bool>(rest >> silent_);
+        if (word == "duplicate")
+            return static_cast<bool>(rest >> duplicate_);
+        if (word == "refuse") {
+            refuseAfter_ = 0;
+            if (!(rest >> refuse_))
+                return false;
+            rest >> refuseAfter_;
+            return true;
+        }
         std::string command, text;
         if (word == "answer" || word == "before") {
             if (!(rest >> command))
@@ -160,8 +169,19 @@ private:
             return;
         }
         const std::string upper = Upper(received);
+        if (refuseAfter_ > 0) {
+            --refuseAfter_;
+        } else if (refuse_ > 0) {
+            --refuse_;
+            Write(upper.substr(0, upper.size() - 1) + "X");
+            return;
+        }
         auto answer = answers_.find(upper);
-        const std::string echo = upper + (answer != answers_.end() ? answer->second : "");
+        std::string echo = upper + (answer != answers_.end() ? answer->second : "");
+        if (duplicate_ > 0) {
+            --duplicate_;
+            echo += upper;
+        }
         auto first = before_.find(upper);
         if (first == before_.end()) {
             Write(echo);
@@ -173,6 +193,9 @@ private:
 
     std::string command_;
     unsigned silent_ = 0;
+    unsigned duplicate_ = 0;
+    unsigned refuse_ = 0;
+    unsigned refuseAfter_ = 0;
     std::map<std::string, std::string> answers_;
     std::map<std::string, std::string> before_;
 };
@@ -332,6 +355,11 @@ Control lines on standard input, each answered "ok" or "error":
                        answered with LIST, e.g. answer SL1O1T ( 5 )
   before COMMAND TEXT  (parl) when COMMAND (in capitals) arrives, TEXT goes
                        out at once and the command's own echo 300 ms later
+  duplicate N          (parl) the next N echoes are written with a second
+                       copy of the echo behind them, in one write
+  refuse N [AFTER]     (parl) after the next AFTER commands (0 when not
+                       given), N commands are refused: echoed up to their
+                       "t", then "X"
   write TEXT           (parl, modem) writes TEXT on the line now
   quit                 (or end of input)
 )";

@@ -136,22 +136,38 @@
  * acknowledgement with the same time-out.
  *
  * Command-language zones (kinds 3, 5): the line carries neither request
- * numbers nor addresses. Each request is written as command text, and what
- * comes back answers the oldest waiting request of the command it names:
- * the command's echo (its answer), or its refusal, the echo up to where the
- * system stopped followed by "X" (0x01020002) or "?" (0x01020004). A reply
- * is read from the end of the line's text: whatever stands before the echo
- * (a prompt, "ok", digits, a blank, a partial echo, with or without a line
- * end) answers nothing, is traced at debug level 4, dropped, and costs no
- * call; an echo that began before its command was written answers it not.
- * What the line cannot tell apart: a reply to an identical command written
- * earlier that comes after this one was written. The late echo or refusal
- * of a request that timed out is taken by the next request with the same
- * command text, so a retry may be reported refused although the system
- * carried it out, or done although it refused it. After a time-out on such
- * a zone the outcome is unknown: read the status (of the output, the input
- * or the gain) before retrying, and retry only what the status shows was
- * not done.
+ * numbers nor addresses. Each request is written as command text, and its
+ * reply is read from the end of the line's text against the commands whose
+ * requests still wait: the command's echo (its text, in any case, ending
+ * at its "t"), for a status or gain read the echo followed by its list
+ * "( ... )" ending at the ")", or its refusal, the echo up to where the
+ * system stopped followed by "X" (0x01020002) or "?" (0x01020004). It goes
+ * to the oldest waiting request of that command. Whatever stands before
+ * the echo (a prompt such as "$" or "> ", "ok", digits, the first
+ * characters of another command, a partial echo, with or without a line
+ * end) answers nothing: it is dropped, written to the debug trace at level
+ * 4, and costs no call. An echo whose first character was read from the
+ * line before its command was written answers it not; a read of the line
+ * counts whole from the moment it is read, so an echo that came in the
+ * same read as the answer before is no answer to a command written after
+ * that answer. At most 64 commands wait on a zone: a request that finds 64
+ * whose requests all still wait returns 0xFD0D0012 at once, nothing
+ * written; pairs of requests that wait no more make room first (each
+ * written to the trace at level 2).
+ * What the line cannot tell apart, so that a reply may go to the wrong
+ * request: a reply to an identical command written earlier that comes
+ * after this one was written (the late echo or refusal of a request that
+ * timed out is taken by its retry: the retry may be reported refused
+ * although the system carried it out, or done although it refused it); a
+ * late "?" refusal, which goes to the oldest waiting command that begins
+ * with the characters it echoes ("CL1I?" refuses a waiting cl1i2o2t when it
+ * was meant for a cl1i1o1t that timed out); and a "?" after a single
+ * letter, which refuses only where that letter begins the line's text
+ * since the last reply or follows a line end: after other text ("READYC?",
+ * "> C?") it is read as noise, and the request it was meant for ends in its
+ * time-out. After a time-out on such a zone the outcome is unknown: read
+ * the status (of the output, the input or the gain) before retrying, and
+ * retry only what the status shows was not done.
  */
 #ifndef KYNETLIB_KYNETLIB_H
 #define KYNETLIB_KYNETLIB_H

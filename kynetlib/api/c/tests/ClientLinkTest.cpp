@@ -35,6 +35,7 @@ constexpr uint32_t kTimeout = 0xFF028002;
 constexpr uint32_t kPacketOverflow = 0xFF028003;
 constexpr uint32_t kCommFailure = 0xFD0D0001;
 constexpr uint32_t kUnsupported = 0xFD0D0005;
+constexpr uint32_t kRefusedByX = 0x01020002;
 constexpr uint8_t kComPort = 48;
 
 fs::path TempDir()
@@ -258,6 +259,37 @@ TEST(ClientCommandLanguageZone, ACommandLeftUnansweredCostsOnlyItsOwnCall)
     EXPECT_EQ(lines, (std::vector<std::string>{"command cl1i1o2t", "command cl1i3o3t", "command cl1i4o4t",
                                                "command cl1i5o5t", "command cl1i6o6t", "command sl1o4t",
                                                "command sl1o6t"}));
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+// The system writes a switch's echo and a second copy of it in one write,
+// then refuses the identical retry (both told to the system before the
+// first switch, so that the retry follows its answer at once): the copy was
+// on the line before the retry was written, so it answers no one, and each
+// of 300 retries is reported refused. A wrong answer fails the row at once
+// (the retry comes back done, or the next switch takes the refusal), never
+// by a time-out.
+TEST(ClientCommandLanguageZone, ADuplicateEchoIsNoAnswerToTheRefusedRetry)
+{
+    constexpr int kRuns = 300;
+    Peer system({"--parl"});
+    CVCommMethod method = OnComPort(3);
+    uint32_t zone = 0;
+    ASSERT_EQ(Lib().CVInitZone(&method, nullptr, nullptr, &zone), kSuccess);
+    int refused = 0;
+    std::vector<std::string> wrong;
+    for (int run = 0; run < kRuns && wrong.size() < 3; ++run) {
+        ASSERT_TRUE(system.process.Command("duplicate 1"));
+        ASSERT_TRUE(system.process.Command("refuse 1 1"));
+        if (const uint32_t code = Lib().CVExecuteSwitch(&zone, 1, 0, 2); code != kSuccess)
+            wrong.push_back("run " + std::to_string(run) + " switch: " + std::to_string(code));
+        const uint32_t code = Lib().CVExecuteSwitch(&zone, 1, 0, 2);
+        if (code == kRefusedByX)
+            ++refused;
+        else
+            wrong.push_back("run " + std::to_string(run) + " retry: " + std::to_string(code));
+    }
+    EXPECT_EQ(refused, kRuns) << ::testing::PrintToString(wrong);
     EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
 }
 

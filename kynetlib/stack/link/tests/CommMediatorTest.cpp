@@ -190,10 +190,17 @@ TEST(CommMediatorTest, RefusesWhatItCannotBuild)
     EXPECT_TRUE(mediator.GetRequestedSettings() == DriverSettings(ky::kDriverSerial, 11));
     holder.Close();
 
-    // The command language and modem kinds have no link here.
+    // The command language and modem kinds have no link here. The command
+    // language's layer is not linked into this test: its kinds fail at
+    // their opening with their own code, not the port's.
     for (uint32_t type : {ky::kDriverParlSerial, ky::kDriverModem, ky::kDriverParlModem}) {
         mediator.SetSettings(DriverSettings(type, 11));
         EXPECT_FALSE(mediator.Open(&router, true)) << type;
+        const bool parl = type != ky::kDriverModem;
+        EXPECT_EQ(mediator.GetLastResult(), parl ? 0xFD0D0005u : 0u) << type;
+        if (parl) {
+            EXPECT_STREQ(mediator.GetLastMessage(), ky::KyCommMediator::kNoParlLayerText);
+        }
     }
     ::unsetenv("CORVANE_COM11");
 }

@@ -79,31 +79,6 @@ std::string NumberList(int first, int last)
     return text;
 }
 
-// The command a text stands for, as the line's echo of it reads.
-ParlAnswerKey KeyOf(const std::string& text)
-{
-    ParlCommand command(Parl2KynetTranslator::kLevelCapacity, Parl2KynetTranslator::kListCapacity,
-                        Parl2KynetTranslator::kListCapacity, Parl2KynetTranslator::kListCapacity);
-    ParlParse parser;
-    parser.SetRecord(&command);
-    parser.Reset();
-    for (char c : text)
-        parser.Parse(static_cast<uint8_t>(c));
-    return ParlAnswerKey(command);
-}
-
-std::string KeyText(const ParlAnswerKey& key)
-{
-    std::string text = "kind " + std::to_string(key.kind) + " gain " + std::to_string(key.gainMode);
-    for (const auto* list : {&key.levels, &key.inputs, &key.outputs, &key.values}) {
-        text += " [";
-        for (uint16_t v : *list)
-            text += " " + std::to_string(v);
-        text += " ]";
-    }
-    return text;
-}
-
 // An echo whose list holds more numbers than the record's room, or more
 // than an event's 8-bit count, is refused (the error event), never raised
 // with a cut or wrapped list.
@@ -145,78 +120,95 @@ TEST(Parl2KynetTranslator, InADisconnectTheLaterListWins)
     }
 }
 
-// Each error names the command it answers, known from the line alone: a
-// refusal mark ("X", or "?") right after the echo of a command's characters
-// answers that command, as does an echo or answer list that cannot be
-// raised; any other error (noise) names none, whatever came before it.
-TEST(Parl2KynetTranslator, AnErrorNamesTheCommandItAnswers)
-{
-    // Records what each error answers: a command ("sl1o1t"), a refusal
-    // ("<echo>|<mark>", a long echo as "..." and its last 16 characters) or
-    // nothing ("-"). A refusal's echo ends right before its mark, whose place
-    // on the line is the number of characters read before it.
-    class Errors : public test::RecordingEvents {
-    public:
-        const Parl2KynetTranslator* translator = nullptr;
-        std::vector<std::string> answered;
-        bool placed = true;
-        uint32_t TxEvent(uint32_t d, uint8_t severity, uint16_t code, uint32_t t, PktBuffer* data) override
-        {
-            const ParlAnswerKey* key = translator->Answering();
-            const ParlRefusal* refusal = translator->Refused();
-            if (refusal != nullptr) {
-                const std::string& echo = refusal->echo;
-                answered.push_back((echo.size() > 32 ? "..." + echo.substr(echo.size() - 16) : echo) + "|" +
-                                   refusal->mark);
-                placed = placed && refusal->began + echo.size() + 1 == translator->Received();
-            } else {
-                answered.push_back(key != nullptr ? KeyText(*key) : "-");
+// Commands that wait for their answers, as a session keeps them; every one
+// still waits, and none was written after anything the line brought.
+class Awaited : public IParlAwaited {
+public:
+    explicit Awaited(Texts texts) : texts_(std::move(texts)) {}
+    uint64_t FindAwaited(const Score& score, std::string& text) override
+    {
+        uint64_t best = 0;
+        size_t bestScore = 0;
+        for (size_t i = 0; i < texts_.size(); ++i)
+            if (const size_t rated = score(i + 1, texts_[i], 0); rated > bestScore) {
+                best = i + 1;
+                bestScore = rated;
+                text = texts_[i];
             }
-            return RecordingEvents::TxEvent(d, severity, code, t, data);
-        }
-    };
+        return best;
+    }
+
+private:
+    Texts texts_;
+};
+
+// Which awaited command each answer is read as (its id, 1 for the first
+// command): the echo, the status answer (echo and list) or the refusal at
+// the end of the line's text, whatever stands before it. Text before an
+// answer, and text that answers no awaited command, is read as no answer
+// (what the running parser makes of it goes to no command, id 0, not
+// listed).
+TEST(Parl2KynetTranslator, EachAnswerIsReadFromTheEndOfTheLinesText)
+{
+    const Texts waiting = {"cl1i1o3t", "sl1o3t", "dl1o3t", "cl1i4va-6t", "dl1i2t", "sl1i1vt"};
     const struct {
         std::string line;
         Texts answered;
     } rows[] = {
-        {"CL1I1O3X", {"CL1I1O3|X"}},
-        {"cl1i1o3?", {"cl1i1o3|?"}},
-        {"CL1I4VA-6X", {"CL1I4VA-6|X"}},
-        {"SL1O3X", {"SL1O3|X"}},
-        {"CL1I1?", {"CL1I1|?"}},     // refused where the system stopped reading
-        {"C?", {"C|?"}},
-        {"?", {"|?"}},               // a refusal of a first character (or noise)
-        {"CL1I1?3T", {"CL1I1|?", "-"}},  // the rest of the refused text is noise
-        {"X", {"|X"}},
-        {"CL1I1O3TX", {"|X"}},
-        {"CL1I1O3T??", {"|?", "|?"}},
-        {"CL1I1O3\r", {"-"}},
-        {"((", {"-", "-"}},
-        {"((CL1I2X", {"-", "-", "CL1I2|X"}},
-        {"SL1O1T( 0 )", {"sl1o1t"}},
-        // Text with no line end before an echo stays before it: the refusal
-        // holds it all, and the session reads the echo from its end.
-        {" CL1I1O3X", {" CL1I1O3|X"}},
-        {"okREADY12345CL1ICL1I1?", {"okREADY12345CL1ICL1I1|?"}},
-        {"> CL1I1O3X", {"-", " CL1I1O3|X"}},  // ">" is no character of the language
-        {"CL1I1O3X CL1I1O3X", {"CL1I1O3|X", " CL1I1O3|X"}},
-        // Of a run longer than any command only the end is kept: a refusal
-        // after a megabyte with no line end still holds its echo.
-        {"C" + std::string(Parl2KynetTranslator::kMaxEcho, '1') + "?", {"...1111111111111111|?"}},
-        {std::string(3 * Parl2KynetTranslator::kMaxEcho, 'A') + "CL1I1O3X", {"...AAAAAAAAACL1I1O3|X"}},
+        {"CL1I1O3T", {"#1 4 switch 0 -> 2"}},
+        {"cl1i1o3t", {"#1 4 switch 0 -> 2"}},
+        {"$CL1I1O3T", {"#1 4 switch 0 -> 2"}},
+        {"~DL1O3T", {"#3 6 outputs free 2"}},
+        {"@DL1O3T", {"#3 6 outputs free 2"}},
+        {"12345DL1O3T", {"#3 6 outputs free 2"}},
+        {"~\r\nDL1I2T", {"#5 5 inputs free 1"}},
+        {"~XDL1I2T", {"#5 5 inputs free 1"}},
+        {"CL1I1VSL1O3T( 2 )", {"#2 12 status 1 -> 2"}},
+        {"~SSL1O3T( 2 )", {"#2 12 status 1 -> 2"}},
+        {"SL1I1VSL1I1VT( 6 )", {"#6 26 gain status 0 0 6"}},
+        {"SL1O3T\r\n( 2 )", {"#2 12 status 1 -> 2"}},  // the list is the end of the text too
+        {"SL1O3T))( 2 )", {"#2 12 status 1 -> 2"}},
+        {"SL1O3T", {}},  // its list is still to come
+        {"CL1I4VA-6T", {"#4 9 gain 0 3 0"}},
+        {"CL1I1O3X", {"#1 1 error 2/2"}},
+        {"CL1I1?", {"#1 1 error 2/4"}},
+        {"C?", {"#1 1 error 2/4"}},
+        {"READY\r\nC?", {"#1 1 error 2/4"}},
+        {"CL1I?", {"#1 1 error 2/4"}},  // the oldest of the commands it begins
+        {"DL1?", {"#3 1 error 2/4"}},
+        {"SL1O3X", {"#2 1 error 2/2"}},
+        // One letter of echo after other text is told from noise only by
+        // what stands before it: nothing is refused.
+        {"READYC?", {}},
+        {"> C?", {}},
+        {"ERROR C?", {}},
+        {"CL1IC?", {}},
+        {"?", {}},
+        {"X", {}},
+        {"((", {}},
+        {"CL1I2O3T", {}},  // an echo of a change made elsewhere
+        {"CL1I1O3T CL1I1O3X", {"#1 4 switch 0 -> 2", "#1 1 error 2/2"}},
+        // Of a run longer than any command only the end is kept: an answer
+        // after a megabyte with no line end is still read.
+        {"C" + std::string(Parl2KynetTranslator::kMaxEcho, '1') + "?", {}},
+        {std::string(3 * Parl2KynetTranslator::kMaxEcho, 'A') + "CL1I1O3X", {"#1 1 error 2/2"}},
+        {std::string(3 * Parl2KynetTranslator::kMaxEcho, '$') + "CL1I1O3T", {"#1 4 switch 0 -> 2"}},
     };
     for (const auto& row : rows) {
-        Errors events;
+        test::RecordingEvents events;
         Parl2KynetTranslator translator;
-        events.translator = &translator;
+        Awaited awaited(waiting);
+        events.tag = [&] { return "#" + std::to_string(translator.AnsweringId()); };
         translator.SetEventTarget(&events);
+        translator.SetAwaited(&awaited);
         const std::string& line = row.line;
         translator.ReceiveData(reinterpret_cast<const uint8_t*>(line.data()), static_cast<int32_t>(line.size()));
-        Texts expected;
-        for (const std::string& what : row.answered)
-            expected.push_back(what == "-" || what.find('|') != std::string::npos ? what : KeyText(KeyOf(what)));
-        EXPECT_EQ(events.answered, expected) << line.substr(0, 16);
-        EXPECT_TRUE(events.placed) << line.substr(0, 16);
+        Texts answered;
+        for (const std::string& event : events.events)
+            if (event.rfind("#0 ", 0) != 0)
+                answered.push_back(event);
+        EXPECT_EQ(answered, row.answered) << line.substr(0, 24);
+        EXPECT_EQ(translator.Received(), line.size());
     }
 }
 

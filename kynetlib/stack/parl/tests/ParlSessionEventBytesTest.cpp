@@ -7,15 +7,18 @@
 
 #include "stack/core/IKynetTxProtocol.h"
 #include "stack/core/PktBuffer.h"
+#include "stack/core/SendDeadline.h"
 #include "stack/diag/DiagnosticLogs.h"
 
 #include "paths/DrivePath.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 namespace ky {
@@ -180,27 +183,53 @@ TEST(ParlSessionAnswers, AnEchoThatBeganBeforeItsCommandWasWrittenDoesNotAnswerI
     }
 }
 
-// Commands a line leaves unanswered fill the queue only so far: past
-// kMaxQueued the oldest pair is dropped and the trace says which; its echo
-// then answers no request, the next one's still does. A run of text longer
-// than any echo loses its oldest characters, and the trace says so too.
+// Commands a line leaves unanswered fill the queue only so far, and no pair
+// whose request still waits is ever dropped for room: past kMaxQueued a new
+// command is refused (nothing written) while every queued request waits,
+// and pairs whose requests' waits have ended make room first. The trace
+// says what was refused and what dropped. A run of text longer than any
+// echo loses its oldest characters, and the trace says so too.
 TEST(ParlSessionAnswers, WhatTheSessionDropsIsTraced)
 {
     ::setenv(DiagnosticLogs::kDebugLevelVariable, "4", 1);
     DiagnosticLogs::OpenAtLoad();
     LineSession s;
-    for (uint8_t i = 0; i <= KynetParlSession::kMaxQueued; ++i)
+    // Sent with no time-out known: they wait as long as they may.
+    for (uint8_t i = 0; i < KynetParlSession::kMaxQueued; ++i)
         s.Switch(100u + i, i);
     EXPECT_EQ(s.session.QueuedCount(), KynetParlSession::kMaxQueued);
+    s.Switch(200, 70);
+    EXPECT_EQ(s.session.QueuedCount(), KynetParlSession::kMaxQueued);
+    EXPECT_EQ(s.line.commands.size(), KynetParlSession::kMaxQueued);  // the refused command is not written
     s.tx.destinations.clear();
     s.Receive("CL1I1O1TCL1I1O2T");
-    EXPECT_EQ(s.tx.destinations, (std::vector<uint32_t> {0, LineSession::kVm}));
+    EXPECT_EQ(s.tx.destinations, (std::vector<uint32_t> {LineSession::kVm, LineSession::kVm}));
+    {
+        // Two requests whose waits end in a millisecond.
+        SendDeadline deadline(SendDeadline::Clock::now() + std::chrono::milliseconds(1));
+        s.Switch(300, 80);
+        s.Switch(301, 81);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(s.session.QueuedCount(), KynetParlSession::kMaxQueued);
+    s.Switch(302, 82);
+    EXPECT_EQ(s.session.QueuedCount(), KynetParlSession::kMaxQueued - 1);
+    EXPECT_EQ(s.line.commands.back(), "cl1i1o83t");
     s.Receive(std::string(2 * Parl2KynetTranslator::kMaxEcho + 1, 'A') + "\r\n");
     DiagnosticLogs::Close();
     ::unsetenv(DiagnosticLogs::kDebugLevelVariable);
     std::ifstream file(plat::DrivePath::Map(DiagnosticLogs::kDebugPath));
     const std::string trace((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_NE(trace.find("the oldest (cl1i1o1t for 0x80000001 target 100) dropped"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("64 commands on the line still wait for their answers, cl1i1o71t for 0x80000001 target "
+                         "200 refused"),
+              std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("the request of cl1i1o81t for 0x80000001 target 300 waits no more, its pair dropped"),
+              std::string::npos)
+        << trace;
+    EXPECT_NE(trace.find("the request of cl1i1o82t for 0x80000001 target 301 waits no more, its pair dropped"),
+              std::string::npos)
+        << trace;
     EXPECT_NE(trace.find("characters with no answer on the line, the oldest dropped"), std::string::npos) << trace;
 }
 

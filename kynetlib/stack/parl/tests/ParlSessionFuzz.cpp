@@ -1,13 +1,19 @@
-// Command texts queued by requests, then the line's bytes, into a
-// command-language session: the matching of echoes and refusals to the
-// queued commands (ParlRefusal::Refuses, KynetParlSession's queue). The
-// session's answers must go to a queued request or nowhere, without a read
-// or write past any buffer, whatever the line says.
+// Requests written as command texts and the line's bytes, in any order,
+// into a command-language session, with an oracle on where each answer
+// goes: every answer the session sends to a request goes to one that wrote
+// a command and still waits, and no command is answered twice. Without a
+// read or write past any buffer, whatever the line says.
 //
-// Input: byte 0 holds the number of requests (low 3 bits) and which of
-// them no longer wait for an answer (the other bits); then 3 bytes a
-// request: the kind (one of kKinds, each a matrix request that the session
-// writes as command text), two small numbers; the rest is the line.
+// Input: a run of operations, each an op byte and its bytes:
+//   0x00 kind x y      one request (its target is its number, from 1): the
+//                      kind (one of the matrix requests of Make) and two
+//                      small numbers;
+//   0x01 n kind x y    n + 1 such requests at once (up to 256: more than
+//                      the session's queue holds);
+//   0x02 i             request i (modulo the number made, from 1) waits no
+//                      more;
+//   0x03 b             the line byte b;
+//   any other byte     itself, a line byte.
 #include "InertActivator.h"
 #include "KynetParlSession.h"
 
@@ -16,17 +22,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The line: takes every command text.
+// The line: takes every command text, and counts them.
 class Line : public ky::IParl {
 public:
+    size_t written = 0;
     bool SendCommand(const char*, int32_t, char* reply, uint32_t* capacity) override
     {
+        ++written;
         if (capacity != nullptr && *capacity > 0 && reply != nullptr)
             reply[0] = '\0';
         if (capacity != nullptr)
@@ -38,32 +49,64 @@ public:
     bool ReceiveChar(uint8_t) override { return false; }
 };
 
+// What the test knows of its requests: how many commands each wrote, how
+// many answers each got, which wait no more, and the line byte being read
+// (at most one answer ends at a byte; it may be sent in several packets, an
+// acknowledgement, then its event).
+struct Requests {
+    std::map<uint32_t, size_t> commands;
+    std::map<uint32_t, size_t> answers;
+    std::set<uint32_t> ended;
+    size_t byte = 0;
+    std::map<size_t, uint32_t> answerAt;  // line byte -> the target its answer went to
+};
+
 // Where the session's answers go: read whole, so that a sanitizer sees an
-// overrun, and dropped.
+// overrun, and checked against the requests. An answer to a request that
+// wrote no command, that waits no more, or that got one answer for each of
+// its commands already, is a fault.
 class Sink : public ky::IKynetTxProtocol {
 public:
+    Sink(Requests& requests, const ky::Parl2KynetTranslator*& translator)
+        : requests_(requests), translator_(translator)
+    {
+    }
     uint32_t SendExtendedRequest(uint8_t, uint8_t, uint8_t, uint8_t, uint32_t, ky::PktBuffer*) override { return 0; }
     uint32_t SendBasicRequest(uint8_t, uint8_t, uint8_t, uint32_t, ky::PktBuffer*) override { return 0; }
-    uint32_t SendShortMessage(uint32_t, uint8_t, uint8_t, uint32_t, ky::PktBuffer* data) override
+    uint32_t SendShortMessage(uint32_t, uint8_t, uint8_t, uint32_t target, ky::PktBuffer* data) override
     {
-        return Read(data);
+        return Read(target, data);
     }
-    uint32_t SendReply(uint32_t, uint8_t, uint8_t, uint8_t, uint16_t, uint32_t, ky::PktBuffer* data) override
+    uint32_t SendReply(uint32_t, uint8_t, uint8_t, uint8_t, uint16_t, uint32_t target, ky::PktBuffer* data) override
     {
-        return Read(data);
+        return Read(target, data);
     }
     uint32_t GetPeerAddress() const override { return 0; }
     uint32_t GetLibraryAddress() const override { return 0; }
 
 private:
-    static uint32_t Read(ky::PktBuffer* data)
+    uint32_t Read(uint32_t target, ky::PktBuffer* data)
     {
         if (data != nullptr) {
             Bytes bytes(data->TotalLength());
             data->CopyOut(bytes.data(), bytes.size());
         }
+        if (target == 0)
+            return 0xFF000000;
+        const uint64_t answer = translator_ != nullptr ? translator_->AnsweringId() : 0;
+        const auto [at, first] = requests_.answerAt.emplace(requests_.byte, target);
+        if (answer == 0 || at->second != target)
+            std::abort();  // an answer to no awaited command, or one answer to two requests
+        if (!first)
+            return 0xFF000000;  // a further packet of the same answer
+        const size_t written = requests_.commands[target];
+        if (written == 0 || requests_.ended.count(target) != 0 || ++requests_.answers[target] > written)
+            std::abort();
         return 0xFF000000;
     }
+
+    Requests& requests_;
+    const ky::Parl2KynetTranslator*& translator_;
 };
 
 void Put16(Bytes& b, uint16_t v)
@@ -114,31 +157,60 @@ Request Make(uint8_t kind, uint8_t x, uint8_t y)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return 0;
-    const size_t requests = data[0] & 7u;
-    const uint8_t ended = data[0] >> 3; // request i (from 0) no longer waits when bit i is set
-    if (size < 1 + 3 * requests)
-        return 0;
     constexpr uint32_t kMatrix = 0x80000001u;
     constexpr uint8_t kProductClass = 1;
     constexpr uint8_t kProductService = 0x20;
+    Requests requests;
     Line line;
-    Sink sink;
+    const ky::Parl2KynetTranslator* translator = nullptr;
+    Sink sink(requests, translator);
     ky::test::InertActivator activator;
     ky::KynetParlSession session(kMatrix, &line, 0, &activator, &sink);
-    // Request i is known to the session by its target i + 1.
-    session.SetAwaitQuery([ended](uint32_t, uint32_t target) {
-        return target == 0 || target > 5 || ((ended >> (target - 1)) & 1u) == 0;
-    });
-    for (size_t i = 0; i < requests; ++i) {
-        const uint8_t* r = data + 1 + 3 * i;
-        const Request request = Make(r[0], r[1], r[2]);
-        session.OnGroupRequest(0x00000010u, kMatrix, kProductClass, kProductService, static_cast<uint32_t>(i + 1),
-                               request.command, static_cast<uint8_t>(request.data.size()),
-                               request.data.empty() ? nullptr : request.data.data());
+    translator = &session.ReplyTranslator();
+    session.SetAwaitQuery([&requests](uint32_t, uint32_t target) { return requests.ended.count(target) == 0; });
+    uint32_t made = 0;
+    const auto request = [&](uint8_t kind, uint8_t x, uint8_t y) {
+        const Request r = Make(kind, x, y);
+        const uint32_t target = ++made;
+        const size_t before = line.written;
+        session.OnGroupRequest(0x00000010u, kMatrix, kProductClass, kProductService, target, r.command,
+                               static_cast<uint8_t>(r.data.size()), r.data.empty() ? nullptr : r.data.data());
+        requests.commands[target] = line.written - before;
+    };
+    Bytes text;
+    // Byte by byte, so that the oracle knows at which byte each answer ends.
+    const auto deliver = [&] {
+        for (uint8_t b : text) {
+            ++requests.byte;
+            session.ReceiveData(&b, 1);
+        }
+        text.clear();
+    };
+    for (size_t i = 0; i < size;) {
+        const uint8_t op = data[i++];
+        if (op > 0x03) {
+            text.push_back(op);
+            continue;
+        }
+        if (op == 0x03) {
+            if (i < size)
+                text.push_back(data[i++]);
+            continue;
+        }
+        deliver();
+        if (op == 0x02) {
+            if (i < size && made != 0)
+                requests.ended.insert(data[i] % made + 1);
+            ++i;
+            continue;
+        }
+        const size_t count = op == 0x01 && i < size ? data[i++] + 1u : 1u;
+        if (i + 3 > size)
+            break;
+        for (size_t n = 0; n < count; ++n)
+            request(data[i], data[i + 1], data[i + 2]);
+        i += 3;
     }
-    const size_t lineStart = 1 + 3 * requests;
-    session.ReceiveData(data + lineStart, static_cast<int32_t>(size - lineStart));
+    deliver();
     return 0;
 }

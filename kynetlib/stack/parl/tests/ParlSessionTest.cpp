@@ -4,6 +4,7 @@
 // system's echoes and answers come back as Kynet events.
 #include "KyParlFrame.h"
 #include "KynetParlSession.h"
+#include "ParlRefusal.h"
 #include "RecordingEventHandler.h"
 #include "SerialTestRig.h"
 #include "SimulatedModem.h"
@@ -19,9 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <thread>
@@ -33,6 +36,29 @@ using Texts = std::vector<std::string>;
 constexpr unsigned kCom = 43;
 constexpr uint32_t kLibrary = 0x00FFDFFA;
 constexpr uint32_t kVm1 = 0x80000001;
+constexpr uint32_t kSuccess = 0xFF000000u;
+constexpr uint32_t kTimedOut = 0xFF028002u;
+constexpr uint32_t kRefusedByX = 0x01020002u;
+constexpr uint32_t kAnswersOwed = 0xFD0D0012u;
+
+// Bytes as a row names them: printable characters as they are, others as \xNN.
+std::string Shown(const std::string& text)
+{
+    std::string shown;
+    for (unsigned char c : text) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02X", c);
+        shown += hex;
+    }
+    return shown;
+}
+
+std::string Hex(uint32_t code)
+{
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", code);
+    return hex;
+}
 
 class TestCommMediator : public KyCommMediator {
 public:
@@ -318,16 +344,197 @@ TEST_F(ParlLink, EveryCallGetsItsOwnAnswerWhateverTextCameAroundIt)
     }
 }
 
-// Refusals (by "X", and by "?" at a random character), accepted switches
-// and noise (ended by a line end or not, before an answer, after one, or
-// both) at random: every call returns the code of the answer the system
-// meant for it, and none that the system answered waits out its time-out.
-// The seed is printed; KYNET_PARL_SEED replays a run. The row stops at the
-// third wrong call, so that a fault costs seconds, not hours of time-outs.
+// One call of each command kind whose answer is an echo: a switch, a status
+// and a gain read (echo, then a list), a destination and a source
+// disconnect. Each returns whether the call got its own answer.
+struct CallKind {
+    const char* name;
+    std::function<bool(KynetCorvaneSession&)> call;
+};
+
+std::vector<CallKind> EchoedKinds()
+{
+    return {
+        {"switch",
+         [](KynetCorvaneSession& s) {
+             const uint16_t outputs[1] = {2};
+             return s.TxExecuteSwitchRequest(0, outputs, 1) == kSuccess;  // cl1i1o3t
+         }},
+        {"status",
+         [](KynetCorvaneSession& s) {
+             uint16_t input = 0xFFFF;
+             return s.TxStatusRequest(2, input) == kSuccess && input == 1;  // sl1o3t ( 2 )
+         }},
+        {"destination disconnect",
+         [](KynetCorvaneSession& s) {
+             const uint16_t outputs[1] = {2};
+             return s.TxDestinationDisconnectRequest(outputs, 1) == kSuccess;  // dl1o3t
+         }},
+        {"source disconnect",
+         [](KynetCorvaneSession& s) {
+             const uint16_t inputs[1] = {0};
+             return s.TxSourceDisconnectRequest(inputs, 1) == kSuccess;  // dl1i1t
+         }},
+        {"gain read",
+         [](KynetCorvaneSession& s) {
+             uint16_t gain = 0;
+             return s.TxGetGainRequest(0, 0, gain) == kSuccess && gain == 6;  // sl1i1vt ( 6 )
+         }},
+    };
+}
+
+// Stray text straight before the answer of every kind of call, and after
+// the answer before it: every byte value alone, the first characters of the
+// language's other commands ("$", "~", "@", "$C", "~S", "~" with a line end
+// or an "X"), digits, a prompt, and a partial echo of each kind. It answers
+// nothing: every call returns its own answer, each within its short
+// time-out (the row stops at the fifth wrong call, so that a fault costs
+// seconds). No answered call takes half its time-out (a bound against a
+// hang, not a speed figure); the slowest is printed.
+TEST_F(ParlLink, StrayTextBeforeEveryKindOfAnswerCostsNoCall)
+{
+    constexpr uint32_t kTimeoutMs = 2000;
+    system.SetAnswer("SL1O3T", "( 2 )");
+    system.SetAnswer("SL1I1VT", "( 6 )");
+    const std::vector<CallKind> kinds = EchoedKinds();
+    std::vector<std::string> strays;
+    for (int b = 0; b < 256; ++b)
+        strays.emplace_back(1, static_cast<char>(b));
+    for (const char* text : {"$", "~", "~\r\n", "~X", "@", "$C", "~S", "1", "12345", "> ok12345 ", "CL1I1V",
+                             "SL1I1V", "CL1I", "DL1O", "SL1O", "DL1I"})
+        strays.emplace_back(text);
+    std::vector<std::string> wrong;
+    auto slowest = std::chrono::milliseconds(0);
+    const auto call = [&](const CallKind& kind, const std::string& where) {
+        KynetCorvaneSession session(kVm1, 0, &manager);
+        session.SetReplyTimeout(kTimeoutMs);
+        const auto start = std::chrono::steady_clock::now();
+        const bool answered = kind.call(session);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        slowest = std::max(slowest, took);
+        if (!answered || took > std::chrono::milliseconds(kTimeoutMs / 2))
+            wrong.push_back(where + ": " + kind.name + (answered ? " slow" : " not answered"));
+    };
+    int calls = 0;
+    for (const std::string& stray : strays) {
+        for (const CallKind& kind : kinds) {
+            if (wrong.size() >= 5)
+                break;
+            system.StrayBeforeNextAnswer(stray);
+            call(kind, "\"" + Shown(stray) + "\" straight before the answer");
+            system.StrayAfterNextAnswer(stray, 0);
+            call(kinds[0], "\"" + Shown(stray) + "\" after this answer");
+            call(kind, "\"" + Shown(stray) + "\" after the answer before");
+            calls += 3;
+        }
+    }
+    std::printf("%d calls, the slowest %lld ms\n", calls, static_cast<long long>(slowest.count()));
+    EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+}
+
+// The system writes an answer and a second copy of its echo in one write,
+// then refuses the identical retry: the copy was read from the line before
+// the retry was written (the whole write counts from when it arrives, not
+// as it is parsed), so it answers no one, and every retry is refused.
+TEST_F(ParlLink, ADuplicateEchoInTheAnswersWriteIsNoAnswerToTheRetry)
+{
+    constexpr int kRuns = 300;
+    constexpr uint32_t kTimeoutMs = 2000;
+    const uint16_t outputs[1] = {2};
+    int refused = 0;
+    std::vector<std::string> wrong;
+    for (int run = 0; run < kRuns && wrong.size() < 3; ++run) {
+        system.DuplicateNextEchoes(1);
+        {
+            KynetCorvaneSession first(kVm1, 0, &manager);
+            first.SetReplyTimeout(kTimeoutMs);
+            if (const uint32_t code = first.TxExecuteSwitchRequest(0, outputs, 1); code != kSuccess)
+                wrong.push_back("run " + std::to_string(run) + " first call: " + Hex(code));
+        }
+        system.RefuseNext(1);
+        KynetCorvaneSession retry(kVm1, 0, &manager);
+        retry.SetReplyTimeout(kTimeoutMs);
+        const uint32_t code = retry.TxExecuteSwitchRequest(0, outputs, 1);
+        if (code == kRefusedByX)
+            ++refused;
+        else
+            wrong.push_back("run " + std::to_string(run) + " retry: " + Hex(code));
+    }
+    EXPECT_EQ(refused, kRuns) << ::testing::PrintToString(wrong);
+}
+
+// A line that answers one long call only, 1.1 s late, while 70 short calls
+// of other threads go unanswered: the queue never drops the pair of a
+// request that still waits, so the long call gets its answer. A short call
+// that finds the queue full of waiting pairs is refused at once
+// (AnswersOwed), the others end in their time-outs.
+TEST_F(ParlLink, ALongCallKeepsItsAnswerWhileShortCallsFillTheQueue)
+{
+    constexpr int kShort = 70;
+    system.AnswerOnly("CL1I1O1T", 1100);
+    std::atomic<uint32_t> longCode {0};
+    std::thread longCall([&] {
+        KynetCorvaneSession session(kVm1, 0, &manager);
+        session.SetReplyTimeout(8000);
+        const uint16_t outputs[1] = {0};
+        longCode = session.TxExecuteSwitchRequest(0, outputs, 1);
+    });
+    ASSERT_TRUE(system.WaitCommands(1, 2000));
+    std::vector<uint32_t> codes(kShort, 0);
+    std::vector<std::thread> shortCalls;
+    for (int i = 0; i < kShort; ++i)
+        shortCalls.emplace_back([&, i] {
+            KynetCorvaneSession session(kVm1, 0, &manager);
+            session.SetReplyTimeout(600);
+            const uint16_t outputs[1] = {static_cast<uint16_t>(i + 1)};
+            codes[i] = session.TxExecuteSwitchRequest(1, outputs, 1);
+        });
+    for (std::thread& t : shortCalls)
+        t.join();
+    longCall.join();
+    system.AnswerOnly("", 0);
+    EXPECT_EQ(longCode.load(), kSuccess) << Hex(longCode.load());
+    int owed = 0;
+    for (int i = 0; i < kShort; ++i) {
+        EXPECT_TRUE(codes[i] == kTimedOut || codes[i] == kAnswersOwed) << i << ": " << Hex(codes[i]);
+        owed += codes[i] == kAnswersOwed;
+    }
+    std::printf("%d short calls refused at once, %d timed out\n", owed, kShort - owed);
+}
+
+// Whether a refusal mark in `line` (the text since the last answer, as the
+// line may read it all after `command` was written) refuses the command by
+// the line's rule, or the line holds its whole echo.
+bool AnswersByTheRule(const std::string& line, const std::string& command)
+{
+    if (plat::Upper(line).find(plat::Upper(command)) != std::string::npos)
+        return true;
+    for (size_t at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if ((c == 'X' || c == 'x' || c == '?') &&
+            ParlRefusal {line.substr(0, at), c == '?' ? '?' : 'X', 0}.Refuses(command))
+            return true;
+    }
+    return false;
+}
+
+// Accepted calls of every echoed kind, switches refused (by "X", and by "?"
+// at a random character) and noise (the project's list: prompts, digits,
+// the first characters of other commands, partial echoes of every kind,
+// ended by a line end or not) before an answer, after one, or both, at
+// random: every call returns the code of the answer the system meant for
+// it, and none that the system answered waits out its time-out. The
+// generator knows what the line will read: noise that would refuse or echo
+// the coming command by the line's rule, or a "?" after one letter that
+// the rule cannot tell from noise, is not made. The seed is printed;
+// KYNET_PARL_SEED replays a run, KYNET_PARL_CALLS sets the number of calls.
+// The row stops at the third wrong call, so that a fault costs seconds.
 TEST_F(ParlLink, RandomRefusalsAnswersAndNoise)
 {
-    constexpr int kCalls = 2000;
-    constexpr uint32_t kRefusal = 0x01020002u;
+    const char* callsText = std::getenv("KYNET_PARL_CALLS");
+    const int calls = callsText != nullptr ? std::atoi(callsText) : 20000;
+    constexpr uint32_t kTimeoutMs = 2000;
     constexpr uint32_t kRejected = 0x01020004u;
     const char* seedText = std::getenv("KYNET_PARL_SEED");
     const uint32_t seed = seedText != nullptr ? static_cast<uint32_t>(std::strtoul(seedText, nullptr, 10))
@@ -336,46 +543,90 @@ TEST_F(ParlLink, RandomRefusalsAnswersAndNoise)
     std::fflush(stdout);
     std::mt19937 random(seed);
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
-    const std::string noises[] = {"> ", "ok", "READY", "12345", " ", "CL1I", "\xFF", "?", "((", "CL1I15O19T"};
+    const std::string noises[] = {"> ",   "ok",  "READY", "12345", " ",      "CL1I",   "\xFF",       "?",
+                                  "((",   "CL1I15O19T", "$",  "~",     "~X",     "@",      "$C",   "~S",
+                                  "1",    "CL1I1V", "SL1I1V", "DL1O", "> ok12345 ", "X",   ")",   "T"};
     const auto noise = [&] {
         std::string text = noises[pick(std::size(noises))];
         return pick(2) == 0 ? text + "\r\n" : text;
     };
+    // Gain and status answers the system gives.
+    system.SetAnswer("SL1I1VT", "( 6 )");
+    for (int output = 1; output <= 12; ++output)
+        system.SetAnswer("SL1O" + std::to_string(output) + "T", "( " + std::to_string(output % 5 + 1) + " )");
     std::vector<std::string> wrong;
-    int refusals = 0, accepted = 0;
-    for (int i = 0; i < kCalls && wrong.size() < 3; ++i) {
+    int refusals = 0, accepted = 0, remade = 0;
+    std::string after;  // written after the last answer
+    for (int i = 0; i < calls && wrong.size() < 3; ++i) {
+        const int kind = pick(5);  // switch, status, destination disconnect, source disconnect, gain read
         const uint16_t input = static_cast<uint16_t>(pick(12));
-        const uint16_t outputs[1] = {static_cast<uint16_t>(pick(12))};
-        const std::string text =
-            "cl1i" + std::to_string(input + 1) + "o" + std::to_string(outputs[0] + 1) + "t";
-        const int outcome = pick(3);  // accepted, refused by X, refused by ? at a character after the first
-        const int at = 1 + pick(static_cast<int>(text.size()) - 1);
+        const uint16_t output = static_cast<uint16_t>(pick(12));
+        const std::string in = std::to_string(input + 1), out = std::to_string(output + 1);
+        const std::string text = kind == 0   ? "cl1i" + in + "o" + out + "t"
+                                 : kind == 1 ? "sl1o" + out + "t"
+                                 : kind == 2 ? "dl1o" + out + "t"
+                                 : kind == 3 ? "dl1i" + in + "t"
+                                             : "sl1i1vt";
+        // Switches only are refused: accepted, refused by X, by ? at a character after the first.
+        const int outcome = kind == 0 ? pick(3) : 0;
+        int at = 1 + pick(static_cast<int>(text.size()) - 1);
+        std::string before = pick(3) != 0 ? noise() : "";
+        const std::string nextAfter = pick(4) == 0 ? noise() : "";
+        // Noise the line would read as this command's answer is not made.
+        for (int tries = 0; AnswersByTheRule(after + before, text) && tries < 100; ++tries, ++remade)
+            before = pick(2) == 0 ? noise() : "";
+        if (AnswersByTheRule(after + before, text)) {
+            // the text after the last answer alone answers it: no call this time
+            after.clear();
+            continue;
+        }
+        // One letter of echo after noise is no refusal by the rule: two are.
+        if (outcome == 2 && !ParlRefusal {after + before + plat::Upper(text.substr(0, at)), '?', 0}.Refuses(text))
+            at = 2;
         if (outcome == 1)
             system.RefuseNext(1);
         else if (outcome == 2)
             system.RefuseNextAt(1, at);
-        system.StrayBeforeNextAnswer(pick(3) != 0 ? noise() : "");
-        system.StrayAfterNextAnswer(pick(4) == 0 ? noise() : "", 0);
-        const uint32_t expected = outcome == 0 ? 0xFF000000u : outcome == 1 ? kRefusal : kRejected;
+        system.StrayBeforeNextAnswer(before);
+        system.StrayAfterNextAnswer(nextAfter, 0);
+        const uint32_t expected = outcome == 0 ? kSuccess : outcome == 1 ? kRefusedByX : kRejected;
         (outcome == 0 ? accepted : refusals) += 1;
 
-        KynetCorvaneSession switcher(kVm1, 0, &manager);
-        switcher.SetReplyTimeout(test::kAnswerTimeoutMs);
+        KynetCorvaneSession session(kVm1, 0, &manager);
+        session.SetReplyTimeout(kTimeoutMs);
         const auto start = std::chrono::steady_clock::now();
-        const uint32_t code = switcher.TxExecuteSwitchRequest(input, outputs, 1);
-        const bool slow =
-            std::chrono::steady_clock::now() - start > std::chrono::milliseconds(test::kAnswerTimeoutMs / 2);
-        if (code != expected || slow) {
-            char line[160];
-            std::snprintf(line, sizeof line, "call %d %s (%s): 0x%08X, meant 0x%08X%s", i, text.c_str(),
-                          outcome == 2 ? ("? at " + std::to_string(at)).c_str() : outcome == 1 ? "X" : "accepted",
-                          code, expected, slow ? ", waited" : "");
-            wrong.push_back(line);
+        uint32_t code = 0;
+        bool value = true;
+        uint16_t answer = 0xFFFF;
+        const uint16_t outputs[1] = {output};
+        const uint16_t inputs[1] = {input};
+        switch (kind) {
+        case 0: code = session.TxExecuteSwitchRequest(input, outputs, 1); break;
+        case 1:
+            code = session.TxStatusRequest(output, answer);
+            value = answer == (output + 1) % 5;
+            break;
+        case 2: code = session.TxDestinationDisconnectRequest(outputs, 1); break;
+        case 3: code = session.TxSourceDisconnectRequest(inputs, 1); break;
+        default:
+            code = session.TxGetGainRequest(0, 0, answer);
+            value = answer == 6;
+            break;
         }
+        const bool slow =
+            std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kTimeoutMs / 2);
+        if (code != expected || slow || (code == kSuccess && !value)) {
+            wrong.push_back("call " + std::to_string(i) + " " + text + " (" +
+                            (outcome == 2 ? "? at " + std::to_string(at) : outcome == 1 ? "X" : "accepted") +
+                            ", before \"" + Shown(after + before) + "\"): " + Hex(code) + ", meant " +
+                            Hex(expected) + (slow ? ", waited" : "") + (value ? "" : ", wrong value"));
+        }
+        after = nextAfter;
     }
-    std::printf("%d refusals, %d accepted, %zu wrong\n", refusals, accepted, wrong.size());
+    std::printf("%d refusals, %d accepted, %d noises made again, %zu wrong\n", refusals, accepted, remade,
+                wrong.size());
     EXPECT_TRUE(wrong.empty()) << "seed " << seed << ": " << ::testing::PrintToString(wrong);
-    EXPECT_EQ(refusals + accepted, kCalls);
+    EXPECT_GE(refusals + accepted, calls * 9 / 10);
 }
 
 // What the line cannot tell apart, as documented: the refusal of a command

@@ -7,6 +7,7 @@
 #include "KynetCorvaneSession.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,12 +83,14 @@ public:
 
     std::vector<std::string> events;
     bool nonZeroAddress = false;
+    // When set, written before each event's text.
+    std::function<std::string()> tag;
 
 private:
     uint32_t Add(const std::string& text, uint32_t d, uint32_t t)
     {
         nonZeroAddress = nonZeroAddress || d != 0 || t != 0;
-        events.push_back(text);
+        events.push_back(tag ? tag() + " " + text : text);
         return 0xFF000000;
     }
 };

@@ -5,8 +5,9 @@
 // from its table, and stays silent for commands it is told to ignore. It can
 // be told to refuse commands (the echo ended by "X" instead of its "T", or
 // cut at a character it does not take, which it answers "?" instead of
-// echoing it), and to put stray text on the line right before or after its
-// next answer.
+// echoing it), to put stray text on the line right before or after its
+// next answer, to write an answer's echo twice in one write, and to answer
+// one command only (late), staying silent for every other.
 #include "PtyPair.h"
 #include "text/TextCase.h"
 
@@ -78,6 +79,17 @@ public:
         strayAfter_ = text;
         strayAfterDelayMs_ = delayMs;
     }
+    // The next `count` answers are written with a second copy of their echo
+    // right behind them, in the same write.
+    void DuplicateNextEchoes(int count) { duplicate_ = count; }
+    // While set (not empty), only the command `command` (in capitals) is
+    // answered, `delayMs` after it arrives; every other gets no answer.
+    void AnswerOnly(const std::string& command, int delayMs)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        answerOnly_ = command;
+        answerOnlyDelayMs_ = delayMs;
+    }
     std::vector<std::string> Commands()
     {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -111,10 +123,13 @@ private:
                     continue;
                 const std::string upper = plat::Upper(command);
                 std::string answer, stray, after;
-                int gap = 0, afterDelay = 0;
+                int gap = 0, afterDelay = 0, answerDelay = 0;
+                bool ignored = false;
                 {
                     std::lock_guard<std::mutex> guard(mutex_);
                     commands_.push_back(command);
+                    ignored = !answerOnly_.empty() && upper != answerOnly_;
+                    answerDelay = answerOnly_.empty() ? 0 : answerOnlyDelayMs_;
                     auto it = answers_.find(upper);
                     if (refuse_ > 0) {
                         --refuse_;
@@ -123,8 +138,12 @@ private:
                                         : upper.substr(0, std::min<size_t>(at, upper.size())) + "?";
                     } else {
                         answer = upper + (it != answers_.end() ? it->second : "");
+                        if (duplicate_ > 0) {
+                            --duplicate_;
+                            answer += upper;
+                        }
                     }
-                    if (!silent_) {
+                    if (!silent_ && !ignored) {
                         if (strayTimes_ > 0 && --strayTimes_ > 0)
                             stray = stray_;
                         else
@@ -135,8 +154,9 @@ private:
                     afterDelay = strayAfterDelayMs_;
                 }
                 command.clear();
-                if (silent_)
+                if (silent_ || ignored)
                     continue;
+                std::this_thread::sleep_for(std::chrono::milliseconds(answerDelay));
                 if (gap == 0) {
                     Write(stray + answer);
                 } else {
@@ -167,6 +187,9 @@ private:
     int strayTimes_ = 0;
     std::string strayAfter_;
     int strayAfterDelayMs_ = 0;
+    std::string answerOnly_;
+    int answerOnlyDelayMs_ = 0;
+    std::atomic<int> duplicate_ {0};
     std::atomic<int> refuse_ {0};
     std::atomic<int> refuseAt_ {-1};
     std::atomic<bool> silent_ {false};

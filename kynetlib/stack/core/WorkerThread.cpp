@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,7 +20,17 @@ struct ThreadState {
     bool done = false;
     uint32_t exitCode = 0;
 };
+// Written to make the library's thread-local block on the thread (one block
+// holds all of the library's thread-local variables).
+thread_local volatile int t_prepared = 0;
 } // namespace
+
+void WorkerThread::PrepareCurrentThread() noexcept
+{
+    // The exception state lives in the C++ run time's own thread-local block:
+    // asking for it makes that block.
+    t_prepared = std::uncaught_exceptions();
+}
 
 class WorkerThread::Thread {
 public:
@@ -53,6 +64,7 @@ WorkerThread::ThreadHandle WorkerThread::Start(std::function<uint32_t()> body, i
     try {
         handle->thread = std::thread([state = handle->state, body = std::move(body)] {
             uint32_t code = kTerminatedExitCode;
+            PrepareCurrentThread();
             try {
                 code = body();
             } catch (...) {

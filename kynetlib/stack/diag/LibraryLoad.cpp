@@ -7,6 +7,7 @@
 // that link the layer keep control of the files themselves.
 #include "KynetLib.h"
 #include "stack/core/KynetAnswerDebts.h"
+#include "stack/core/WorkerThread.h"
 #include "stack/diag/DiagnosticLogs.h"
 
 namespace {
@@ -22,6 +23,7 @@ void TraceLapse(uint32_t node, uint32_t localAddress, uint32_t milliseconds)
 
 __attribute__((constructor)) void KynetLibraryLoaded()
 {
+    ky::WorkerThread::PrepareCurrentThread();
     ky::DiagnosticLogs::OpenAtLoad();
     ky::KynetAnswerDebts::SetLapseReport(&TraceLapse);
 }

@@ -91,7 +91,11 @@
  * later request.
  *
  * Time-outs: a request waits on the caller's thread for its reply. A node
- * request times out after 7000 ms; slot IDs after 300 ms; opening a link
+ * request times out after 7000 ms; slot IDs after 300 ms once the zone
+ * knows its system (a slot-ID request first checks that the node is one of
+ * the zone's: a zone that has not learned its nodes yet asks the system for
+ * them first, which takes up to 7 s, and a node not among them gets
+ * 0xFD060001 without a slot request); opening a link
  * waits at most for the link's own set-up. A time-out returns 0xFF028002
  * (and writes nothing to the caller's buffers). Requests that carry no reply
  * (signal-processing set, route-stage requests) wait for the node's
@@ -466,7 +470,8 @@ KYNET_C_API uint32_t CVRouteCenterStageRequest(uint32_t* zone, uint32_t address,
                                                uint16_t value3);
 KYNET_C_API uint32_t CVRouteOutputStageRequest(uint32_t* zone, uint32_t address, uint16_t value1, uint16_t value2,
                                                uint16_t value3);
-/* Slot IDs of a kind (0, 1, 2; else 0xFF020002); 300 ms time-out. *count is
+/* Slot IDs of a kind (0, 1, 2; else 0xFF020002); 300 ms time-out (see
+ * Time-outs at the top for the zone's first request). *count is
  * in the room of ids. n IDs received: room > n -> count = n, 0xFF020007;
  * room < n -> 0xFF020006, count unchanged, the room filled; else 0xFF000000.
  * On a failed request ids and count are untouched. count null, or ids null
@@ -696,11 +701,14 @@ KYNET_C_API uint32_t VBIGetVMNamespaceElement(uint32_t* zone, uint32_t vm, uint8
  * 0x80000000 | vm, or 0xFFFFFF for all traffic) and calls its callbacks in
  * registration order on its own delivery thread (never the caller's, never
  * under the library lock), one record after the other, in the order the
- * packets arrived. Every record reaches its callbacks, however slow they
- * are: no queue from the link to a callback has a bound, and what a slow
- * callback has not taken yet waits in the monitor's queue at about
- * 0.9 KB per status update behind (a Java handler's backlog costs the same),
- * freed as it catches up. The monitor of an address stays until its zone
+ * packets arrived. While memory lasts, every record reaches its callbacks,
+ * however slow they are: no queue from the link to a callback has a bound.
+ * What a slow callback has not taken yet waits in the monitor's queue as
+ * the packet it came in and is decoded when its turn comes: at most 128
+ * bytes of memory per update behind (a 104-byte queue entry, in blocks of
+ * four), freed as it catches up, so a backlog of n updates needs at most
+ * 128 * n bytes (a Java monitor's backlog: see the Java interface). The
+ * monitor of an address stays until its zone
  * is destroyed, also once its last registration is removed: it then takes
  * what it has queued, and what still comes, off its queue without calling
  * anyone; destroying the zone frees what is queued at once. A status
@@ -713,18 +721,24 @@ KYNET_C_API uint32_t VBIGetVMNamespaceElement(uint32_t* zone, uint32_t vm, uint8
  * destroy its own zone (0xFF020004). Callback null or monitor address 0 -> 0xFD0D000B;
  * configuration-file zones -> 0xFD0D0005; a monitor that cannot be made ->
  * 0xFD0D000C. Removing what is not registered -> 0xFF000000. */
-/* Memory for that backlog running out loses updates, and never unseen: the
- * library counts every update it cannot queue or decode (a notice in the
- * debug trace, whatever its level; a packet lost before it was decoded
- * counts as one update when its kind can carry one) and gives the
- * monitor's data callbacks, where the
- * updates are missing (after the last update before the gap, before the
- * first after it), one error record: errorType 1 (Warning),
- * errRefinement 0, errClass 1, errCode 1 (the core buffer-overflow
- * warning), header to 0 and from 0, errMsg "<count> updates lost: no
- * memory to queue them". A status callback gets no error records: it sees
- * the updates before and after the gap and nothing of the gap itself; a
- * client that must know of a gap registers a data callback as well. */
+/* When memory for that backlog runs out, updates are lost, never unseen,
+ * and the library keeps its host running however it was loaded (linked,
+ * by dlopen, by a JVM): it counts every update it cannot queue or decode,
+ * without allocating (a packet lost before it was decoded counts as one
+ * update when its kind can carry one), and gives the monitor's data
+ * callbacks, where the updates are missing (after the last update before
+ * the gap, before the first after it), one error record: errorType 1
+ * (Warning), errRefinement 0, errClass 1, errCode 1 (the core
+ * buffer-overflow warning), header to 0 and from 0, errMsg "<count>
+ * updates lost: no memory to queue them". The same counts go to the debug
+ * trace as notices whatever its level, even with the trace off:
+ * "<queue>: <count> updates lost (no memory to queue them)"; a notice that
+ * cannot be written is added to the next, so the notices' counts add up to
+ * the warnings'. A status callback gets no error records: it sees the
+ * updates before and after the gap and nothing of the gap itself; a client
+ * that must know of a gap registers a data callback as well. What the
+ * library cannot promise for its host: a host whose own allocations fail
+ * may end by itself (a JVM ends when it cannot get memory it needs). */
 KYNET_C_API uint32_t CVRegisterAsyncStatusCallback(uint32_t* zone, uint32_t monitorAddress,
                                                    CVAsyncStatusCallback callback);
 KYNET_C_API uint32_t CVRegisterAsyncCallback(uint32_t* zone, uint32_t monitorAddress, CVAsyncDataCallback callback);

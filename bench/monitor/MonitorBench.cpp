@@ -3,6 +3,7 @@
 // zone monitor's translator (decode on RxWorker, delivery on TxWorker), to a
 // registered C callback. Also the decoder alone, per packet, and the heap an
 // update costs while it waits behind a C callback that does not return.
+#include "model/monitor/RecordBacklog.h"
 #include "model/monitor/ZoneMonitor.h"
 #include "model/monitor/tests/DecodeHelpers.h"
 #include "stack/core/KynetSocketManager.h"
@@ -137,6 +138,28 @@ void BM_BytesPerUpdateBehind(benchmark::State& state)
     state.counters["bytes/update behind"] = bytes;
 }
 BENCHMARK(BM_BytesPerUpdateBehind)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Bytes of heap per decoded record waiting in a RecordBacklog: what an update
+// costs behind a Java monitor's handler (its bridge queues copies of the
+// decoded records) and behind the zone model's status callback (the dispatch
+// centre's queue).
+void BM_BytesPerRecordCopyBehind(benchmark::State& state)
+{
+    const int64_t behind = state.range(0);
+    AsyncRecordDecoder decoder;
+    const AsyncRecordPtr record =
+        DecodeOne(decoder, ProductEvent(4, {4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0, 4, 0, 8}));
+    double bytes = 0;
+    for (auto _ : state) {
+        RecordBacklog backlog("bench");
+        const long before = HeapInUse();
+        for (int64_t i = 0; i < behind; ++i) backlog.PushCopy(*record);
+        bytes = double(HeapInUse() - before) / double(behind);
+        backlog.TakeAll();
+    }
+    state.counters["bytes/update behind"] = bytes;
+}
+BENCHMARK(BM_BytesPerRecordCopyBehind)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

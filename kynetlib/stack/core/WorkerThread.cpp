@@ -16,7 +16,8 @@ namespace {
 // after a Stop time-out never touches freed memory.
 struct ThreadState {
     std::mutex mutex;
-    std::condition_variable finished;
+    std::condition_variable finished;  // also told when the thread is prepared
+    bool prepared = false;
     bool done = false;
     uint32_t exitCode = 0;
 };
@@ -65,6 +66,11 @@ WorkerThread::ThreadHandle WorkerThread::Start(std::function<uint32_t()> body, i
         handle->thread = std::thread([state = handle->state, body = std::move(body)] {
             uint32_t code = kTerminatedExitCode;
             PrepareCurrentThread();
+            {
+                std::lock_guard<std::mutex> guard(state->mutex);
+                state->prepared = true;
+            }
+            state->finished.notify_all();
             try {
                 code = body();
             } catch (...) {
@@ -80,6 +86,12 @@ WorkerThread::ThreadHandle WorkerThread::Start(std::function<uint32_t()> body, i
     } catch (...) {
         delete handle;
         return nullptr;
+    }
+    // Returns once the thread has its run-time state: a thread that started
+    // later, when memory may have run out, could not make it.
+    {
+        std::unique_lock<std::mutex> hold(handle->state->mutex);
+        handle->state->finished.wait(hold, [&] { return handle->state->prepared; });
     }
     SetPriority(handle, priority);
     return handle;

@@ -4,7 +4,8 @@
  * that the C++ run time comes into the process with it, as into any plugin
  * host. Its data callback holds the first update until released, then
  * checks each record: an update is the one expected next (the node numbers
- * its events from 0 in the first input), a warning record reads as the
+ * the events of each part of a burst from 0 in the first input), a warning
+ * record reads as the
  * public header says and moves the expectation on by its count.
  *
  * Threads: the callback runs on the library's delivery thread; the other
@@ -27,6 +28,7 @@ static int gFirst = 1;
 static unsigned long long gReceived, gTold, gWarnings, gFaults, gExpected;
 static uint32_t gZone;
 static uint16_t gVm;
+static unsigned long long gPart;  /* the node numbers each part of a burst from 0 */
 
 static const char kEnding[] = " updates lost: no memory to queue them";
 
@@ -55,7 +57,7 @@ static bool OnData(const struct CVAsyncData* d)
         gExpected += count;
     } else {
         const struct CVAsyncUpdate* u = (const struct CVAsyncUpdate*)d->data;
-        if (u->inputCount == 0 || u->inputs[0] != (uint16_t)gExpected) ++gFaults;
+        if (u->inputCount == 0 || u->inputs[0] != (uint16_t)(gExpected % gPart)) ++gFaults;
         ++gReceived;
         ++gExpected;
     }
@@ -68,9 +70,12 @@ static bool OnData(const struct CVAsyncData* d)
     return true;
 }
 
-/* Opens the zone on COM<port> and registers the data callback for group vm. */
-int kynet_plugin_open(unsigned comPort, unsigned vm)
+/* Opens the zone on COM<port> and registers the data callback for group vm;
+ * the node sends its updates in parts of `part`, each numbered from 0. */
+int kynet_plugin_open(unsigned comPort, unsigned vm, unsigned long long part)
 {
+    if (part == 0) return 0;
+    gPart = part;
     CVCommMethod method;
     memset(&method, 0, sizeof method);
     method.settingType = 1;

@@ -174,7 +174,11 @@ typedef struct VBI_AuthSettings {
  * to discover the system even when the file exists, a status callback
  * (called on the library's dispatch thread while the zone is active; false
  * or a throw disables it for good), and the result the zone creation writes
- * (0xFF000000 or 0xFD0D000A). */
+ * (0xFF000000 or 0xFD0D000A). What a slow status callback has not taken yet
+ * waits in the dispatch thread's queue as decoded copies, about 0.9 KB per
+ * update behind; when memory for it runs out, the loss is counted and
+ * traced as for the monitors' callbacks (see Callbacks), and a status
+ * callback sees the updates before and after the gap. */
 typedef bool (*CVModelStatusCallback)(const struct CVAsyncUpdate* update);
 typedef struct LSMDescriptor {
     char* lsmFilepath KYNET_ZERO;

@@ -5,7 +5,6 @@
 #include "model/zones/ZoneRegistry.h"
 #include "stack/core/KynetAnswerDebts.h"
 #include "stack/core/KynetSocketManager.h"
-#include "stack/diag/KynetDiagExports.h"  // declared here with the public header's: they must agree
 #include "stack/diag/MessageNameTable.h"
 #include "stack/diag/ResultCodeNames.h"
 #include "stack/link/EDriver.h"

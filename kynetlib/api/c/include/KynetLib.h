@@ -262,8 +262,7 @@ KYNET_C_API uint32_t CVSetMsgFilePath(const char* path);
 /* Writes the name of code into buffer (at most size - 1 characters and a 0)
  * and returns the length written; buffer null with size > 0 -> 0. */
 KYNET_C_API int32_t VBI_TranslateReturnType(uint32_t code, char* buffer, uint16_t size);
-/* Writes the name of code into buffer, as above, without a result. */
-KYNET_C_API void CVTranslateReturnType(uint32_t code, char* buffer, uint16_t length);
+/* CVTranslateReturnType: the diagnostic exports below. */
 
 /* ---- Capture logs (library lock) -------------------------------------- */
 
@@ -646,16 +645,10 @@ KYNET_C_API uint32_t CVUnRegisterPublishID(uint32_t* zone, uint32_t address, uin
 KYNET_C_API uint32_t SendPublishDiagnostic(uint32_t* zone, uint32_t address, uint16_t id, uint8_t level,
                                            const char* text, uint16_t length);
 
-/* ---- Diagnostic text (no lock) ---------------------------------------- */
-/* One formatted line to the verbose log; the overloads get distinct names by
- * their argument kinds (s text, u unsigned, i int). */
-KYNET_C_API int OutputFormattedString(const char* format);
-KYNET_C_API int OutputFormattedString_s(const char* format, const char* text);
-KYNET_C_API int OutputFormattedString_u(const char* format, uint32_t value);
-KYNET_C_API int OutputFormattedString_ss(const char* format, const char* text1, const char* text2);
-KYNET_C_API int OutputFormattedString_ii(const char* format, int32_t value1, int32_t value2);
-KYNET_C_API int OutputFormattedString_su(const char* format, const char* text, uint32_t value);
-KYNET_C_API int OutputFormattedString_us(const char* format, uint32_t value, const char* text);
+/* ---- Diagnostic exports (no lock) ------------------------------------- */
+/* CVTranslateReturnType and the OutputFormattedString family, declared by
+ * the diagnostic layer that defines them and installed beside this header. */
+#include "KynetDiagExports.h"
 
 #ifdef __cplusplus
 /* ---- Record comparisons (C++ only; exported operators; no lock) ------- */

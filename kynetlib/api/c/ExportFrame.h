@@ -10,6 +10,7 @@
 // library's worker threads, which never take that lock.
 #include "KynetLib.h"
 #include "model/zones/CVDiscover.h"
+#include "stack/core/WorkerThread.h"
 #include "stack/diag/ResultCode.h"
 
 #include <cstdint>
@@ -28,10 +29,14 @@ class ExportFrame {
 public:
     static bool Refuses(LinkGate gate, uint32_t linkKind);
 
-    // Runs body; any exception becomes `failure`.
+    // Runs body; any exception becomes `failure`. The caller's thread gets
+    // its C++ run-time state first (see WorkerThread), so that on a host
+    // that loaded the library by dlopen an exception met later, when memory
+    // has run out, is caught here instead of ending the process.
     template <typename Body>
     static uint32_t Guard(uint32_t failure, Body&& body) noexcept
     {
+        WorkerThread::PrepareCurrentThread();
         try {
             return body();
         } catch (...) {

@@ -3,6 +3,7 @@
 #include "ExportFrame.h"
 #include "ProcessCaptureLog.h"
 #include "model/zones/ZoneRegistry.h"
+#include "stack/core/KynetAnswerDebts.h"
 #include "stack/core/KynetSocketManager.h"
 #include "stack/diag/MessageNameTable.h"
 #include "stack/diag/ResultCodeNames.h"
@@ -15,6 +16,9 @@
 
 using ky::ExportFrame;
 namespace rc = ky::rc;
+
+static_assert(KYNET_ANSWER_DEBT_BOUND_MS == ky::KynetAnswerDebts::kBound.count(),
+              "the public header names the library's bound");
 
 namespace {
 

@@ -4,14 +4,17 @@
 
 #include "CVAsyncError.h"
 #include "CVAsyncUpdate.h"
+#include "model/monitor/LostUpdatesWarning.h"
 #include "model/monitor/RecordBacklog.h"
 #include "stack/core/KySemaphore.h"
 #include "stack/diag/DiagnosticLogs.h"
 
 #include <algorithm>
 #include <array>
+#include <cinttypes>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -41,6 +44,11 @@ struct JPIAsyncUpdateBridge::Core {
     // as it ends (under referenceLock).
     bool workerEnded = false;
     ky::WorkerThread::ThreadHandle orphan = nullptr;
+    // Worker only: updates not handed to the monitor and not yet told (the
+    // next LostUpdatesWarning carries them), and the share of them that this
+    // bridge lost itself (the queue traces its own).
+    uint64_t untold = 0;
+    uint64_t untoldHere = 0;
 
     ~Core() { FreeQueue(); }
 
@@ -142,13 +150,12 @@ jstring Latin1(JNIEnv* env, const uint8_t* bytes, size_t count)
 }
 
 // Calls a handler of the monitor; an exception it throws is cleared here.
+// The update was handed over either way: what the handler does with it is
+// the client's.
 bool CallHandler(JNIEnv* env, jobject monitor, jmethodID handler, jobject update, const char* label)
 {
     env->CallVoidMethod(monitor, handler, update);
-    if (Failed(env)) {
-        Ky_Debug(2, "(P%u) ----- %s handler of the monitor threw ------\n", 0u, label);
-        return false;
-    }
+    if (Failed(env)) Ky_Debug(2, "(P%u) ----- %s handler of the monitor threw ------\n", 0u, label);
     return true;
 }
 
@@ -279,20 +286,77 @@ bool PropagateErrorUpdate(JNIEnv* env, const JavaSide& java, jobject monitor, co
     return called;
 }
 
-void Dispatch(JNIEnv* env, const JavaSide& java, jobject monitor, const CVAsyncData& record)
+// False when the record is an update that the monitor could not be given
+// (an object, array or string that Java could not make); a record that is no
+// update (no payload, unknown data type) owes the monitor nothing.
+bool Dispatch(JNIEnv* env, const JavaSide& java, jobject monitor, const CVAsyncData& record)
 {
-    if (record.header == nullptr || record.data == nullptr) return;
+    if (record.header == nullptr || record.data == nullptr) return true;
     if (record.dataType == 0) {
         const auto& u = *static_cast<const CVAsyncUpdate*>(record.data);
-        if (u.updateType == kVMHeartbeat)
-            PropagateVMUpdate(env, java, monitor, *record.header, u);
-        else if (u.updateType == kPublishDiagnostic)
-            PropagatePublishUpdate(env, java, monitor, *record.header, u);
-        else
-            PropagateStatusUpdate(env, java, monitor, *record.header, u);
-    } else if (record.dataType == 1) {
-        PropagateErrorUpdate(env, java, monitor, *record.header, *static_cast<const CVAsyncError*>(record.data));
+        if (u.updateType == kVMHeartbeat) return PropagateVMUpdate(env, java, monitor, *record.header, u);
+        if (u.updateType == kPublishDiagnostic) return PropagatePublishUpdate(env, java, monitor, *record.header, u);
+        return PropagateStatusUpdate(env, java, monitor, *record.header, u);
     }
+    if (record.dataType == 1)
+        return PropagateErrorUpdate(env, java, monitor, *record.header, *static_cast<const CVAsyncError*>(record.data));
+    return true;
+}
+
+// Hands one record to the monitor inside a local frame of its own; false when
+// it could not be handed over (also when not even the frame could be made).
+bool HandOver(JNIEnv* env, const JavaSide& java, jobject monitor, const CVAsyncData& record)
+{
+    if (env->PushLocalFrame(kFrameCapacity) != 0) {
+        Failed(env);
+        return false;
+    }
+    bool handed = false;
+    try {
+        handed = Dispatch(env, java, monitor, record);
+    } catch (...) {
+        Ky_Debug(1, "*** Caught unexpected exception in JPIAsyncUpdateBridge::TxWorker() { location 1 }!!\n");
+    }
+    Failed(env);
+    env->PopLocalFrame(nullptr);
+    return handed;
+}
+
+// Writes a notice of updates this bridge lost to the debug trace, whatever its
+// level, from a buffer of its own (nothing is allocated for it).
+void TraceLost(uint64_t count, const char* what)
+{
+    if (count == 0) return;
+    char line[160];
+    std::snprintf(line, sizeof line, "JPIAsyncUpdateBridge: %" PRIu64 " updates lost (%s)", count, what);
+    try {
+        ky::DiagnosticLogs::WriteDebugNotice(line);
+    } catch (...) {
+        // The warning record tells it all the same.
+    }
+}
+
+// Tells the monitor of the updates not handed over yet, with the loss
+// warning every monitor gets (through HandleAsyncErrorUpdate). True when
+// nothing is left untold; when the warning itself cannot be handed over its
+// count stays, for the next one.
+bool TellUntold(JNIEnv* env, JPIAsyncUpdateBridge::Core& core, const JavaSide& java)
+{
+    if (core.untold == 0) return true;
+    const ky::LostUpdatesWarning warning(core.untold);
+    if (!HandOver(env, java, core.monitor, *warning.Record())) return false;
+    TraceLost(core.untoldHere, "no room in the Java heap to hand them over");
+    core.untold = 0;
+    core.untoldHere = 0;
+    return true;
+}
+
+// Counts n updates lost; here: lost by this bridge (else by the queue, which
+// traced them).
+void CountUntold(JPIAsyncUpdateBridge::Core& core, uint64_t n, bool here)
+{
+    core.untold += n;
+    if (here) core.untoldHere += n;
 }
 
 // False once the stop has begun; else the delivery counts as running until
@@ -314,33 +378,53 @@ void EndDelivery(JPIAsyncUpdateBridge::Core& core)
     core.deliveryEnded.notify_all();
 }
 
-// Hands one record to the monitor's handler, unless the stop has begun.
+// Hands one record to the monitor's handler, unless the stop has begun. A
+// loss warning of the queue, and an update that cannot be handed over, join
+// the updates still untold; those are told first, before the next update,
+// so that the warning stands where they are missing. While that warning
+// cannot be handed over, the next update cannot come before it and is
+// counted with it.
 void DeliverOne(JNIEnv* env, JPIAsyncUpdateBridge::Core& core, const JavaSide* java, const CVAsyncData& record)
 {
-    if (java == nullptr || !BeginDelivery(core)) return;
-    if (env->PushLocalFrame(kFrameCapacity) == 0) {
-        try {
-            Dispatch(env, *java, core.monitor, record);
-        } catch (...) {
-            Ky_Debug(1, "*** Caught unexpected exception in JPIAsyncUpdateBridge::TxWorker() { location 1 }!!\n");
-        }
-        Failed(env);
-        env->PopLocalFrame(nullptr);
-    } else {
-        Failed(env);
+    if (!BeginDelivery(core)) return;
+    const uint64_t queueLost = ky::LostUpdatesWarning::CountIn(&record);
+    if (java == nullptr) {
+        CountUntold(core, std::max<uint64_t>(queueLost, 1), queueLost == 0);
+    } else if (queueLost > 0) {
+        CountUntold(core, queueLost, false);
+        TellUntold(env, core, *java);
+    } else if (!TellUntold(env, core, *java) || !HandOver(env, *java, core.monitor, record)) {
+        CountUntold(core, 1, true);
     }
     EndDelivery(core);
 }
 
-// Hands every record to Java until the stop flag is set.
+// Tries again to tell what is untold when no update came to carry it.
+void RetryUntold(JNIEnv* env, JPIAsyncUpdateBridge::Core& core, const JavaSide* java)
+{
+    if (java == nullptr || core.untold == 0 || !BeginDelivery(core)) return;
+    TellUntold(env, core, *java);
+    EndDelivery(core);
+}
+
+// Hands every record to Java until the stop flag is set. While updates are
+// untold and none comes, the worker tries again every kRetryMs: the Java
+// heap may have room again.
 void Deliver(JNIEnv* env, JPIAsyncUpdateBridge::Core& core, const JavaSide* java)
 {
+    constexpr uint32_t kRetryMs = 100;
     while (!core.stopping) {
-        core.wakeUp.wait();
+        if (java != nullptr && core.untold > 0) {
+            if (core.wakeUp.timedwait(kRetryMs)) RetryUntold(env, core, java);
+        } else {
+            core.wakeUp.wait();
+        }
         const auto deliver = [&](const CVAsyncData* record) { DeliverOne(env, core, java, *record); };
         while (!core.stopping && core.queue.DeliverNext(deliver)) {
         }
     }
+    // Not told, and now never: the monitor is gone (or Java was never reached).
+    TraceLost(core.untoldHere, "never handed over: the monitor was removed or Java could not be reached");
 }
 
 // Makes loader (null: nothing to do) the calling thread's context class

@@ -27,7 +27,13 @@
 //   given at construction (that of the registering thread) its own, as an
 //   executor of an application server does. A Java exception thrown by a
 //   handler is cleared after the call; the worker goes on with the next
-//   record.
+//   record. An update it cannot hand over (Java could not make its update
+//   object, an array or its text: the heap is full) is counted with the
+//   queue's losses and told the same way, by a LostUpdatesWarning handed to
+//   the error handler before the next update (a notice of the bridge's own
+//   share goes to the debug trace); while that warning cannot be made either,
+//   the next updates join its count, and with no update coming the worker
+//   tries again every 100 ms.
 // - Destruction sets the stop flag, so that no handler call starts
 //   afterwards. On any thread but a bridge's worker (normally the Java
 //   thread that removes the monitor) it then waits, without a time-out, for

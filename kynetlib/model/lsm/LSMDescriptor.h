@@ -1,13 +1,35 @@
-#pragma once
-// A client's request for a zone's logical switching model: the record of the
-// C interface (the LSM file's path, whether to discover the system even when
-// the file exists, the status callback, and the result the zone creation
-// writes: 0xFF000000 or 0xFD0D000A). Plain C layout: zero it before use.
+/*
+ * A client's request for a zone's logical switching model, the record of the
+ * C interface. Plain C layout (C99 and C++), one definition for the library
+ * and its clients, part of the public header (installed beside it); zeroed
+ * when made in C++.
+ */
+#ifndef KYNETLIB_LSMDESCRIPTOR_H
+#define KYNETLIB_LSMDESCRIPTOR_H
+
+#include "AsyncExport.h"
 #include "CVAsyncUpdate.h"
-#include "KynetLib.h"
 
-namespace ky {
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+#include <stdint.h>
 
-using LSMStatusCallback = bool (*)(const CVAsyncUpdate* update);
+/* A request for the zone's logical switching model: the model file, whether
+ * to discover the system even when the file exists, a status callback
+ * (called on the library's dispatch thread while the zone is active; false
+ * or a throw disables it for good), and the result the zone creation writes
+ * (0xFF000000 or 0xFD0D000A). What a slow status callback has not taken yet
+ * waits in the dispatch thread's queue as decoded copies, about 0.9 KB per
+ * update behind; when memory for it runs out, the loss is counted and
+ * traced as for the monitors' callbacks (see Callbacks in KynetLib.h), and a
+ * status callback sees the updates before and after the gap. */
+typedef bool (*CVModelStatusCallback)(const struct CVAsyncUpdate* update);
+typedef struct LSMDescriptor {
+    char* lsmFilepath KY_RECORD_ZERO;
+    uint8_t alwaysDiscover KY_RECORD_ZERO;
+    CVModelStatusCallback callback KY_RECORD_ZERO;
+    uint32_t result KY_RECORD_ZERO;
+} LSMDescriptor;
 
-} // namespace ky
+#endif

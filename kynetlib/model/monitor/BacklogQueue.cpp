@@ -1,21 +1,17 @@
 #include "model/monitor/BacklogQueue.h"
 
-#include <cstdlib>
+#include <atomic>
 #include <limits>
 
 namespace ky {
+namespace {
 
-size_t BacklogQueueLimit::Items()
-{
-    static const size_t limit = [] {
-        const char* text = std::getenv(kVariable);
-        if (text == nullptr || *text == '\0') return std::numeric_limits<size_t>::max();
-        char* end = nullptr;
-        const unsigned long long value = std::strtoull(text, &end, 10);
-        if (*end != '\0') return std::numeric_limits<size_t>::max();
-        return static_cast<size_t>(value);
-    }();
-    return limit;
-}
+std::atomic<size_t> gLimit{std::numeric_limits<size_t>::max()};
+
+} // namespace
+
+size_t BacklogQueueLimit::Items() noexcept { return gLimit.load(std::memory_order_relaxed); }
+
+void BacklogQueueLimit::Set(size_t items) noexcept { gLimit.store(items, std::memory_order_relaxed); }
 
 } // namespace ky

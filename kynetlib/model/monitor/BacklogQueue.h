@@ -8,11 +8,13 @@
 // with the losses counted before it, and once the queue is empty the losses
 // counted after the last item (without an item). Nothing is lost unseen.
 //
-// Test hook: when the environment variable KYNETLIB_TEST_BACKLOG_LIMIT holds
-// a number when the first such queue is used (read once per process), every
-// queue holds at most that many items and treats one more as memory that
-// ran out. Not for production use; tests set it to make a real burst overflow
-// a backlog without exhausting the machine's memory.
+// An item costs the queue its own size plus 8 bytes for the count, in
+// blocks of 512 bytes or less (one allocation per block).
+//
+// Tests may set a limit (BacklogQueueLimit::Set): every queue then holds at
+// most that many items and treats one more as memory that ran out, so that a
+// real burst overflows a backlog without exhausting the machine's memory.
+// Nothing in the library sets it.
 //
 // Threads: any; one lock per queue, held only to append, take or count.
 #include "stack/core/CriticalSection.h"
@@ -28,9 +30,10 @@ namespace ky {
 
 class BacklogQueueLimit {
 public:
-    static constexpr const char* kVariable = "KYNETLIB_TEST_BACKLOG_LIMIT";
-    // The items a queue may hold: the test hook's number, or no limit.
-    static size_t Items();
+    // The items a queue may hold: a test's limit, or no limit.
+    static size_t Items() noexcept;
+    // For tests: the limit of every queue from now on (SIZE_MAX: none).
+    static void Set(size_t items) noexcept;
 };
 
 template <typename T>
@@ -50,8 +53,8 @@ public:
     bool Push(T item, uint64_t weight = 1) noexcept
     {
         std::lock_guard<CriticalSection> hold(lock_);
-        // The test hook's limit stands for memory that ran out; it throws
-        // nothing, so it needs no exception support of the host (a JVM).
+        // A test's limit stands for memory that ran out; it throws nothing,
+        // so it needs no exception support of the host (a JVM).
         if (queue_.size() < BacklogQueueLimit::Items()) {
             try {
                 queue_.push_back(Entry{std::move(item), lost_});

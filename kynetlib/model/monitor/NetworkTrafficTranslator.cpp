@@ -15,10 +15,13 @@
 namespace ky {
 
 struct NetworkTrafficTranslator::State {
+    // A packet as it came (at most 89 bytes): what an update costs while it
+    // waits for a slow sink.
     struct Packet {
         std::array<uint8_t, kPacketBufferSize> bytes;
-        size_t length = 0;
+        uint8_t length = 0;
     };
+    static_assert(kMaxPacket <= UINT8_MAX);
 
     explicit State(IAsyncUpdateHandler* s) : sink(s) {}
 
@@ -29,6 +32,7 @@ struct NetworkTrafficTranslator::State {
 
     RecordBacklog transmitQueue{"NetworkTrafficTranslator"};
     KySemaphore transmitSignal;
+    KySemaphore roomSignal;  // TxWorker took a record: RxWorker may decode again
 
     // Held during every sink call; DetachSink takes it to wait for one.
     std::recursive_mutex sinkLock;
@@ -40,6 +44,30 @@ struct NetworkTrafficTranslator::State {
 namespace {
 
 using State = NetworkTrafficTranslator::State;
+
+// A signal that fails to be set costs at most one wait of 100 ms: every
+// worker looks again by then.
+void Signal(KySemaphore& signal) noexcept
+{
+    try {
+        signal.signal();
+    } catch (...) {
+    }
+}
+
+// RxWorker decodes only while fewer than kReadyRecords records wait for the
+// sink: behind a slow sink the backlog stays in packets. Nothing is dropped
+// for it; false once the translator stops.
+bool WaitForRoom(State& s)
+{
+    while (!s.stop.load() && s.transmitQueue.Size() >= NetworkTrafficTranslator::kReadyRecords) {
+        try {
+            s.roomSignal.timedwait(NetworkTrafficTranslator::kWakeMilliseconds);
+        } catch (...) {
+        }
+    }
+    return !s.stop.load();
+}
 
 // The worker's own reference keeps the state alive while it runs.
 struct WorkerArgument {
@@ -70,6 +98,7 @@ uint32_t TxWorker(void* argument)
         // Everything queued goes out on this wake-up: a signal that came
         // while the worker was busy is never lost.
         while (!s.stop.load() && s.transmitQueue.DeliverNext([&s](const CVAsyncData* r) { Deliver(s, r); })) {
+            Signal(s.roomSignal);
         }
     }
     Ky_Debug(4, "NetworkTrafficTranslator TxWorker exiting\n");
@@ -88,7 +117,7 @@ uint32_t RxWorker(void* argument)
         }
         std::optional<State::Packet> packet;
         uint64_t lost = 0;
-        while (!s.stop.load() && s.receiveQueue.Take(packet, lost)) {
+        while (WaitForRoom(s) && s.receiveQueue.Take(packet, lost)) {
             // Losses keep their place: they go before what this packet gives.
             s.transmitQueue.CountLost(lost);
             if (packet) {
@@ -101,11 +130,7 @@ uint32_t RxWorker(void* argument)
                     s.transmitQueue.CountLost(1);
                 }
             }
-            try {
-                s.transmitSignal.signal();
-            } catch (...) {
-                // TxWorker still looks within 100 ms.
-            }
+            Signal(s.transmitSignal);
         }
     }
     Ky_Debug(4, "NetworkTrafficTranslator RxWorker exiting\n");
@@ -140,12 +165,9 @@ NetworkTrafficTranslator::NetworkTrafficTranslator(IAsyncUpdateHandler* sink)
 NetworkTrafficTranslator::~NetworkTrafficTranslator()
 {
     state_->stop.store(true);
-    try {
-        state_->transmitSignal.signal();
-        state_->receiveSignal.signal();
-    } catch (...) {
-        // The workers still see the stop flag within 100 ms.
-    }
+    Signal(state_->transmitSignal);
+    Signal(state_->receiveSignal);
+    Signal(state_->roomSignal);
     Ky_Debug(4, "Stopping NTT Tx Thread\n");
     WorkerThread::Instance().Stop(txThread_, kStopMilliseconds);
     Ky_Debug(4, "Stopping NTT Rx Thread\n");
@@ -161,16 +183,12 @@ uint32_t NetworkTrafficTranslator::Intercept(uint32_t point, PktBuffer* packet)
     const uint32_t pass = (point == 1 || point == 2) ? 3 : 8;
     if (!packet || state_->stop.load()) return pass;
     State::Packet copy;
-    copy.length = packet->CopyOut(copy.bytes.data(), kMaxPacket);
+    copy.length = static_cast<uint8_t>(packet->CopyOut(copy.bytes.data(), kMaxPacket));
     // A packet that cannot be queued counts as a lost update when it may
     // carry one; RxWorker tells the loss. The link is never affected.
     const bool carries = AsyncRecordDecoder::MayCarryUpdate(copy.bytes.data(), copy.length);
     state_->receiveQueue.Push(copy, carries ? 1 : 0);
-    try {
-        state_->receiveSignal.signal();
-    } catch (...) {
-        // RxWorker still looks within 100 ms.
-    }
+    Signal(state_->receiveSignal);
     return pass;
 }
 

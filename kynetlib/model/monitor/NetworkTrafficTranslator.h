@@ -8,23 +8,27 @@
 // RxWorker decodes; TxWorker calls the sink, so every sink call runs on
 // TxWorker, serially, in the order the packets were intercepted (held-back
 // group requests in the order of their acknowledgements). Both workers are
-// started by the constructor through WorkerThread and drain their whole
-// queue on every wake-up (at the latest every 100 ms).
+// started by the constructor through WorkerThread and drain their queue on
+// every wake-up (at the latest every 100 ms). RxWorker decodes only while
+// fewer than kReadyRecords decoded records wait for TxWorker: behind a slow
+// sink, updates wait as the packets they came in, and are decoded when their
+// turn comes. Nothing is dropped for that wait.
 //
-// No bound: both queues and the held-back group requests grow as far as the
-// sink lags behind; nothing that passed Intercept is dropped while memory
-// lasts. An update that cannot be queued or decoded because memory for the
-// backlog ran out is counted (BacklogQueue), and the sink gets, in its place
-// among the records, one LostUpdatesWarning with the number lost; the count
-// is traced at level 1. A packet that could not even be queued counts when
-// its kind may carry an update (a reply that would have given none counts
-// too). A sink slower
-// than the traffic costs, per update behind, one packet copy (about 100
-// bytes) while it waits to be decoded, then one decoded record (about 900
-// bytes: the record, its header and an 800-byte update) until it is
-// delivered. A group request whose acknowledgement never comes keeps one
-// record per target address until the translator goes. A sink that throws
-// loses that one record; the worker goes on.
+// No bound: the receive queue and the held-back group requests grow as far
+// as the sink lags behind; nothing that passed Intercept is dropped while
+// memory lasts. A sink slower than the traffic costs, per update behind,
+// one queued packet: 104 bytes (its 90-byte copy, its length and the
+// queue's count of losses before it) in blocks of four, about 110 bytes of
+// heap in all. An update that cannot be queued or decoded because memory
+// for the backlog ran out is counted (BacklogQueue, without allocating and
+// without ending the process), and the sink gets, in its place among the
+// records, one LostUpdatesWarning with the number lost; the same count is a
+// notice in the debug trace whatever its level (RecordBacklog). A packet
+// that could not even be queued counts when its kind may carry an update (a
+// reply that would have given none counts too). A group request whose
+// acknowledgement never comes keeps one record (about 900 bytes) per target
+// address until the translator goes. A sink that throws loses that one
+// record; the worker goes on.
 //
 // Stopping: DetachSink() waits for a sink call in progress (no time-out) and
 // makes sure the sink is never called again. The destructor sets the stop
@@ -50,6 +54,8 @@ public:
     static constexpr size_t kMaxPacket = 89;
     static constexpr uint32_t kWakeMilliseconds = 100;
     static constexpr uint32_t kStopMilliseconds = 1000;
+    // The decoded records that may wait for the sink before RxWorker waits.
+    static constexpr size_t kReadyRecords = 4;
 
     // Starts both workers; throws std::runtime_error when a thread cannot be
     // started. The sink is not owned.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <string_view>
 
 namespace ky {
 
@@ -20,17 +21,17 @@ void RecordBacklog::PushCopy(const CVAsyncData& record) noexcept
     }
 }
 
-void RecordBacklog::TraceLost(uint64_t count) const
+void RecordBacklog::TraceLost(uint64_t count) noexcept
 {
     // A notice, whatever the trace level: the client must be able to read
     // that updates were lost, not only a developer who turned tracing on.
+    untraced_ += count;
     char line[160];
-    std::snprintf(line, sizeof line, "%s: %" PRIu64 " updates lost (no memory to queue them)", owner_, count);
-    try {
-        DiagnosticLogs::WriteDebugNotice(line);
-    } catch (...) {
-        // Not even the line could be had: the warning record still tells it.
-    }
+    const int n = std::snprintf(line, sizeof line, "%s: %" PRIu64 " updates lost (no memory to queue them)",
+                                owner_, untraced_);
+    if (n > 0 && static_cast<size_t>(n) < sizeof line &&
+        DiagnosticLogs::WriteDebugNotice(std::string_view(line, static_cast<size_t>(n))))
+        untraced_ = 0;
 }
 
 } // namespace ky

@@ -26,9 +26,11 @@ public:
 
     // Hands deliver(const CVAsyncData*) the next record, after a
     // LostUpdatesWarning for the updates lost before it (and a notice in the
-    // debug trace, whatever its level),
-    // or only that warning when the losses came after the last record.
-    // False when nothing was waiting.
+    // debug trace, whatever its level), or only that warning when the losses
+    // came after the last record. False when nothing was waiting. Neither
+    // the warning nor the notice allocates; a notice that cannot be written
+    // adds its count to the next one, so the notices' counts add up to the
+    // warnings' counts.
     template <typename Deliver>
     bool DeliverNext(Deliver&& deliver)
     {
@@ -45,9 +47,10 @@ public:
     }
 
 private:
-    void TraceLost(uint64_t count) const;
+    void TraceLost(uint64_t count) noexcept;
 
     const char* const owner_;
+    uint64_t untraced_ = 0;  // lost, not yet in a notice (consumer thread only)
 };
 
 } // namespace ky

@@ -2,9 +2,9 @@
 // The records a client passes to open a zone, and the discovery records the
 // model fills (their C layouts). Plain data in the caller's memory; the
 // library copies what it keeps.
+#include "model/zones/CVZoneRecords.h"
 #include "stack/session/records/CVAsyncData.h"
 #include "stack/session/records/CVAsyncUpdate.h"
-#include "KynetLib.h"
 
 #include <cstdint>
 

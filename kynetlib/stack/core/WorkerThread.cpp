@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -15,11 +16,22 @@ namespace {
 // after a Stop time-out never touches freed memory.
 struct ThreadState {
     std::mutex mutex;
-    std::condition_variable finished;
+    std::condition_variable finished;  // also told when the thread is prepared
+    bool prepared = false;
     bool done = false;
     uint32_t exitCode = 0;
 };
+// Written to make the library's thread-local block on the thread (one block
+// holds all of the library's thread-local variables).
+thread_local volatile int t_prepared = 0;
 } // namespace
+
+void WorkerThread::PrepareCurrentThread() noexcept
+{
+    // The exception state lives in the C++ run time's own thread-local block:
+    // asking for it makes that block.
+    t_prepared = std::uncaught_exceptions();
+}
 
 class WorkerThread::Thread {
 public:
@@ -53,6 +65,12 @@ WorkerThread::ThreadHandle WorkerThread::Start(std::function<uint32_t()> body, i
     try {
         handle->thread = std::thread([state = handle->state, body = std::move(body)] {
             uint32_t code = kTerminatedExitCode;
+            PrepareCurrentThread();
+            {
+                std::lock_guard<std::mutex> guard(state->mutex);
+                state->prepared = true;
+            }
+            state->finished.notify_all();
             try {
                 code = body();
             } catch (...) {
@@ -68,6 +86,12 @@ WorkerThread::ThreadHandle WorkerThread::Start(std::function<uint32_t()> body, i
     } catch (...) {
         delete handle;
         return nullptr;
+    }
+    // Returns once the thread has its run-time state: a thread that started
+    // later, when memory may have run out, could not make it.
+    {
+        std::unique_lock<std::mutex> hold(handle->state->mutex);
+        handle->state->finished.wait(hold, [&] { return handle->state->prepared; });
     }
     SetPriority(handle, priority);
     return handle;

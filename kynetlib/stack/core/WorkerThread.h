@@ -22,9 +22,21 @@ public:
 
     static WorkerThread& Instance();
 
+    // Makes the calling thread's share of the C++ run time (the exception
+    // state) and of the library's thread-local variables now. Where the
+    // library came into a process by dlopen, both are otherwise made at
+    // their first use, and when memory has run out by then the C run time
+    // ends the process instead (before a catch can count what was lost).
+    // Every worker runs it first; the library's load hook runs it on the
+    // loading thread, and each C export on its caller's thread. Never
+    // throws.
+    static void PrepareCurrentThread() noexcept;
+
     // Starts proc(argument) on a new thread, then applies the priority
     // (a refused priority leaves the thread at 0 and still returns it).
-    // Returns null when the thread could not be created; never throws.
+    // Returns once the thread runs and has its run-time state
+    // (PrepareCurrentThread), or null when it could not be created; never
+    // throws.
     ThreadHandle Start(ThreadProc proc, void* argument, int priority);
     // Same with a callable; the name appears in the time-out log line.
     ThreadHandle Start(std::function<uint32_t()> body, int priority, std::string name = {});

@@ -225,15 +225,16 @@ std::string DiagnosticLogs::VerboseFormat(std::string_view format, const std::ve
     return out;
 }
 
-void DiagnosticLogs::WriteDebugNotice(const std::string& line)
+bool DiagnosticLogs::WriteDebugNotice(std::string_view line) noexcept
 {
     Files& files = TheFiles();
     std::lock_guard<std::mutex> guard(files.mutex);
     if (files.debug == nullptr)
-        return;
-    std::fwrite(line.data(), 1, std::min(line.size(), kLineLimit), files.debug);
-    std::fputc('\n', files.debug);
-    std::fflush(files.debug);
+        return false;
+    const size_t length = std::min(line.size(), kLineLimit);
+    const bool written = std::fwrite(line.data(), 1, length, files.debug) == length &&
+                         std::fputc('\n', files.debug) != EOF;
+    return std::fflush(files.debug) == 0 && written;
 }
 
 int DiagnosticLogs::WriteVerbose(const char* format, const std::vector<Argument>& arguments)

@@ -52,8 +52,10 @@ public:
     static int WriteVerbose(const char* format, const std::vector<Argument>& arguments);
 
     // Appends one line (cut to 1023 characters) to the debug trace file,
-    // flushed, when it is open. The text is taken as it stands.
-    static void WriteDebugNotice(const std::string& line);
+    // flushed, when it is open. The text is taken as it stands. Allocates
+    // nothing (it tells of memory that ran out); false when the line could
+    // not be written whole.
+    static bool WriteDebugNotice(std::string_view line) noexcept;
 
     // The formatting alone.
     static std::string VerboseFormat(std::string_view format, const std::vector<Argument>& arguments);

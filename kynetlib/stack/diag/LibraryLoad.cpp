@@ -5,14 +5,11 @@
 // the end the files need nothing (each line is flushed as written). This file
 // is only linked into the shared library (whole archive), so test programs
 // that link the layer keep control of the files themselves.
-#include "KynetLib.h"
 #include "stack/core/KynetAnswerDebts.h"
+#include "stack/core/WorkerThread.h"
 #include "stack/diag/DiagnosticLogs.h"
 
 namespace {
-
-static_assert(KYNET_ANSWER_DEBT_BOUND_MS == ky::KynetAnswerDebts::kBound.count(),
-              "the header names the library's bound");
 
 void TraceLapse(uint32_t node, uint32_t localAddress, uint32_t milliseconds)
 {
@@ -22,6 +19,7 @@ void TraceLapse(uint32_t node, uint32_t localAddress, uint32_t milliseconds)
 
 __attribute__((constructor)) void KynetLibraryLoaded()
 {
+    ky::WorkerThread::PrepareCurrentThread();
     ky::DiagnosticLogs::OpenAtLoad();
     ky::KynetAnswerDebts::SetLapseReport(&TraceLapse);
 }

@@ -1,14 +1,10 @@
 #include "ReplyMailbox.h"
 
-#include <atomic>
+#include "stack/diag/DiagnosticLogs.h"
+
 #include <chrono>
 
 namespace ky {
-namespace {
-std::atomic<ReplyMailbox::DropReport> dropReport{nullptr};
-}
-
-void ReplyMailbox::SetDropReport(DropReport report) { dropReport.store(report); }
 
 bool ReplyMailbox::Fits(uint8_t requestClass, uint8_t requestService, const MessageRecord& answer) {
     constexpr uint8_t kCoreClass = 0, kCoreReplyService = 0x41, kReplyKind = 2, kError = 2;
@@ -51,7 +47,8 @@ bool ReplyMailbox::Offer(const MessageRecord& reply) {
         else full = true;
     }
     if (full) {
-        if (DropReport report = dropReport.load()) report(reply.target);
+        Ky_Debug(2, "Kynet: more than %u answers to the request on local address 0x%08X: answer dropped\n",
+                 static_cast<unsigned>(kMaxQueued), reply.target);
         return false;
     }
     arrived_.notify_one();

@@ -16,8 +16,9 @@
 // answers than the bound holds (a multi-part answer stops after 255 parts:
 // KynetSession, KynetCorvaneSession), so a reply past it, from a node that
 // sends more answers to one request than it takes, is one the request would
-// never take: it is dropped, and traced (the drop report). A taker blocks on
-// the condition at once.
+// never take: it is dropped, and traced at level 2 of the debug trace
+// ("Kynet: more than 256 answers to the request on local address
+// 0x<target>: answer dropped"). A taker blocks on the condition at once.
 //
 // Lock: one mutex of its own, never held while calling out.
 #include "MessageRecord.h"
@@ -32,11 +33,6 @@ namespace ky {
 class ReplyMailbox {
 public:
     static constexpr size_t kMaxQueued = 256;
-    // Told of each reply dropped past the bound (receive thread, no lock
-    // held): the local address it named.
-    using DropReport = void (*)(uint32_t target);
-    // The process's report of drops (null: none); set once at load.
-    static void SetDropReport(DropReport report);
 
     // Passed as the command of Open: no kind is refused.
     static constexpr uint8_t kTakeEveryKind = 0xFF;

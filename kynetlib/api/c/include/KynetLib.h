@@ -129,7 +129,11 @@
  * later request.
  *
  * Time-outs: a request waits on the caller's thread for its reply. A node
- * request times out after 7000 ms; slot IDs after 300 ms; opening a link
+ * request times out after 7000 ms; slot IDs after 300 ms once the zone
+ * knows its system (a slot-ID request first checks that the node is one of
+ * the zone's: a zone that has not learned its nodes yet asks the system for
+ * them first, which takes up to 7 s, and a node not among them gets
+ * 0xFD060001 without a slot request); opening a link
  * waits at most for the link's own set-up. A time-out returns 0xFF028002
  * (and writes nothing to the caller's buffers). Requests that carry no reply
  * (signal-processing set, route-stage requests) wait for the node's
@@ -181,197 +185,66 @@
 #ifdef __cplusplus
 #define KYNET_C_API extern "C" __attribute__((visibility("default")))
 #define KYNET_CXX_API __attribute__((visibility("default")))
-/* C++ callers get zeroed records; the layout is the same. */
-#define KYNET_ZERO = {}
 #else
 #include <stdbool.h>
 #define KYNET_C_API __attribute__((visibility("default")))
-#define KYNET_ZERO
 #endif
 
 /* ---- Records -------------------------------------------------------- */
+/* C++ callers get zeroed records (KY_RECORD_ZERO); the layout is the same. */
 
-struct CVAsyncUpdate;
+/* Notification records handed to callbacks: the envelope (CVAsyncData) with
+ * its header (CVAsyncHeader) and one payload, a status update
+ * (CVAsyncUpdate) or an error record (CVAsyncError). Their definitions,
+ * shared with the library, are installed beside this header. */
+#include "CVAsyncData.h"
+#include "CVAsyncError.h"
+#include "CVAsyncHeader.h"
+#include "CVAsyncUpdate.h"
 
-/* Authentication of a zone; settingType 0 = plain text. */
-typedef struct CVAuthSettings {
-    uint32_t settingType KYNET_ZERO;
-    char username[24] KYNET_ZERO;
-    char password[24] KYNET_ZERO;
-} CVAuthSettings;
-
-/* The record that opens a zone. settingType: 0 configuration file (path in
- * utilityString), 1 serial port (comID = port number n, "COMn"), 2 Ethernet
- * (adapter name), 3 command language over serial, 4 modem (number),
- * 5 command language over modem, 6 UDP (address), 7 TCP (host). */
-typedef struct CVCommMethod {
-    uint32_t settingType KYNET_ZERO;
-    uint32_t baud KYNET_ZERO;
-    const char* utilityString KYNET_ZERO;
-    uint8_t keepLinkOpen KYNET_ZERO;
-    uint16_t comID KYNET_ZERO;
-    CVAuthSettings* authentication KYNET_ZERO; /* may be null */
-} CVCommMethod;
+/* The records of a zone: CVAuthSettings, CVCommMethod, CVDiagnostics, and
+ * the discovery records CVNode, CVVirtualMatrix, CVVirtualChannel and
+ * CVLocalPreset; and LSMDescriptor, the request for a zone's logical
+ * switching model. Their definitions, shared with the library, are installed
+ * beside this header. */
+#include "CVZoneRecords.h"
+#include "LSMDescriptor.h"
 
 /* The VB caller's form of CVAuthSettings: texts by pointer. */
 typedef struct VBI_AuthSettings {
-    uint32_t settingType KYNET_ZERO;
-    const char* username KYNET_ZERO;
-    const char* password KYNET_ZERO;
+    uint32_t settingType KY_RECORD_ZERO;
+    const char* username KY_RECORD_ZERO;
+    const char* password KY_RECORD_ZERO;
 } VBI_AuthSettings;
-
-/* A request for the zone's logical switching model: the model file, whether
- * to discover the system even when the file exists, a status callback
- * (called on the library's dispatch thread while the zone is active; false
- * or a throw disables it for good), and the result the zone creation writes
- * (0xFF000000 or 0xFD0D000A). */
-typedef bool (*CVModelStatusCallback)(const struct CVAsyncUpdate* update);
-typedef struct LSMDescriptor {
-    char* lsmFilepath KYNET_ZERO;
-    uint8_t alwaysDiscover KYNET_ZERO;
-    CVModelStatusCallback callback KYNET_ZERO;
-    uint32_t result KYNET_ZERO;
-} LSMDescriptor;
-
-/* Capture logs asked for at zone creation: count entries in each array;
- * results (may be null) receives one code per log. */
-typedef struct CVDiagnostics {
-    uint8_t count KYNET_ZERO;
-    const char* const* logPaths KYNET_ZERO;
-    const uint32_t* logTypes KYNET_ZERO;
-    const uint32_t* interceptionPoints KYNET_ZERO;
-    uint32_t* results KYNET_ZERO;
-} CVDiagnostics;
 
 /* The three inputs of CVInitZone. */
 typedef struct CVZoneInfo {
-    CVCommMethod* commMethod KYNET_ZERO;
-    LSMDescriptor* lsm KYNET_ZERO;
-    CVDiagnostics* diagnostics KYNET_ZERO;
+    CVCommMethod* commMethod KY_RECORD_ZERO;
+    LSMDescriptor* lsm KY_RECORD_ZERO;
+    CVDiagnostics* diagnostics KY_RECORD_ZERO;
 } CVZoneInfo;
 
 /* Fabric metrics, in this order. */
 typedef struct CVTrivantMetrics {
-    uint16_t Si KYNET_ZERO;
-    uint16_t So KYNET_ZERO;
-    uint16_t k KYNET_ZERO;
-    uint16_t ni KYNET_ZERO;
-    uint16_t no KYNET_ZERO;
+    uint16_t Si KY_RECORD_ZERO;
+    uint16_t So KY_RECORD_ZERO;
+    uint16_t k KY_RECORD_ZERO;
+    uint16_t ni KY_RECORD_ZERO;
+    uint16_t no KY_RECORD_ZERO;
 } CVTrivantMetrics;
 
 /* A row of the interface and port lists: at most 1023 characters and a 0. */
 typedef char CVNameRow[1024];
-
-/* A node of the system (an enclosure, a controller...): its address
- * (KynetID), product type (CVProductType), qualifier, and texts that are
- * terminated unless they fill their field. */
-typedef struct CVNode {
-    uint32_t address KYNET_ZERO;
-    uint32_t productType KYNET_ZERO;
-    uint8_t qualifier KYNET_ZERO;
-    char description[64] KYNET_ZERO;
-    char name[24] KYNET_ZERO;
-    char version[9] KYNET_ZERO;
-} CVNode;
 
 /* Rows of the name and description lists: 24 and 64 bytes, terminated
  * unless the text fills the row. */
 typedef char CVNameRow24[24];
 typedef char CVTextRow64[64];
 
-/* A virtual matrix: its number, its numbers of sources (inputs),
- * destinations (outputs) and local presets, and its texts (terminated
- * unless they fill their field). */
-typedef struct CVVirtualMatrix {
-    uint16_t number KYNET_ZERO;
-    uint16_t sources KYNET_ZERO;
-    uint16_t destinations KYNET_ZERO;
-    uint16_t localPresets KYNET_ZERO;
-    char description[64] KYNET_ZERO;
-    char name[24] KYNET_ZERO;
-} CVVirtualMatrix;
-
-/* A virtual channel: number (16 bits used, counted from 0), direction (0
- * source, 1 destination), texts as above. */
-typedef struct CVVirtualChannel {
-    uint32_t number KYNET_ZERO;
-    uint32_t direction KYNET_ZERO;
-    char description[64] KYNET_ZERO;
-    char name[24] KYNET_ZERO;
-} CVVirtualChannel;
-
-/* A local preset: number (counted from 0), number of switches, texts. */
-typedef struct CVLocalPreset {
-    uint16_t number KYNET_ZERO;
-    uint16_t switchCount KYNET_ZERO;
-    char description[64] KYNET_ZERO;
-    char name[24] KYNET_ZERO;
-} CVLocalPreset;
-
-#ifndef KYNET_LIBRARY_RECORDS /* the library builds with its own definitions, same layout */
-/* Notification records handed to callbacks. The header of a record: */
-struct CVAsyncHeader {
-    uint32_t to;       /* destination address (node or group 0x80000000 | vm) */
-    uint32_t from;     /* source address */
-    uint8_t msgClass;  /* protocol class */
-    uint8_t version;   /* protocol version */
-};
-/* A status update. updateType (1 Change, 2 ChangeToAll, 3 DisconnectAll,
- * 4 GainSet, 5 LocalPreset, 6 StatusInvalid, 7 VMHeartbeat, 8 GainDump,
- * 9 Status, 13 PublishDiagnostic; 0 unspecified), vm (the low 16 bits of
- * the destination, the matrix of a group address; 0xFFFF: none), gain type
- * and setting, and three lists of at most 128 entries with their counts:
- * sources and destinations of switches, presets. */
-struct CVAsyncUpdate {
-    uint32_t to;
-    uint32_t from;
-    uint8_t msgClass;
-    uint8_t version;
-    uint32_t updateType;
-    uint32_t vm;
-    uint32_t gainType;
-    int16_t gainSetting;
-    uint16_t inputs[128];
-    uint16_t inputCount;
-    uint16_t outputs[128];
-    uint16_t outputCount;
-    uint16_t presets[128];
-    uint16_t presetCount;
-};
-/* An error record: errorType (1 Warning, 2 Error, 3 Alarm, 4 Panic), the
- * report's codes (refinement: the protocol class of a node's report; class;
- * code) and its message, pduLength characters (the terminator counted when
- * the text ends in one). */
-struct CVAsyncError {
-    uint32_t errorType;
-    uint32_t errRefinement;
-    uint32_t errClass;
-    uint32_t errCode;
-    char errMsg[128];
-    uint16_t pduLength;
-};
-/* The envelope of a data callback: dataType 0 -> data is a CVAsyncUpdate,
- * 1 -> a CVAsyncError. Valid only during the call. */
-struct CVAsyncData {
-    struct CVAsyncHeader* header;
-    void* data;
-    uint32_t dataType;
-};
-#endif
-
 #ifdef __cplusplus
-struct CVAsyncData;
-namespace ky {
-/* The one interface through which notification records reach their
- * consumers: the library's own (zone monitors, the model) and in-process C++
- * callers (JPI functions). HandleAsyncData runs on the delivering thread;
- * the record stays the caller's (a handler that keeps it keeps a clone). */
-class IAsyncUpdateHandler {
-public:
-    virtual ~IAsyncUpdateHandler() = default;
-    virtual void HandleAsyncData(const ::CVAsyncData* data) = 0;
-};
-} // namespace ky
+/* C++: the interface through which records reach in-process consumers
+ * (ky::IAsyncUpdateHandler), installed beside this header. */
+#include "IAsyncUpdateHandler.h"
 #endif
 
 /* Callbacks: return true to go on receiving; false (or a C++ exception)
@@ -447,8 +320,7 @@ KYNET_C_API uint32_t CVSetMsgFilePath(const char* path);
 /* Writes the name of code into buffer (at most size - 1 characters and a 0)
  * and returns the length written; buffer null with size > 0 -> 0. */
 KYNET_C_API int32_t VBI_TranslateReturnType(uint32_t code, char* buffer, uint16_t size);
-/* Writes the name of code into buffer, as above, without a result. */
-KYNET_C_API void CVTranslateReturnType(uint32_t code, char* buffer, uint16_t length);
+/* CVTranslateReturnType: the diagnostic exports below. */
 
 /* ---- Capture logs (library lock) -------------------------------------- */
 
@@ -520,7 +392,8 @@ KYNET_C_API uint32_t CVRouteCenterStageRequest(uint32_t* zone, uint32_t address,
                                                uint16_t value3);
 KYNET_C_API uint32_t CVRouteOutputStageRequest(uint32_t* zone, uint32_t address, uint16_t value1, uint16_t value2,
                                                uint16_t value3);
-/* Slot IDs of a kind (0, 1, 2; else 0xFF020002); 300 ms time-out. *count is
+/* Slot IDs of a kind (0, 1, 2; else 0xFF020002); 300 ms time-out (see
+ * Time-outs at the top for the zone's first request). *count is
  * in the room of ids. n IDs received: room > n -> count = n, 0xFF020007;
  * room < n -> 0xFF020006, count unchanged, the room filled; else 0xFF000000.
  * On a failed request ids and count are untouched. count null, or ids null
@@ -753,11 +626,14 @@ KYNET_C_API uint32_t VBIGetVMNamespaceElement(uint32_t* zone, uint32_t vm, uint8
  * says so (watch the group, or all traffic). It calls its callbacks in
  * registration order on its own delivery thread (never the caller's, never
  * under the library lock), one record after the other, in the order the
- * packets arrived. Every record reaches its callbacks, however slow they
- * are: no queue from the link to a callback has a bound, and what a slow
- * callback has not taken yet waits in the monitor's queue at about
- * 0.9 KB per status update behind (a Java handler's backlog costs the same),
- * freed as it catches up. The monitor of an address stays until its zone
+ * packets arrived. While memory lasts, every record reaches its callbacks,
+ * however slow they are: no queue from the link to a callback has a bound.
+ * What a slow callback has not taken yet waits in the monitor's queue as
+ * the packet it came in and is decoded when its turn comes: at most 128
+ * bytes of memory per update behind (a 104-byte queue entry, in blocks of
+ * four), freed as it catches up, so a backlog of n updates needs at most
+ * 128 * n bytes (a Java monitor's backlog: see the Java interface). The
+ * monitor of an address stays until its zone
  * is destroyed, also once its last registration is removed: it then takes
  * what it has queued, and what still comes, off its queue without calling
  * anyone; destroying the zone frees what is queued at once. A status
@@ -770,18 +646,24 @@ KYNET_C_API uint32_t VBIGetVMNamespaceElement(uint32_t* zone, uint32_t vm, uint8
  * destroy its own zone (0xFF020004). Callback null or monitor address 0 -> 0xFD0D000B;
  * configuration-file zones -> 0xFD0D0005; a monitor that cannot be made ->
  * 0xFD0D000C. Removing what is not registered -> 0xFF000000. */
-/* Memory for that backlog running out loses updates, and never unseen: the
- * library counts every update it cannot queue or decode (a notice in the
- * debug trace, whatever its level; a packet lost before it was decoded
- * counts as one update when its kind can carry one) and gives the
- * monitor's data callbacks, where the
- * updates are missing (after the last update before the gap, before the
- * first after it), one error record: errorType 1 (Warning),
- * errRefinement 0, errClass 1, errCode 1 (the core buffer-overflow
- * warning), header to 0 and from 0, errMsg "<count> updates lost: no
- * memory to queue them". A status callback gets no error records: it sees
- * the updates before and after the gap and nothing of the gap itself; a
- * client that must know of a gap registers a data callback as well. */
+/* When memory for that backlog runs out, updates are lost, never unseen,
+ * and the library keeps its host running however it was loaded (linked,
+ * by dlopen, by a JVM): it counts every update it cannot queue or decode,
+ * without allocating (a packet lost before it was decoded counts as one
+ * update when its kind can carry one), and gives the monitor's data
+ * callbacks, where the updates are missing (after the last update before
+ * the gap, before the first after it), one error record: errorType 1
+ * (Warning), errRefinement 0, errClass 1, errCode 1 (the core
+ * buffer-overflow warning), header to 0 and from 0, errMsg "<count>
+ * updates lost: no memory to queue them". The same counts go to the debug
+ * trace as notices whatever its level, even with the trace off:
+ * "<queue>: <count> updates lost (no memory to queue them)"; a notice that
+ * cannot be written is added to the next, so the notices' counts add up to
+ * the warnings'. A status callback gets no error records: it sees the
+ * updates before and after the gap and nothing of the gap itself; a client
+ * that must know of a gap registers a data callback as well. What the
+ * library cannot promise for its host: a host whose own allocations fail
+ * may end by itself (a JVM ends when it cannot get memory it needs). */
 KYNET_C_API uint32_t CVRegisterAsyncStatusCallback(uint32_t* zone, uint32_t monitorAddress,
                                                    CVAsyncStatusCallback callback);
 KYNET_C_API uint32_t CVRegisterAsyncCallback(uint32_t* zone, uint32_t monitorAddress, CVAsyncDataCallback callback);
@@ -834,16 +716,10 @@ KYNET_C_API uint32_t CVUnRegisterPublishID(uint32_t* zone, uint32_t address, uin
 KYNET_C_API uint32_t SendPublishDiagnostic(uint32_t* zone, uint32_t address, uint16_t id, uint8_t level,
                                            const char* text, uint16_t length);
 
-/* ---- Diagnostic text (no lock) ---------------------------------------- */
-/* One formatted line to the verbose log; the overloads get distinct names by
- * their argument kinds (s text, u unsigned, i int). */
-KYNET_C_API int OutputFormattedString(const char* format);
-KYNET_C_API int OutputFormattedString_s(const char* format, const char* text);
-KYNET_C_API int OutputFormattedString_u(const char* format, uint32_t value);
-KYNET_C_API int OutputFormattedString_ss(const char* format, const char* text1, const char* text2);
-KYNET_C_API int OutputFormattedString_ii(const char* format, int32_t value1, int32_t value2);
-KYNET_C_API int OutputFormattedString_su(const char* format, const char* text, uint32_t value);
-KYNET_C_API int OutputFormattedString_us(const char* format, uint32_t value, const char* text);
+/* ---- Diagnostic exports (no lock) ------------------------------------- */
+/* CVTranslateReturnType and the OutputFormattedString family, declared by
+ * the diagnostic layer that defines them and installed beside this header. */
+#include "KynetDiagExports.h"
 
 #ifdef __cplusplus
 /* ---- Record comparisons (C++ only; exported operators; no lock) ------- */

@@ -1,8 +1,8 @@
 // A burst from the simulated node (a process of its own, on a
-// pseudo-terminal) to a C client that loads the built library with dlopen,
-// while memory for the monitor's backlog runs out. The library's test hook
-// KYNETLIB_TEST_BACKLOG_LIMIT, set for this program by its test, lets each
-// of the library's backlog queues hold at most that many records and treats
+// pseudo-terminal) to a C client that loads the tests' copy of the library
+// with dlopen, while memory for the monitor's backlog runs out: with
+// KYNETLIB_TEST_BACKLOG_LIMIT, set for this program by its test, that copy
+// lets each of its backlog queues hold at most that many items and treats
 // one more as memory that ran out. The data callback holds its first update
 // while the node sends 6,000 more, so most of them cannot be queued; then a
 // second burst follows. The data callback must receive every update that was

@@ -1,5 +1,6 @@
 // The dynamic symbols that libKynetLib_Tdl.so defines must be exactly the
 // export list: nothing missing, nothing of the implementation leaking out.
+// And the shipped file holds no test setting.
 #include <gtest/gtest.h>
 
 #include <cxxabi.h>
@@ -59,4 +60,36 @@ TEST(KynetLibExports, DynamicSymbolsEqualTheExportList) {
 
     for (const auto& name : expected) EXPECT_TRUE(actual.count(name)) << "not exported: " << name;
     for (const auto& name : actual) EXPECT_TRUE(expected.count(name)) << "exported but not listed: " << Demangle(name);
+}
+
+namespace {
+
+// The names in a file that a test variable of this library would have:
+// runs of upper-case letters, digits and '_' that start with "KYNET" and
+// hold "TEST".
+std::set<std::string> TestVariableNames(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::set<std::string> names;
+    std::string run;
+    for (char c; in.get(c);) {
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') {
+            run += c;
+            continue;
+        }
+        if (run.rfind("KYNET", 0) == 0 && run.find("TEST") != std::string::npos) names.insert(run);
+        run.clear();
+    }
+    return names;
+}
+
+} // namespace
+
+// The shipped library reads no test setting from its host's environment:
+// it holds no such name at all. The tests' own copy of the library (which
+// takes a backlog limit from its environment) shows that the scan finds one.
+TEST(KynetLibExports, TheShippedLibraryHoldsNoTestVariable) {
+    const std::set<std::string> tests = TestVariableNames(KYNET_TEST_LIBRARY_FILE);
+    EXPECT_EQ(tests, (std::set<std::string>{"KYNETLIB_TEST_BACKLOG_LIMIT"})) << KYNET_TEST_LIBRARY_FILE;
+    const std::set<std::string> shipped = TestVariableNames(KYNET_LIBRARY_FILE);
+    EXPECT_TRUE(shipped.empty()) << *shipped.begin();
 }

@@ -269,7 +269,7 @@ public final class KynetLibHostTest extends NodeChecks {
     }
 
     /**
-     * The library's test hook (KYNETLIB_TEST_BACKLOG_LIMIT, set for this row by its test) lets each backlog queue
+     * The tests' copy of the library (KYNETLIB_TEST_BACKLOG_LIMIT, set for this row by its test) lets each backlog queue
      * hold that many records and treats one more as memory that ran out. The handler holds its first update while
      * the node sends 6,000 more (the ping's answer comes after them on the line, so the library has taken them all
      * in); then a second burst of 500 follows. Every update that was queued arrives in order, and each gap is told in

@@ -143,18 +143,38 @@ TEST(NetworkTrafficTranslator, DestroyedWhileItsSinkBlocksItFreesTheBacklogAtOnc
     const auto allocated = [] { return static_cast<long>(mallinfo2().uordblks); };
     const long before = allocated();
     for (int i = 0; i < 3000; ++i) Feed(*t, kStatus);
-    // RxWorker decodes what TxWorker, held by the sink, cannot deliver.
-    long backlog = 0;
-    for (int i = 0; i < 400 && backlog < 3000L * 800; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        backlog = allocated() - before;
-    }
-    ASSERT_GT(backlog, 3000L * 800);  // each decoded record holds an 800-byte update
+    // Behind the held sink, each update waits as its packet copy (90 bytes).
+    const long backlog = allocated() - before;
+    ASSERT_GT(backlog, 3000L * 90);
     t.reset();
     EXPECT_LT(allocated() - before, backlog / 10);
     sink.Open();
     std::unique_lock<std::mutex> hold(sink.mutex);
     EXPECT_TRUE(sink.cond.wait_for(hold, std::chrono::seconds(2), [&] { return sink.finished == 1; }));
+}
+
+// What a slow sink costs: an update behind it waits as the packet it came in
+// and is decoded when its turn comes, so the backlog holds no decoded records
+// beyond a handful.
+TEST(NetworkTrafficTranslator, AnUpdateBehindAHeldSinkCostsAtMost128Bytes)
+{
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's allocator answers mallinfo2 with its own figures";
+    GateSink sink;
+    sink.open = false;
+    NetworkTrafficTranslator t(&sink);
+    Feed(t, kStatus);
+    ASSERT_TRUE(sink.WaitCalls(1));
+    const auto allocated = [] { return static_cast<long>(mallinfo2().uordblks + mallinfo2().hblkhd); };
+    const long before = allocated();
+    const int total = 20000;
+    for (int i = 0; i < total; ++i) Feed(t, ProductEvent(4, {1, uint8_t(i >> 8), uint8_t(i), 0, 5}));
+    // Time for RxWorker to decode all it would (before the change: all of it).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double perUpdate = double(allocated() - before) / total;
+    EXPECT_LE(perUpdate, 128.0);
+    EXPECT_GT(perUpdate, 90.0) << "the updates behind are still there";
+    sink.Open();
+    EXPECT_TRUE(sink.WaitCalls(1 + total, 60000)) << "every update is delivered: " << sink.calls;
 }
 
 TEST(NetworkTrafficTranslator, HeldSinkLosesNothingAndGetsItAllInOrder)

@@ -3,6 +3,7 @@
 #include "stack/core/CriticalSection.h"
 #include "stack/core/KySemaphore.h"
 #include "stack/core/KySystemError.h"
+#include "stack/core/KynetPacket.h"
 #include "stack/core/PktBuffer.h"
 #include "stack/core/WorkerThread.h"
 #include "CaptureFile.h"
@@ -11,30 +12,77 @@
 #include "paths/DrivePath.h"
 #include "stack/diag/DiagnosticLogs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cinttypes>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace ky {
 namespace {
 // How long Close waits for the writer's result after the 1000 ms the writer
 // is given to stop: only a disk that hangs takes longer.
 constexpr auto kResultWait = std::chrono::seconds(30);
+
+// One queued packet copy, with the packets lost (not queued) between the one
+// before and this one. Made with a plain allocation that fails without
+// throwing, so that a full memory costs the link thread no exception.
+struct Copy {
+    Copy* next = nullptr;
+    uint64_t lostBefore = 0;
+    uint32_t size = 0;
+    uint8_t bytes[ACPLogger::kMaxPacketCopy];
+};
+
+constexpr const char* kLostText = " packets lost: no memory to queue them";
+
+// The capture's own notice of lost packets, as a packet analyser reads it: a
+// core warning report (class 0, reply service 0x41, severity 1, code 1: the
+// core protocol's buffer overflow) from address 0 to address 0 whose text is
+// "<count> packets lost: no memory to queue them" with its zero byte.
+// Returns the packet's length.
+uint32_t LostNotice(uint8_t (&out)[KynetPacket::kMaxSize], uint64_t count) {
+    constexpr uint8_t kCoreClass = 0, kCoreReplyService = 0x41, kWarning = 1;
+    constexpr uint16_t kBufferOverflow = 1;
+    std::memset(out, 0, sizeof out);
+    KynetPacket::WriteHeader(out, 0, 0, kCoreClass, kCoreReplyService, KynetPacket::Reply, 0);
+    char* text = reinterpret_cast<char*>(out + KynetPacket::kStatusHeaderSize);
+    const size_t room = sizeof out - KynetPacket::kStatusHeaderSize;
+    const int n = std::snprintf(text, room, "%" PRIu64 "%s", count, kLostText);
+    const size_t length = std::min<size_t>(n > 0 ? size_t(n) + 1 : 0, room);
+    out[KynetPacket::kHeaderSize] = kWarning;
+    KynetPacket::WriteU16(out + KynetPacket::kHeaderSize + 1, kBufferOverflow);
+    out[KynetPacket::kHeaderSize + 3] = static_cast<uint8_t>(length);
+    return static_cast<uint32_t>(KynetPacket::kStatusHeaderSize + length);
+}
 }  // namespace
 
 struct ACPLogger::State {
     explicit State(const std::filesystem::path& path) : file(path) {}
 
+    ~State() {
+        while (Copy* copy = head) {
+            head = copy->next;
+            delete copy;
+        }
+    }
+
     CaptureFile file;
     CriticalSection recordLock;  // the writing of one record
+    // The queue (first in, first out) and the packets lost after its last
+    // copy, under queueLock.
     CriticalSection queueLock;
-    std::deque<std::vector<uint8_t>> queue;
+    Copy* head = nullptr;
+    Copy* tail = nullptr;
+    uint64_t lostAfterTail = 0;
     KySemaphore wake;
     std::atomic<bool> synthesizeLinkHeader{true};
     std::atomic<bool> stop{false};
@@ -47,32 +95,75 @@ struct ACPLogger::State {
     bool closedWell = false;
     std::string error;
 
+    // Link thread: queues the copy, or counts the packet lost when there was
+    // no memory for it (copy null). Allocates nothing.
+    void Queue(Copy* copy) {
+        std::lock_guard<CriticalSection> guard(queueLock);
+        if (copy == nullptr) {
+            ++lostAfterTail;
+            return;
+        }
+        copy->lostBefore = std::exchange(lostAfterTail, 0);
+        (tail != nullptr ? tail->next : head) = copy;
+        tail = copy;
+    }
+
+    // Writer: the next copy (owned by the caller), or null with the packets
+    // lost since the last copy in `lostAfter`.
+    Copy* Take(uint64_t& lostAfter) {
+        std::lock_guard<CriticalSection> guard(queueLock);
+        Copy* copy = head;
+        lostAfter = 0;
+        if (copy == nullptr) {
+            lostAfter = std::exchange(lostAfterTail, 0);
+            return nullptr;
+        }
+        head = copy->next;
+        if (head == nullptr) tail = nullptr;
+        return copy;
+    }
+
     // One record as one write, so that it reaches the file whole or, when
-    // the disk fails half-way, as the one incomplete last record.
-    void WriteRecord(const std::vector<uint8_t>& packet) {
+    // the disk fails half-way, as the one incomplete last record. Allocates
+    // nothing: it also runs while memory is short.
+    void WriteRecord(const uint8_t* packet, uint32_t size) {
         std::lock_guard<CriticalSection> guard(recordLock);
-        uint8_t header[CaptureFormat::kRecordHeaderSize + CaptureFormat::kLinkHeaderSize];
-        const size_t n = CaptureFormat::RecordHeader(header, CaptureFormat::Now(), packet.data(),
-                                                     static_cast<uint32_t>(packet.size()), synthesizeLinkHeader);
-        std::vector<uint8_t> record(header, header + n);
-        record.insert(record.end(), packet.begin(), packet.end());
-        if (file.Write(record.data(), record.size())) ++written;
+        uint8_t record[CaptureFormat::kRecordHeaderSize + CaptureFormat::kLinkHeaderSize + kMaxPacketCopy];
+        size = std::min(size, kMaxPacketCopy);
+        const size_t n = CaptureFormat::RecordHeader(record, CaptureFormat::Now(), packet, size, synthesizeLinkHeader);
+        std::memcpy(record + n, packet, size);
+        if (file.Write(record, n + size)) ++written;
         else failed = true;
     }
 
-    // Writes everything queued; returns after the queue was seen empty.
+    // Tells where they are missing how many packets were lost: a notice in
+    // the capture and in the debug trace (whatever its level).
+    void WriteLost(uint64_t count) {
+        uint8_t notice[KynetPacket::kMaxSize];
+        const uint32_t size = LostNotice(notice, count);
+        if (!failed) WriteRecord(notice, size);
+        char line[128];
+        std::snprintf(line, sizeof line, "ACPLogger: %" PRIu64 " packets lost (no memory to queue them)", count);
+        try {
+            DiagnosticLogs::WriteDebugNotice(line);
+        } catch (...) {
+            // The capture's own notice tells it.
+        }
+    }
+
+    // Writes everything queued; returns after the queue was seen empty. After
+    // a failed write the rest is dropped: the log ends at the failure.
     void Drain() {
         for (;;) {
-            std::deque<std::vector<uint8_t>> batch;
-            {
-                std::lock_guard<CriticalSection> guard(queueLock);
-                batch.swap(queue);
+            uint64_t lostAfter = 0;
+            Copy* copy = Take(lostAfter);
+            if (copy == nullptr) {
+                if (lostAfter > 0) WriteLost(lostAfter);
+                return;
             }
-            if (batch.empty()) return;
-            for (const auto& packet : batch) {
-                if (failed) return;  // the rest is dropped: the log ends at the failure
-                WriteRecord(packet);
-            }
+            if (!failed && copy->lostBefore > 0) WriteLost(copy->lostBefore);
+            if (!failed) WriteRecord(copy->bytes, copy->size);
+            delete copy;
         }
     }
 
@@ -159,16 +250,14 @@ std::string ACPLogger::Error() const {
 
 uint32_t ACPLogger::Intercept(uint32_t point, PktBuffer* packet) {
     const uint32_t pass = (point == 1 || point == 2) ? 3u : 8u;
+    if (packet == nullptr || state_->stop || state_->failed) return pass;
+    Copy* copy = new (std::nothrow) Copy;
+    if (copy != nullptr) copy->size = static_cast<uint32_t>(packet->CopyOut(copy->bytes, sizeof copy->bytes));
+    state_->Queue(copy);
     try {
-        if (packet == nullptr || state_->stop || state_->failed) return pass;
-        uint8_t bytes[kMaxPacketCopy];
-        const size_t n = packet->CopyOut(bytes, sizeof bytes);
-        {
-            std::lock_guard<CriticalSection> guard(state_->queueLock);
-            state_->queue.emplace_back(bytes, bytes + n);
-        }
         state_->wake.signal();
     } catch (...) {
+        // The writer drains at its next wake or at the stop.
     }
     return pass;
 }

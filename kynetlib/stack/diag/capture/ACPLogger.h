@@ -55,13 +55,19 @@ public:
 
     // Queues a copy of the packet (at most 111 bytes) and returns the pass
     // code of the point: 3 for the receive points 1 and 2, 8 for the others.
-    // Never throws; a packet that cannot be copied is not recorded.
+    // Never throws, and allocates the copy without an exception: a packet
+    // for which there is no memory is counted, and where it is missing the
+    // capture holds a notice record, a core warning report (class 0, service
+    // 0x41, severity 1, code 1: buffer overflow) from address 0 to address 0
+    // with the text "<count> packets lost: no memory to queue them"; the
+    // debug trace gets the notice "ACPLogger: <count> packets lost (no memory
+    // to queue them)" whatever its level.
     uint32_t Intercept(uint32_t point, PktBuffer* packet) override;
 
     // true: record the packets as they are (no synthesized header).
     void SetLinkIsEthernet(bool isEthernet);
 
-    // Number of records written so far (any thread).
+    // Number of records written so far, notices included (any thread).
     uint64_t RecordsWritten() const;
 
     // Stops the writer (as the destructor does, which calls it) after the

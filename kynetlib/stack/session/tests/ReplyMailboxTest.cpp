@@ -4,13 +4,19 @@
 #include "KynetSession.h"
 #include "PeerPackets.h"
 #include "ReplyMailbox.h"
+#include "stack/diag/DiagnosticLogs.h"
 #include "stack/diag/ResultCode.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace ky::test {
@@ -94,20 +100,30 @@ TEST(ReplyMailboxTest, AReplyLeftFromAnEarlierRequestIsNotTaken) {
 
 // A node that sends more answers to one request than the mailbox holds:
 // the request still takes the first kMaxQueued in order (more than any
-// request takes), and each one past them is reported as dropped.
-TEST(ReplyMailboxTest, AnAnswerPastTheBoundIsReportedAsDropped) {
-    static std::vector<uint32_t> dropped;
-    dropped.clear();
-    ReplyMailbox::SetDropReport([](uint32_t target) { dropped.push_back(target); });
+// request takes), and each one past them is dropped and traced, in a program
+// that links the layers as they are (no load hook of the shared library).
+TEST(ReplyMailboxTest, AnAnswerPastTheBoundIsDroppedAndTraced) {
+    const std::filesystem::path drive =
+        std::filesystem::temp_directory_path() / ("mailbox_trace_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(drive);
+    ::setenv("CORVANE_DRIVE_C", drive.c_str(), 1);
+    ::setenv(DiagnosticLogs::kDebugLevelVariable, "2", 1);
+    DiagnosticLogs::OpenAtLoad();
     ReplyMailbox mailbox;
     OpenPing(mailbox);
     for (size_t i = 0; i < ReplyMailbox::kMaxQueued; ++i)
         ASSERT_TRUE(mailbox.Offer(ReplyFor(kTarget, static_cast<uint8_t>(i)))) << i;
-    EXPECT_TRUE(dropped.empty());
     EXPECT_FALSE(mailbox.Offer(ReplyFor(kTarget, 1)));
     EXPECT_FALSE(mailbox.Offer(ReplyFor(kTarget, 2)));
-    ReplyMailbox::SetDropReport(nullptr);
-    EXPECT_EQ(dropped, (std::vector<uint32_t>{kTarget, kTarget}));
+    DiagnosticLogs::Close();
+    ::unsetenv(DiagnosticLogs::kDebugLevelVariable);
+    ::unsetenv("CORVANE_DRIVE_C");
+    std::ifstream trace(drive / "kyDebug.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(trace, line);) lines.push_back(line);
+    std::filesystem::remove_all(drive);
+    const std::string drop = "Kynet: more than 256 answers to the request on local address 0xFFDFFA07: answer dropped";
+    EXPECT_EQ(lines, (std::vector<std::string>{drop, drop}));
     MessageRecord reply;
     for (size_t i = 0; i < ReplyMailbox::kMaxQueued; ++i) {
         ASSERT_TRUE(mailbox.Take(0, reply)) << i;

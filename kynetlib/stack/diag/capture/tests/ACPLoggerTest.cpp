@@ -7,9 +7,13 @@
 #include "CaptureLogRefused.h"
 #include "CaptureReading.h"
 #include "FailingFileOps.h"
+#include "file/FileOps.h"
+#include "stack/diag/DiagnosticLogs.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +29,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -381,6 +386,136 @@ TEST_F(CaptureTest, UnopenablePathThrows) {
     } catch (const KySystemError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Unable to open log file in the specified directory.", 0), 0u);
     }
+}
+
+// The writer's writes wait until the gate opens (the file system stands
+// still), so that the queue in front of it grows.
+class GatedFileOps : public plat::FileOps {
+public:
+    ssize_t Write(int fd, const void* bytes, size_t size) override {
+        while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return plat::FileOps::Write(fd, bytes, size);
+    }
+    std::atomic<bool> open{false};
+};
+
+// Kilobytes of address space the process has mapped now.
+long MappedKilobytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+    return -1;
+}
+
+// The counts of the notices "<count> packets lost: ..." in the capture's
+// core warning records, and the count of the other records.
+struct CaptureCounts {
+    uint64_t packets = 0;
+    uint64_t lost = 0;
+    uint64_t notices = 0;
+    bool whole = false;
+};
+
+CaptureCounts CountCapture(const Bytes& file, bool linkHeader) {
+    CaptureCounts counts;
+    const auto layout = capture_reading::Walk(file);
+    counts.whole = layout.header && layout.tailBytes == 0;
+    const size_t skip = linkHeader ? ACPLogger::kLinkHeaderSize : 0;
+    for (size_t at = 24; at + 16 <= layout.wholeBytes;) {
+        const uint32_t length = LE32(file, at + 8);
+        const uint8_t* p = file.data() + at + 16 + skip;
+        const size_t n = length - skip;
+        // source 0, destination 0, class 0, service 0x41, reply; severity 1, code 1
+        const bool notice = n > 20 && p[0] == 0x40 && std::all_of(p + 1, p + 9, [](uint8_t b) { return b == 0; }) &&
+                            p[9] == 0 && p[10] == 0x41 && p[11] == 2 && p[16] == 1 && p[17] == 0 && p[18] == 1;
+        if (notice) {
+            const std::string text(reinterpret_cast<const char*>(p + 20), std::min<size_t>(p[19], n - 20));
+            const std::string tail = std::string(" packets lost: no memory to queue them") + '\0';
+            const size_t digits = text.find(' ');
+            if (digits != std::string::npos && text.substr(digits) == tail) {
+                counts.lost += std::stoull(text.substr(0, digits));
+                ++counts.notices;
+            }
+        } else {
+            ++counts.packets;
+        }
+        at += 16 + length;
+    }
+    return counts;
+}
+
+// The sum of the trace's notices "ACPLogger: <count> packets lost".
+uint64_t TracedLost(const fs::path& trace) {
+    std::ifstream in(trace);
+    uint64_t sum = 0;
+    const std::string key = "ACPLogger: ";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0 && line.find(" packets lost (no memory to queue them)") != std::string::npos)
+            sum += std::stoull(line.substr(key.size()));
+    return sum;
+}
+
+// The flood of PacketsLostUnderAMemoryLimit..., in the child process: exits
+// 0 when every check holds (each failure is printed).
+void FloodUnderAMemoryLimit(const fs::path& dir) {
+    const std::string path = (dir / "limited.acp").string();
+    constexpr uint64_t kFlood = 200000;  // about 28 MB of copies, against a limit of 8 MB
+    ::setenv("CORVANE_DRIVE_C", dir.c_str(), 1);
+    ::unsetenv("KYNET_DEBUG_LEVEL");
+    DiagnosticLogs::OpenAtLoad();
+    int result = 0;
+    const auto expect = [&result](bool ok, const char* what) {
+        if (!ok) {
+            std::fprintf(stderr, "FAILED: %s\n", what);
+            result = 1;
+        }
+    };
+    {
+        ACPLogger logger(path.c_str());
+        GatedFileOps gated;
+        plat::FileOps::Replace(&gated);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_AS, &saved);
+        rlimit limited = saved;
+        limited.rlim_cur = static_cast<rlim_t>(MappedKilobytes() + 8 * 1024) * 1024;
+        expect(::setrlimit(RLIMIT_AS, &limited) == 0, "the limit is set");
+        Bytes packet = Packet(40);
+        PktBuffer buffer(packet.data(), static_cast<uint32_t>(packet.size()));
+        bool passed = true;
+        for (uint64_t i = 0; i < kFlood; ++i) passed &= logger.Intercept(1, &buffer) == 3;
+        ::setrlimit(RLIMIT_AS, &saved);
+        expect(passed, "every packet passes on");
+        expect(logger.Intercept(2, &buffer) == 3, "a packet after the limit passes on");
+        gated.open = true;
+        expect(logger.Close(), "the capture closes cleanly");
+        plat::FileOps::Replace(nullptr);
+    }
+    const CaptureCounts counts = CountCapture(ReadAll(path), true);
+    expect(counts.whole, "the capture is whole");
+    expect(counts.notices >= 1 && counts.lost > 0, "the capture holds a notice of the loss");
+    expect(counts.packets + counts.lost == kFlood + 1, "packets in the capture + told lost = packets seen");
+    expect(TracedLost(dir / "kyDebug.txt") == counts.lost, "the trace's notices count what the capture tells");
+    std::fprintf(stderr, "%llu packets, %llu lost in %llu notices\n", static_cast<unsigned long long>(counts.packets),
+                 static_cast<unsigned long long>(counts.lost), static_cast<unsigned long long>(counts.notices));
+    std::fflush(stderr);
+    DiagnosticLogs::Close();
+    fs::remove_all(dir);
+    ::_exit(result);
+}
+
+// In a process of its own under a real address-space limit, with the file
+// system standing still, the link hands the logger far more packets than
+// memory holds: every packet is in the capture or counted by a notice in its
+// place (in the capture and in the debug trace), the link thread never sees
+// an exception, and the writer goes on with what comes after the limit. (The
+// process is started afresh, so that its allocations come from the main
+// heap, which the limit bounds.)
+TEST_F(CaptureTest, PacketsLostUnderAMemoryLimitAreCountedInTheCaptureAndTheTrace) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's run time reserves more address space than any limit leaves";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FloodUnderAMemoryLimit(dir), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CaptureTest, NullPathIsTheDefaultFileUnderTheDriveRoot) {

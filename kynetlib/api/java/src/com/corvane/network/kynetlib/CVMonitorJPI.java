@@ -6,11 +6,16 @@ import com.corvane.network.monitors.CVMonitor;
 /**
  * Java monitors for a zone's asynchronous updates. A registered monitor receives its updates on the library's
  * thread named "user"; a monitor id is registered at most once (a second registration of the same id is refused
- * with 0xFD0D000C), and removing an id that has no registration gives 0xFD0D000C. Every update reaches the monitor,
- * in arrival order, however slow its handler: no queue on the way has a bound. The library queues what a slow
- * handler has not taken yet, at about 0.9 KB of native memory per status update behind; removing the monitor (or
- * closing its zone) frees that backlog at once. The handlers run with the context class loader of the thread that
- * registered the monitor.
+ * with 0xFD0D000C), and removing an id that has no registration gives 0xFD0D000C. While memory lasts, every update
+ * reaches the monitor, in arrival order, however slow its handler: no queue on the way has a bound. The library
+ * queues what a slow handler has not taken yet, at about 0.9 KB of native memory per status update behind; removing
+ * the monitor (or closing its zone) frees that backlog at once. When memory runs out, the library counts the updates
+ * it loses and tells them to {@code HandleAsyncErrorUpdate} where they are missing (see the package's README), and
+ * keeps the JVM running; a JVM that cannot get memory it needs itself may still end. An update that cannot be handed
+ * over because the Java heap is full (its update object, an array or its text cannot be made) is counted and told
+ * the same way, with the library's loss warning ("&lt;count&gt; updates lost: no memory to queue them"), before the
+ * next update handed over, as soon as the heap has room for the warning. The handlers run with the context class
+ * loader of the thread that registered the monitor.
  *
  * <p>A removal made on an ordinary thread returns once no handler of the monitor runs any more, also when another
  * thread's removal of the same monitor is under way. Made from inside a handler (of any monitor) it waits for

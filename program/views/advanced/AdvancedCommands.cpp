@@ -3,7 +3,7 @@
 #include "preferences/DataFileFolder.h"
 #include "views/advanced/IAdvancedViewHost.h"
 #include "views/advanced/RegisterOperations.h"
-#include "views/advanced/SaveQuestion.h"
+#include "views/SaveQuestion.h"
 #include "views/controls/RegisterDisplay.h"
 
 #include "error/ProgramError.h"

@@ -13,7 +13,7 @@
 #include "shell/Document.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
-#include "views/advanced/SaveQuestion.h"
+#include "views/SaveQuestion.h"
 
 #include <QAction>
 #include <QLabel>

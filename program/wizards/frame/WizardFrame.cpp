@@ -14,7 +14,7 @@
 #include "shell/VersionDlg.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
-#include "views/advanced/SaveQuestion.h"
+#include "views/SaveQuestion.h"
 
 #include <QAction>
 #include <QCloseEvent>

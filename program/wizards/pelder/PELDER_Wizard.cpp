@@ -10,7 +10,7 @@
 #include "shell/AppState.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
-#include "views/advanced/SaveQuestion.h"
+#include "views/SaveQuestion.h"
 
 #include <QAction>
 #include <QEvent>

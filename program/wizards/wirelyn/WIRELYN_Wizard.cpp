@@ -15,7 +15,7 @@
 #include "text/TextCase.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
-#include "views/advanced/SaveQuestion.h"
+#include "views/SaveQuestion.h"
 
 #include <QAction>
 #include <QLabel>

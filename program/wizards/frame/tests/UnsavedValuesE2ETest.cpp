@@ -425,8 +425,11 @@ std::vector<StoryRow> AllStories() {
     for (const View& v : {kAdvanced, kPelder, kFendra, kWirelyn, kTarn})
         for (Story s : {Story::SaveAsFailsThenSaveThenQuit, Story::SaveAsCancelledThenQuit})
             rows.push_back({v, s});
-    // Pelder, Fendra and the advanced view ask for a name on every Yes.
-    for (const View& v : {kAdvanced, kPelder, kFendra}) rows.push_back({v, Story::SaveAsFailsThenYesGoodName});
+    // Yes asks for a name while the current file was never written, in
+    // every view (the Wirelyn wizard's Yes saves into a current file that
+    // was written).
+    for (const View& v : {kAdvanced, kPelder, kFendra, kWirelyn, kTarn})
+        rows.push_back({v, Story::SaveAsFailsThenYesGoodName});
     return rows;
 }
 

@@ -688,7 +688,6 @@ bool WizardFrame::WriteCurrentFile(const std::string& advice, const char* comman
         plat::BusyCursor busy;
         ShowStatusMessage("Saving file " + file.Path() + " ...");
         saved = WriteDataFile(file);
-        SaveDone();
     }
     if (saved) {
         m_modified = false;
@@ -696,13 +695,16 @@ bool WizardFrame::WriteCurrentFile(const std::string& advice, const char* comman
         ShowStatusMessage(m_dataFilePath + " saved.");
     } else {
         // The system's reason (a full disk, a folder that may not be written)
-        // after the path, as the advanced view says it; in the box and the
-        // error log.
+        // after the path, as the advanced view says it; in the status bar
+        // (no "Saving file" left standing), the box and the error log.
         std::string text = "Unable to save " + file.Path();
         if (!file.LastErrorReason().empty()) text += ": " + file.LastErrorReason();
+        ShowStatusMessage(text);
         try { LogError(text, 0, formName_ + "::" + command); } catch (...) {}
         plat::Ui().Message(text + advice);
     }
+    // Only once the operator knows what became of the file.
+    if (started) SaveDone();
     return saved;
 }
 

@@ -292,8 +292,9 @@ protected:
     // is told by the frame, after this returns. By default the current
     // product and its registers; an error raised is logged and is a failure.
     virtual bool WriteDataFile(TindrelData& file);
-    // After each save whose file could be set up for writing (Wirelyn: the
-    // offer to keep the settings in the boards' flash).
+    // After each save whose file could be set up for writing, once its
+    // outcome was told (Wirelyn: the offer to keep the settings in the
+    // boards' flash).
     virtual void SaveDone() {}
     // What the save question puts after its text ("?" in the Wirelyn wizard).
     virtual std::string SaveQuestionEnding() const { return {}; }
@@ -362,8 +363,8 @@ protected:
 
 private:
     // Writes the current data file (started for writing when it is not yet)
-    // and tells the outcome: the status, or the box with the system's reason
-    // and the advice. True once on disk.
+    // and tells the outcome: the status and, on failure, the box with the
+    // system's reason and the advice. True once on disk.
     bool WriteCurrentFile(const std::string& advice, const char* command);
 
     void BuildControls();

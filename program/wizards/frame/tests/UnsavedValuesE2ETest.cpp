@@ -101,8 +101,8 @@ const Box kToHardware{"Save to System", "Save settings to hardware (", "No"};
 std::vector<Box> AdvancedFailure(const std::string& path) { return {{"", "Error while saving file " + path + ". ", "OK"}}; }
 std::vector<Box> WizardFailure(const std::string& path) { return {{"", "Unable to save " + path, "OK"}}; }
 // The Wirelyn wizard offers to keep the settings in the boards' flash after
-// every save, whether or not the file was written.
-std::vector<Box> WirelynFailure(const std::string& path) { return {kToHardware, WizardFailure(path).front()}; }
+// every save, whether or not the file was written: after the failure is told.
+std::vector<Box> WirelynFailure(const std::string& path) { return {WizardFailure(path).front(), kToHardware}; }
 const std::vector<Way> kWizardWays = {Way::CloseBox, Way::Quit, Way::Open};
 
 const View kAdvanced{"AdvancedView", {"-demo"}, {"@product AdvancedForm Wirelyn"}, "AdvancedForm",
@@ -327,6 +327,7 @@ enum class Story {
     SaveAsCancelledThenQuit,       // nothing became current
     SaveFailsThenStatus,           // the status bar says the save failed
     SaveAsFailsThenYesGoodName,    // Yes asks for a name: the file never written is not tried again
+    FileThenProductThenQuit,       // the question names no file of the product shown before
 };
 
 const char* Name(Story s) {
@@ -335,6 +336,7 @@ const char* Name(Story s) {
     case Story::SaveAsCancelledThenQuit: return "SaveAsCancelled_Quit";
     case Story::SaveFailsThenStatus: return "SaveFails_Status";
     case Story::SaveAsFailsThenYesGoodName: return "SaveAsFails_Quit_Yes_GoodName";
+    case Story::FileThenProductThenQuit: return "File_Product_Quit";
     }
     return "";
 }
@@ -366,7 +368,16 @@ TEST_P(SaveStories, TellWhatBecameOfTheSave) {
         Append(boxes, shown);
         script = Lines({script, Answers(shown)});
     };
-    if (r.story == Story::SaveAsCancelledThenQuit) {
+    if (r.story == Story::FileThenProductThenQuit) {
+        // The view's product from a file, then another product, a value of
+        // its own typed, then Quit.
+        const fs::path current = run.Root() / "current.xml";
+        fs::copy_file(Untouched(v), current);
+        script = Lines({v.start,
+                        {FileCommand(v, "Open", "Open"), current.string(), "@product AdvancedForm Pelder",
+                         "@hex AdvancedForm Red Offset 3C", quit}});
+        put({{"", QuestionFor(v, ""), "No"}});
+    } else if (r.story == Story::SaveAsCancelledThenQuit) {
         script = Lines({script, {"", quit}});
         put({{"", QuestionFor(v, ""), "No"}});
     } else {
@@ -390,7 +401,8 @@ TEST_P(SaveStories, TellWhatBecameOfTheSave) {
         script.push_back(good.string());
         put(v.afterSave);
         break;
-    case Story::SaveAsCancelledThenQuit: break;
+    case Story::SaveAsCancelledThenQuit:
+    case Story::FileThenProductThenQuit: break;
     }
 
     const int code = run.Run(v.args, script);
@@ -403,6 +415,7 @@ TEST_P(SaveStories, TellWhatBecameOfTheSave) {
         if (line.kind == "save") dialogs.push_back(line.answer);
     std::vector<std::string> expectedDialogs = {r.story == Story::SaveAsCancelledThenQuit ? "" : unwritable};
     if (r.story == Story::SaveAsFailsThenYesGoodName) expectedDialogs.push_back(good.string());
+    if (r.story == Story::FileThenProductThenQuit) expectedDialogs.clear();
     EXPECT_EQ(dialogs, expectedDialogs) << run.TranscriptText();
 
     // On disk: the good name only after Yes, with the typed value; nothing
@@ -415,7 +428,7 @@ TEST_P(SaveStories, TellWhatBecameOfTheSave) {
     if (r.story == Story::SaveFailsThenStatus) {
         ASSERT_TRUE(fs::exists(dump)) << run.TranscriptText();
         const std::string status = ReadJson(dump)["status"].toString().toStdString();
-        const std::string failure = v.afterFailure(unwritable).back().text;
+        const std::string failure = v.afterFailure(unwritable).front().text;
         EXPECT_EQ(status.substr(0, failure.size()), failure);
     }
 }
@@ -430,6 +443,10 @@ std::vector<StoryRow> AllStories() {
     // was written).
     for (const View& v : {kAdvanced, kPelder, kFendra, kWirelyn, kTarn})
         rows.push_back({v, Story::SaveAsFailsThenYesGoodName});
+    // A failed save is said in the status bar too.
+    for (const View& v : {kAdvanced, kPelder, kFendra, kWirelyn, kTarn}) rows.push_back({v, Story::SaveFailsThenStatus});
+    // The advanced view's Product menu replaces the values shown.
+    rows.push_back({kAdvanced, Story::FileThenProductThenQuit});
     return rows;
 }
 

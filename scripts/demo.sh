@@ -6,9 +6,30 @@
 # that file back in a second run, and prints what the view showed.
 # Usage: [JOBS=n] scripts/demo.sh [--headless] [build folder]   (default: build)
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+usage() {
+  cat <<'USAGE'
+Usage: [JOBS=n] scripts/demo.sh [--headless] [build folder]   (default: build)
+Installs what is missing, builds Tindrel and the two libraries it loads, and
+runs the main job on the demo device: Tindrel -demo for the operator when a
+display is available, else (or with --headless) a scripted session that
+reads the Wirelyn board's registers, changes Color_Peak, saves a data file,
+opens it again and prints the registers shown (output in <build>/demo/).
+  --headless   the scripted session even with a display
+  -h, --help   this text; nothing is installed, built or run
+JOBS: how many compilers run at once (default: every core).
+USAGE
+}
 headless=0
-if [ "${1:-}" = "--headless" ]; then headless=1; shift; fi
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
+  --headless) headless=1; shift ;;
+esac
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
+  -*) echo "scripts/demo.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
+esac
+[ $# -le 1 ] || { echo "scripts/demo.sh: one build folder at most" >&2; usage >&2; exit 2; }
+here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$here/build}")   # absolute: the session runs in its own folder
 
 bash "$here/scripts/install-deps.sh"

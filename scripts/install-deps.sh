@@ -4,6 +4,23 @@
 # present are skipped.
 # Usage: scripts/install-deps.sh [--tests]
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+Usage: scripts/install-deps.sh [--tests]
+Installs with apt-get (through sudo when not root) the Debian packages that
+building needs and that are missing.
+  --tests      also what only the tests use (tshark)
+  -h, --help   this text; nothing is installed
+USAGE
+}
+tests=0
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
+  --tests) tests=1 ;;
+  "") ;;
+  *) echo "scripts/install-deps.sh: unknown argument $1" >&2; usage >&2; exit 2 ;;
+esac
+[ $# -le 1 ] || { echo "scripts/install-deps.sh: one argument at most" >&2; usage >&2; exit 2; }
 
 PACKAGES=(
   build-essential cmake pkg-config git
@@ -19,7 +36,7 @@ PACKAGES=(
 TEST_PACKAGES=(
   tshark
 )
-if [ "${1:-}" = "--tests" ]; then PACKAGES+=("${TEST_PACKAGES[@]}"); fi
+if [ $tests -eq 1 ]; then PACKAGES+=("${TEST_PACKAGES[@]}"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -4,8 +4,21 @@
 # Usage: scripts/repeat-test.sh NAME [N] [build folder]   (default: build)
 # Exit code: 0 when every run passed, 1 otherwise.
 set -uo pipefail
+usage() {
+  cat <<'USAGE'
+Usage: scripts/repeat-test.sh NAME [N] [build folder]   (default: 50 runs, build)
+Runs the CTest test NAME N times in a row with its own CTest environment and
+keeps the output of each failed run in <build>/repeat/NAME/. Exit code 0 when
+every run passed, 1 otherwise, 2 for a test or build folder that is not there.
+  -h, --help   this text; nothing is run
+USAGE
+}
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
+  "") usage >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")/.." && pwd)
-name=${1:?usage: scripts/repeat-test.sh NAME [N] [build folder]}
+name=$1
 runs=${2:-50}
 # The folder as an absolute path: the runs below go on from inside it.
 build=$(cd "${3:-$here/build}" 2>/dev/null && pwd) || {

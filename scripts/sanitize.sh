@@ -8,6 +8,22 @@
 #                                       (cov, ft), findings
 # JOBS sets the parallelism of builds, tests and fuzz runs (default: every core).
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+Usage: [JOBS=n] scripts/sanitize.sh asan|tsan|fuzz SECONDS
+Builds a sanitizer or fuzz variant in a folder of its own and runs it:
+  asan           ASan+UBSan build (build-asan), the whole suite
+  tsan           TSan build (build-tsan), the whole suite
+  fuzz SECONDS   clang libFuzzer build (build-fuzz, clang installed when
+                 missing), every fuzz target for SECONDS each; one line per
+                 target: runs, inputs a second, coverage (cov, ft), findings
+  -h, --help     this text; nothing is installed, built or run
+JOBS: the parallelism of builds, tests and fuzz runs (default: every core).
+USAGE
+}
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
+esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 variant=${1:-}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -92,5 +108,5 @@ case "$variant" in
     cat "$build"/fuzz-work/*.line
     ! grep -qvE 'findings 0$' "$build"/fuzz-work/*.line
     ;;
-  *) echo "usage: scripts/sanitize.sh asan|tsan|fuzz SECONDS" >&2; exit 2 ;;
+  *) usage >&2; exit 2 ;;
 esac

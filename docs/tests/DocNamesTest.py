@@ -24,7 +24,8 @@ the mediator lock on the idle period, that the delivery to the callbacks
 takes no lock, that an export holds the library lock. Which layers of the
 protocol stack each layer uses, as kynetlib/stack/README.md and
 docs/architecture.md say it, is checked against the includes of each
-layer's sources (layer_claims below).
+layer's sources (layer_claims below), and so is the drawing of the whole
+library's layers in kynetlib/README.md (drawn_layers below).
 Usage: DocNamesTest.py <top of the tree>
 """
 import os
@@ -284,6 +285,99 @@ for document, phrase, allowed in layer_claims:
         for where, used in sorted(layer_includes(layer)):
             if used not in may_use:
                 failures.append(f"{document}: \"{phrase}\": {where} includes a header of `{used}`")
+
+# The layers of the whole library as kynetlib/README.md draws them: an
+# indented block of layers joined by "->", each using only the layers after
+# it; "prefix/{a, b}" are layers that use none of each other, "a (b, c)"
+# names folders that are part of layer a. Every include in a layer's own
+# sources (its tests apart) names a header of that layer or of a later one
+# (the public C header apart), and every layer folder is drawn.
+library = os.path.join(root, "kynetlib")
+drawing_phrase = "(`docs_names_test` checks the drawing):"
+
+
+def top_level_split(text, separator):
+    parts, depth, current = [], 0, ""
+    for ch in text:
+        depth += ch in "({"
+        depth -= ch in ")}"
+        if ch == separator and depth == 0:
+            parts.append(current)
+            current = ""
+        else:
+            current += ch
+    return parts + [current]
+
+
+def drawn_layers(text):
+    """[(group index, layer folder, [folders of its parentheses])] of the drawing after the phrase."""
+    block = text.split(drawing_phrase, 1)[1].lstrip("\n").split("\n\n", 1)[0]
+    layers = []
+    for index, group in enumerate(part.strip() for part in " ".join(block.split()).split("->")):
+        prefix, items = "", group
+        if "{" in group:
+            prefix, items = group[:group.index("{")], group[group.index("{") + 1:group.rindex("}")]
+        for item in top_level_split(items, ","):
+            name = item.split("(")[0].strip()
+            inner = item[item.index("(") + 1:item.rindex(")")] if "(" in item else ""
+            parts = [prefix + name + "/" + sub.strip() for sub in inner.split(",") if sub.strip()]
+            layers.append((index, prefix + name, parts))
+    return layers
+
+
+def library_sources():
+    for top in ("api", "model", "stack"):
+        for folder, dirs, files in os.walk(os.path.join(library, top)):
+            dirs[:] = [d for d in dirs if d != "tests"]
+            for name in files:
+                if name.endswith((".h", ".cpp")):
+                    yield os.path.relpath(os.path.join(folder, name), library)
+
+
+readme = os.path.join(library, "README.md")
+if os.path.isdir(library) and os.path.exists(readme):
+    with open(readme, encoding="utf-8") as f:
+        readme_text = f.read()
+    where = "kynetlib/README.md"
+    if drawing_phrase not in readme_text:
+        failures.append(f"{where}: no longer says \"{drawing_phrase}\" (its check is in {os.path.basename(__file__)})")
+    else:
+        layers = drawn_layers(readme_text)
+        group_of = {folder: index for index, folder, _ in layers}
+        for _, folder, parts in layers:
+            for drawn in [folder] + parts:
+                if not os.path.isdir(os.path.join(library, drawn)):
+                    failures.append(f"{where}: the drawing names `{drawn}`, which is no folder of the library")
+        sources = sorted(library_sources())
+        public_header = os.path.join("api", "c", "include", "KynetLib.h")
+
+        def layer_of(path):
+            owners = [folder for folder in group_of if path.startswith(folder + os.sep)]
+            return max(owners, key=len) if owners else None
+
+        for source in sources:
+            layer = layer_of(source)
+            if layer is None:
+                failures.append(f"{where}: kynetlib/{source} is in no layer of the drawing")
+                continue
+            with open(os.path.join(library, source), encoding="utf-8", errors="replace") as f:
+                included = re.findall(r'^\s*#\s*include\s*"([^"]+)"', f.read(), re.M)
+            for header in included:
+                header = header[len("kynetlib/"):] if header.startswith("kynetlib/") else header
+                beside = os.path.normpath(os.path.join(os.path.dirname(source), header))
+                if beside in sources:
+                    found = [beside]
+                elif header in sources:
+                    found = [header]
+                else:
+                    found = [s for s in sources if s.endswith(os.sep + header)]
+                for target in found:
+                    used = layer_of(target)
+                    if target == public_header or used is None or used == layer:
+                        continue
+                    if group_of[used] <= group_of[layer]:
+                        failures.append(f"{where}: kynetlib/{source} of `{layer}` includes {header} of `{used}`, "
+                                        "which the drawing does not put after it")
 
 for failure in failures:
     print(failure)

@@ -2,6 +2,8 @@
 
 #include "hid/FakeHidHandle.h"
 
+#include <cerrno>
+
 namespace plat {
 
 FakeHidBoard& FakeHidTransport::AddBoard(std::string path, uint16_t vendorId, uint16_t productId,
@@ -18,8 +20,13 @@ bool FakeHidTransport::Enumerate(std::vector<std::string>& paths) {
 }
 
 std::unique_ptr<IHidHandle> FakeHidTransport::Open(const std::string& path) {
-    for (const auto& board : boards_)
-        if (board->Path() == path && board->Openable()) return std::make_unique<FakeHidHandle>(*board);
+    for (const auto& board : boards_) {
+        if (board->Path() != path) continue;
+        if (board->Openable()) return std::make_unique<FakeHidHandle>(*board);
+        lastOpenError_ = EACCES;
+        return nullptr;
+    }
+    lastOpenError_ = ENOENT;
     return nullptr;
 }
 

@@ -16,9 +16,12 @@ public:
     void SetEnumerable(bool enumerable) { enumerable_ = enumerable; }
 
     bool Enumerate(std::vector<std::string>& paths) override;
+    // A board that is not openable fails with EACCES, an unknown path with ENOENT.
     std::unique_ptr<IHidHandle> Open(const std::string& path) override;
+    int LastOpenError() const override { return lastOpenError_; }
 
 private:
+    int lastOpenError_ = 0;
     std::vector<std::unique_ptr<FakeHidBoard>> boards_;
     bool enumerable_ = true;
 };

@@ -53,8 +53,12 @@ public:
     // cannot be reached at all.
     virtual bool Enumerate(std::vector<std::string>& paths) = 0;
 
-    // Opens the device for reading and writing; nullptr when it cannot be opened.
+    // Opens the device for reading and writing; nullptr when it cannot be
+    // opened, with LastOpenError() set.
     virtual std::unique_ptr<IHidHandle> Open(const std::string& path) = 0;
+
+    // The system error number (errno) of the last Open that failed.
+    virtual int LastOpenError() const = 0;
 };
 
 } // namespace plat

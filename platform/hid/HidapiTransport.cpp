@@ -2,6 +2,8 @@
 
 #include <hidapi.h>
 
+#include <cerrno>
+
 #include "hid/HidapiHandle.h"
 
 namespace plat {
@@ -22,9 +24,17 @@ bool HidapiTransport::Enumerate(std::vector<std::string>& paths) {
 }
 
 std::unique_ptr<IHidHandle> HidapiTransport::Open(const std::string& path) {
-    if (!initialised_ || path.empty()) return nullptr;
+    if (!initialised_ || path.empty()) {
+        lastOpenError_ = initialised_ ? ENOENT : ENODEV;
+        return nullptr;
+    }
+    errno = 0;
     hid_device* device = hid_open_path(path.c_str()); // always read and write
-    if (device == nullptr) return nullptr;
+    if (device == nullptr) {
+        // The error of the device node's open (EACCES, ENOENT, ...).
+        lastOpenError_ = errno != 0 ? errno : EIO;
+        return nullptr;
+    }
     return std::make_unique<HidapiHandle>(device, path);
 }
 

@@ -12,9 +12,11 @@ public:
 
     bool Enumerate(std::vector<std::string>& paths) override;
     std::unique_ptr<IHidHandle> Open(const std::string& path) override;
+    int LastOpenError() const override { return lastOpenError_; }
 
 private:
     bool initialised_ = false;
+    int lastOpenError_ = 0;
 };
 
 } // namespace plat

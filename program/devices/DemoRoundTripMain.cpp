@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     try {
         tdl::TindrelData initFile;
         if (!initFile.InitToRead(path)) {
-            std::cerr << "cannot open " << path << " as an init file (missing, unreadable or version too low)\n";
+            std::cerr << "cannot open " << path << " as an init file: " << initFile.LastErrorText() << "\n";
             return 2;
         }
         initFile.CheckVendorID(kVendorId);

@@ -156,6 +156,15 @@ void LogError(const std::string& description, int32_t number, const std::string&
     std::fclose(log);
 }
 
+void LogEndingError(const std::string& description, int32_t number, const std::string& source)
+{
+    std::cerr << "Tindrel: " << description << std::endl;
+    try {
+        LogError(description, number, source);
+    } catch (...) {
+    }
+}
+
 void LogCurrentError()
 {
     std::exception_ptr current = std::current_exception();

@@ -38,6 +38,10 @@ bool VersionAtLeast(const std::string& version, const std::string& minimum);
 void LogError(const std::string& description, int32_t number, const std::string& source);
 // LogError for the exception being handled; call it inside a catch block.
 void LogCurrentError();
+// For a failure that ends the program: "Tindrel: " + the description on
+// standard error, then LogError; a log that cannot be written is passed
+// over (standard error has told it). Never raises.
+void LogEndingError(const std::string& description, int32_t number, const std::string& source);
 
 // The folder of the running program (where its init file lies).
 std::string AppPath();

@@ -1,6 +1,7 @@
 #include "model/TindrelController.h"
 
 #include "model/BitConversions.h"
+#include "model/DataFileOwner.h"
 #include "model/Globals.h"
 #include "model/HexText.h"
 #include "model/DecimalText.h"
@@ -284,13 +285,17 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
     if (root.Tag() != "TindrelData")
         throw ObjectError(6, source,
                           "File " + dataFilePath + " is not a data file.  Must have root tag of " + "TindrelData");
-    if (!VersionAtLeast(root.GetAttrValue("version"), MinimumDataFileVersion()))
-        throw ObjectError(6, source, "File version does not meet minimum of " + MinimumDataFileVersion());
+    const bool recentEnough = VersionAtLeast(root.GetAttrValue("version"), MinimumDataFileVersion());
+    const std::string tooOld = "File version does not meet minimum of " + MinimumDataFileVersion();
     plat::XmlElement component = root.SearchForTag(root, "FunctionalComponent");
-    // A file without a component has nothing to load: the run-time error of
-    // the missing element, not the text about too many components.
-    if (!component)
+    // A file without a component names no product: its version is all that
+    // can be judged, and it has nothing to load (the run-time error of the
+    // missing element, not the text about too many components).
+    if (!component) {
+        if (!recentEnough)
+            throw ObjectError(6, source, tooOld);
         throw plat::ProgramError(kErrObjectNotSet, source, RuntimeErrorText(kErrObjectNotSet));
+    }
     if (component.GetParent().NumChildrenHavingTag("FunctionalComponent") > 1)
         throw ObjectError(6, source,
                           "Invalid file " + dataFilePath + " has more than on " + "FunctionalComponent" + " tag.");
@@ -298,9 +303,11 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
     if (std::find(componentNames_.begin(), componentNames_.end(), componentName) == componentNames_.end())
         throw ObjectError(13, source, "Cannot locate product " + componentName + " in init file " + initPath_);
 
-    ProductModel model;
+    // The product comes before the version: a file the init file cannot
+    // place, or of another product than the one chosen, is named as such
+    // rather than as too old for the chosen product.
     std::string deviceName = deviceName_;
-    int32_t productId = 0;
+    plat::XmlElement found;
     // A fault of the data file itself (a product the init file does not
     // list, or no settings of the current product): raised as the file's,
     // not as a syntax error of the init file.
@@ -312,7 +319,7 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
             throw RuntimeError(plat::kErrSubscript);
         if (deviceName.empty() || std::find(products.begin(), products.end(), deviceName) == products.end())
             deviceName = products.front();
-        plat::XmlElement found = component.SearchForContent(component, deviceName);
+        found = component.SearchForContent(component, deviceName);
         if (!found) {
             std::vector<std::string> named;
             AppendProductNames(component, kAllOptions, named);
@@ -325,6 +332,24 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
                                           "File " + dataFilePath + " holds no settings for product " + deviceName);
             throw *fileFault;
         }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        if (fileFault) throw *fileFault;
+        throw SyntaxError("InitDeviceFromFile");
+    }
+    if (!recentEnough) {
+        // The minimum is the chosen product's: a file of another product is
+        // that product's, not an old one of the chosen.
+        const DataFileOwner owner(root);
+        if (!deviceName_.empty() && !owner.HoldsAnyOf({deviceName_}))
+            throw ObjectError(6, source, "File " + dataFilePath + " is " + owner.NotOf(deviceName_));
+        throw ObjectError(6, source, tooOld);
+    }
+
+    ProductModel model;
+    int32_t productId = 0;
+    try {
         plat::XmlElement description = Child(found.GetParent().GetParent(), "ProductDescription");
         productId = HexText::ToLong(Child(description, "PID").Content());
         if (plat::Lower(Child(description, "ConfigInterface").Content()) != "i2c")
@@ -333,7 +358,6 @@ bool TindrelController::InitDeviceFromFile(const std::string& dataFilePath)
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
-        if (fileFault) throw *fileFault;
         throw SyntaxError("InitDeviceFromFile");
     }
     for (const auto& reg : model.registers)

@@ -142,7 +142,7 @@ bool TindrelData::IsOwnOpenDocument(const std::string& path) const
     return document_ && plat::EqualsNoCase(path, path_);
 }
 
-plat::XmlElement TindrelData::LoadIfVersionOk(const std::string& path)
+plat::XmlElement TindrelData::LoadIfVersionOk(const std::string& path, bool tellUnreadable)
 {
     plat::XmlElement root;
     if (IsOwnOpenDocument(path)) {
@@ -151,9 +151,11 @@ plat::XmlElement TindrelData::LoadIfVersionOk(const std::string& path)
         root = plat::XmlElement::Create();
         if (!root.LoadXmlFile(path)) {
             lastError_ = root.LastErrorText();
-            const std::string text = "Unable to read " + (reportAs_.empty() ? path : reportAs_) + ": " + lastError_;
-            ShowMessage(text);
-            try { LogError(text, 0, "TindrelData::InitToRead"); } catch (...) {}
+            if (tellUnreadable) {
+                const std::string text = "Unable to read " + (reportAs_.empty() ? path : reportAs_) + ": " + lastError_;
+                ShowMessage(text);
+                try { LogError(text, 0, "TindrelData::CheckFileVersion"); } catch (...) {}
+            }
             return {};
         }
     }
@@ -185,7 +187,9 @@ bool TindrelData::InitToRead(const std::string& path)
         lastError_ = "File not found";
         return false;
     }
-    plat::XmlElement root = LoadIfVersionOk(path);
+    // Its caller tells the operator why, whatever the reason: it knows the
+    // file by the name the operator gave.
+    plat::XmlElement root = LoadIfVersionOk(path, false);
     if (!root)
         return false;
     document_ = root;
@@ -200,7 +204,7 @@ bool TindrelData::CheckFileVersion(const std::string& path)
     RequireInitialized();
     if (!IsOwnOpenDocument(path) && !FileExists(path))
         return false;
-    return static_cast<bool>(LoadIfVersionOk(path));
+    return static_cast<bool>(LoadIfVersionOk(path, true));
 }
 
 bool TindrelData::CheckVendorID(int32_t vendorId)
@@ -209,8 +213,12 @@ bool TindrelData::CheckVendorID(int32_t vendorId)
     std::string vid = Document().FirstChildWithTag("VID").Content();
     if (plat::EqualsNoCase(vid, HexText::Format(vendorId, 4)))
         return true;
+    // The fixed text, then both values: the operator can tell a file of
+    // another vendor from one whose VID is missing.
     throw plat::ProgramError(1001, "TindrelData::CheckVendorID",
-                             "Supplied vendorID parameter does not match the VID in " + ReportedPath());
+                             "Supplied vendorID parameter does not match the VID in " + ReportedPath() +
+                                 ": expected " + HexText::Format(vendorId, 4) + ", found " +
+                                 (vid.empty() ? std::string("no VID") : vid));
 }
 
 bool TindrelData::CheckForProduct(const std::string& path, const std::string& productName)

@@ -42,7 +42,9 @@ public:
     bool AddProduct(TindrelData& initDocument, const std::string& productName);
     // Opens an existing file whose version is at least the minimum
     // data-file version. An already initialised object answers false and is
-    // no longer initialised.
+    // no longer initialised. A failure is told to nobody: LastErrorText()
+    // says why (the parser's text, "No version attribute", "File version
+    // ... does not meet minimum of ...", "File not found").
     bool InitToRead(const std::string& path);
     // init: the file at the path has a version at least the minimum.
     bool CheckFileVersion(const std::string& path);
@@ -114,8 +116,10 @@ private:
     plat::XmlElement Document();
     void RequireInitialized() const;
     // Loads the file (or takes the open document for the object's own
-    // path); none when it cannot be loaded or its version is too low.
-    plat::XmlElement LoadIfVersionOk(const std::string& path);
+    // path); none when it cannot be loaded or its version is too low, with
+    // LastErrorText() saying why. tellUnreadable: a file that cannot be
+    // loaded is also shown and logged.
+    plat::XmlElement LoadIfVersionOk(const std::string& path, bool tellUnreadable);
     bool IsOwnOpenDocument(const std::string& path) const;
     std::vector<plat::XmlElement> FunctionalComponents(const char* member);
 

@@ -567,12 +567,12 @@ std::string SerialKynet::BrowseString(const corvane::CVNode& node) {
 
 int32_t SerialKynet::ExtractKynetID(const std::string& browseString) {
     const auto invalid = [] { Fail(900, "SerialKynet::ExtractKynetID", "Invalid Browse string"); };
-    const size_t open = browseString.find("(0x");
-    if (open == std::string::npos) invalid();
+    // The node's name comes before the ID and is the node's own: it may hold
+    // "(0x" itself, so the ID is read from the end.
+    const size_t open = browseString.rfind("(0x");
+    if (open == std::string::npos || browseString.back() != ')') invalid();
     const size_t start = open + 3;
-    const size_t close = browseString.find(')', start);
-    if (close == std::string::npos) invalid();
-    const std::string digits = browseString.substr(start, close - start);
+    const std::string digits = browseString.substr(start, browseString.size() - 1 - start);
     if (digits.empty() || digits.size() > 8 ||
         !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isxdigit(c) != 0; })) {
         invalid();

@@ -118,8 +118,11 @@ public:
     // Browse strings: "<type> <name> (0x<KynetID>)".
     static std::string BrowseString(const corvane::CVNode& node);
     static std::string ProductTypeName(int32_t type);
-    // Raises 900 "Invalid Browse string" when there is no "(0x", no ")" after
-    // it, or no hexadecimal KynetID of 1 to 8 digits between them.
+    // The KynetID at the end of a browse string: the text between its last
+    // "(0x" and the ")" that ends it (the node's name before it may hold
+    // "(0x" and ")" of its own). Raises 900 "Invalid Browse string" when there
+    // is no "(0x", the string does not end with ")" or the text between them
+    // is not a hexadecimal KynetID of 1 to 8 digits.
     static int32_t ExtractKynetID(const std::string& browseString);
 
     // A member waits this long before it shows the query-progress window.

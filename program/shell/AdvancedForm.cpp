@@ -1,5 +1,7 @@
 #include "AdvancedForm.h"
 
+#include <iostream>
+
 #include "SerialDialogs.h"
 
 #include "AppState.h"
@@ -111,12 +113,18 @@ void AdvancedForm::Load() {
         doc_->OnCommLinkChanged([this](std::shared_ptr<IDevice> device) { OnCommLinkChanged(std::move(device)); });
         doc_->Run(*this);
     } catch (const plat::ProgramError& e) {
-        plat::Ui().Message(e.Description());
-        tdl::EndProgram(4);
+        EndLoad(e.Description(), e.Number(), e.Source());
     } catch (const std::exception& e) {
-        plat::Ui().Message(e.what());
-        tdl::EndProgram(4);
+        EndLoad(e.what(), 0, "AdvancedForm::Load");
     }
+}
+
+void AdvancedForm::EndLoad(const std::string& description, int32_t number, const std::string& source) {
+    // Told in the log and on standard error as well as in the box: the start
+    // ends here, and the box may be all an operator never sees.
+    LogEndingError(description, number, source);
+    plat::Ui().Message(description);
+    tdl::EndProgram(4);
 }
 
 void AdvancedForm::LayoutStatusBar() { AdvancedCommands::LayoutStatusBar(*this, controls_); }
@@ -348,6 +356,8 @@ void AdvancedForm::ShowSerialSettings() {
         // else the one the KynetID field names), not the board product's ID,
         // which no enclosure answers to.
         const int32_t id = device_->IsConnected() ? device_->ProductID() : ops_->GetTargetKynetID(*device_);
+        // A typed text that is no KynetID was told as such: nothing is asked of the link.
+        if (id == 0 && !device_->IsConnected() && ops_->KynetIdRefused()) break;
         if (id != 0) ConnectToProduct(*device_, id, controller_ ? controller_->vid() : 0);
         verified = id != 0 && device_->VerifyCommunications(0, 0);
         if (!verified) {

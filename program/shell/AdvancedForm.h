@@ -102,6 +102,8 @@ protected:
 
 private:
     void BuildControls();
+    // An error that ends the load: shown, logged and on standard error; exit code 4.
+    [[noreturn]] void EndLoad(const std::string& description, int32_t number, const std::string& source);
     void LayoutStatusBar();
     void InstallDeviceChangeHook();
     void RemoveDeviceChangeHook();

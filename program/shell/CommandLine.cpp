@@ -51,7 +51,8 @@ int32_t CommandLine::Parse(const std::string& commandLine) {
             demo_ = true;
         } else if (token == "ky_unit_test") {
             unitTest_ = true;
-        } else if (token == "help" || token == "h") {
+        } else if (token == "help" || token == "h" || token == "-help") {
+            // "-help" is what "--help" leaves once its first hyphen is dropped.
             help_ = true;
         } else if (token == "auto") {
             auto_ = true;

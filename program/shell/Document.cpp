@@ -11,6 +11,7 @@
 #include "model/ConnectToProduct.h"
 #include "model/Globals.h"
 #include "model/IConfigController.h"
+#include "model/ILinkFailureReason.h"
 #include "model/TindrelController.h"
 #include "model/TindrelData.h"
 #include "paths/DrivePath.h"
@@ -171,7 +172,8 @@ void Document::Run(IAdvancedView& advancedView) {
     initFileCopy_ = MakeWorkingCopy(initFilePath_, InstanceHandleText());
     // Messages name the operator's file, not the working copy read here.
     initFile_->ReportAs(initFilePath_);
-    if (!initFile_->InitToRead(initFileCopy_.string())) EndProgram(2);
+    if (!initFile_->InitToRead(initFileCopy_.string()))
+        EndStartUp("Unable to read " + initFilePath_ + ": " + initFile_->LastErrorText() + ".  Closing Tindrel.");
     // A different vendor ID raises 1001, which ends the start-up window's load.
     if (!initFile_->CheckVendorID(kVendorID)) EndProgram(2);
     controller_->Init(initFile_.get());
@@ -228,7 +230,17 @@ void Document::OpenProductWizard(const ProductRow& row) {
     if (row.connect && device_) {
         ConnectToProduct(*device_, controller_->pid(), kVendorID);
     }
-    if (!wizard->Init(controller_, device_, *this, row.productClass)) EndProgram(7);
+    if (!wizard->Init(controller_, device_, *this, row.productClass)) {
+        // The wizard has told the operator in its own words; the log and
+        // standard error get why the link failed, where the device can tell.
+        auto* reasons = dynamic_cast<ILinkFailureReason*>(device_.get());
+        const std::string reason = reasons ? reasons->LinkFailureReason() : std::string();
+        LogEndingError(std::string("The ") + row.caption + " found no board to work with" +
+                           (reason.empty() ? std::string() : ": " + device_->DeviceType() + ": " + reason) +
+                           ".  Closing Tindrel.",
+                       0, "Document::Run");
+        EndProgram(7);
+    }
     wizard->SetCurrentProduct(row.deviceName);
     wizard->ShowModeless();
     currentWizard_ = wizard;
@@ -293,13 +305,12 @@ std::string Document::MakeWorkingCopy(const std::string& source, const std::stri
     std::string failure;
     const fs::path copy = tempCopies_.Make(source, suffix, &failure);
     if (!copy.empty()) return copy.string();
-    const std::string text = failure + ".  Closing Tindrel.";
+    EndStartUp(failure + ".  Closing Tindrel.");
+}
+
+void Document::EndStartUp(const std::string& text) {
+    LogEndingError(text, 0, "Document::Run");
     plat::Ui().Message(text, plat::MsgButtons::OK, {}, plat::MsgIcon::Critical);
-    try {
-        LogError(text, 0, "Document::Run");
-    } catch (...) {
-        // No error log where the program runs: the box has told it.
-    }
     EndProgram(2);
 }
 

@@ -111,6 +111,10 @@ private:
     // When none can be made whole, tells the operator and the error log why
     // and ends the program with exit code 2.
     std::string MakeWorkingCopy(const std::string& source, const std::string& suffix);
+    // Ends a start that cannot go on for want of a readable init file
+    // (exit code 2): the text in a box, in the error log and on standard
+    // error, so that it is told also where no one sees the box.
+    [[noreturn]] void EndStartUp(const std::string& text);
 
     std::string programFolder_;
     std::string commandLineText_;

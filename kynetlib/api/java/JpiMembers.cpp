@@ -259,7 +259,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 {
     JNIEnv* env = nullptr;
     if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8) != JNI_OK || env == nullptr) return JNI_ERR;
-    // A load that fails leaves its UnsatisfiedLinkError for System.loadLibrary to throw.
+    // A load that fails leaves its UnsatisfiedLinkError for System.load to throw.
     if (!jpi::JpiMembers::Resolve(env)) return JNI_ERR;
     jpi::JpiKeptCodes::Make(env);
     return JNI_VERSION_1_8;

@@ -2,8 +2,8 @@
 // Every Java-side class and member the library uses (the native methods'
 // arguments and results, and the update objects and handlers of the monitor
 // bridges), resolved once, when the VM loads the library (JNI_OnLoad), through
-// the class loader that loads it: the one of the class whose static
-// initialiser calls System.loadLibrary. Every thread uses them, the bridges'
+// the class loader that loads it: the one of the jar's NativeLibrary, which
+// every native class's static initialiser calls (System.load). Every thread uses them, the bridges'
 // workers included, so no class is ever looked up through another loader.
 // When one cannot be resolved, loading the library fails with an
 // UnsatisfiedLinkError that names it; there is no per-call lookup.

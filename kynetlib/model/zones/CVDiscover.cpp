@@ -306,11 +306,9 @@ uint32_t CVDiscover::GetSingleNode(uint32_t address, CVNode& record, bool withDe
     record.productType = it->second.productType;
     record.qualifier = it->second.subKind;
     CopyField(record.name, it->second.name);
-    unsigned a = 0, b = 0, c = 0;
-    char version[sizeof it->second.version + 1] = {};
-    std::memcpy(version, it->second.version, sizeof it->second.version);
-    if (std::sscanf(version, "%u.%u.%u", &a, &b, &c) == 3 && a < 256 && b < 256 && c < 256)
-        CopyField(record.version, FormatVersion(uint8_t(a), uint8_t(b), uint8_t(c)).c_str());
+    uint8_t version[3] = {};
+    if (ParseVersion(it->second.version, sizeof it->second.version, version))
+        CopyField(record.version, FormatVersion(version[0], version[1], version[2]).c_str());
     else
         CopyField(record.version, "unknown");
     if (!withDescription) return rc::Success;

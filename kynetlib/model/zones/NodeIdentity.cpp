@@ -49,4 +49,22 @@ std::string FormatVersion(uint8_t a, uint8_t b, uint8_t c)
     return text;
 }
 
+bool ParseVersion(const char* text, size_t size, uint8_t (&parts)[3])
+{
+    size_t at = 0;
+    const auto more = [&] { return at < size && text[at] != '\0'; };
+    for (int part = 0; part < 3; ++part) {
+        if (part > 0 && !(more() && text[at++] == '.')) return false;
+        unsigned value = 0;
+        int digits = 0;
+        for (; more() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits) {
+            if (digits == 3 || (digits == 1 && value == 0)) return false;
+            value = value * 10 + unsigned(text[at] - '0');
+        }
+        if (digits == 0 || value > 255) return false;
+        parts[part] = static_cast<uint8_t>(value);
+    }
+    return !more();
+}
+
 } // namespace ky

@@ -51,8 +51,9 @@ constexpr uint32_t UnrecognizedLog = 0xFD0D000E;
 constexpr uint32_t InvalidLogParameter = 0xFD0D000F;
 constexpr uint32_t IncompatibleDlls = 0xFD0D0010;
 // Every local address of the library is in use or still owes the node an
-// answer: the request was not sent (the node is reached again once it
-// answers, or when the debts' bound has passed).
+// answer: the request was not sent. Nothing reaches the node meanwhile, so
+// only a late answer to a request it owes, or the lapse of its oldest debt
+// after the bound, lets a request to it go out again.
 constexpr uint32_t AnswersOwed = 0xFD0D0012;
 constexpr uint32_t FileOpenFailed = 0xFE010001;
 constexpr uint32_t SerialPortUnavailable = 0xFE010002;

@@ -1,32 +1,7 @@
 // kynet_linepeer: small scripted peers for the link tests, each run in a
 // process of its own (not shipped). Plain POSIX; it links nothing of the
-// library.
-//
-//   kynet_linepeer --parl [--log FILE]
-//   kynet_linepeer --modem ANSWER [--log FILE]
-//   kynet_linepeer --tcp [--log FILE]
-//
-// --parl: a switching system that speaks only the command language, on a
-//   pseudo-terminal. It echoes each command it receives (up to its "t") in
-//   capitals and answers a status command with the list set for it.
-// --modem: a modem on a pseudo-terminal. "AT" and "ATH" answer OK; a dial
-//   command answers ANSWER: connect ("CONNECT 9600", then the call's bytes
-//   are taken until "+++"), busy, noanswer, nocarrier, nodialtone, error, or
-//   silent (nothing at all).
-// --tcp: a server on 127.0.0.1 (a port the system chooses) that accepts
-//   connections and never says anything.
-// It prints "serial <slave path>" or "tcp <port>", then "ready". Each
-// command (parl), command line (modem) or accepted connection (tcp) is
-// written to the log FILE as one line: "command TEXT", "at LINE", "accept".
-//
-// Control lines on standard input, each answered "ok" or "error":
-//   silent N             (parl) the next N commands get no echo
-//   answer COMMAND LIST  (parl) the status command COMMAND (in capitals) is
-//                        answered with LIST, e.g. answer SL1O1T ( 5 )
-//   before COMMAND TEXT  (parl) when COMMAND (in capitals) arrives, TEXT goes
-//                        out at once and the command's own echo 300 ms later
-//   write TEXT           (parl, modem) writes TEXT on the line now
-//   quit                 (or end of input)
+// library. Its usage and control lines are kUsage below
+// (`kynet_linepeer --help`).
 #include "PtyPair.h"
 #include "text/TextCase.h"
 
@@ -332,9 +307,38 @@ private:
     std::vector<int> connections_;
 };
 
+const char* const kUsage = R"(Usage: kynet_linepeer --parl [--log FILE]
+       kynet_linepeer --modem ANSWER [--log FILE]
+       kynet_linepeer --tcp [--log FILE]
+       kynet_linepeer --help | -h
+Small scripted peers for the link tests.
+
+--parl: a switching system that speaks only the command language, on a
+  pseudo-terminal. It echoes each command it receives (up to its "t") in
+  capitals and answers a status command with the list set for it.
+--modem: a modem on a pseudo-terminal. "AT" and "ATH" answer OK; a dial
+  command answers ANSWER: connect ("CONNECT 9600", then the call's bytes
+  are taken until "+++"), busy, noanswer, nocarrier, nodialtone, error, or
+  silent (nothing at all).
+--tcp: a server on 127.0.0.1 (a port the system chooses) that accepts
+  connections and never says anything.
+It prints "serial <slave path>" or "tcp <port>", then "ready". Each
+command (parl), command line (modem) or accepted connection (tcp) is
+written to the log FILE as one line: "command TEXT", "at LINE", "accept".
+
+Control lines on standard input, each answered "ok" or "error":
+  silent N             (parl) the next N commands get no echo
+  answer COMMAND LIST  (parl) the status command COMMAND (in capitals) is
+                       answered with LIST, e.g. answer SL1O1T ( 5 )
+  before COMMAND TEXT  (parl) when COMMAND (in capitals) arrives, TEXT goes
+                       out at once and the command's own echo 300 ms later
+  write TEXT           (parl, modem) writes TEXT on the line now
+  quit                 (or end of input)
+)";
+
 int Usage()
 {
-    std::cerr << "usage: kynet_linepeer (--parl | --modem ANSWER | --tcp) [--log FILE]\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -346,6 +350,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool more = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
         if (arg == "--parl" || arg == "--tcp")
             kind = arg.substr(2);
         else if (arg == "--modem" && more) {

@@ -1,51 +1,6 @@
 // kynet_simnode: a simulated switching-system node in a process of its own,
-// for end-to-end tests of the library's interfaces (not shipped).
-//
-//   kynet_simnode (--serial | --udp PORT) [--address HEX] [--log FILE]
-//                 [--mode answer|silent|late:MS|afternext|afternextsame|duplicate|
-//                         othercodefirst|ack|error:SEVERITY:CODE]
-//                 [--pace BAUD]
-//
-// --serial opens a pseudo-terminal and prints "serial <slave path>"; --udp
-// binds 127.0.0.1:PORT (0: any free port) and prints "udp <port>" (the
-// library's side is port 5000: run it in a network namespace of the test's
-// own). Then "ready". Every request received goes to the journal FILE as one
-// JSON line (RequestJournal.h).
-//
-// Control lines on standard input, each answered with "ok" or "error":
-//   mode answer | mode silent | mode late MS | mode error SEVERITY CODE
-//                        (any change of mode drops the answers still held)
-//   mode afternext       (each request answered right after the next one arrives)
-//   mode afternextsame   (... right after the next one with the same target)
-//   mode duplicate       (every answer sent twice)
-//   mode othercodefirst  (every reply preceded by one with the next code)
-//   mode ack             (every request answered with an acknowledgement, reads too)
-//   tag on|off           (number the requests from 1; signal-processing values
-//                          of 4 bytes or more end with the request's number)
-//   refuseoddsets on|off (signal-processing sets with an odd first value byte
-//                          are refused with severity 2, code 4)
-//   second HEX           (a second node at that address, 0: none; it answers
-//                          every request at once, whatever the mode)
-//   copyfrom HEX         (every answer also sent at once from that address, 0: not)
-//   release              (send the answers held by the afternext modes now)
-//   nodestate COUNT      (entries of the Trivant node-state reply)
-//   fabricnode STAGE NODE ENTRY... (the node-state entries of that fabric node)
-//   announce on|off      (after a switch, announce each destination's new
-//                          source to the matrix group)
-//   slots ID...          (slot IDs)
-//   identity LETTER NAME (the enclosure's model letter, e.g. E, and its name)
-//   outputs COUNT        (outputs of every virtual matrix)
-//   matrix VM SOURCES DESTINATIONS PRESETS NAME (a matrix the node owns)
-//   failswitch DESTINATION SEVERITY CODE   (switches naming it are refused)
-//   failgain CHANNEL SEVERITY CODE | failgain CHANNEL silent
-//   emit VM COUNT [short] (COUNT status events of matrix VM, as fast as the
-//                          line takes them: event i switches source i mod
-//                          65536 to destination 1)
-//   emiterror VM SEVERITY CODE [TEXT] (an error report to the matrix's group;
-//                          TEXT, the rest of the line, goes out with its zero byte)
-//   heartbeat VM         (the matrix's heartbeat to its group)
-//   coreanswer COMMAND SEVERITY CODE [HEX] (the answer to a core command)
-//   quit                 (or end of input)
+// for end-to-end tests of the library's interfaces (not shipped). Its usage,
+// modes and control lines are kUsage below (`kynet_simnode --help`).
 #include "PtySerialTransport.h"
 #include "RequestJournal.h"
 #include "SimNode.h"
@@ -238,8 +193,63 @@ bool Control(SimNode& node, const std::string& line) {
     return false;
 }
 
+const char* const kUsage = R"(Usage: kynet_simnode (--serial | --udp PORT) [--address HEX] [--log FILE]
+                     [--mode MODE] [--pace BAUD]
+       kynet_simnode --help | -h
+A simulated switching-system node for the library's end-to-end tests.
+
+--serial opens a pseudo-terminal and prints "serial <slave path>"; --udp
+binds 127.0.0.1:PORT (0: any free port) and prints "udp <port>" (the
+library's side is port 5000: run it in a network namespace of the test's
+own). Then "ready". --address: the node's KynetID (default 123456).
+--log: every request received goes to FILE as one JSON line. --pace
+(serial): both directions take the time a real line of BAUD would.
+
+Modes (--mode MODE, or the control line "mode ..." with blanks for colons):
+  answer               every request answered at once (the default)
+  silent               no request answered
+  late:MS              every answer held MS milliseconds
+  afternext            each request answered right after the next one arrives
+  afternextsame        ... right after the next one with the same target
+  duplicate            every answer sent twice
+  othercodefirst       every reply preceded by one with the next code
+  ack                  every request answered with an acknowledgement, reads too
+  error:SEVERITY:CODE  every request refused with that severity and code
+
+Control lines on standard input, each answered with "ok" or "error":
+  mode answer | mode silent | mode late MS | mode error SEVERITY CODE
+  mode afternext | mode afternextsame | mode duplicate | mode othercodefirst
+  mode ack             (any change of mode drops the answers still held)
+  tag on|off           (number the requests from 1; signal-processing values
+                        of 4 bytes or more end with the request's number)
+  refuseoddsets on|off (signal-processing sets with an odd first value byte
+                        are refused with severity 2, code 4)
+  second HEX           (a second node at that address, 0: none; it answers
+                        every request at once, whatever the mode)
+  copyfrom HEX         (every answer also sent at once from that address, 0: not)
+  release              (send the answers held by the afternext modes now)
+  nodestate COUNT      (entries of the Trivant node-state reply)
+  fabricnode STAGE NODE ENTRY... (the node-state entries of that fabric node)
+  announce on|off      (after a switch, announce each destination's new
+                        source to the matrix group)
+  slots ID...          (slot IDs)
+  identity LETTER NAME (the enclosure's model letter, e.g. E, and its name)
+  outputs COUNT        (outputs of every virtual matrix)
+  matrix VM SOURCES DESTINATIONS PRESETS NAME (a matrix the node owns)
+  failswitch DESTINATION SEVERITY CODE   (switches naming it are refused)
+  failgain CHANNEL SEVERITY CODE | failgain CHANNEL silent
+  emit VM COUNT [short] (COUNT status events of matrix VM, as fast as the
+                        line takes them: event i switches source i mod
+                        65536 to destination 1)
+  emiterror VM SEVERITY CODE [TEXT] (an error report to the matrix's group;
+                        TEXT, the rest of the line, goes out with its zero byte)
+  heartbeat VM         (the matrix's heartbeat to its group)
+  coreanswer COMMAND SEVERITY CODE [HEX] (the answer to a core command)
+  quit                 (or end of input)
+)";
+
 int Usage() {
-    std::cerr << "usage: kynet_simnode (--serial | --udp PORT) [--address HEX] [--log FILE] [--mode MODE] [--pace BAUD]\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -254,6 +264,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool more = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
         if (arg == "--serial") serial = true;
         else if (arg == "--udp" && more) udpPort = std::strtol(argv[++i], nullptr, 10);
         else if (arg == "--address" && more) address = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 16));

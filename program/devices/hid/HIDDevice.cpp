@@ -7,6 +7,7 @@
 #include "devices/browse/HIDBrowseDialog.h"
 #include "error/ProgramError.h"
 #include "devices/hid/HidReply.h"
+#include "devices/hid/SystemErrorText.h"
 #include "hid/HidReportDescriptor.h"
 #include "hid/HidapiTransport.h"
 #include "devices/packet/I2CPacket.h"
@@ -144,28 +145,51 @@ void HIDDevice::Adopt(std::unique_ptr<plat::IHidHandle> handle, const std::strin
 
 bool HIDDevice::connect(int32_t& productId, int32_t& vendorId) {
     if (connected_ && Matches(attributes_, productId, vendorId)) return true;
-    for (const std::string& path : QueryForHID()) {
+    std::vector<std::string> paths;
+    try {
+        paths = QueryForHID();
+    } catch (const plat::ProgramError& e) {
+        linkFailure_ = "the list of HID devices cannot be read (" + e.Description() + ")";
+        throw;
+    }
+    // What each device present was found to be, for the reason of a failure.
+    std::string seen;
+    for (const std::string& path : paths) {
         std::unique_ptr<plat::IHidHandle> handle = transport_->Open(path);
-        if (!handle) continue;
+        if (!handle) {
+            seen += "; " + path + " cannot be opened: " + SystemErrorText(transport_->LastOpenError());
+            continue;
+        }
         plat::HidAttributes attributes;
         try {
             attributes = GetHIDAttributes(*handle);
         } catch (const plat::ProgramError&) {
+            seen += "; " + path + " does not tell its vendor and product IDs";
             continue; // one unreadable device does not stop the search
         }
         if (Matches(attributes, productId, vendorId)) {
             Adopt(std::move(handle), path, attributes);
+            linkFailure_.clear();
             return true;
         }
+        seen += "; " + path + " is vendor ID 0x" + HexText(attributes.vendorId) + ", product ID 0x" +
+                HexText(attributes.productId);
     }
+    const std::string wanted = "vendor ID 0x" + HexText(vendorId) + ", product ID 0x" + HexText(productId);
+    linkFailure_ = paths.empty() ? "no HID device is present (looked for " + wanted + ")"
+                                 : "no HID device of " + wanted + " was found" + seen;
     return false;
 }
 
 bool HIDDevice::ConnectToPath(const std::string& path) {
     std::unique_ptr<plat::IHidHandle> handle = transport_->Open(path);
-    if (!handle) return false;
+    if (!handle) {
+        linkFailure_ = path + " cannot be opened: " + SystemErrorText(transport_->LastOpenError());
+        return false;
+    }
     const plat::HidAttributes attributes = GetHIDAttributes(*handle);
     Adopt(std::move(handle), path, attributes);
+    linkFailure_.clear();
     return true;
 }
 
@@ -342,10 +366,20 @@ bool HIDDevice::VerifyCommunications(int32_t processorId, int32_t parameterId) {
             verified = true;
         }
     }
+    if (verified) {
+        linkFailure_.clear();
+    } else if (linkFailure_.empty()) {
+        linkFailure_ = path_ + " did not answer the check of its register after " + std::to_string(tries) + " tries";
+    }
     PacketLogging::WriteLine(verified ? "Communications verified after " + std::to_string(tries) + " tries"
                                       : "ERROR: Communication verification failed after " + std::to_string(tries) +
                                             " tries");
     return verified;
+}
+
+std::string HIDDevice::LinkFailureReason() {
+    if (!linkFailure_.empty()) return linkFailure_;
+    return connected_ ? std::string() : std::string("not connected (no connection to a board was asked for)");
 }
 
 void HIDDevice::Subscribe(DeviceEventSink* sink) {

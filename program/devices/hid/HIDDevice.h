@@ -12,10 +12,11 @@
 #include "hid/HidReportLengths.h"
 #include "hid/HidTransport.h"
 #include "model/IDevice.h"
+#include "model/ILinkFailureReason.h"
 
 namespace tdl {
 
-class HIDDevice : public IDevice, public IDeviceEventSource {
+class HIDDevice : public IDevice, public IDeviceEventSource, public ILinkFailureReason {
 public:
     // Over hidapi's hidraw back end.
     HIDDevice();
@@ -55,6 +56,12 @@ public:
     // old value again afterwards.
     bool VerifyCommunications(int32_t processorId, int32_t parameterId) override;
 
+    // Why the last connect found no board (no HID device at all, none of the
+    // product and vendor asked for, a device node that would not open and
+    // the system's reason), or which device failed the check; empty while
+    // connected after a connect or check that succeeded.
+    std::string LinkFailureReason() override;
+
     void Subscribe(DeviceEventSink* sink) override;
     void Unsubscribe(DeviceEventSink* sink) override;
 
@@ -85,6 +92,7 @@ private:
     int16_t firmwareMajor_ = -1;
     int16_t firmwareMinor_ = -1;
     std::vector<DeviceEventSink*> sinks_;
+    std::string linkFailure_;
 };
 
 } // namespace tdl

@@ -168,6 +168,14 @@ TEST_F(DataFileTest, RefusesFilesThatAreNotDataFilesOfAKnownProduct)
         {"interface other than I2C", Replace(good, "<ConfigInterface>i2c</ConfigInterface>", "<ConfigInterface>USB</ConfigInterface>"),
          kBase + 9, "", "Invalid syntax in initialization file " + initPath},
         {"bytes that are not XML", "\x01\x02 not xml <", kBase + 6, "", "Unable to load data file {path}"},
+        // The product comes before the version: an old file the init file
+        // cannot place is named by what it holds.
+        {"old file of an unknown component",
+         Replace(Replace(good, "version=\"2.4.0\"", "version=\"2.3.99\""), "<Name>Comp One</Name>", "<Name>Comp X</Name>"),
+         kBase + 13, "", "Cannot locate product Comp X in init file " + initPath},
+        {"old file of an unknown product",
+         Replace(Replace(good, "version=\"2.4.0\"", "version=\"2.3.99\""), "<Name>Alpha</Name>", "<Name>Alpha X</Name>"),
+         kBase + 13, "", "Cannot locate product Alpha X in init file " + initPath},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,6 +202,22 @@ TEST_F(DataFileTest, RefusesFilesThatAreNotDataFilesOfAKnownProduct)
     EXPECT_EQ(lacking.Source(), source);
     EXPECT_EQ(lacking.Description(), "File " + trimmed + " holds no settings for product Beta");
     EXPECT_EQ(controller.deviceName(), "Beta");
+
+    // An old file of another product than the one chosen is that product's,
+    // not too old for the chosen one; the chosen product stays.
+    ASSERT_TRUE(controller.InitDevice("Gamma"));
+    const std::string old = folder.Write("old.xml", Replace(good, "version=\"2.4.0\"", "version=\"2.3.99\""));
+    auto other = ErrorOf([&] { controller.InitDeviceFromFile(old); });
+    EXPECT_EQ(other.Number(), kBase + 6);
+    EXPECT_EQ(other.Source(), source);
+    EXPECT_EQ(other.Description(), "File " + old + " is a Alpha or Beta file, not a Gamma file");
+    EXPECT_EQ(controller.deviceName(), "Gamma");
+    // With no product chosen, the version is all there is to say.
+    TindrelController unchosen;
+    unchosen.Init(&initFile);
+    unchosen.GetDeviceNames("Option_Name_All", "");
+    other = ErrorOf([&] { unchosen.InitDeviceFromFile(old); });
+    EXPECT_EQ(other.Description(), "File version does not meet minimum of 2.4.0");
 
     // A controller that never listed the products knows no component.
     TindrelController unlisted;

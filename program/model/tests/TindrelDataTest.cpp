@@ -49,13 +49,16 @@ TEST_F(TindrelDataTest, ReadsTheInitFile)
 TEST_F(TindrelDataTest, VersionVendorAndInitialisationGates)
 {
     const std::string text = FixtureText();
-    struct Case { const char* name; std::string content; };
+    struct Case { const char* name; std::string content; const char* reason; };
+    // Each says why, and tells nobody itself: its caller names the file.
     const Case refused[] = {
-        {"noversion.xml", Replace(text, " version=\"2.5.0\"", "")},
-        {"old.xml", Replace(text, "version=\"2.5.0\"", "version=\"2.3.9\"")},
-        {"short.xml", Replace(text, "version=\"2.5.0\"", "version=\"2.5\"")},
-        {"broken.xml", text.substr(0, text.size() / 2)},
-        {"empty.xml", ""},
+        {"noversion.xml", Replace(text, " version=\"2.5.0\"", ""), "No version attribute"},
+        {"old.xml", Replace(text, "version=\"2.5.0\"", "version=\"2.3.9\""),
+         "File version 2.3.9 does not meet minimum of 2.4.0"},
+        {"short.xml", Replace(text, "version=\"2.5.0\"", "version=\"2.5\""),
+         "File version 2.5 does not meet minimum of 2.4.0"},
+        {"broken.xml", text.substr(0, text.size() / 2), "XML parse error: "},
+        {"empty.xml", "", "XML parse error: No document element found"},
     };
     std::vector<std::string> messages;
     SetMessageHook([&](const std::string& m) { messages.push_back(m); });
@@ -63,11 +66,13 @@ TEST_F(TindrelDataTest, VersionVendorAndInitialisationGates)
         TindrelData data;
         EXPECT_FALSE(data.InitToRead(folder.Write(c.name, c.content))) << c.name;
         EXPECT_FALSE(data.IsInitialized()) << c.name;
+        EXPECT_EQ(data.LastErrorText().rfind(c.reason, 0), 0u) << c.name << ": " << data.LastErrorText();
     }
     TindrelData missing;
     EXPECT_FALSE(missing.InitToRead((folder.Path() / "missing.xml").string()));
+    EXPECT_EQ(missing.LastErrorText(), "File not found");
     SetMessageHook(nullptr);
-    EXPECT_FALSE(messages.empty());  // the unreadable files were reported
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
 
     const std::string path = folder.Write("Tindrel.xml", text);
     TindrelData data;
@@ -75,7 +80,15 @@ TEST_F(TindrelDataTest, VersionVendorAndInitialisationGates)
     auto err = ErrorOf([&] { data.CheckVendorID(0x7A30); });
     EXPECT_EQ(err.Number(), 1001);
     EXPECT_EQ(err.Source(), "TindrelData::CheckVendorID");
-    EXPECT_EQ(err.Description(), "Supplied vendorID parameter does not match the VID in " + path);
+    EXPECT_EQ(err.Description(),
+              "Supplied vendorID parameter does not match the VID in " + path + ": expected 7A30, found 7a31");
+    // A file without a VID says so.
+    const std::string noVid = folder.Write("NoVid.xml", Replace(text, "<VID>7a31</VID>", ""));
+    TindrelData withoutVid;
+    ASSERT_TRUE(withoutVid.InitToRead(noVid));
+    err = ErrorOf([&] { withoutVid.CheckVendorID(0x7A31); });
+    EXPECT_EQ(err.Description(),
+              "Supplied vendorID parameter does not match the VID in " + noVid + ": expected 7A31, found no VID");
 
     EXPECT_FALSE(data.InitToRead(path));  // a second initialisation
     EXPECT_FALSE(data.IsInitialized());

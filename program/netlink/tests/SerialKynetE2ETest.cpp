@@ -195,5 +195,49 @@ TEST(SerialKynetE2E, AMissingPortIsToldWithItsDeviceAndReasonAndTheSettingsCheck
     EXPECT_NE(pings.back().find("\"destination\":\"0x00123456\""), std::string::npos) << pings.back();
 }
 
+// A KynetID typed as text that cannot be one is refused as such, at every
+// door that asks for it (reading, loading, the serial-settings check):
+// the operator hears of the ID, not of a link that failed, and nothing goes
+// out to the node.
+TEST(SerialKynetE2E, ATypedTextThatIsNoKynetIdIsRefusedAndNothingIsSent) {
+    struct Door {
+        const char* name;
+        std::vector<std::string> asks;  // the script lines that ask for the KynetID
+        std::vector<std::string> quit;  // the lines that end the run
+    };
+    const std::string quit = "@menu AdvancedForm/File/Quit";
+    const Door doors[] = {
+        {"ReadConfiguration", {"@press AdvancedForm Read Configuration"}, {quit}},
+        {"LoadConfiguration", {"@press AdvancedForm Load Configuration"}, {quit}},
+        // The settings changed: Quit asks whether to save them.
+        {"SerialSettings", {"@menu AdvancedForm/Options/Serial Settings", "COM1 9600 keep"}, {quit, "No"}},
+    };
+    for (const Door& door : doors) {
+        for (const char* typed : {"zzz", "0xzz", "12345", "0x123456789"}) {
+            SCOPED_TRACE(door.name);
+            SCOPED_TRACE(typed);
+            TindrelRun run;
+            run.CopyWizardResources();
+            Enclosure enclosure(run, 1);
+            std::vector<std::string> script = {"@product AdvancedForm Wirelyn", "OK"};
+            script.insert(script.end(), door.asks.begin(), door.asks.end());
+            script.push_back(typed);
+            script.push_back("OK");
+            script.insert(script.end(), door.quit.begin(), door.quit.end());
+            const int code = run.Run({}, script, 30000);
+            EXPECT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
+            const TranscriptLine* box = run.Find("msgbox", "Bad format for Kynet ID.");
+            EXPECT_NE(box, nullptr) << run.TranscriptText();
+            if (box) {
+                EXPECT_EQ(box->text, std::string("Bad format for Kynet ID.  Use '0x' as the prefix next time\n\n") + typed +
+                                         " is not a KynetID: one is 0x and one to eight hexadecimal digits, such as 0x123456");
+            }
+            EXPECT_EQ(run.Find("msgbox", "Unable to"), nullptr) << run.TranscriptText();
+            EXPECT_EQ(run.Find("status", "Failed to connect"), nullptr) << run.TranscriptText();
+            EXPECT_EQ(enclosure.Lines(), std::vector<std::string>{}) << run.TranscriptText();
+        }
+    }
+}
+
 } // namespace
 } // namespace tdl::test

@@ -117,10 +117,53 @@ void ExpectError(const std::function<void()>& call, int32_t number, const std::s
     }
 }
 
+// The KynetID is read from the end of the browse string: the node's name
+// before it is the node's own and may hold "(0x" and ")" itself.
+TEST_F(SerialKynetTest, TheKynetIDIsReadFromTheEndOfTheBrowseString) {
+    const struct {
+        const char* browse;
+        int32_t id;
+    } rows[] = {
+        {"Sorvik Encl (0x1A2B3C)", 0x1A2B3C},
+        {"x (0xffffffff)", -1},
+        {"(0x0)", 0},
+        {"Sorvik Rack (0x12) left (0x301)", 0x301},
+        {"Sorvik Rack (0x12) (0x301)", 0x301},
+        {"Sorvik Rack (0x12)(0x301)", 0x301},
+        {"Sorvik Rack (0x12 (0x301)", 0x301},
+        {"Sorvik (0x (0x301)", 0x301},
+        {"Sorvik Rack (0xZZ) (0x301)", 0x301},
+        {"Sorvik ) (0x) (0xabcdef01)", static_cast<int32_t>(0xABCDEF01)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.browse);
+        EXPECT_EQ(SerialKynet::ExtractKynetID(row.browse), row.id);
+    }
+    // Every door that takes a browse string uses the node it names: two nodes,
+    // one named after the other's ID.
+    system_->enclosures = {0x12, 0x301};
+    system_->answering = {0x12, 0x301};
+    system_->names = {{0x12, "Other"}, {0x301, "Rack (0x12) left"}};
+    Script({"Sorvik Rack (0x12) left (0x301)"});
+    auto link = NewLink();
+    const std::string browse = link->Browse();
+    ASSERT_EQ(browse, "Sorvik Rack (0x12) left (0x301)");
+    corvane::CVNode node;
+    link->CreateNode(browse, node);
+    EXPECT_EQ(node.kynetID, 0x301);
+    EXPECT_EQ(node.name, "Rack (0x12) left");
+    system_->calls.clear();
+    EXPECT_TRUE(link->ConnectToPath(browse));
+    EXPECT_EQ(link->Target(), 0x301);
+    EXPECT_EQ(system_->Count("GetSingleNode 769"), 1) << ::testing::PrintToString(system_->calls);
+    EXPECT_EQ(system_->Count("GetSingleNode 18"), 0) << ::testing::PrintToString(system_->calls);
+}
+
 TEST_F(SerialKynetTest, BrowseStrings) {
-    EXPECT_EQ(SerialKynet::ExtractKynetID("Sorvik Encl (0x1A2B3C)"), 0x1A2B3C);
-    EXPECT_EQ(SerialKynet::ExtractKynetID("x (0xffffffff)"), -1);
-    for (const char* bad : {"Sorvik Encl", "(0x", "(0x)", "(0xZZ)", "(0x12", "(0x123456789)", "(0x-1)"}) {
+    for (const char* bad : {"", "Sorvik Encl", "(0x", "(0x)", "(0xZZ)", "(0x12", "(0x123456789)", "(0x-1)",
+                            "(0x 12)", "(0x12 )", "(0x+12)", "Sorvik Encl (0x12) ", "Sorvik Encl (0x12)x",
+                            "Sorvik Encl (0x12)\n", "Sorvik Rack (0x301) (0x", "Sorvik Rack (0x301) (0x)",
+                            "Sorvik (0x12) Rack)"}) {
         SCOPED_TRACE(bad);
         ExpectError([&] { SerialKynet::ExtractKynetID(bad); }, 900, "SerialKynet::ExtractKynetID",
                     "Invalid Browse string");

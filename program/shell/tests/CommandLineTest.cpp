@@ -22,6 +22,8 @@ TEST(CommandLine, OptionTable) {
         {"-demo", true, false, false, false, "", "", nullptr, false, StartMode::Interactive, 1},
         {"-DEMO -Help", true, false, true, false, "", "", nullptr, false, StartMode::Help, 2},
         {"-H", false, false, true, false, "", "", nullptr, false, StartMode::Help, 1},
+        {"--help", false, false, true, false, "", "", nullptr, false, StartMode::Help, 1},
+        {"-demo --HELP", true, false, true, false, "", "", nullptr, false, StartMode::Help, 2},
         {"-ky_unit_test -help", false, true, true, false, "", "", nullptr, false, StartMode::UnitTests, 2},
         {"-auto", false, false, false, true, "", "", nullptr, false, StartMode::BatchWithoutDataFile, 1},
         {"/Data/My Board.XML -auto", false, false, false, true, "/Data/My Board.XML", "", nullptr, false,

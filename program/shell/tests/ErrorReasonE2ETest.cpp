@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+
 namespace fs = std::filesystem;
 
 namespace tdl::test {
@@ -57,7 +59,19 @@ TEST(ErrorReasonE2E, BadDataFilesShowAndLogTheirReasonOnce) {
                "<Option><Product name=\"Pelder-X\"><ProductDescription><Name>Pelder-X</Name><PID>0209</PID>"
                "<ConfigInterface>I2C</ConfigInterface></ProductDescription></Product></Option>"
                "</FunctionalComponent></TindrelData>\n",
-               "Cannot locate product Pelder-X in init file {init}"}}) {
+               "Cannot locate product Pelder-X in init file {init}"},
+          // The same when the file is old as well: its product is named
+          // before any version rule.
+          Case{"old-unknown-product.xml",
+               "<TindrelData version=\"1.0.0\"><VID>7A31</VID><FunctionalComponent><Name>Video Digitizer</Name>"
+               "<Option><Product name=\"Pelder-X\"><ProductDescription><Name>Pelder-X</Name><PID>0209</PID>"
+               "<ConfigInterface>I2C</ConfigInterface></ProductDescription></Product></Option>"
+               "</FunctionalComponent></TindrelData>\n",
+               "Cannot locate product Pelder-X in init file {init}"},
+          Case{"old-nobody.xml",
+               "<TindrelData version=\"1.0.0\"><VID>7A31</VID><FunctionalComponent><Name>Nobody</Name>"
+               "</FunctionalComponent></TindrelData>\n",
+               "Cannot locate product Nobody in init file {init}"}}) {
         SCOPED_TRACE(c.name);
         TindrelRun run;
         const fs::path file = run.Root() / c.name;
@@ -124,6 +138,72 @@ TEST(ErrorReasonE2E, FailedSaveShowsTheSystemsReason) {
     EXPECT_EQ(box->text, expected);
     EXPECT_TRUE(Has(ErrorLog(run), expected)) << ErrorLog(run);
     EXPECT_FALSE(fs::exists(target));
+}
+
+// A data file of another product, opened in the advanced view with a
+// product chosen (the wizards' File > Open, the other doors to a data file,
+// have their table in the wizards' tests): the box and the log say whose file it is, not that it is too old for the
+// chosen product (the Pelder minimum is below Wirelyn's), and the view
+// stays as it was. A file of the chosen product that is too old is still
+// refused for its version.
+TEST(ErrorReasonE2E, FileOfAnotherProductIsNamedInTheAdvancedView) {
+    TindrelRun saving;
+    const fs::path folder = saving.Root();
+    const fs::path pelder = folder / "pelder.xml";
+    ASSERT_EQ(saving.Run({"-demo"}, {"@product AdvancedForm Pelder", "@menu AdvancedForm/File/Save As", pelder.string(),
+                                     kQuit}),
+              0)
+        << saving.TranscriptText() << saving.Stderr();
+    const std::string saved = TindrelRun::ReadFile(pelder);
+    ASSERT_NE(saved.find("version=\"2.0.0\""), std::string::npos) << saved;
+    const fs::path oldWirelyn = folder / "old-wirelyn.xml";
+    {
+        TindrelRun again;
+        ASSERT_EQ(again.Run({"-demo"}, {"@product AdvancedForm Wirelyn", "@menu AdvancedForm/File/Save As",
+                                        oldWirelyn.string(), kQuit}),
+                  0)
+            << again.TranscriptText() << again.Stderr();
+        std::string wirelyn = TindrelRun::ReadFile(oldWirelyn);
+        const std::string version = "version=\"2.4.0\"";
+        const auto at = wirelyn.find(version);
+        ASSERT_NE(at, std::string::npos) << wirelyn;
+        wirelyn.replace(at, version.size(), "version=\"2.3.0\"");
+        TindrelRun::WriteFile(oldWirelyn, wirelyn);
+    }
+
+    struct Row {
+        fs::path file;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {pelder, "File " + pelder.string() + " is a Pelder file, not a Wirelyn file"},
+        {oldWirelyn, "File version does not meet minimum of 2.4.0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file.filename().string());
+        TindrelRun run;
+        run.CopyWizardResources();
+        const fs::path before = run.Root() / "before.json";
+        const fs::path after = run.Root() / "after.json";
+        EXPECT_EQ(run.Run({"-demo"}, {"@product AdvancedForm Wirelyn", "@dump AdvancedForm " + before.string(),
+                                      "@menu AdvancedForm/File/Open", row.file.string(), "OK",
+                                      "@dump AdvancedForm " + after.string(), kQuit}),
+                  0)
+            << run.TranscriptText() << run.Stderr();
+        QJsonObject was = ReadJson(before);
+        QJsonObject is = ReadJson(after);
+        ASSERT_FALSE(was.isEmpty());
+        EXPECT_TRUE(was["checked"].toArray().contains(QJsonValue("Product/Wirelyn"))) << TindrelRun::ReadFile(before);
+        was.remove("status");
+        is.remove("status");
+        EXPECT_EQ(was, is) << TindrelRun::ReadFile(before) << "\n" << TindrelRun::ReadFile(after);
+        const TranscriptLine* box = run.Find("msgbox", "Unable to open ");
+        ASSERT_NE(box, nullptr) << run.TranscriptText();
+        EXPECT_EQ(box->text, "Unable to open " + row.file.string() + ". Please try again with a different name.\n\n" +
+                                 row.reason);
+        const std::string log = ErrorLog(run);
+        EXPECT_EQ(Occurrences(log, box->text), 1u) << log;
+    }
 }
 
 // A data file of another product, opened in the Wirelyn wizard: the box and

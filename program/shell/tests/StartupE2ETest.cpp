@@ -26,7 +26,7 @@ int MsgBoxCount(const TindrelRun& run) {
 // --- command line ---------------------------------------------------------
 
 TEST(StartupE2E, HelpShowsTheUsageBoxTitledWithNameAndVersion) {
-    for (const char* option : {"-help", "-h", "-H"}) {
+    for (const char* option : {"-help", "-h", "-H", "--help"}) {
         SCOPED_TRACE(option);
         TindrelRun run;
         EXPECT_EQ(run.Run({option}, {"OK"}), 0) << run.TranscriptText() << run.Stderr();
@@ -103,22 +103,100 @@ TEST(StartupE2E, SearchFindsAnInitFileElsewhere) {
     EXPECT_NE(run.Find("msgbox", "Usage: "), nullptr);
 }
 
-TEST(StartupE2E, InitFileTooOldOrOfAnotherVendor) {
+// An init file the program cannot start from: the program ends with the
+// code the start-up gives (2 unreadable, 4 for the vendor's error), and says
+// why, with the file's path, in a box, in TindrelError.log and on standard
+// error.
+TEST(StartupE2E, UnreadableInitFileOrOfAnotherVendorSaysWhy) {
     const std::string shipped = ShippedInitFile();
-    {
+    const auto rootVersion = [&](const std::string& becomes) {
+        return std::regex_replace(shipped, std::regex("(<[A-Za-z][^>]*) version=\"[0-9.]+\""), becomes,
+                                  std::regex_constants::format_first_only);
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        int exitCode;
+        std::string reason;  // after the path, or its start
+    };
+    const Case cases[] = {
+        {"version below the minimum", rootVersion("$01 version=\"1.0.0\""), 2,
+         "Unable to read {init}: File version 1.0.0 does not meet minimum of 2.4.0.  Closing Tindrel."},
+        {"no version attribute", rootVersion("$01"), 2, "Unable to read {init}: No version attribute.  Closing Tindrel."},
+        {"broken XML", shipped.substr(0, shipped.size() / 2), 2, "Unable to read {init}: XML parse error: "},
+        {"another vendor", std::regex_replace(shipped, std::regex("<VID>[0-9A-Fa-f]+</VID>"), "<VID>7A30</VID>"), 4,
+         "Supplied vendorID parameter does not match the VID in {init}: expected 7A31, found 7A30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TindrelRun run(false);
-        TindrelRun::WriteFile(run.ProgramDir() / "Tindrel.xml",
-                              std::regex_replace(shipped, std::regex("(<[A-Za-z][^>]*version=\")[0-9.]+\""),
-                                                 "$011.0.0\"", std::regex_constants::format_first_only));
-        EXPECT_EQ(run.Run({}, {kQuit}), 2) << run.TranscriptText() << run.Stderr();
+        const fs::path init = run.ProgramDir() / "Tindrel.xml";
+        TindrelRun::WriteFile(init, c.text);
+        std::string reason = c.reason;
+        reason.replace(reason.find("{init}"), 6, init.string());
+        EXPECT_EQ(run.Run({}, {"OK", kQuit}), c.exitCode) << run.TranscriptText() << run.Stderr();
+        const TranscriptLine* box = run.Find("msgbox", reason);
+        if (!box) {
+            ADD_FAILURE() << "no box says: " << reason << "\n" << run.TranscriptText();
+            continue;
+        }
+        EXPECT_EQ(MsgBoxCount(run), 1) << run.TranscriptText();
+        const fs::path log = run.Root() / "TindrelError.log";
+        const std::string logged = fs::exists(log) ? TindrelRun::ReadFile(log) : std::string();
+        EXPECT_NE(logged.find("\n" + box->text + "\n"), std::string::npos) << logged;
+        EXPECT_NE(run.Stderr().find("Tindrel: " + box->text + "\n"), std::string::npos) << run.Stderr();
+        // Named as the operator knows it, never by the working copy read.
+        EXPECT_EQ(box->text.find(run.TempDir().string()), std::string::npos) << box->text;
     }
-    {
-        TindrelRun run(false);
-        TindrelRun::WriteFile(run.ProgramDir() / "Tindrel.xml",
-                              std::regex_replace(shipped, std::regex("<VID>[0-9A-Fa-f]+</VID>"), "<VID>7A30</VID>"));
-        EXPECT_EQ(run.Run({}, {"OK"}), 4) << run.TranscriptText() << run.Stderr();
-        EXPECT_NE(run.Find("msgbox", "Supplied vendorID parameter does not match the VID in "), nullptr)
-            << run.TranscriptText();
+}
+
+// No USB board where one is needed: the fixed texts keep their words, and
+// the error log (and, where the start ends, standard error) says why: no
+// board of the product's IDs among the HID devices there are (none on a
+// machine without any), or no connection asked for.
+TEST(StartupE2E, AMissingUsbBoardIsToldWithItsReason) {
+    const std::string looked = "vendor ID 0x7A31, product ID 0x201";
+    const std::string fixed = "Unable to connect or verify communications to device Pelder on USB-HID Device: USB-HID Device: ";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> script;
+        bool autoConnect;
+        int exitCode;
+        std::string box;     // a message box the run shows
+        std::string logged;  // the start of the log's line with the reason
+        std::string reason;  // in that line after it
+        bool onStderr;
+    };
+    const Case cases[] = {
+        {"PelderWizardAtStart", {"-wPelder"}, {"Cancel"}, false, 7, "Unable to establish communication with Pelder",
+         "The Pelder Wizard found no board to work with: USB-HID Device: ", looked, true},
+        // The product's links are more than one: a box says so after the read.
+        {"AdvancedViewAutoConnect", {}, {"@product AdvancedForm Pelder", "OK", "OK", kQuit, "No"}, true, 0,
+         "Unable to connect or verify communications to device Pelder on USB-HID Device", fixed, looked, false},
+        {"AdvancedViewRead", {}, {"@product AdvancedForm Pelder", "OK", "@press AdvancedForm Read Configuration", "OK", kQuit},
+         false, 0, "Unable to connect or verify communications to device Pelder on USB-HID Device", fixed,
+         "not connected (no connection to a board was asked for)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TindrelRun run;
+        run.CopyWizardResources();
+        if (c.autoConnect) TindrelRun::WriteFile(run.ConfigDir() / "Tindrel.ini", "[UserPreferences]\nAutoConnect=True\n");
+        EXPECT_EQ(run.Run(c.args, c.script), c.exitCode) << run.TranscriptText() << run.Stderr();
+        EXPECT_NE(run.Find("msgbox", c.box), nullptr) << run.TranscriptText();
+        const fs::path logFile = run.Root() / "TindrelError.log";
+        const std::string log = fs::exists(logFile) ? TindrelRun::ReadFile(logFile) : std::string();
+        const size_t at = log.find(c.logged);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "the log does not say: " << c.logged << "\n" << log;
+            continue;
+        }
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        EXPECT_NE(line.find(c.reason, c.logged.size()), std::string::npos) << line;
+        if (c.onStderr) {
+            EXPECT_NE(run.Stderr().find("Tindrel: " + line), std::string::npos) << run.Stderr();
+        }
     }
 }
 
@@ -295,7 +373,8 @@ TEST(StartupE2E, NoDisplayPrintsTheUsage) {
         std::vector<std::string> args;
         const char* platform;  // nullptr: the variable is not set
     };
-    for (const Case& c : {Case{{"-help"}, nullptr}, Case{{"-H"}, nullptr}, Case{{"-demo", "-help"}, nullptr},
+    for (const Case& c : {Case{{"-help"}, nullptr}, Case{{"-H"}, nullptr}, Case{{"--help"}, nullptr},
+                          Case{{"-demo", "-help"}, nullptr},
                           Case{{"-help"}, "xcb"}, Case{{"-help"}, "wayland"}}) {
         SCOPED_TRACE(c.platform ? c.platform : "unset");
         SCOPED_TRACE(c.args.back());

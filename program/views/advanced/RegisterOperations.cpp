@@ -5,7 +5,9 @@
 
 #include "error/ProgramError.h"
 #include "model/ConnectorAddress.h"
+#include "model/Globals.h"
 #include "model/IConfigController.h"
+#include "model/ILinkFailureReason.h"
 #include "model/RegisterObject.h"
 #include "text/TextCase.h"
 #include "ui/BusyCursor.h"
@@ -50,6 +52,14 @@ std::optional<int32_t> ReadAmpersandHex(const std::string& text) {
         value = value * 16 + static_cast<uint32_t>(digit);
     }
     return static_cast<int32_t>(value);
+}
+
+// A KynetID as the operator types it: "0x" and one to eight hexadecimal
+// digits. An empty text is no ID (0); any other text cannot be one.
+std::optional<int32_t> ReadKynetIDText(const std::string& text) {
+    if (text.empty()) return 0;
+    if (text.find("0x") == std::string::npos) return std::nullopt;
+    return ReadAmpersandHex(RegisterOperations::ParseHexText(text));
 }
 
 // A decimal 16-bit number, blanks around it allowed.
@@ -139,6 +149,7 @@ void RegisterOperations::Show(bool visible) { c_.ProgressBar1->setVisible(visibl
 // Link.
 
 bool RegisterOperations::EnsureLink(bool connectLink, IDevice& device) {
+    kynetIdRefused_ = false;
     Listen(host_.Device());
     if (!connectLink) {
         if (device.IsConnected()) device.Disconnect();
@@ -165,20 +176,35 @@ std::string RegisterOperations::ParseHexText(const std::string& text) {
     return "&H0";
 }
 
+void RegisterOperations::LogLinkFailure(const std::string& text, IDevice& device, const char* source) {
+    // The fixed text stays as it is; the log gets why, where the device can tell.
+    auto* reasons = dynamic_cast<ILinkFailureReason*>(&device);
+    const std::string reason = reasons ? reasons->LinkFailureReason() : std::string();
+    try {
+        LogError(reason.empty() ? text : text + ": " + device.DeviceType() + ": " + reason, 0, source);
+    } catch (...) {
+    }
+}
+
 int32_t RegisterOperations::GetTargetKynetID(IDevice& device) {
+    kynetIdRefused_ = false;
     if (device.DeviceType() != kSerialKynet) return device.ProductID();
     int32_t id = 0;
     const std::string field = c_.TXT_KynetID->text().toStdString();
-    if (!field.empty()) id = ReadAmpersandHex(ParseHexText(field)).value_or(0);
+    if (!field.empty()) id = ReadKynetIDText(field).value_or(0);
     if (id == 0) {
         const std::string answer = plat::Ui().InputBox(
             "Enter the KynetID of the target enclosure: (Use the format 0x123456)", "Kynet ID", "0x000000");
         c_.TXT_KynetID->setText(QString::fromStdString(answer));
-        if (auto parsed = ReadAmpersandHex(ParseHexText(answer))) {
+        if (auto parsed = ReadKynetIDText(answer)) {
             id = *parsed;
         } else {
-            plat::Ui().Message("Bad format for Kynet ID.  Use '0x' as the prefix next time");
+            // The typed text is at fault, not the link: nothing is sent, and
+            // no "Unable to connect" follows.
+            plat::Ui().Message("Bad format for Kynet ID.  Use '0x' as the prefix next time\n\n" + answer +
+                               " is not a KynetID: one is 0x and one to eight hexadecimal digits, such as 0x123456");
             c_.TXT_KynetID->setText("0x000000");
+            kynetIdRefused_ = true;
             id = 0;
         }
     }
@@ -347,8 +373,11 @@ void RegisterOperations::ReadAllRegisters() {
     std::shared_ptr<IDevice> device = host_.Device();
     if (!controller || !device) return;
     if (!EnsureLink(true, *device)) {
-        plat::Ui().Message("Unable to connect or verify communications to device " + controller->deviceName() + " on " +
-                           device->DeviceType());
+        if (kynetIdRefused_) return;
+        const std::string text = "Unable to connect or verify communications to device " + controller->deviceName() +
+                                 " on " + device->DeviceType();
+        LogLinkFailure(text, *device, "AdvancedForm::ReadAllRegisters");
+        plat::Ui().Message(text);
         return;
     }
     writeOnChange_ = false;
@@ -456,9 +485,12 @@ void RegisterOperations::LoadClicked() {
     IConfigController* controller = host_.Controller();
     std::shared_ptr<IDevice> device = host_.Device();
     if (!controller || !device) return;
-    if (!EnsureLink(true, *device))
-        host_.DisplayStatusMessage("Failed to connect to " + controller->deviceName());
-    else
+    if (!EnsureLink(true, *device)) {
+        if (kynetIdRefused_) return;
+        const std::string text = "Failed to connect to " + controller->deviceName();
+        LogLinkFailure(text, *device, "AdvancedForm::LoadClicked");
+        host_.DisplayStatusMessage(text);
+    } else
         WriteAllRegisters();
 }
 

@@ -44,10 +44,16 @@ public:
 
     void UpdateUI(int32_t kind, const std::string& name);
     bool EnsureLink(bool connect, IDevice& device);
+    // The target's KynetID; 0 for none. A typed text that cannot be a
+    // KynetID is told to the operator, answers 0 and sets KynetIdRefused()
+    // (the EnsureLink that asked answers false with it still set).
     int32_t GetTargetKynetID(IDevice& device);
+    bool KynetIdRefused() const { return kynetIdRefused_; }
     // "0x1A" gives "&H1A"; a text without "0x" gives "&H0".
     static std::string ParseHexText(const std::string& text);
     int16_t GetConnectorNumber();
+    // Logs a fixed text that says the link failed, with the device's reason.
+    static void LogLinkFailure(const std::string& text, IDevice& device, const char* source);
     int16_t ConnectorArgument(IDevice& device, const RegisterObject& reg);
     void FillRegisterDisplay();
     void UpdateScrollRange();
@@ -100,6 +106,7 @@ private:
     bool fitPending_ = false;  // filled, the window not yet fitted to the rows
     bool writeOnChange_ = true;
     bool connectorCancelled_ = false;
+    bool kynetIdRefused_ = false;  // the last EnsureLink's KynetID was no KynetID
     std::weak_ptr<IDevice> listened_;
     IDeviceEventSource* source_ = nullptr;
 };

@@ -241,24 +241,32 @@ TEST_F(AdvancedViewTest, SerialLinkAsksForTargetAndConnectorAndCancelStopsReadAl
     auto reg = host->controller.GetI2CRegister(0);
     EXPECT_EQ(device->connectors.front(), CalculateASPI(2, reg.get(), 1));
 
-    // An answer without "0x" reads as no target: no connection.
+    // An answer that cannot be a KynetID (no "0x", or no hexadecimal digits
+    // after it) is refused as such: told with the text typed, the field
+    // reset, no connection, and no "Unable to connect" after it.
+    for (const char* typed : {"123", "0xZZ", "zzz", "0x", "0x123456789"}) {
+        SCOPED_TRACE(typed);
+        device->Disconnect();
+        host->controls.TXT_KynetID->setText("123");
+        ui.ui->prompts.clear();
+        ui.ui->answers = {typed, "OK"};
+        host->controls.BTN_Read->click();
+        EXPECT_EQ(device->connectedTo.size(), 1u);
+        EXPECT_EQ(ui.ui->Messages(),
+                  (std::vector<std::string>{"Bad format for Kynet ID.  Use '0x' as the prefix next time\n\n" +
+                                            std::string(typed) +
+                                            " is not a KynetID: one is 0x and one to eight hexadecimal digits, such "
+                                            "as 0x123456"}));
+        EXPECT_EQ(host->controls.TXT_KynetID->text(), "0x000000");
+    }
+    // No answer at all names no target: the link is not connected.
     device->Disconnect();
-    host->controls.TXT_KynetID->setText("123");
     ui.ui->prompts.clear();
-    ui.ui->answers = {"123", "OK"};
+    ui.ui->answers = {"", "OK"};
     host->controls.BTN_Read->click();
     EXPECT_EQ(device->connectedTo.size(), 1u);
     EXPECT_EQ(ui.ui->Messages(),
               (std::vector<std::string>{"Unable to connect or verify communications to device Wirelyn on SerialKynet"}));
-
-    // A malformed one: told, the field reset, no connection.
-    ui.ui->prompts.clear();
-    ui.ui->answers = {"0xZZ", "OK", "OK"};
-    host->controls.BTN_Read->click();
-    ASSERT_GE(ui.ui->Messages().size(), 1u);
-    EXPECT_EQ(ui.ui->Messages()[0], "Bad format for Kynet ID.  Use '0x' as the prefix next time");
-    EXPECT_EQ(host->controls.TXT_KynetID->text(), "0x000000");
-    EXPECT_EQ(ui.ui->Messages().back(), "Unable to connect or verify communications to device Wirelyn on SerialKynet");
 }
 
 TEST_F(AdvancedViewTest, ReadValueOfOneRowNamesNoConnectorAndReportsErrors) {

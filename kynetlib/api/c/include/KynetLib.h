@@ -9,17 +9,51 @@
  *   0xFF020003 SystemError        0xFF020004 UnsupportedOperation
  *   0xFF020006 BufferOverflow     0xFF020007 BufferUnderflow
  *   0xFF028002 Timeout
- *   0xFD0D0001 CommunicationFailure (unknown zone, link that cannot be
- *              opened, or any failure inside the library)
+ *   0xFD0D0001 CommunicationFailure (unknown zone, a zone's link that a
+ *              later call cannot open again, a modem link that cannot be
+ *              opened, or any failure inside the library; see "Links that
+ *              cannot be opened" below for the codes of the other kinds)
  *   0xFD0D0005 UnsupportedOnCommLink  0xFD0D0009 UnrecognizedZoneHandle
  *   0xFD0D000D LogFailure  0xFD0D000E UnrecognizedLog
  *   0xFD0D000F InvalidLogParameter
  *   0xFD0D0012 AnswersOwed (a request to a node that waits for its reply
  *              was not sent: each of the library's 256 local addresses is
  *              in use or still owes that node the answer to an earlier
- *              request; the node is reached again once it answers, or at
- *              the latest KYNET_ANSWER_DEBT_BOUND_MS after its requests
- *              went unanswered. Requests to other nodes are not affected.)
+ *              request. Nothing is sent to that node meanwhile, so it is
+ *              reached again only when an address is freed: by a late
+ *              answer to a request it still owes, or once the oldest of
+ *              those requests has stood for KYNET_ANSWER_DEBT_BOUND_MS; a
+ *              node that went silent (one that rebooted) is refused until
+ *              then, however soon it is back. Requests to other nodes are
+ *              not affected.)
+ *
+ * Links that cannot be opened: the functions that open a zone
+ * (CVInitZone, CVCommInit, VBI_CVCommInit, CVOpenSerialPortCommunication)
+ * open its link first and, when it cannot be opened, return by its kind
+ * (settingType of CVCommMethod):
+ *   0 configuration file              0xFE010001 FileOpenFailed (no such
+ *                                     regular file, or it cannot be read)
+ *   1 serial, 3 command language      0xFE010002 SerialPortUnavailable (no
+ *     over serial                     such port, a port in use or that
+ *                                     cannot be set up, a baud rate that is
+ *                                     not one of those below, 0 included)
+ *   2 raw Ethernet                    0xFE010003 NICUnavailable
+ *   4 modem, 5 command language       0xFD0D0001 CommunicationFailure (the
+ *     over modem                      modem's port, its answer or the call)
+ *   6 UDP                             0xFE010004 UDPUnavailable
+ *   7 TCP                             0xFE010005 TCPUnavailable; refused by
+ *                                     the system's authentication:
+ *                                     0xFD0D0004 AuthenticationFailure,
+ *                                     0xFD0D0006 InvalidUserName,
+ *                                     0xFD0D0007 InvalidPassword
+ * A later call on a zone whose link has to be opened again (a zone that does
+ * not keep it open, or after another zone's call) returns 0xFD0D0001 when
+ * that fails. Baud rates (the baud of the serial kinds 1, 3, 4 and 5): 50,
+ * 75, 110, 134, 150, 200, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200,
+ * 38400, 57600, 115200, 230400, 460800, 500000, 576000, 921600, 1000000,
+ * 1152000, 1500000, 2000000, 2500000, 3000000, 3500000 and 4000000; any other
+ * value cannot open the port.
+ *
  * No function throws or ends the process; a caller's buffer is never written
  * past the size the caller gave, and only on success unless said otherwise.
  *
@@ -76,7 +110,11 @@
  * lapses). Meanwhile that address is not used for that node, so a late
  * answer reaches no later request; other nodes may use it. A silent node
  * therefore costs only itself: once every address owes it, its requests
- * fail at once with 0xFD0D0012 until it answers or the bound passes. A
+ * fail at once with 0xFD0D0012, unsent, until an address is freed: by a
+ * late answer to a request it owes, or when the oldest debt lapses,
+ * KYNET_ANSWER_DEBT_BOUND_MS after that request went out. Since nothing
+ * new reaches the node, a node that lost those requests (one that rebooted)
+ * is reached again only then, however soon it is back. A
  * request answered with the wrong kind (a read answered with an
  * acknowledgement returns 0xFF028004 UnexpectedValue) holds its address
  * only until that node answers again or the request's own reply time-out
@@ -692,8 +730,11 @@ KYNET_C_API uint32_t VBIGetVMNamespaceElement(uint32_t* zone, uint32_t vm, uint8
 
 /* ---- Callbacks (library lock while registering) ------------------------ */
 /* A registration is (monitor address, callback) on the zone: the monitor
- * watches the library's traffic of that address (a node, a matrix group
- * 0x80000000 | vm, or 0xFFFFFF for all traffic) and calls its callbacks in
+ * watches the traffic addressed to that address, its destination (a node,
+ * a matrix group 0x80000000 | vm, or 0xFFFFFF for all traffic), not what
+ * that address sends: a node's updates go to its matrix groups, so a
+ * monitor on the node the client talks to gets none of them, and no error
+ * says so (watch the group, or all traffic). It calls its callbacks in
  * registration order on its own delivery thread (never the caller's, never
  * under the library lock), one record after the other, in the order the
  * packets arrived. Every record reaches its callbacks, however slow they

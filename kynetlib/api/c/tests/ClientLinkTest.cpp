@@ -112,6 +112,58 @@ CVCommMethod OnComPort(uint32_t type, const char* number = "")
     return method;
 }
 
+// The baud rates KynetLib.h names for the serial kinds, read from the header
+// a client reads.
+std::vector<uint32_t> HeaderBaudRates()
+{
+    const std::string header = ReadFile(KYNET_C_HEADER);
+    const size_t from = header.find("Baud rates (");
+    const size_t to = header.find("; any other", from);
+    std::vector<uint32_t> rates;
+    if (from == std::string::npos || to == std::string::npos) return rates;
+    std::string text = header.substr(from, to - from);
+    text = text.substr(text.find("):") + 2);
+    for (char& c : text)
+        if (c < '0' || c > '9') c = ' ';
+    std::istringstream in(text);
+    for (uint32_t rate; in >> rate;) rates.push_back(rate);
+    return rates;
+}
+
+// A serial link that cannot be opened returns the code KynetLib.h names for
+// its kind: a port that is not there, a baud rate of none of the header's
+// values (0 included); every value the header names opens the port.
+TEST(ClientSerialZone, ALinkThatCannotBeOpenedReturnsTheCodeTheHeaderNames)
+{
+    constexpr uint32_t kSerialPortUnavailable = 0xFE010002;
+    const std::vector<uint32_t> rates = HeaderBaudRates();
+    ASSERT_EQ(rates.size(), 30u) << "the header's list of baud rates";
+    Peer system({"--parl"});
+    for (uint32_t type : {1u, 3u}) {
+        SCOPED_TRACE("kind " + std::to_string(type));
+        for (uint32_t rate : rates) {
+            CVCommMethod method = OnComPort(type);
+            method.baud = rate;
+            uint32_t handle = 0;
+            ASSERT_EQ(Lib().CVInitZone(&method, nullptr, nullptr, &handle), kSuccess) << rate;
+            EXPECT_EQ(Lib().CVCommDestroy(&handle), kSuccess) << rate;
+        }
+        for (uint32_t rate : {0u, 1u, 9601u, 12345u, 14400u, 28800u, 4000001u, 0xFFFFFFFFu}) {
+            CVCommMethod method = OnComPort(type);
+            method.baud = rate;
+            uint32_t handle = 0;
+            EXPECT_EQ(Lib().CVInitZone(&method, nullptr, nullptr, &handle), kSerialPortUnavailable) << rate;
+        }
+        CVCommMethod missing = OnComPort(type);
+        missing.comID = kComPort + 1;
+        ::setenv(("CORVANE_COM" + std::to_string(kComPort + 1)).c_str(), (TempDir() / "no-such-port").c_str(), 1);
+        uint32_t handle = 0;
+        EXPECT_EQ(Lib().CVInitZone(&missing, nullptr, nullptr, &handle), kSerialPortUnavailable);
+        EXPECT_EQ(Lib().CVOpenSerialPortCommunication(nullptr, kComPort + 1, 9600), kSerialPortUnavailable);
+        EXPECT_EQ(Lib().CVOpenSerialPortCommunication(nullptr, kComPort, 0), kSerialPortUnavailable);
+    }
+}
+
 // Each failed dial answer: one dial command, the Part's return code, the
 // modem's reason in the trace and as the caller's last system error.
 TEST(ClientModemZone, EachFailedCallDialsOnceAndNamesItsReason)

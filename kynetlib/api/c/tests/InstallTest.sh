@@ -5,7 +5,8 @@
 # and commands taken from the README), with each of the two include lines:
 # header, library with its SONAME, and the .pc file in their usual folders,
 # found from where the tree now stands; the client finds the library by the
-# run path the README's command gives it.
+# run path the README's command gives it. A Java client then runs on the
+# whole install and on a runtime-only one (`--component Runtime`).
 # Usage: InstallTest.sh <build dir> <prefix> <libdir> <includedir> <README.md> [client compiler flags]
 set -euo pipefail
 build=$1 prefix=$2 libdir=$3 includedir=$4 readme=$5 client_flags=${6:-}
@@ -72,8 +73,18 @@ done
 echo "installed C interface works from $root"
 
 # The Java classes beside the library; a Java client built against the jar
-# loads the installed library.
+# loads the installed library, from the whole install and from a runtime-only
+# one (no development link, header or pkg-config file: the Java classes load
+# the library by its SONAME).
 [ -f "$root/$libdir/kynetlib.jar" ] || fail "kynetlib.jar not installed beside the library"
+runtime=$PWD/runtime
+rm -rf "$runtime" && mkdir -p "$runtime"
+DESTDIR="$runtime" cmake --install "$build" --component Runtime >/dev/null
+runtime_root=$runtime$prefix
+for file in "$libdir/libKynetLib_Tdl.so" "$includedir/kynetlib/KynetLib.h" "$libdir/pkgconfig/kynetlib.pc"; do
+  [ ! -e "$runtime_root/$file" ] || fail "the runtime-only install holds the development file $file"
+done
+[ -e "$runtime_root/$libdir/$soname" ] || fail "the runtime-only install has no $soname"
 mkdir -p java
 cat > java/Client.java <<'JAVA'
 public final class Client {
@@ -83,7 +94,9 @@ public final class Client {
 }
 JAVA
 javac -d java -cp "$root/$libdir/kynetlib.jar" java/Client.java || fail "Java client does not build"
-out=$(java -Xcheck:jni -Djava.library.path="$root/$libdir" -cp "java:$root/$libdir/kynetlib.jar" Client) ||
-    fail "Java client failed"
-[ "$out" = "1.5.19" ] || fail "Java client printed '$out'"
-echo "installed Java interface works from $root"
+for install in "$root" "$runtime_root"; do
+  out=$(env -u LD_LIBRARY_PATH java -Xcheck:jni -Djava.library.path="$install/$libdir" \
+        -cp "java:$install/$libdir/kynetlib.jar" Client) || fail "Java client failed on the install at $install"
+  [ "$out" = "1.5.19" ] || fail "Java client printed '$out' on the install at $install"
+  echo "installed Java interface works from $install: the library's version is $out"
+done

@@ -2,7 +2,8 @@
 // The one Java VM of a test or benchmark process, created in this process
 // through JNI_CreateJavaVM (a process can create a VM only once), with the
 // JNI checks on unless asked otherwise (benchmarks time the unchecked calls). Java code reaches the library as a Java client would: the
-// classes load it with System.loadLibrary from the library path given here.
+// classes load it by its SONAME from the library path given here
+// (NativeLibrary).
 //
 // Threads: the VM is created on the thread that first calls Start; Env()
 // belongs to that thread. Other threads attach themselves. Everything the VM

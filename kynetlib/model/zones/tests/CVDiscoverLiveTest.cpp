@@ -250,6 +250,51 @@ TEST(NodeIdentity, ProductTypesAndVersions)
     EXPECT_EQ(FormatVersion(99, 0, 10), "99.00.10");
 }
 
+// The version text of a device-query record: only the text three bytes print
+// as ("%u.%u.%u") is a version; anything else is "unknown" to discovery.
+TEST(NodeIdentity, VersionTexts)
+{
+    const struct {
+        const char* text;
+        size_t size;  // of the field
+        bool valid;
+        uint8_t a, b, c;
+    } rows[] = {
+        {"1.2.3", 12, true, 1, 2, 3},
+        {"0.0.0", 12, true, 0, 0, 0},
+        {"255.255.255", 12, true, 255, 255, 255},
+        {"255.255.255", 11, true, 255, 255, 255},  // a full field without its NUL
+        {"1.2.3", 5, true, 1, 2, 3},
+        {"256.1.1", 12, false, 0, 0, 0},
+        {"1.2.3000", 12, false, 0, 0, 0},
+        {"99999999999.1.1", 16, false, 0, 0, 0},
+        {"-1.2.3", 12, false, 0, 0, 0},
+        {"-0.1.2", 12, false, 0, 0, 0},
+        {"+1.2.3", 12, false, 0, 0, 0},
+        {" 1.2.3", 12, false, 0, 0, 0},
+        {"1. 2.3", 12, false, 0, 0, 0},
+        {"1.2.3 ", 12, false, 0, 0, 0},
+        {"1.2.3x", 12, false, 0, 0, 0},
+        {"1.2.3.4", 12, false, 0, 0, 0},
+        {"01.2.3", 12, false, 0, 0, 0},
+        {"1.2", 12, false, 0, 0, 0},
+        {"1..3", 12, false, 0, 0, 0},
+        {"1.2.", 12, false, 0, 0, 0},
+        {"", 12, false, 0, 0, 0},
+        {"unknown", 12, false, 0, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        uint8_t parts[3] = {7, 7, 7};
+        EXPECT_EQ(ParseVersion(row.text, row.size, parts), row.valid);
+        if (row.valid) {
+            EXPECT_EQ(parts[0], row.a);
+            EXPECT_EQ(parts[1], row.b);
+            EXPECT_EQ(parts[2], row.c);
+        }
+    }
+}
+
 TEST_F(LiveZone, VMsPresetsAndNameTextsOfEveryMatrix)
 {
     CVDiscover discover(&plain, 1);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <sstream>
 
 #include "error/ProgramError.h"
@@ -169,6 +170,71 @@ TEST_F(HIDDeviceTest, ConnectToPathAndDiscoveryErrors) {
     transport_->SetEnumerable(true);
     transport_->AddBoard("", 1, 2);
     ExpectError([&] { Connect(); }, 301, "HIDDevice::QueryForHID", "Could not get the name of this HID device");
+}
+
+// Why there is no link, in every way a connect or its check can fail: the
+// reason names the IDs looked for, each device node that was there and
+// what it was, and the system's error of one that would not open.
+TEST(HIDDeviceLinkFailure, TheReasonNamesWhatWasFoundAndWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(plat::FakeHidTransport&)> setUp;
+        bool connected;
+        std::string reason;
+    };
+    const std::string wanted = "vendor ID 0x7A31, product ID 0x42";
+    const Case cases[] = {
+        {"no device at all", [](plat::FakeHidTransport&) {}, false,
+         "no HID device is present (looked for " + wanted + ")"},
+        {"the list cannot be read", [](plat::FakeHidTransport& t) { t.SetEnumerable(false); }, false,
+         "the list of HID devices cannot be read (Could not attach to PnP node)"},
+        {"other devices only",
+         [](plat::FakeHidTransport& t) {
+             t.AddBoard("/dev/hidraw0", 0x046D, 0xC52B);
+             t.AddBoard("/dev/hidraw1", kVendor, 0x0099);
+         },
+         false,
+         "no HID device of " + wanted +
+             " was found; /dev/hidraw0 is vendor ID 0x46D, product ID 0xC52B; /dev/hidraw1 is vendor ID 0x7A31, "
+             "product ID 0x99"},
+        {"the board's node may not be opened",
+         [](plat::FakeHidTransport& t) { t.AddBoard("/dev/hidraw0", kVendor, kProduct).SetOpenable(false); }, false,
+         "no HID device of " + wanted + " was found; /dev/hidraw0 cannot be opened: Permission denied"},
+        {"a device that does not say what it is",
+         [](plat::FakeHidTransport& t) { t.AddBoard("/dev/hidraw0", 1, 2).SetAttributesReadable(false); }, false,
+         "no HID device of " + wanted + " was found; /dev/hidraw0 does not tell its vendor and product IDs"},
+        {"the board", [](plat::FakeHidTransport& t) { t.AddBoard("/dev/hidraw0", kVendor, kProduct); }, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto transport = std::make_shared<plat::FakeHidTransport>();
+        c.setUp(*transport);
+        tdl::HIDDevice device(transport);
+        EXPECT_EQ(device.LinkFailureReason(), "not connected (no connection to a board was asked for)");
+        int32_t product = kProduct, vendor = kVendor;
+        bool connected = false;
+        try {
+            connected = device.connect(product, vendor);
+        } catch (const plat::ProgramError&) {
+        }
+        EXPECT_EQ(connected, c.connected);
+        EXPECT_EQ(device.LinkFailureReason(), c.reason);
+    }
+}
+
+TEST_F(HIDDeviceTest, ALinkThatFailsItsCheckOrPathSaysWhich) {
+    EXPECT_FALSE(device_.ConnectToPath("/dev/hidraw9"));
+    EXPECT_EQ(device_.LinkFailureReason(), "/dev/hidraw9 cannot be opened: No such file or directory");
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(device_.LinkFailureReason(), "");
+    board_.SetRegister(2, 3, {0x00});
+    board_.SetIgnoreWrites(true);
+    EXPECT_FALSE(device_.VerifyCommunications(2, 3));
+    EXPECT_EQ(device_.LinkFailureReason(), "/dev/hidraw0 did not answer the check of its register after 3 tries");
+    board_.SetIgnoreWrites(false);
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(device_.VerifyCommunications(2, 3));
+    EXPECT_EQ(device_.LinkFailureReason(), "");
 }
 
 TEST_F(HIDDeviceTest, WriteSendsOneReportWithThePacket) {

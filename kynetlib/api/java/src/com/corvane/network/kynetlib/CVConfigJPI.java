@@ -4,7 +4,7 @@ import com.corvane.network.CVJReturnType;
 
 /** Node configuration commands. */
 public final class CVConfigJPI {
-    static { System.loadLibrary("KynetLib_Tdl"); }
+    static { NativeLibrary.load(); }
 
     private CVConfigJPI() {}
 

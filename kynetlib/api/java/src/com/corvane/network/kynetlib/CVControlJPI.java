@@ -10,7 +10,7 @@ import com.corvane.network.CVJReturnType;
  * 0 to 255 on the way back).
  */
 public final class CVControlJPI {
-    static { System.loadLibrary("KynetLib_Tdl"); }
+    static { NativeLibrary.load(); }
 
     private CVControlJPI() {}
 

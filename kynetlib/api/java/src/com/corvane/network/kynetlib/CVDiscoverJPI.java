@@ -13,7 +13,7 @@ import com.corvane.network.CVJReturnType;
  * reach Java one character per byte (Latin-1).
  */
 public final class CVDiscoverJPI {
-    static { System.loadLibrary("KynetLib_Tdl"); }
+    static { NativeLibrary.load(); }
 
     private CVDiscoverJPI() {}
 

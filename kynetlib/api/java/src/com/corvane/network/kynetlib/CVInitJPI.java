@@ -4,7 +4,7 @@ import com.corvane.network.CVJReturnType;
 
 /** Zone set-up, capture logs and library information. A zone id of 0 means the default zone. */
 public final class CVInitJPI {
-    static { System.loadLibrary("KynetLib_Tdl"); }
+    static { NativeLibrary.load(); }
 
     private CVInitJPI() {}
 

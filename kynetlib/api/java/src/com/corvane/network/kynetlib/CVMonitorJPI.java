@@ -20,7 +20,7 @@ import com.corvane.network.monitors.CVMonitor;
  * thread that removes its monitor or closes its zone.
  */
 public final class CVMonitorJPI {
-    static { System.loadLibrary("KynetLib_Tdl"); }
+    static { NativeLibrary.load(); }
 
     private CVMonitorJPI() {}
 

@@ -8,7 +8,7 @@ import com.corvane.network.CVJReturnType;
  * characters. An empty or null array that carries an in-and-out value gives 0xFF020002 and nothing is sent.
  */
 public final class CVPublishJPI {
-    static { System.loadLibrary("KynetLib_Tdl"); }
+    static { NativeLibrary.load(); }
 
     private CVPublishJPI() {}
 

@@ -2,7 +2,7 @@ package com.corvane.network.kynetlib;
 
 /** Names of return codes. */
 public final class CVTranslateJPI {
-    static { System.loadLibrary("KynetLib_Tdl"); }
+    static { NativeLibrary.load(); }
 
     private CVTranslateJPI() {}
 

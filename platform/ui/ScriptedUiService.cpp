@@ -168,13 +168,18 @@ std::optional<std::string> ScriptedUiService::TakeAnswer(const char* kind, const
 MsgAnswer ScriptedUiService::MessageBox(const MessageBoxRequest& request) {
     PromptScope scope(promptDepth_);
     const auto allowed = MsgAnswersOf(request.buttons);
-    const MsgAnswer cancel = allowed.back();  // what closing the box would give
+    // What a box given no answer gives: it was closed without a button.
+    const MsgAnswer cancel = MsgAnswer::Dismissed;
     for (;;) {
         std::size_t lineNumber = nextLineNumber_;
         auto line = TakeAnswer("msgbox", request.title, request.text);
         if (!line)
             return cancel;
         std::string word = Trim(*line);
+        if (word == MsgAnswerText(MsgAnswer::Dismissed)) {
+            transcript_->Write("msgbox", request.title, request.text, word);
+            return MsgAnswer::Dismissed;
+        }
         if (request.help && EqualsNoCase(word, "Help")) {
             transcript_->Write("msgbox", request.title, request.text, "Help");
             Help(request.help->file, HelpCommand::Context, request.help->context);
@@ -192,6 +197,7 @@ MsgAnswer ScriptedUiService::MessageBox(const MessageBoxRequest& request) {
             buttons += std::string(buttons.empty() ? "" : ", ") + MsgAnswerText(answer);
         if (request.help)
             buttons += ", Help";
+        buttons += std::string(", ") + MsgAnswerText(MsgAnswer::Dismissed);
         Fail("msgbox", request.title, request.text, "NO-ANSWER",
              "line " + std::to_string(lineNumber) + " \"" + *line + "\" is no button of the box \"" +
                  request.text + "\" (" + buttons + ")");

@@ -3,7 +3,8 @@
 // Each prompt takes the next script line as its answer: a button text ("OK",
 // "Yes", "No", "Cancel", "Retry", "Help"..., letter case ignored), the text to
 // enter, the path to choose (empty line: cancel) or the item to pick (empty
-// line: cancel). "Help" on a box with a help topic records the help call and
+// line: cancel). "<dismiss>" closes a box without a button, as Esc or its
+// close box would (MsgAnswer::Dismissed). "Help" on a box with a help topic records the help call and
 // leaves the box open, so the next line answers it again.
 //
 // A line starting with "@" is an action ("@wait 200", "@menu Form/File/Quit"),

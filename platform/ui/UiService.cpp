@@ -34,6 +34,7 @@ const char* MsgAnswerText(MsgAnswer answer) {
     case MsgAnswer::Ignore: return "Ignore";
     case MsgAnswer::Yes: return "Yes";
     case MsgAnswer::No: return "No";
+    case MsgAnswer::Dismissed: return "<dismiss>";
     }
     return "";
 }

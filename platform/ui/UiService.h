@@ -20,8 +20,11 @@ enum class MsgButtons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, Retr
 
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 
-// The button that closed a message box.
-enum class MsgAnswer { OK, Cancel, Abort, Retry, Ignore, Yes, No };
+// How a message box was closed: one of its buttons, or Dismissed when the
+// operator closed it without one (Esc, its close box, the window manager's
+// close). A dismissed box chose nothing: it is never taken for one of its
+// buttons, so a caller that acts on a button does nothing for it.
+enum class MsgAnswer { OK, Cancel, Abort, Retry, Ignore, Yes, No, Dismissed };
 
 // Help commands, numbered as the help viewer numbers them.
 enum class HelpCommand : int32_t { Context = 1, Contents = 3, Finder = 11 };
@@ -135,10 +138,11 @@ private:
     uint64_t stoppedCommand_ = 0;
 };
 
-// Text of an answer as a script names it: "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No".
+// Text of an answer as a script names it: "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No",
+// and "<dismiss>" for a box closed without a button.
 const char* MsgAnswerText(MsgAnswer answer);
 
-// The answers a box with these buttons can give, in button order.
+// The buttons of a box, in button order (Dismissed is none of them).
 std::vector<MsgAnswer> MsgAnswersOf(MsgButtons buttons);
 
 } // namespace plat

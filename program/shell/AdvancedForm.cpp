@@ -310,7 +310,7 @@ void AdvancedForm::UpdateAllViews(int32_t kind, const std::string& name) {
 }
 
 void AdvancedForm::ValueTyped() {
-    if (doc_) doc_->ValueTyped(*this);
+    if (doc_) doc_->ValueTyped();
 }
 
 void AdvancedForm::SelectCommLink(const std::string& linkName) {

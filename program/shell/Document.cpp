@@ -423,8 +423,8 @@ void Document::UpdateAllViews(const IView& sender, int32_t changeCode, const std
         if (w) w->UpdateUI(changeCode, text);
 }
 
-void Document::ValueTyped(const IView& sender) {
-    if (sender.ViewName() == "AdvancedForm" && currentWizard_) currentWizard_->MarkModified();
+void Document::ValueTyped() {
+    if (currentWizard_) currentWizard_->MarkModified();
 }
 
 std::string Document::ViewNameFor(const std::string& nameIn) {

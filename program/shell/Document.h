@@ -50,9 +50,10 @@ public:
     void NotifyCommFailure(const std::string& message);
     void UpdateAllViews(const IView& sender, int32_t changeCode, const std::string& text);
     bool OpenView(const std::string& name, const IView& sender);
-    // The operator typed a value in the advanced view: the open wizard's
-    // settings are modified, so that its save question offers them.
-    void ValueTyped(const IView& sender);
+    // The operator typed a value in the advanced view (its host's
+    // ValueTyped): the open wizard owns the settings the view shows, so its
+    // settings are modified and its save question offers them.
+    void ValueTyped();
     void CloseView(const std::string& name, const IView& sender);
     bool IsWizardOpen() const { return currentWizard_ != nullptr; }
     void SelectCommLink(const std::string& linkName);

@@ -4,6 +4,8 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -26,8 +28,9 @@ QMessageBox::StandardButton ButtonOf(MsgAnswer answer) {
     case MsgAnswer::Ignore: return QMessageBox::Ignore;
     case MsgAnswer::Yes: return QMessageBox::Yes;
     case MsgAnswer::No: return QMessageBox::No;
+    case MsgAnswer::Dismissed: break;
     }
-    return QMessageBox::Ok;
+    return QMessageBox::NoButton;
 }
 
 QMessageBox::Icon IconOf(MsgIcon icon) {
@@ -40,6 +43,33 @@ QMessageBox::Icon IconOf(MsgIcon icon) {
     }
     return QMessageBox::NoIcon;
 }
+
+// A message box that tells a close without a button from its buttons. Qt
+// answers Esc and the close box with the box's "escape button" (No in a
+// Yes/No box), so an operator's Esc would read as a No; here both only
+// dismiss the box.
+class DismissibleBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool Dismissed() const { return dismissed_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!event->matches(QKeySequence::Cancel)) return QMessageBox::keyPressEvent(event);
+        Dismiss();
+    }
+    void closeEvent(QCloseEvent* event) override {
+        Dismiss();
+        event->accept();
+    }
+
+private:
+    void Dismiss() {
+        dismissed_ = true;
+        QDialog::done(QDialog::Rejected);
+    }
+    bool dismissed_ = false;
+};
 
 // The form's own window, shown at the first Show; its coming up, what it waits
 // for and a Cancel go to the transcript as in scripted runs.
@@ -83,8 +113,8 @@ QtUiService::QtUiService(std::shared_ptr<UiTranscript> transcript)
 
 MsgAnswer QtUiService::MessageBox(const MessageBoxRequest& request) {
     const auto answers = MsgAnswersOf(request.buttons);
-    QMessageBox box(IconOf(request.icon), TitleOrProgram(request.title), Q(request.text), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    DismissibleBox box(IconOf(request.icon), TitleOrProgram(request.title), Q(request.text), QMessageBox::NoButton,
+                       QApplication::activeWindow());
     for (MsgAnswer answer : answers)
         box.addButton(ButtonOf(answer));
     box.setDefaultButton(ButtonOf(answers.front()));
@@ -97,11 +127,12 @@ MsgAnswer QtUiService::MessageBox(const MessageBoxRequest& request) {
             Help(request.help->file, HelpCommand::Context, request.help->context);
         });
     }
-    const int clicked = box.exec();
-    MsgAnswer result = answers.back();  // the box was closed without a button
-    for (MsgAnswer answer : answers)
-        if (clicked == ButtonOf(answer))
-            result = answer;
+    box.exec();
+    MsgAnswer result = MsgAnswer::Dismissed;
+    if (!box.Dismissed())
+        for (MsgAnswer answer : answers)
+            if (box.clickedButton() && box.clickedButton() == box.button(ButtonOf(answer)))
+                result = answer;
     transcript_->Write("msgbox", request.title, request.text, MsgAnswerText(result));
     if (result == MsgAnswer::Retry) NewCommand();
     return result;

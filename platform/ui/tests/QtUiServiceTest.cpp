@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,7 +31,10 @@ protected:
         static int argc = 1;
         static char name[] = "qt_ui_service_test";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        // Never destroyed: a static application would go at exit after the
+        // input devices the key events made, and their teardown needs it.
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
     }
     void SetUp() override {
         path_ = fs::temp_directory_path() / ("qt_ui_transcript_" + std::to_string(::getpid()) + ".txt");
@@ -80,6 +85,56 @@ TEST_F(QtUiServiceTest, HelpButtonLeavesTheBoxOpen) {
     EXPECT_EQ((std::vector<std::string>{"msgbox\tCommunication Failure\tNo link\tHelp", "help\tTindrel.hlp\t1\t3002",
                                         "msgbox\tCommunication Failure\tNo link\tRetry"}),
               Lines());
+}
+
+// A box closed without a button chose none of its buttons: Esc (as Qt
+// delivers it, to the focused button and on to the box) and the close
+// event of its window (the close box, the window manager) give Dismissed,
+// on a Yes/No box whose Qt escape button would be No, and on the others.
+TEST_F(QtUiServiceTest, ABoxClosedWithoutAButtonIsDismissedNeverOneOfItsButtons) {
+    const std::vector<std::pair<const char*, std::function<void(QMessageBox*)>>> ways = {
+        {"Escape", [](QMessageBox* box) {
+             QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(target, &press);
+             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(target, &release);
+         }},
+        {"CloseEvent", [](QMessageBox* box) {
+             QCloseEvent close;
+             QApplication::sendEvent(box, &close);
+         }},
+        {"Close", [](QMessageBox* box) { box->close(); }},
+    };
+    for (plat::MsgButtons buttons : {plat::MsgButtons::YesNo, plat::MsgButtons::YesNoCancel, plat::MsgButtons::OK,
+                                     plat::MsgButtons::RetryCancel, plat::MsgButtons::AbortRetryIgnore}) {
+        for (const auto& [way, dismiss] : ways) {
+            SCOPED_TRACE(way + std::string(" on ") + std::to_string(static_cast<int>(buttons)));
+            const std::size_t before = Lines().size();
+            bool shown = false;
+            bool closed = false;
+            WhenModal([&, dismiss = dismiss](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                ASSERT_NE(nullptr, box);
+                shown = true;
+                dismiss(box);
+                closed = !box->isVisible();
+                // A box the event left open would wait for ever: the test ends it.
+                if (!closed) box->done(QDialog::Rejected);
+            });
+            EXPECT_EQ(plat::MsgAnswer::Dismissed, service_->Message("Save the file?", buttons, "Question"));
+            EXPECT_TRUE(shown);
+            EXPECT_TRUE(closed);
+            const std::vector<std::string> lines = Lines();
+            ASSERT_EQ(lines.size(), before + 1);
+            EXPECT_EQ("msgbox\tQuestion\tSave the file?\t<dismiss>", lines.back());
+        }
+    }
+    // The buttons still answer for themselves.
+    WhenModal([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::No)->click(); });
+    EXPECT_EQ(plat::MsgAnswer::No, service_->Message("Save the file?", plat::MsgButtons::YesNo));
+    WhenModal([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
+    EXPECT_EQ(plat::MsgAnswer::Yes, service_->Message("Save the file?", plat::MsgButtons::YesNo));
 }
 
 TEST_F(QtUiServiceTest, InputBoxGivesTheTextOrEmptyOnCancel) {

@@ -84,10 +84,20 @@ TEST_F(ScriptedUiServiceTest, MessageBoxTakesButtonsOfItsSetOnly) {
         {MsgButtons::YesNoCancel, "Cancel", true, MsgAnswer::Cancel},
         {MsgButtons::AbortRetryIgnore, "Ignore", true, MsgAnswer::Ignore},
         {MsgButtons::RetryCancel, "Retry", true, MsgAnswer::Retry},
-        {MsgButtons::YesNo, "Cancel", false, MsgAnswer::No},
-        {MsgButtons::OK, "Yes", false, MsgAnswer::OK},
-        {MsgButtons::OK, "", false, MsgAnswer::OK},
-        {MsgButtons::RetryCancel, "Help", false, MsgAnswer::Cancel},  // no help topic: no Help button
+        // Closed without a button, on every set of buttons: never one of them.
+        {MsgButtons::YesNo, "<dismiss>", true, MsgAnswer::Dismissed},
+        {MsgButtons::YesNoCancel, " <dismiss>", true, MsgAnswer::Dismissed},
+        {MsgButtons::OK, "<dismiss>", true, MsgAnswer::Dismissed},
+        {MsgButtons::OKCancel, "<dismiss>", true, MsgAnswer::Dismissed},
+        {MsgButtons::AbortRetryIgnore, "<dismiss>", true, MsgAnswer::Dismissed},
+        {MsgButtons::RetryCancel, "<dismiss>", true, MsgAnswer::Dismissed},
+        {MsgButtons::YesNo, "<Dismiss>", false, MsgAnswer::Dismissed},
+        {MsgButtons::YesNo, "dismiss", false, MsgAnswer::Dismissed},
+        // No answer: the box gives no button either.
+        {MsgButtons::YesNo, "Cancel", false, MsgAnswer::Dismissed},
+        {MsgButtons::OK, "Yes", false, MsgAnswer::Dismissed},
+        {MsgButtons::OK, "", false, MsgAnswer::Dismissed},
+        {MsgButtons::RetryCancel, "Help", false, MsgAnswer::Dismissed},  // no help topic: no Help button
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -95,6 +105,7 @@ TEST_F(ScriptedUiServiceTest, MessageBoxTakesButtonsOfItsSetOnly) {
         auto service = Make({c.line});
         EXPECT_EQ(c.answer, service->Message("Text", c.buttons, "Title"));
         EXPECT_EQ(c.valid ? std::vector<int>{} : std::vector<int>{70}, exitCodes_);
+        if (c.valid) EXPECT_EQ("msgbox\tTitle\tText\t" + std::string(plat::MsgAnswerText(c.answer)), Lines().back());
     }
 }
 

@@ -14,6 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+
+#include <algorithm>
+#include <functional>
 
 namespace tdl {
 namespace {
@@ -34,15 +38,38 @@ TEST_F(AdvancedFormTest, MenusCarryTheirCaptionsAndNames) {
     AdvancedForm form("");
     EXPECT_EQ(form.objectName(), "AdvancedForm");
     EXPECT_EQ(form.windowTitle(), "Tindrel - Advanced");
-    EXPECT_EQ(form.Controls().File->title(), "File");
-    EXPECT_EQ(form.Controls().Quit->text(), "Quit");
+    EXPECT_EQ(form.Controls().File->title(), "&File");
+    EXPECT_EQ(form.Controls().Quit->text(), "&Quit");
     EXPECT_EQ(form.Controls().Product->title(), "&Product");
     EXPECT_EQ(form.Controls().Options->title(), "&Options");
-    EXPECT_EQ(form.Controls().Communication->title(), "Communication");
-    EXPECT_EQ(form.Controls().Help->title(), "Help");
-    EXPECT_EQ(form.Controls().VersionDlg->text(), "Version Info");
+    EXPECT_EQ(form.Controls().Communication->title(), "&Communication");
+    EXPECT_EQ(form.Controls().Help->title(), "&Help");
+    EXPECT_EQ(form.Controls().VersionDlg->text(), "&Version Info");
     EXPECT_EQ(form.Controls().TXT_KynetID->text(), "0x000000");
     EXPECT_EQ(form.SelectedProductName(), "");
+}
+
+// Every menu and every fixed item has its own letter within its menu, so
+// that the keyboard reaches each (the items of the product and link lists
+// are named by the init file).
+TEST_F(AdvancedFormTest, EveryMenuAndItemHasItsOwnLetter) {
+    AdvancedForm form("");
+    int reached = 0;
+    std::function<void(const QList<QAction*>&)> letters = [&](const QList<QAction*>& actions) {
+        std::vector<std::string> seen;
+        for (QAction* a : actions) {
+            if (a->isSeparator() || a->objectName() == "ProductMenu" || a->objectName() == "CommLinkMenu") continue;
+            const QKeySequence letter = QKeySequence::mnemonic(a->text());
+            EXPECT_FALSE(letter.isEmpty()) << a->text().toStdString();
+            const std::string key = letter.toString().toStdString();
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), key), 0) << a->text().toStdString();
+            seen.push_back(key);
+            ++reached;
+            if (a->menu()) letters(a->menu()->actions());
+        }
+    };
+    letters(form.menuBar()->actions());
+    EXPECT_EQ(reached, 14);  // five menus, nine items
 }
 
 TEST_F(AdvancedFormTest, PreferenceAndFieldMembers) {

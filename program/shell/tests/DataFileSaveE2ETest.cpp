@@ -141,8 +141,9 @@ TEST_P(DataFileSave, OnAFullDiskTheOldFileStaysAndTheReasonIsShownAndLogged) {
     // Room for a small file, not for the whole new one.
     ASSERT_TRUE(disk.Fill(4096));
 
-    const int code = run.Run(p.args, Script({p.edit, {p.saveAs, target.string()}, p.written, {"OK", p.save},
-                                             p.written, {"OK", p.quit, "No"}}));
+    // Each failure is told (OK) before any further question about the save.
+    const int code = run.Run(p.args, Script({p.edit, {p.saveAs, target.string(), "OK"}, p.written, {p.save, "OK"},
+                                             p.written, {p.quit, "No"}}));
     EXPECT_EQ(code, 0) << run.TranscriptText() << run.Stderr();
     EXPECT_TRUE(TindrelRun::ReadFile(target) == old) << "the old file was changed";
     EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"filler", "settings.xml"}));

@@ -3,7 +3,7 @@
 #include "preferences/DataFileFolder.h"
 #include "views/advanced/IAdvancedViewHost.h"
 #include "views/advanced/RegisterOperations.h"
-#include "views/advanced/SaveQuestion.h"
+#include "views/SaveQuestion.h"
 #include "views/controls/RegisterDisplay.h"
 
 #include "error/ProgramError.h"
@@ -159,6 +159,8 @@ void AdvancedCommands::CurrentProductChanged(int32_t&, int32_t&, std::string&) {
         if (!controller) return;
         ops_.FillRegisterDisplay();
         SelectProductMenuItem(controller->deviceName());
+        // The values shown are the new product's: no data file holds them.
+        dataFileName_.clear();
         host_.SetCaption("Tindrel");
         if (controller->deviceName() == "Tarnex-HD15") {
             c_.TXT_KynetID->setText("0x333");
@@ -394,7 +396,9 @@ bool AdvancedCommands::SaveDataFile(const std::string& path) {
         reason = e.what();
     }
     try { LogError("Error while saving file " + path + ". " + reason, 0, "AdvancedForm::SaveDataFile"); } catch (...) {}
-    plat::Ui().Message("Error while saving file " + dataFileName_ + ". " + reason);
+    const std::string text = "Error while saving file " + dataFileName_ + ". " + reason;
+    host_.DisplayStatusMessage(text);
+    plat::Ui().Message(text);
     return false;
 }
 

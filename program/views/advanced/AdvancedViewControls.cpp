@@ -116,24 +116,26 @@ AdvancedViewControls AdvancedViewControls::Build(QMainWindow& window) {
     c.StatusBarRefreshTimer = Named(new QTimer(&window), "StatusBarRefreshTimer");
 
     QMenuBar* menus = window.menuBar();
-    c.File = Named(menus->addMenu("File"), "File");
-    c.Open = Item(c.File, "Open", "Open");
-    c.Save = Item(c.File, "Save", "Save");
-    c.SaveAs = Item(c.File, "Save As", "SaveAs");
-    c.Quit = Item(c.File, "Quit", "Quit");
+    // Every menu and item can be reached from the keyboard (Alt and the
+    // underlined letter).
+    c.File = Named(menus->addMenu("&File"), "File");
+    c.Open = Item(c.File, "&Open", "Open");
+    c.Save = Item(c.File, "&Save", "Save");
+    c.SaveAs = Item(c.File, "Save &As", "SaveAs");
+    c.Quit = Item(c.File, "&Quit", "Quit");
     c.Product = Named(menus->addMenu("&Product"), "Product");
     Item(c.Product, "No Products", "ProductMenu")->setCheckable(true);
     c.Options = Named(menus->addMenu("&Options"), "Options");
     c.PreferenceMenu = Named(c.Options->addMenu("&Preferences"), "PreferenceMenu");
-    c.AutoLoadFileOpen = Item(c.PreferenceMenu, "AutoLoad on File Open", "AutoLoadFileOpen");
+    c.AutoLoadFileOpen = Item(c.PreferenceMenu, "Auto&Load on File Open", "AutoLoadFileOpen");
     c.AutoLoadFileOpen->setCheckable(true);
-    c.AutoConnect = Item(c.PreferenceMenu, "AutoConnect", "AutoConnect");
+    c.AutoConnect = Item(c.PreferenceMenu, "Auto&Connect", "AutoConnect");
     c.AutoConnect->setCheckable(true);
-    c.SerialPortSettings = Item(c.Options, "Serial Settings", "SerialPortSettings");
-    c.Communication = Named(menus->addMenu("Communication"), "Communication");
+    c.SerialPortSettings = Item(c.Options, "&Serial Settings", "SerialPortSettings");
+    c.Communication = Named(menus->addMenu("&Communication"), "Communication");
     Item(c.Communication, "Select Product", "CommLinkMenu")->setCheckable(true);
-    c.Help = Named(menus->addMenu("Help"), "Help");
-    c.VersionDlg = Item(c.Help, "Version Info", "VersionDlg");
+    c.Help = Named(menus->addMenu("&Help"), "Help");
+    c.VersionDlg = Item(c.Help, "&Version Info", "VersionDlg");
     return c;
 }
 

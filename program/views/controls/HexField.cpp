@@ -195,9 +195,17 @@ bool HexField::FilterKey(QKeyEvent* event) {
 bool HexField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtInput_) {
         switch (event->type()) {
-        case QEvent::KeyPress:
-            if (!txtInput_->isReadOnly() && !FilterKey(static_cast<QKeyEvent*>(event))) return true;
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            // A key held with Alt is the window's (a menu's letter), never a
+            // character of the value: it goes on to the window untyped.
+            if (key->modifiers() & Qt::AltModifier) {
+                key->ignore();
+                return true;
+            }
+            if (!txtInput_->isReadOnly() && !FilterKey(key)) return true;
             break;
+        }
         case QEvent::FocusIn:
             // After the click that gave the focus has placed the caret.
             QTimer::singleShot(0, txtInput_, [box = txtInput_] { box->selectAll(); });

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -59,6 +60,40 @@ TEST_F(HexFieldTest, TypedKeysThatWouldLeaveAnInvalidTextAreRefused) {
     EXPECT_EQ(field.HexText(), "1a");
     QTest::keyClick(Box(), Qt::Key_Z, Qt::ControlModifier);  // undo could bring back anything
     EXPECT_EQ(field.HexText(), "1a");
+}
+
+// A key held with Alt is a menu's letter, never a character of the value:
+// every hex digit and letter with Alt, and with Alt and Shift, leaves the
+// text as it was and goes on to the window (the field does not take it).
+TEST_F(HexFieldTest, KeysWithAltNeverTypeIntoTheField) {
+    QWidget window;
+    field.setParent(&window);
+    struct Watch : QObject {
+        int reached = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) ++reached;
+            return false;
+        }
+    } watch;
+    window.installEventFilter(&watch);
+    window.show();
+    Box()->setText("1");
+    int keys = 0;
+    for (const QString text : {"0", "1", "9", "a", "f", "A", "F", "x", "-"}) {
+        for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::AltModifier), Qt::AltModifier | Qt::ShiftModifier}) {
+            Box()->setCursorPosition(1);
+            QKeyEvent press(QEvent::KeyPress, QKeySequence(text)[0].key(), mods, text);
+            QApplication::sendEvent(Box(), &press);
+            ++keys;
+            EXPECT_EQ(field.HexText(), "1") << "Alt+" << text.toStdString();
+        }
+    }
+    EXPECT_EQ(watch.reached, keys);
+    // Without Alt the same keys type.
+    Box()->setCursorPosition(1);
+    QTest::keyClicks(Box(), "f");
+    EXPECT_EQ(field.HexText(), "1f");
+    field.setParent(nullptr);
 }
 
 TEST_F(HexFieldTest, NegativeMinimumAllowsALoneMinus) {

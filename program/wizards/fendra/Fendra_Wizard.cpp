@@ -13,7 +13,6 @@
 #include "shell/Document.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
-#include "views/advanced/SaveQuestion.h"
 
 #include <QAction>
 #include <QLabel>
@@ -60,7 +59,6 @@ Fendra_Wizard::Fendra_Wizard(QWidget* parent) : SerialWizardFrame(kFormName, kCa
     BindSerialItems();
     // Load: nothing to undo, nothing changed.
     m_undoValue = -1;
-    m_modified = false;
     Undo->setEnabled(false);
     connect(TreeView1, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* node, int) { Guarded([this, node] { TreeClick(node); }); });
@@ -308,22 +306,6 @@ void Fendra_Wizard::Open_Click() {
     HideProgressBar();
 }
 
-bool Fendra_Wizard::SaveToFile(TindrelData& data) {
-    plat::BusyCursor busy;
-    ShowStatusMessage("Saving file " + data.Path() + " ...");
-    try {
-        data.AddProduct(host_->initFile(), m_controller->deviceName());
-        return data.WriteSimpleData(*m_controller) && data.SaveFile();
-    } catch (...) {
-        try { LogCurrentError(); } catch (...) {}
-        return false;
-    }
-}
-
-bool Fendra_Wizard::AskSaveBeforeClosing() {
-    return AskSaveQuestion(m_modified, SaveQuestion::Text(m_dataFilePath), [this] { SaveAs_Click(); });
-}
-
 void Fendra_Wizard::SyncToFlash_Click() {
     if (!ehSerialKynet) return;
     plat::BusyCursor busy;
@@ -369,7 +351,7 @@ QJsonObject Fendra_Wizard::DumpState() {
     o["productPicture"] = Q(ProductPictureName());
     o["element"] = Q(m_elementName);
     o["undoValue"] = m_undoValue;
-    o["modified"] = m_modified;
+    o["modified"] = Modified();
     o["dataFile"] = Q(m_dataFilePath);
     return o;
 }

@@ -80,10 +80,9 @@ protected:
     void AdvancedViewOpened() override;
     void SerialSettingsApplied() override;
     // What the frame calls for its link checks (after new serial settings
-    // too), the link's commands and Save: this wizard's own operations.
+    // too) and the link's commands: this wizard's own operations.
     bool CheckLink() override { return CheckConnection(); }
     void EnableLinkCommands(bool enabled) override { SetMenusEnabled(enabled); }
-    bool WriteDataFile(TindrelData& data) override { return SaveToFile(data); }
     int32_t PageStepFor(int32_t span) const override { return LargeChangeFor(span); }
     // An element wider than the slider: said, the slider reset and disabled,
     // and nothing of it is edited.
@@ -93,14 +92,10 @@ protected:
 private:
     std::vector<WizardMenuItem> MenuItems();
     void ReleaseDocument();
-    // Yes saves under a new name (Save As), whether or not a file is current.
-    bool AskSaveBeforeClosing() override;
     // The element's range fits the 16-bit slider.
     bool SliderHolds(const std::string& name);
     // The board and its firmware, for the about box.
     void SetDeviceDescription() { ShowBoardVersion(); }
-    // The board's settings into the data file; true once they are on disk.
-    bool SaveToFile(TindrelData& data);
 
     std::string m_lastNodeText;
     Document* document_ = nullptr;

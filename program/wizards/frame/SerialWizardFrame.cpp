@@ -73,22 +73,6 @@ void SerialWizardFrame::EnableLinkCommands(bool enabled) {
 
 // --- data files -------------------------------------------------------------
 
-void SerialWizardFrame::Save_Click() {
-    if (m_dataFilePath.empty()) {
-        SaveAs_Click();
-        return;
-    }
-    SaveDataFile(*m_dataFile, m_dataFilePath, m_modified, [this](TindrelData& data) { return WriteDataFile(data); });
-}
-
-void SerialWizardFrame::SaveAs_Click() {
-    const std::optional<std::string> chosen = AskSaveAsName(proposesLastSaveName_ ? saveDialogName_ : std::string());
-    if (!chosen) return;
-    saveDialogName_ = *chosen;
-    m_dataFilePath = *chosen;
-    SaveNewDataFile(m_dataFile, m_dataFilePath, m_modified, [this](TindrelData& data) { return WriteDataFile(data); });
-}
-
 void SerialWizardFrame::SettingsRestored(const std::string& status, const std::string& title) {
     if (!m_dataFilePath.empty()) {
         m_dataFilePath.clear();
@@ -281,7 +265,7 @@ void SerialWizardFrame::WriteFailure(int32_t, int32_t) { ++m_failureCount; }
 
 void SerialWizardFrame::WriteSuccess(int32_t, int32_t) {
     ++m_successCount;
-    m_modified = true;
+    MarkModified();
 }
 
 // --- slider ---------------------------------------------------------------
@@ -452,7 +436,7 @@ void SerialWizardFrame::WriteElement(const std::string& name, int32_t value) {
                                 [this](const RegisterObject& reg) { return RegisterAddress(reg); });
         if (m_failureCount < 1) {
             host_->UpdateAllViews(*this, 2, name);
-            m_modified = true;
+            MarkModified();
             return;
         }
     } catch (...) {

@@ -2,8 +2,7 @@
 // The frame of the wizards whose boards the serial network link reaches (or
 // the demo device stands in for): it holds the serial link and its events,
 // and has the link commands those wizards share: the COM item, logging and
-// the serial-settings dialog with its retry loop, the flash items, Save and
-// Save As. The wizard names the items in its menu table ("SerialPortSettings",
+// the serial-settings dialog with its retry loop and the flash items. The wizard names the items in its menu table ("SerialPortSettings",
 // "Enable_DisableCOM", "StartLogging", "SyncToFlash", "RestoreFlash") and
 // calls BindSerialItems after BuildMenus. GUI thread only.
 #include "shell/SerialDialogs.h"
@@ -27,10 +26,6 @@ public:
     void SerialPortSettings_Click();
     void Enable_DisableCOM_Click();
     void StartLogging_Click();
-    // File / Save: the current data file, else Save As.
-    void Save_Click();
-    // File / Save As: a new data file at the name the operator chooses.
-    virtual void SaveAs_Click();
 
     // The quick check before a transfer: a link that is down is connected
     // and checked again; when that fails the last change is undone and the
@@ -76,7 +71,6 @@ public:
     // IWizardView: 0 shows the selected element again; 1 (a register) and 2
     // (an element) read the selected element's value again when they touch it.
     void UpdateUI(int32_t hint, const std::string& name) override;
-    void MarkModified() override { m_modified = true; }
     // An element's value on the board, over its bit sets' registers at the
     // wizard's addresses. A write that fails shows the lost link; a read
     // that fails raises "Unable to read the element" (11).
@@ -90,7 +84,6 @@ public:
     const std::string& ElementName() const { return m_elementName; }
     int32_t UndoValue() const { return m_undoValue; }
     int32_t LastValue() const { return m_lastValue; }
-    bool Modified() const { return m_modified; }
     int32_t FailureCount() const { return m_failureCount; }
     int32_t SuccessCount() const { return m_successCount; }
 
@@ -134,8 +127,6 @@ protected:
     // The commands that need the link: the File and Edit menus, the flash
     // items and Start Logging; a wizard adds its own.
     virtual void EnableLinkCommands(bool enabled);
-    // Puts the settings into the data file; true once they are on disk.
-    virtual bool WriteDataFile(TindrelData& file) = 0;
     // The boards took the settings kept in their flash: the data file no
     // longer describes them, the element is read again and the other views
     // are told; then the status and the box of success (its title).
@@ -167,9 +158,6 @@ protected:
     bool keepSettingsDialogOnCancel_ = false;
     // The help tip shown when the link is lost (a file of HelpTips/).
     std::string commFailureHelpTip_ = "CommunicationFailure.rtf";
-    // Save As proposes the name last chosen there (saveDialogName_).
-    bool proposesLastSaveName_ = false;
-    std::string saveDialogName_;
     // The slider's move after an undo is taken as the operator's: the value
     // is written once more (unless the wizard is moving the slider itself).
     bool undoMoveWritesAgain_ = false;
@@ -186,8 +174,6 @@ protected:
     std::string m_elementName;
     int32_t m_undoValue = -1;
     int32_t m_lastValue = -1;
-    // The settings differ from the data file (or none was saved).
-    bool m_modified = false;
     // The link's answers to the transfers since the counts were last cleared.
     int32_t m_failureCount = 0;
     int32_t m_successCount = 0;

@@ -14,7 +14,7 @@
 #include "shell/VersionDlg.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
-#include "views/advanced/SaveQuestion.h"
+#include "views/SaveQuestion.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -98,6 +98,7 @@ void WizardFrame::BindWizard(std::shared_ptr<IConfigController> controller, std:
 
 void WizardFrame::DataFileOpened(const std::string& path, const std::string& /*productName*/) {
     m_dataFilePath = path;
+    unwrittenPath_.clear();
     SetCaption("Tindrel-" + path);
 }
 
@@ -608,34 +609,23 @@ void WizardFrame::OpenRefused(const std::string& path, const std::string& reason
     plat::Ui().Message(text);
 }
 
-bool WizardFrame::AskSaveQuestion(const bool& modified, const std::string& question,
-                                  const std::function<void()>& save) {
-    return SaveQuestion::MayDiscard(modified, question, plat::MsgButtons::YesNo, [&] {
-        save();
-        return !modified;
-    });
-}
-
-void WizardFrame::Quit_Click() {
-    if (AskSaveBeforeClosing()) EndProgram(0);
-}
-
 void WizardFrame::ShowBoardVersion() {
     if (!m_controller || !m_device) return;
     AppState::Instance().firmwareVersionText = m_controller->deviceName() + " " + m_device->FirmwareVersion();
 }
 
-void WizardFrame::SaveDataFile(TindrelData& file, const std::string& path, bool& modified,
-                               const DataFileWriter& write) {
-    bool started = file.IsInitialized();
-    if (!started) started = file.InitToWrite(host_->initFile(), path);
-    // A save that did not reach the disk must not look like one that did.
-    if (started && write(file)) {
-        modified = false;
-        ShowStatusMessage(path + " saved.");
-        return;
-    }
-    SaveFailed(file, "", "Save_Click");
+// --- the settings' data file ----------------------------------------------
+
+bool WizardFrame::AskSaveBeforeClosing() {
+    const bool written = !m_dataFilePath.empty() && m_dataFilePath != unwrittenPath_;
+    return SaveQuestion::MayDiscard(m_modified, SaveQuestion::Text(m_dataFilePath, SaveQuestionEnding()),
+                                    plat::MsgButtons::YesNo, [&] {
+                                        return written && YesSavesToCurrentFile() ? Save_Click() : SaveAs_Click();
+                                    });
+}
+
+void WizardFrame::Quit_Click() {
+    if (AskSaveBeforeClosing()) EndProgram(0);
 }
 
 namespace {
@@ -660,32 +650,62 @@ std::optional<std::string> WizardFrame::AskOpenName() {
     return chosen;
 }
 
-std::optional<std::string> WizardFrame::AskSaveAsName(const std::string& fileName) {
-    const std::optional<std::string> chosen = plat::Ui().SaveFile(DataFileDialog("Save As", fileName));
-    if (!chosen || chosen->empty() || !CheckFileNotReserved(*chosen)) return std::nullopt;
+bool WizardFrame::Save_Click() {
+    if (m_dataFilePath.empty()) return SaveAs_Click();
+    return WriteCurrentFile("", "Save_Click");
+}
+
+bool WizardFrame::SaveAs_Click() {
+    const std::optional<std::string> chosen = plat::Ui().SaveFile(DataFileDialog("Save As", ProposedSaveName()));
+    if (!chosen || chosen->empty() || !CheckFileNotReserved(*chosen)) return false;
     DataFileFolder::Remember(*chosen);
-    return chosen;
+    lastSaveAsName_ = *chosen;
+    // The name becomes current before it is written: a Save tries it again.
+    m_dataFilePath = *chosen;
+    unwrittenPath_ = *chosen;
+    if (!m_dataFile || m_dataFile->IsInitialized()) m_dataFile = std::make_unique<TindrelData>();
+    if (!WriteCurrentFile(". Please try again with a different name.", "SaveAs_Click")) return false;
+    SetCaption("Tindrel-" + m_dataFilePath);
+    return true;
 }
 
-void WizardFrame::SaveNewDataFile(std::unique_ptr<TindrelData>& file, const std::string& path, bool& modified,
-                                  const DataFileWriter& write) {
-    if (file->IsInitialized()) file = std::make_unique<TindrelData>();
-    if (file->InitToWrite(host_->initFile(), path) && write(*file)) {
-        modified = false;
-        ShowStatusMessage(path + " saved.");
-        SetCaption("Tindrel-" + path);
-        return;
+bool WizardFrame::WriteDataFile(TindrelData& file) {
+    try {
+        file.AddProduct(host_->initFile(), m_controller->deviceName());
+        return file.WriteSimpleData(*m_controller) && file.SaveFile();
+    } catch (...) {
+        try { LogCurrentError(); } catch (...) {}
+        return false;
     }
-    SaveFailed(*file, ". Please try again with a different name.", "SaveAs_Click");
 }
 
-void WizardFrame::SaveFailed(const TindrelData& file, const std::string& advice, const std::string& command) {
-    // The system's reason (a full disk, a folder that may not be written)
-    // after the path, as the advanced view says it, and into the error log.
-    std::string text = "Unable to save " + file.Path();
-    if (!file.LastErrorReason().empty()) text += ": " + file.LastErrorReason();
-    try { LogError(text, 0, formName_ + "::" + command); } catch (...) {}
-    plat::Ui().Message(text + advice);
+bool WizardFrame::WriteCurrentFile(const std::string& advice, const char* command) {
+    if (!m_dataFile) m_dataFile = std::make_unique<TindrelData>();
+    TindrelData& file = *m_dataFile;
+    const bool started = file.IsInitialized() || file.InitToWrite(host_->initFile(), m_dataFilePath);
+    bool saved = false;
+    if (started) {
+        plat::BusyCursor busy;
+        ShowStatusMessage("Saving file " + file.Path() + " ...");
+        saved = WriteDataFile(file);
+    }
+    if (saved) {
+        m_modified = false;
+        unwrittenPath_.clear();
+        ShowStatusMessage(m_dataFilePath + " saved.");
+    } else {
+        // The system's reason (a full disk, a folder that may not be written)
+        // after the path, as the advanced view says it; in the status bar
+        // (no "Saving file" left standing), the box and the error log.
+        std::string text = "Unable to save " + file.Path();
+        if (!file.LastErrorReason().empty()) text += ": " + file.LastErrorReason();
+        ShowStatusMessage(text);
+        try { LogError(text, 0, formName_ + "::" + command); } catch (...) {}
+        plat::Ui().Message(text + advice);
+    }
+    // Only once the operator knows what became of the file.
+    if (started) SaveDone();
+    return saved;
 }
 
 // --- help and view commands ---------------------------------------------

@@ -176,39 +176,42 @@ public:
     // progress bar go. The wizard is left as it was.
     void OpenRefused(const std::string& path, const std::string& reason, const std::string& source);
 
-    // The save question of every way the settings could go (Quit, the close
-    // box, Open), asked when they are modified, with Yes and No: Yes runs
-    // save. True when they may go (not modified, No, or Yes and save cleared
-    // modified); false keeps them (a Save As cancelled, a save that failed).
-    bool AskSaveQuestion(const bool& modified, const std::string& question, const std::function<void()>& save);
-    // The wizard's save question (AskSaveQuestion with its own text and save).
-    virtual bool AskSaveBeforeClosing() { return true; }
+    // --- the settings' data file -------------------------------------------
+    // The frame owns the save of every wizard: the modified flag, the current
+    // data file and its path, Save, Save As and the question before the
+    // settings could go. A wizard supplies how it writes its file
+    // (WriteDataFile) and what its question and dialogs differ in.
+
+    // IWizardView: a value reached the board (a write of this window, or a
+    // value typed in the advanced view it opened): the settings differ from
+    // the data file.
+    void MarkModified() override { m_modified = true; }
+    bool Modified() const { return m_modified; }
+    // The question of every way the settings could go (Quit, the close box,
+    // Open), asked when they are modified, with Yes and No. Yes saves: under
+    // a new name, or into the current file where the wizard does so
+    // (YesSavesToCurrentFile) and that file was written. True when the
+    // settings may go (not modified, No, or Yes and the save worked); false
+    // keeps them (the question closed without a button, a Save As cancelled,
+    // a save that failed).
+    bool AskSaveBeforeClosing();
     // File / Quit: the save question, then, once the settings may go, the
     // program ends with exit code 0.
     void Quit_Click();
+    // File / Save: the current data file (also one a Save As chose and could
+    // not write: Save tries it again), else Save As. True once written.
+    bool Save_Click();
+    // File / Save As: the name chosen becomes the current path, written or
+    // not, and the file is written there. False when cancelled or failed.
+    bool SaveAs_Click();
+    // The "Open" dialog in the folder of the last data file opened or saved
+    // (DataFileFolder); none when cancelled or reserved. The file opened
+    // replaces the settings: the save question comes first, and no dialog
+    // is offered while the settings are kept.
+    std::optional<std::string> AskOpenName();
 
     // The board the link answers for, in the about box: its name and firmware.
     void ShowBoardVersion();
-
-    // Save and Save As of the wizard's data file. write puts the settings
-    // into the file and is true once they are on disk (one SaveFile); modified
-    // is the wizard's flag, cleared by a save that worked. A failure is said
-    // to the operator with its reason and logged.
-    using DataFileWriter = std::function<bool(TindrelData&)>;
-    // Writes the data file at path, set up for writing on first use.
-    void SaveDataFile(TindrelData& file, const std::string& path, bool& modified, const DataFileWriter& write);
-    // The "Open" and "Save As" dialogs (fileName proposed), in the folder of
-    // the last data file opened or saved (DataFileFolder); none when
-    // cancelled or reserved. A name chosen becomes that folder's. The file
-    // opened replaces the settings: Open asks the save question first, and
-    // offers no dialog while the settings are kept.
-    std::optional<std::string> AskOpenName();
-    std::optional<std::string> AskSaveAsName(const std::string& fileName = {});
-    // Writes a fresh data file at path and captions the window with it.
-    void SaveNewDataFile(std::unique_ptr<TindrelData>& file, const std::string& path, bool& modified,
-                         const DataFileWriter& write);
-    // "Unable to save <path>: <reason>" + advice in a box and the error log.
-    void SaveFailed(const TindrelData& file, const std::string& advice, const std::string& command);
 
     // The window's visible state for scripted runs (@dump).
     virtual QJsonObject DumpState() { return {}; }
@@ -283,6 +286,27 @@ protected:
 
     virtual void ListView1_ItemClick(QListWidgetItem* /*item*/) {}
     virtual void HScroll1_Change() {}
+    // How the wizard writes its settings into the data file (set up for
+    // writing at its path), under the busy pointer and the status "Saving
+    // file <path> ..."; true once they are on disk (one SaveFile). A failure
+    // is told by the frame, after this returns. By default the current
+    // product and its registers; an error raised is logged and is a failure.
+    virtual bool WriteDataFile(TindrelData& file);
+    // After each save whose file could be set up for writing, once its
+    // outcome was told (Wirelyn: the offer to keep the settings in the
+    // boards' flash).
+    virtual void SaveDone() {}
+    // What the save question puts after its text ("?" in the Wirelyn wizard).
+    virtual std::string SaveQuestionEnding() const { return {}; }
+    // Whether Yes saves into the current data file once it was written
+    // (Wirelyn), rather than under a new name (every wizard while the
+    // current path was never written).
+    virtual bool YesSavesToCurrentFile() const { return false; }
+    // The name the Save As dialog proposes ("" for none).
+    virtual std::string ProposedSaveName() const { return {}; }
+    // The name last chosen in the Save As dialog ("" before the first).
+    const std::string& LastSaveAsName() const { return lastSaveAsName_; }
+
     // The operator closes the window: the save question; false keeps it open.
     virtual bool QueryUnload() { return AskSaveBeforeClosing(); }
     // The window is closing (operator or program): release the device.
@@ -318,6 +342,8 @@ protected:
     // The data file saves go to, and its path ("" when none is current).
     std::unique_ptr<TindrelData> m_dataFile;
     std::string m_dataFilePath;
+    // The settings differ from the data file (or none was saved).
+    bool m_modified = false;
     // True while the wizard itself moves HScroll1: the change is shown, not written.
     bool m_updating = false;
     // Marks the slider's moves within its lifetime as the wizard's own.
@@ -336,6 +362,11 @@ protected:
     std::string programFolder_;
 
 private:
+    // Writes the current data file (started for writing when it is not yet)
+    // and tells the outcome: the status and, on failure, the box with the
+    // system's reason and the advice. True once on disk.
+    bool WriteCurrentFile(const std::string& advice, const char* command);
+
     void BuildControls();
     void BuildPanels(const std::vector<WizardStatusPanel>& specs);
     void FitValuePanel();
@@ -354,6 +385,10 @@ private:
     std::function<void()> onUnload_;
     bool unloaded_ = false;
     bool undoingAfterFailure_ = false;
+    // The name last chosen in the Save As dialog.
+    std::string lastSaveAsName_;
+    // The path a Save As chose and could not write, while it is current.
+    std::string unwrittenPath_;
     // The controller whose events the window hears (BindWizard).
     IConfigController* subscribedController_ = nullptr;
 };

@@ -23,6 +23,8 @@ public:
     virtual bool EnsureConnected() = 0;
     // The communication-failure state of the window.
     virtual void ShowCommFailure() = 0;
+    // A value reached the board: the settings differ from the data file.
+    virtual void MarkModified() = 0;
 };
 
 } // namespace tdl

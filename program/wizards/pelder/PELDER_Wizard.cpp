@@ -10,7 +10,6 @@
 #include "shell/AppState.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
-#include "views/advanced/SaveQuestion.h"
 
 #include <QAction>
 #include <QEvent>
@@ -98,6 +97,8 @@ PELDER_Wizard::PELDER_Wizard(QWidget* parent) : WizardFrame(kFormName, kCaption,
     DecreaseHSyncPulseWidth = Item("DecreaseHSyncPulseWidth");
     PLL_MSBIncrement = Item("PLL_MSBIncrement");
     PLL_MSBDecrement = Item("PLL_MSBDecrement");
+    // A write the board took marks the settings modified.
+    link_.written = [this] { MarkModified(); };
     connect(TreeView1, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* node, int) { Guarded([this, node] { NodeClick(node); }); });
 }
@@ -147,10 +148,6 @@ void PELDER_Wizard::changeEvent(QEvent* event) {
         for (const char* key : {"Refresh", "Resolution"})
             if (PanelText(key).empty()) SetPanelText(key, " ");
     }
-}
-
-bool PELDER_Wizard::AskSaveBeforeClosing() {
-    return AskSaveQuestion(link_.modified, SaveQuestion::Text(m_dataFilePath), [this] { SaveAs_Click(); });
 }
 
 void PELDER_Wizard::ReleaseDevice() {
@@ -644,7 +641,7 @@ void PELDER_Wizard::AdvancedView_Click() {
 
 void PELDER_Wizard::OpenFailed(const std::string& path) {
     plat::Ui().Message("Unexpected error opening file " + path);
-    link_.modified = true;
+    m_modified = true;
     HideProgressBar();
 }
 
@@ -729,12 +726,12 @@ void PELDER_Wizard::Open_Click() {
         m_dataFilePath = path;
         if (stoppedAt.empty()) {
             ShowStatusMessage("Opened file: " + path);
-            link_.modified = false;
+            m_modified = false;
         } else {
             // The board holds only part of the file: the settings stay modified.
             ShowStatusMessage("Opened file: " + path + ". The board did not take " + stoppedAt +
                               " and the registers after it.");
-            link_.modified = true;
+            m_modified = true;
         }
         UpdateAllViews(0, "");
         HideProgressBar();
@@ -742,37 +739,6 @@ void PELDER_Wizard::Open_Click() {
         try { LogCurrentError(); } catch (...) {}
         OpenFailed(path);
     }
-}
-
-bool PELDER_Wizard::WriteDataFile(TindrelData& dataFile) {
-    plat::BusyCursor busy;
-    ShowStatusMessage("Saving file " + dataFile.Path() + " ...");
-    try {
-        dataFile.AddProduct(host_->initFile(), m_controller->deviceName());
-        return dataFile.WriteSimpleData(*m_controller) && dataFile.SaveFile();
-    } catch (const std::exception& e) {
-        plat::Ui().Message(ErrorText(e));
-        return false;
-    }
-}
-
-void PELDER_Wizard::Save_Click() {
-    if (m_dataFilePath.empty()) {
-        SaveAs_Click();
-        return;
-    }
-    SaveDataFile(*m_dataFile, m_dataFilePath, link_.modified,
-                 [this](TindrelData& data) { return WriteDataFile(data); });
-}
-
-void PELDER_Wizard::SaveAs_Click() { SaveAsCommand(); }
-
-void PELDER_Wizard::SaveAsCommand() {
-    const std::optional<std::string> chosen = AskSaveAsName();
-    if (!chosen) return;
-    m_dataFilePath = *chosen;
-    SaveNewDataFile(m_dataFile, m_dataFilePath, link_.modified,
-                    [this](TindrelData& data) { return WriteDataFile(data); });
 }
 
 // --- scripted dump ----------------------------------------------------------------
@@ -793,7 +759,7 @@ QJsonObject PELDER_Wizard::DumpState() {
     o["element"] = Q(m_elementName);
     o["elementValue"] = currentValue_;
     o["undoValue"] = undo_.Value();
-    o["modified"] = link_.modified;
+    o["modified"] = Modified();
     o["dataFile"] = Q(m_dataFilePath);
     o["width"] = timing_.Width();
     o["height"] = timing_.Height();

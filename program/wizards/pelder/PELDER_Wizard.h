@@ -46,7 +46,8 @@ public:
     void SetCurrentProduct(const std::string& productName) override;
     void CommFailure(const std::string& message) override;
     void UpdateUI(int32_t hint, const std::string& name) override;
-    void MarkModified() override { link_.modified = true; }
+    // IWizardView and IPelderView: the frame keeps the flag.
+    void MarkModified() override { WizardFrame::MarkModified(); }
 
     // IPelderView.
     void ShowMessage(const std::string& text) override { ShowStatusMessage(text); }
@@ -72,8 +73,6 @@ public:
 
     // Menu handlers (the menus call them; public for tests and scripts).
     void Open_Click();
-    void Save_Click();
-    void SaveAs_Click();
     void Undo_Click();
     void Resolution0_Click(int index);
     void Refresh0_Click(int index);
@@ -97,7 +96,6 @@ public:
     // State, for the scripted dump and tests.
     const std::string& ElementName() const { return m_elementName; }
     int32_t UndoValue() const { return undo_.Value(); }
-    bool Modified() const { return link_.modified; }
     PelderTiming& Timing() { return timing_; }
     PelderElements& Elements() { return elements_; }
     QJsonObject DumpState() override;
@@ -126,10 +124,7 @@ private:
     bool ElementSelectedIs(const char* element) const;
     void StepPulseWidth(bool increase);
     void StepFineTune(bool increase);
-    void SaveAsCommand();
-    bool WriteDataFile(TindrelData& dataFile);
     void OpenFailed(const std::string& path);
-    bool AskSaveBeforeClosing() override;
     // The board of the tree ("Pelder", "Lorvet") and the products whose
     // data files it takes (every Lorvet channel's).
     std::string Board() const;

@@ -254,7 +254,7 @@ PelderElements::WriteOutcome PelderElements::WriteElementValue(const std::string
         return WriteOutcome::Failed;
     }
     if (!written) return WriteOutcome::Refused;
-    link_.modified = true;
+    view_.MarkModified();
     view_.UpdateAllViews(2, element);
     return WriteOutcome::Written;
 }

@@ -61,7 +61,7 @@ void PelderLink::ReadSuccess(int32_t, int32_t) { ++successCount; }
 
 void PelderLink::WriteSuccess(int32_t, int32_t) {
     ++successCount;
-    modified = true;
+    if (written) written();
 }
 
 } // namespace tdl

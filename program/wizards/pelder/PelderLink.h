@@ -9,6 +9,7 @@
 #include "model/RegisterObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,9 +43,9 @@ public:
 
     int32_t failureCount = 0;
     int32_t successCount = 0;
-    // A write reached the board (or an element write completed) since the
-    // settings were last opened or saved.
-    bool modified = false;
+    // Called for each write the device reports done (the wizard marks its
+    // settings modified).
+    std::function<void()> written;
 
     // DeviceEventSink.
     void ReadFailure(int32_t processorId, int32_t parameterId) override;

@@ -15,7 +15,6 @@
 #include "text/TextCase.h"
 #include "ui/BusyCursor.h"
 #include "ui/Ui.h"
-#include "views/advanced/SaveQuestion.h"
 
 #include <QAction>
 #include <QLabel>
@@ -92,7 +91,6 @@ WIRELYN_Wizard::WIRELYN_Wizard(QWidget* parent) : SerialWizardFrame(kFormName, k
     BindSerialItems();
     // A cancelled serial-settings dialog keeps its dialog and changes nothing.
     keepSettingsDialogOnCancel_ = true;
-    proposesLastSaveName_ = true;
     commFailureHelpTip_ = "CommunicationFailure_SerialKynet.rtf";
     undoMoveWritesAgain_ = true;
     refreshIsOwnMove_ = true;
@@ -332,17 +330,6 @@ void WIRELYN_Wizard::EnableCommands(bool enabled) {
     Selected->setEnabled(enabled);
     SelectMultiChannels->setEnabled(enabled);
     LoadAllConfigElements->setEnabled(enabled);
-}
-
-bool WIRELYN_Wizard::AskSaveBeforeClosing() {
-    return AskSaveQuestion(m_modified, SaveQuestion::Text(m_dataFilePath, "?"), [this] {
-        if (m_loadedRegisterFile) {
-            m_dataFilePath.clear();
-            SaveAs_Click();
-        } else {
-            Save_Click();
-        }
-    });
 }
 
 // --- tree -------------------------------------------------------------------
@@ -758,31 +745,23 @@ bool WIRELYN_Wizard::CompatableEnclosureConfig(Enclosure& discovered, Enclosure&
 }
 
 bool WIRELYN_Wizard::SaveToSystem(TindrelData& dataFile) {
-    bool result = false;
-    {
-        plat::BusyCursor busy;
-        ShowStatusMessage("Saving file " + dataFile.Path() + " ...");
-        try {
-            dataFile.AddProduct(host_->initFile(), m_product ? m_product->Name() : std::string());
-            // Built whole in memory, then written once: a failed step leaves
-            // the file on disk as it was.
-            result = dataFile.WriteEnclosureData(*m_enclosure, *m_controller, *m_device, this) &&
-                     dataFile.WriteSimpleData(*m_controller) && dataFile.SaveFile();
-        } catch (const plat::ProgramError& e) {
-            plat::Ui().Message(e.Description());
-            result = false;
-        }
+    try {
+        dataFile.AddProduct(host_->initFile(), m_product ? m_product->Name() : std::string());
+        // Built whole in memory, then written once: a failed step leaves
+        // the file on disk as it was.
+        return dataFile.WriteEnclosureData(*m_enclosure, *m_controller, *m_device, this) &&
+               dataFile.WriteSimpleData(*m_controller) && dataFile.SaveFile();
+    } catch (const plat::ProgramError& e) {
+        plat::Ui().Message(e.Description());
+        return false;
     }
+}
+
+void WIRELYN_Wizard::SaveDone() {
+    // Asked whether or not the file was written: the flash is the boards' own.
     const plat::MsgAnswer answer = plat::Ui().Message(
         "Save settings to hardware (" + m_enclosure->Name() + ")?", plat::MsgButtons::YesNo, "Save to System");
     if (answer == plat::MsgAnswer::Yes) SyncToFlash_Click();
-    return result;
-}
-
-void WIRELYN_Wizard::SaveAs_Click() {
-    // A plain register file is no data file to propose.
-    if (m_loadedRegisterFile) saveDialogName_.clear();
-    SerialWizardFrame::SaveAs_Click();
 }
 
 void WIRELYN_Wizard::SyncToFlash_Click() {
@@ -824,7 +803,7 @@ QJsonObject WIRELYN_Wizard::DumpState() {
     o["connector"] = m_connector;
     o["element"] = Q(m_elementName);
     o["undoValue"] = m_undoValue;
-    o["modified"] = m_modified;
+    o["modified"] = Modified();
     o["dataFile"] = Q(m_dataFilePath);
     o["enclosure"] = Q(m_enclosure ? m_enclosure->Name() : std::string());
     o["enclosureType"] = m_enclosure ? m_enclosure->EnclosureType() : 0;

@@ -59,8 +59,6 @@ public:
     // The commands that need the link: the frame's, Copy to Selected and
     // multiple selection.
     void EnableCommands(bool enabled);
-    // Yes saves to the current file, or under a new name after a plain register file.
-    bool AskSaveBeforeClosing() override;
 
     // Tree.
     void BuildTree(const std::string& productName);
@@ -79,13 +77,14 @@ public:
     // data file being opened, where the boards of slots that differ are
     // looked up (error 203 when one is not there).
     bool CompatableEnclosureConfig(Enclosure& discovered, Enclosure& fromFile, TindrelData& file);
-    // Save to system: the data file written, then the offer to keep the
-    // settings in the boards' flash.
+    // Save to system: the data file written (AddProduct, the enclosure, the
+    // registers; one SaveFile); true once on disk. The offer to keep the
+    // settings in the boards' flash follows every save (SaveDone), after
+    // the frame told how the save went.
     bool SaveToSystem(TindrelData& dataFile);
 
     // Menu handlers (the menus call them; public for tests and scripts).
     void Open_Click();
-    void SaveAs_Click() override;
     void SelectMultiChannels_Click();
     void LoadAllConfigElements_Click();
     void SyncToFlash_Click();
@@ -121,6 +120,13 @@ protected:
     bool VerifySerialSettings() override { return ReconnectEnclosure(); }
     void EnableLinkCommands(bool enabled) override { EnableCommands(enabled); }
     bool WriteDataFile(TindrelData& dataFile) override { return SaveToSystem(dataFile); }
+    // "Save settings to hardware (<enclosure>)?", Yes syncs to flash.
+    void SaveDone() override;
+    std::string SaveQuestionEnding() const override { return "?"; }
+    // Yes saves to the current file, or under a new name after a plain register file.
+    bool YesSavesToCurrentFile() const override { return !m_loadedRegisterFile; }
+    // The name last chosen, unless a plain register file was loaded: it is no data file to propose.
+    std::string ProposedSaveName() const override { return m_loadedRegisterFile ? std::string() : LastSaveAsName(); }
     // Only an enclosure that was found can be reached again.
     bool OffersReconnect() const override { return m_enclosure && m_enclosure->KynetAddress() != 0; }
     int32_t PageStepFor(int32_t span) const override { return LargeChangeFor(span); }

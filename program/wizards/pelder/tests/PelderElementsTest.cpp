@@ -181,11 +181,11 @@ TEST_F(PelderElementsTest, FailedTransfersGiveError11OrTheCommunicationFailureSt
     EXPECT_EQ(elements.WriteElementValue("Red Gain", 3), PelderElements::WriteOutcome::Failed);
     EXPECT_EQ(view.commFailures, 1);
     view.connected = true;
-    link.modified = false;
+    view.modified = false;
     board->failWrites.insert(board->AddressOf(C(), "Red Gain"));
     EXPECT_EQ(elements.WriteElementValue("Red Gain", 3), PelderElements::WriteOutcome::Failed);
     EXPECT_EQ(view.commFailures, 2);
-    EXPECT_FALSE(link.modified);
+    EXPECT_FALSE(view.modified);
     EXPECT_TRUE(view.updates.empty());
 }
 

@@ -29,6 +29,8 @@ public:
     }
     bool EnsureConnected() override { return connected; }
     void ShowCommFailure() override { ++commFailures; }
+    void MarkModified() override { modified = true; }
+    bool modified = false;
     std::string LastMessage() const { return messages.empty() ? std::string() : messages.back(); }
 };
 

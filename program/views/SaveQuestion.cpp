@@ -1,4 +1,4 @@
-#include "views/advanced/SaveQuestion.h"
+#include "views/SaveQuestion.h"
 
 #include "ui/Ui.h"
 
@@ -18,6 +18,8 @@ bool SaveQuestion::MayDiscard(bool modified, const std::string& question, plat::
     case plat::MsgAnswer::No:
         return true;
     default:
+        // Cancel, or the question closed without a button (Esc, its close
+        // box): nothing was chosen, so nothing goes.
         return false;
     }
 }

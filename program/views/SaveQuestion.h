@@ -23,7 +23,9 @@ public:
     // the view's buttons: Yes runs save, and the values may go only once it
     // reports them saved (a Save As the operator cancelled, or a save that
     // failed, keeps them, whatever buttons the question has); No lets them
-    // go; Cancel keeps them.
+    // go; Cancel keeps them, and so does a question closed without a button
+    // (Esc, its close box, the window manager's close), in every view: only
+    // the operator's No lets unsaved values go.
     static bool MayDiscard(bool modified, const std::string& question, plat::MsgButtons buttons,
                            const std::function<bool()>& save);
 };

@@ -105,7 +105,9 @@ TEST_F(ScriptedUiServiceTest, MessageBoxTakesButtonsOfItsSetOnly) {
         auto service = Make({c.line});
         EXPECT_EQ(c.answer, service->Message("Text", c.buttons, "Title"));
         EXPECT_EQ(c.valid ? std::vector<int>{} : std::vector<int>{70}, exitCodes_);
-        if (c.valid) EXPECT_EQ("msgbox\tTitle\tText\t" + std::string(plat::MsgAnswerText(c.answer)), Lines().back());
+        if (c.valid) {
+            EXPECT_EQ("msgbox\tTitle\tText\t" + std::string(plat::MsgAnswerText(c.answer)), Lines().back());
+        }
     }
 }
 

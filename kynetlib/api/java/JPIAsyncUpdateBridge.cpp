@@ -559,6 +559,9 @@ JPIAsyncUpdateBridge::~JPIAsyncUpdateBridge()
             core_->orphan = thread_;
     } else {
         ended = ky::WorkerThread::Instance().Stop(thread_, kStopTimeoutMs, exitCode);
+        if (!ended)
+            Ky_Debug(1, "JPIAsyncUpdateBridge: its worker did not end within %u ms; left to finish by itself\n",
+                     static_cast<unsigned>(kStopTimeoutMs));
     }
     std::lock_guard<std::mutex> guard(core_->referenceLock);
     // A worker that attached releases the reference itself, also when it

@@ -55,7 +55,9 @@ LSMDispatchCenter::~LSMDispatchCenter()
     } catch (...) {
         // The worker still sees the flag within its 100 ms wait.
     }
-    WorkerThread::Instance().Stop(thread_, kStopTimeoutMs);
+    if (!WorkerThread::Instance().Stop(thread_, kStopTimeoutMs))
+        Ky_Debug(1, "LSMDispatchCenter: its worker did not end within %u ms; left to finish by itself\n",
+                 kStopTimeoutMs);
 }
 
 void LSMDispatchCenter::RegisterHandler(IAsyncUpdateHandler* handler)

@@ -169,9 +169,13 @@ NetworkTrafficTranslator::~NetworkTrafficTranslator()
     Signal(state_->receiveSignal);
     Signal(state_->roomSignal);
     Ky_Debug(4, "Stopping NTT Tx Thread\n");
-    WorkerThread::Instance().Stop(txThread_, kStopMilliseconds);
+    if (!WorkerThread::Instance().Stop(txThread_, kStopMilliseconds))
+        Ky_Debug(1, "NetworkTrafficTranslator: TxWorker did not end within %u ms; left to finish by itself\n",
+                 kStopMilliseconds);
     Ky_Debug(4, "Stopping NTT Rx Thread\n");
-    WorkerThread::Instance().Stop(rxThread_, kStopMilliseconds);
+    if (!WorkerThread::Instance().Stop(rxThread_, kStopMilliseconds))
+        Ky_Debug(1, "NetworkTrafficTranslator: RxWorker did not end within %u ms; left to finish by itself\n",
+                 kStopMilliseconds);
     // A worker left running (a sink that blocks) keeps the state, not the
     // backlog: what waits undelivered goes now (freed outside the locks).
     state_->receiveQueue.TakeAll();

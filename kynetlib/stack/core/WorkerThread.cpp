@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -134,16 +133,14 @@ bool WorkerThread::Stop(ThreadHandle thread, uint32_t milliseconds, uint32_t& ex
         owned->thread.join();
         return true;
     }
-    std::fprintf(stderr, "KynetLib: thread %s did not end within %u ms; left to finish by itself\n",
-                 owned->name.empty() ? "(unnamed)" : owned->name.c_str(), milliseconds);
     owned->thread.detach();
     return false;
 }
 
-void WorkerThread::Stop(ThreadHandle thread, uint32_t milliseconds)
+bool WorkerThread::Stop(ThreadHandle thread, uint32_t milliseconds)
 {
     uint32_t ignored;
-    Stop(thread, milliseconds, ignored);
+    return Stop(thread, milliseconds, ignored);
 }
 
 bool WorkerThread::Suspend(ThreadHandle)

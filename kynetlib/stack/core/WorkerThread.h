@@ -49,11 +49,13 @@ public:
 
     // Waits up to the given milliseconds for the thread to end. Returns true
     // when it ended by itself in time (exitCode = its result). Otherwise the
-    // thread is logged and detached, exitCode = kTerminatedExitCode, false.
+    // thread is detached, exitCode = kTerminatedExitCode, false; the owner
+    // traces it (this layer sits below the debug trace and never writes to
+    // its host's streams).
     // The handle is released in every case and must not be used again.
     // Called by the thread on itself, it detaches at once and returns false.
     bool Stop(ThreadHandle thread, uint32_t milliseconds, uint32_t& exitCode);
-    void Stop(ThreadHandle thread, uint32_t milliseconds);
+    bool Stop(ThreadHandle thread, uint32_t milliseconds);
 
     // A Linux thread cannot be suspended from outside safely: both return
     // false and change nothing.

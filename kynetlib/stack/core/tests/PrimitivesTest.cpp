@@ -90,7 +90,11 @@ TEST(WorkerThread, StopTimesOutAndLeavesThreadToFinish)
         0, "slow");
     ASSERT_NE(handle, nullptr);
     uint32_t exitCode = 0;
+    // The library lives in other programs' processes: a thread left running
+    // is its owner's to trace, never a line on the host's error output.
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(WorkerThread::Instance().Stop(handle, 20, exitCode));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(exitCode, WorkerThread::kTerminatedExitCode);
     release.signal();  // the thread was left running, never killed
     for (int i = 0; i < 500 && !finished->load(); ++i)

@@ -235,7 +235,8 @@ bool ACPLogger::Close() {
             state_->wake.signal();
         } catch (...) {
         }
-        WorkerThread::Instance().Stop(thread_, 1000);
+        if (!WorkerThread::Instance().Stop(thread_, 1000))
+            Ky_Debug(1, "ACPLogger: its writer did not end within 1000 ms; left to finish by itself\n");
     }
     std::unique_lock<std::mutex> guard(state_->resultLock);
     state_->resultReady.wait_for(guard, kResultWait, [this] { return state_->finished; });

@@ -140,9 +140,8 @@ void BM_BytesPerUpdateBehind(benchmark::State& state)
 BENCHMARK(BM_BytesPerUpdateBehind)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Bytes of heap per decoded record waiting in a RecordBacklog: what an update
-// costs behind a Java monitor's handler (its bridge queues copies of the
-// decoded records) and behind the zone model's status callback (the dispatch
-// centre's queue).
+// costs behind the zone model's status callback (the dispatch centre's queue)
+// and behind the Java monitor given with a zone's model (its bridge's queue).
 void BM_BytesPerRecordCopyBehind(benchmark::State& state)
 {
     const int64_t behind = state.range(0);

@@ -166,7 +166,9 @@ std::optional<uint32_t> RegisterModelBridge(JNIEnv* env, jobject descriptor, uin
         std::lock_guard guard(registry.Lock());
         if (JPIHasBridge(*id)) return kMonitorFailure;
         uint32_t code = kSuccess;
-        bridge = NewBridge(env, *monitor, *id, code);
+        // The dispatch centre in front of it serves every zone's model: its
+        // hand-off must not wait for one slow monitor.
+        bridge = NewBridge(env, *monitor, *id, JPIAsyncUpdateBridge::Backlog::Copies, code);
         env->DeleteLocalRef(*monitor);
         if (bridge == nullptr) return Pending(env) ? std::nullopt : std::optional<uint32_t>(code);
         // Binding the new handle makes the zone the active one.
@@ -311,6 +313,10 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVCommDest
         const uint32_t resolved = ResolveZone(ZonePointer(*handle));
         // Closing waits for the zone's monitors' handlers: not from one of them.
         if (resolved != 0 && JPIServesZone(resolved)) return kUnsupportedOperation;
+        // Destroying the zone waits for a hand-off to its monitors in
+        // progress: none may wait for a handler then (the handler may itself
+        // be closing this thread's zone).
+        if (resolved != 0) JPISetBacklogOfZone(resolved, JPIAsyncUpdateBridge::Backlog::Copies);
         const uint32_t result = CVCommDestroy(ZonePointer(*handle));
         const uint32_t closed = resolved != 0 ? resolved : *handle;
         std::vector<JPIBridgeEntry> monitors;  // deleted after the lock is released
@@ -319,7 +325,10 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVInitJPI_CVCommDest
             std::lock_guard guard(registry.Lock());
             // The zone's monitors go with it (a zone that is still there keeps them).
             uint32_t gone = closed;
-            if (closed != 0 && registry.FindZone(&gone) == nullptr) monitors = JPIRemoveBridgesOfZone(closed);
+            if (closed != 0 && registry.FindZone(&gone) == nullptr)
+                monitors = JPIRemoveBridgesOfZone(closed);
+            else if (resolved != 0)
+                JPISetBacklogOfZone(resolved, JPIAsyncUpdateBridge::Backlog::InPackets);
         }
         monitors.clear();
         // Handlers of the zone's monitors that another thread is removing

@@ -39,7 +39,7 @@ JNIEXPORT jobject JNICALL Java_com_corvane_network_kynetlib_CVMonitorJPI_CVRegis
             // update twice and could never be removed.
             if (JPIHasBridge(*id)) return kMonitorFailure;
             uint32_t code = kSuccess;
-            bridge = NewBridge(env, monitor, *id, code);
+            bridge = NewBridge(env, monitor, *id, JPIAsyncUpdateBridge::Backlog::InPackets, code);
             if (bridge == nullptr) return Pending(env) ? std::nullopt : std::optional<uint32_t>(code);
             const auto address = static_cast<uint32_t>(monitorAddress);
             const uint32_t result = JPIRegisterAsyncStatusCallback(ZonePointer(*handle), address, bridge.get());

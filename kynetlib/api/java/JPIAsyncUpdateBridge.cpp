@@ -33,6 +33,11 @@ struct JPIAsyncUpdateBridge::Core {
     std::mutex deliveryLock;
     std::condition_variable deliveryEnded;
     bool delivering = false;
+    // A monitor bridge's hand-off waits on roomMade (under deliveryLock)
+    // while kHandful records are queued; the worker signals it as it takes
+    // a record, the stop as it begins. bounded is guarded by deliveryLock.
+    bool bounded = true;
+    std::condition_variable roomMade;
     int32_t monitorID = -1;
     // Who releases the monitor's reference: the worker once it attached,
     // else the destructor.
@@ -363,9 +368,12 @@ void CountUntold(JPIAsyncUpdateBridge::Core& core, uint64_t n, bool here)
 // EndDelivery.
 bool BeginDelivery(JPIAsyncUpdateBridge::Core& core)
 {
-    std::lock_guard<std::mutex> guard(core.deliveryLock);
-    if (core.stopping) return false;
-    core.delivering = true;
+    {
+        std::lock_guard<std::mutex> guard(core.deliveryLock);
+        if (core.stopping) return false;
+        core.delivering = true;
+    }
+    core.roomMade.notify_all();  // a record was taken: a waiting hand-off may go on
     return true;
 }
 
@@ -514,9 +522,11 @@ void ReleaseReference(JavaVM* vm, jobject reference)
 
 } // namespace
 
-JPIAsyncUpdateBridge::JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor, int32_t monitorID, jobject contextLoader)
+JPIAsyncUpdateBridge::JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor, int32_t monitorID, jobject contextLoader,
+                                           Backlog backlog)
     : core_(std::make_shared<Core>())
 {
+    core_->bounded = backlog == Backlog::InPackets;
     core_->vm = vm;
     core_->monitor = monitor;
     core_->contextLoader = contextLoader;
@@ -535,11 +545,10 @@ JPIAsyncUpdateBridge::~JPIAsyncUpdateBridge()
     // On a bridge thread (inside a handler) nothing is waited for: two
     // handlers that remove each other's monitors would wait for each other.
     const bool onBridgeThread = OnBridgeThread();
-    {
+    BeginStop();
+    if (!onBridgeThread) {
         std::unique_lock<std::mutex> lock(core_->deliveryLock);
-        core_->stopping = true;
-        core_->deliveryEnded.notify_all();  // AwaitHandlers waits for the stop too
-        if (!onBridgeThread) core_->deliveryEnded.wait(lock, [this] { return !core_->delivering; });
+        core_->deliveryEnded.wait(lock, [this] { return !core_->delivering; });
     }
     // The backlog goes with the monitor, also when the worker is still in a
     // handler (it takes no record once the stop has begun).
@@ -575,6 +584,25 @@ JPIAsyncUpdateBridge::~JPIAsyncUpdateBridge()
     }
 }
 
+void JPIAsyncUpdateBridge::BeginStop()
+{
+    {
+        std::lock_guard<std::mutex> guard(core_->deliveryLock);
+        core_->stopping = true;
+    }
+    core_->deliveryEnded.notify_all();  // AwaitHandlers waits for the stop too
+    core_->roomMade.notify_all();
+}
+
+void JPIAsyncUpdateBridge::SetBacklog(Backlog backlog)
+{
+    {
+        std::lock_guard<std::mutex> guard(core_->deliveryLock);
+        core_->bounded = backlog == Backlog::InPackets;
+    }
+    core_->roomMade.notify_all();
+}
+
 void JPIAsyncUpdateBridge::HandleAsyncData(const CVAsyncData* data)
 {
     if (data == nullptr || core_->stopping) return;
@@ -584,6 +612,12 @@ void JPIAsyncUpdateBridge::HandleAsyncData(const CVAsyncData* data)
     } catch (...) {
         // Nothing reaches the library's delivering thread.
     }
+    // Behind a slow handler the updates wait in the translator, as packets.
+    // A bridge thread never waits here: it may be the one to make room.
+    if (OnBridgeThread()) return;
+    Core& core = *core_;
+    std::unique_lock<std::mutex> lock(core.deliveryLock);
+    core.roomMade.wait(lock, [&core] { return core.stopping || !core.bounded || core.queue.Size() < kHandful; });
 }
 
 bool JPIAsyncUpdateBridge::IsOwnWorker() const { return tServing == core_.get(); }

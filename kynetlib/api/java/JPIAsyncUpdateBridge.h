@@ -8,18 +8,29 @@
 //
 // Threads and locks:
 // - HandleAsyncData: any thread (the library's delivery threads); takes the
-//   queue lock only to append, never calls into Java, never blocks on the
-//   worker and never throws. The queue has no bound: every update that
-//   arrives is delivered, in arrival order. A handler slower than the
-//   updates lets the queue grow by one record (a clone of about 900 bytes
-//   for a status update) per update it lags behind, until it catches up or
-//   the monitor is removed; the library's translator holds no backlog of
-//   its own while the bridge takes every record at once. A record that
-//   cannot be queued because memory ran out is counted (BacklogQueue), and
-//   the monitor's error handler gets a LostUpdatesWarning with the number
-//   lost in its place among the updates (a loss warning from the
-//   translator that cannot be queued adds its own number); the count is
-//   traced at level 1.
+//   queue lock only to append, never calls into Java and never throws. Every
+//   update that arrives is delivered, in arrival order. What a handler
+//   slower than the updates costs depends on where the bridge is registered:
+//   - A monitor bridge (Backlog::InPackets, registered on a zone monitor's
+//     address) holds a handful of records (kHandful): once that many wait,
+//     HandleAsyncData waits until the worker takes one, or until the stop
+//     has begun. The translator that delivers to it then keeps what follows
+//     as the packets the updates came in (about 110 bytes per update
+//     behind) and decodes each when its turn comes. The other handlers of
+//     that address (C callbacks and Java monitors) receive each update in
+//     turn, after this one: a slow handler holds the updates of its
+//     address back for all of them, as a slow C callback does. It never
+//     waits on a bridge's worker thread.
+//   - A model bridge (Backlog::Copies, a handler of the dispatch centre,
+//     which serves every zone's model) never waits: its queue takes every
+//     record at once and grows by one clone (about 900 bytes for a status
+//     update) per update it lags behind, until it catches up or the
+//     monitor is removed.
+//   A record that cannot be queued because memory ran out is counted
+//   (BacklogQueue), and the monitor's error handler gets a
+//   LostUpdatesWarning with the number lost in its place among the updates
+//   (a loss warning from the translator that cannot be queued adds its own
+//   number); the count is a notice in the debug trace, whatever its level.
 // - The worker holds the queue lock only while it takes one record; every
 //   Java call runs outside it. It uses the classes and members resolved when
 //   the library was loaded (JpiMembers), those of kynetlib.jar's own class
@@ -34,9 +45,16 @@
 //   share goes to the debug trace); while that warning cannot be made either,
 //   the next updates join its count, and with no update coming the worker
 //   tries again every 100 ms.
-// - Destruction sets the stop flag, so that no handler call starts
-//   afterwards. On any thread but a bridge's worker (normally the Java
-//   thread that removes the monitor) it then waits, without a time-out, for
+// - BeginStop (the monitor leaves the bridge map) and destruction set the
+//   stop flag, so that no handler call starts afterwards and a hand-off
+//   waiting for room returns at once: taking the monitor off its address
+//   never waits for its handler to make room. A zone's close takes its
+//   monitors out of the map only once the zone is gone, and the zone's
+//   translator waits for a hand-off in progress: before it destroys the
+//   zone, the close makes its bridges keep copies (SetBacklog), so that
+//   no hand-off waits for a handler then. On any thread but a
+//   bridge's worker (normally the Java thread that removes the monitor),
+//   destruction then waits, without a time-out, for
 //   a handler call in progress to return, wakes the worker and waits up to
 //   kStopTimeoutMs for it to detach and end (a worker that is not in a
 //   handler ends at once; it is never killed, one that does not end in time
@@ -62,20 +80,35 @@
 class JPIAsyncUpdateBridge : public ky::IAsyncUpdateHandler {
 public:
     static constexpr uint32_t kStopTimeoutMs = 1000;
+    // The records a monitor bridge holds before its hand-off waits.
+    static constexpr size_t kHandful = 4;
+
+    // Where an update behind a slow handler waits (see above).
+    enum class Backlog { InPackets, Copies };
 
     // Takes over monitor, a global reference to a CVMonitor object made with
     // NewGlobalRef, and contextLoader, a global reference to the class loader
     // the handlers run with (null: the worker's own, none), and starts the
     // worker. monitorID: the monitor's id. Throws std::runtime_error when the
     // worker cannot be started (the references are then released).
-    JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor, int32_t monitorID = -1, jobject contextLoader = nullptr);
+    JPIAsyncUpdateBridge(JavaVM* vm, jobject monitor, int32_t monitorID = -1, jobject contextLoader = nullptr,
+                         Backlog backlog = Backlog::InPackets);
     ~JPIAsyncUpdateBridge() override;
     JPIAsyncUpdateBridge(const JPIAsyncUpdateBridge&) = delete;
     JPIAsyncUpdateBridge& operator=(const JPIAsyncUpdateBridge&) = delete;
 
     // Queues a clone of the record (null, or once the stop has begun:
-    // ignored, nobody woken).
+    // ignored, nobody woken); see above for the wait for room.
     void HandleAsyncData(const CVAsyncData* data) override;
+
+    // Changes where updates behind wait from now on; a hand-off waiting for
+    // room returns when it becomes Copies. Any thread.
+    void SetBacklog(Backlog backlog);
+
+    // Begins the stop: no handler call starts from now on, a hand-off
+    // waiting for room returns, and what arrives is ignored. Any thread;
+    // waits for nothing. The destructor does the rest.
+    void BeginStop();
 
     // True on this bridge's worker thread, that is, inside its handlers.
     bool IsOwnWorker() const;

@@ -92,6 +92,7 @@ std::optional<JPIBridgeEntry> JPIRemoveBridge(int32_t monitorID)
     auto it = map.entries.find(monitorID);
     if (it == map.entries.end()) return std::nullopt;
     Remember(map, monitorID, it->second);  // first: it may throw, with nothing taken yet
+    it->second.bridge->BeginStop();
     JPIBridgeEntry entry = std::move(it->second);
     map.entries.erase(it);
     return entry;
@@ -109,10 +110,19 @@ std::vector<JPIBridgeEntry> JPIRemoveBridgesOfZone(uint32_t zone)
         }
         Ky_Debug(2, "removing bridge from map for monitorID %d\n", it->first);
         Remember(map, it->first, it->second);
+        it->second.bridge->BeginStop();
         taken.push_back(std::move(it->second));
         it = map.entries.erase(it);
     }
     return taken;
+}
+
+void JPISetBacklogOfZone(uint32_t zone, JPIAsyncUpdateBridge::Backlog backlog)
+{
+    BridgeMap& map = Map();
+    std::lock_guard<std::mutex> guard(map.lock);
+    for (auto& item : map.entries)
+        if (item.second.zone == zone && !item.second.model) item.second.bridge->SetBacklog(backlog);
 }
 
 bool JPIServesMonitor(int32_t monitorID)

@@ -34,10 +34,18 @@ bool JPIAddBridge(int32_t monitorID, JPIBridgeEntry& entry);
 // True when the id has a bridge.
 bool JPIHasBridge(int32_t monitorID);
 // Takes the entry of the id out of the map; nothing when there is none.
-// The entry is remembered as leaving (JPIAwaitLeaving*).
+// Its bridge's stop begins (no handler call starts, a hand-off waiting for
+// room returns), so that taking it off its zone never waits for its
+// handler to make room. The entry is remembered as leaving
+// (JPIAwaitLeaving*).
 std::optional<JPIBridgeEntry> JPIRemoveBridge(int32_t monitorID);
-// Takes out the entries of every bridge registered on the zone of that handle.
+// Takes out the entries of every bridge registered on the zone of that
+// handle, each as JPIRemoveBridge does.
 std::vector<JPIBridgeEntry> JPIRemoveBridgesOfZone(uint32_t zone);
+// Sets where updates behind wait (JPIAsyncUpdateBridge::SetBacklog) for
+// every monitor bridge (not model bridges) registered on the zone of that
+// handle.
+void JPISetBacklogOfZone(uint32_t zone, JPIAsyncUpdateBridge::Backlog backlog);
 // True when the calling thread is the worker (runs the handlers) of the id's
 // bridge, or of a bridge registered on the zone of that handle.
 bool JPIServesMonitor(int32_t monitorID);

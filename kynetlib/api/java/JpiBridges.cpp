@@ -37,7 +37,8 @@ jobject ContextLoader(JNIEnv* env)
 
 } // namespace
 
-std::unique_ptr<JPIAsyncUpdateBridge> NewBridge(JNIEnv* env, jobject monitor, int32_t monitorID, uint32_t& code)
+std::unique_ptr<JPIAsyncUpdateBridge> NewBridge(JNIEnv* env, jobject monitor, int32_t monitorID,
+                                                JPIAsyncUpdateBridge::Backlog backlog, uint32_t& code)
 {
     JavaVM* vm = nullptr;
     if (env->GetJavaVM(&vm) != JNI_OK || vm == nullptr) {
@@ -56,7 +57,7 @@ std::unique_ptr<JPIAsyncUpdateBridge> NewBridge(JNIEnv* env, jobject monitor, in
     try {
         // The bridge releases the references itself when its constructor throws.
         std::unique_ptr<JPIAsyncUpdateBridge> bridge(
-            new (std::nothrow) JPIAsyncUpdateBridge(vm, reference, monitorID, loader));
+            new (std::nothrow) JPIAsyncUpdateBridge(vm, reference, monitorID, loader, backlog));
         if (bridge == nullptr) {
             env->DeleteGlobalRef(reference);
             if (loader != nullptr) env->DeleteGlobalRef(loader);

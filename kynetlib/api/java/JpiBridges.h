@@ -31,10 +31,11 @@ uint32_t ResolveZone(const uint32_t* zone);
 
 // A bridge serving monitor, whose id is monitorID (its own global reference
 // to it and to the calling thread's context class loader, which its
-// handlers run with; its worker started). Null when it cannot be made: code
-// is then SystemError (no VM, no worker), or a Java exception is left
-// pending (code untouched).
-std::unique_ptr<JPIAsyncUpdateBridge> NewBridge(JNIEnv* env, jobject monitor, int32_t monitorID, uint32_t& code);
+// handlers run with; its worker started), keeping its backlog as backlog
+// says. Null when it cannot be made: code is then SystemError (no VM, no
+// worker), or a Java exception is left pending (code untouched).
+std::unique_ptr<JPIAsyncUpdateBridge> NewBridge(JNIEnv* env, jobject monitor, int32_t monitorID,
+                                                JPIAsyncUpdateBridge::Backlog backlog, uint32_t& code);
 
 // Takes the entry's bridge off the zone where it was registered (a zone
 // that is gone took its registrations with it); the bridge receives nothing

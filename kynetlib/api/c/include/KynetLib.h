@@ -632,7 +632,7 @@ KYNET_C_API uint32_t VBIGetVMNamespaceElement(uint32_t* zone, uint32_t vm, uint8
  * the packet it came in and is decoded when its turn comes: at most 128
  * bytes of memory per update behind (a 104-byte queue entry, in blocks of
  * four), freed as it catches up, so a backlog of n updates needs at most
- * 128 * n bytes (a Java monitor's backlog: see the Java interface). The
+ * 128 * n bytes (the same for a Java monitor; see the Java interface). The
  * monitor of an address stays until its zone
  * is destroyed, also once its last registration is removed: it then takes
  * what it has queued, and what still comes, off its queue without calling

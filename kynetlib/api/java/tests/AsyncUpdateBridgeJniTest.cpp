@@ -8,11 +8,18 @@
 #include "CVAsyncData.h"
 #include "CVAsyncError.h"
 #include "CVAsyncUpdate.h"
+#include "model/monitor/NetworkTrafficTranslator.h"
+#include "model/monitor/tests/DecodeHelpers.h"
+#include "stack/core/PktBuffer.h"
 
 #include <gmock/gmock.h>
 
+#include <malloc.h>
+
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -301,6 +308,63 @@ TEST_F(AsyncUpdateBridgeJniTest, DestroyingDuringALongHandlerReturnsOnceItReturn
     // (half a second given to a delivery that must not come).
     EXPECT_FALSE(CallBoolean(monitor_, "awaitCount", "(IJ)Z", static_cast<jint>(2), static_cast<jlong>(500)));
     EXPECT_EQ(Received(), 1);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Bytes the process has allocated and not freed.
+long Allocated()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long>(m.uordblks + m.hblkhd);
+}
+
+void Intercept(ky::NetworkTrafficTranslator& translator, const ky::test::Bytes& packet)
+{
+    ky::PktBuffer buffer(const_cast<uint8_t*>(packet.data()), static_cast<uint32_t>(packet.size()));
+    translator.Intercept(1, &buffer);
+}
+
+// A status packet whose first input is n.
+ky::test::Bytes Numbered(int n)
+{
+    return ky::test::ProductEvent(4, {1, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n), 0, 5});
+}
+
+// Behind a Java handler that does not return, the bridge holds a handful of
+// records and the translator keeps the rest as the packets they came in:
+// an update behind costs what its packet does, not a decoded record of
+// about 900 bytes. Once the handler returns, every update reaches it, in
+// order.
+TEST_F(AsyncUpdateBridgeJniTest, BehindAHeldHandlerEachUpdateWaitsAsItsPacket)
+{
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's allocator answers mallinfo2 with its own figures";
+    ky::NetworkTrafficTranslator translator(bridge_.get());
+    CallVoid(monitor_, "holdNextUntilReleased", "()V");
+    Intercept(translator, Numbered(0));
+    ASSERT_TRUE(Await(1));
+    constexpr int kBehind = 50000;
+    const long before = Allocated();
+    for (int i = 1; i <= kBehind; ++i) Intercept(translator, Numbered(i));
+    // Time for the translator to decode all it would, and the bridge to take it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double perUpdate = double(Allocated() - before) / kBehind;
+    EXPECT_LE(perUpdate, 128.0);
+    EXPECT_GT(perUpdate, 90.0) << "the updates behind are still there";
+    CallVoid(monitor_, "release", "()V");
+    ASSERT_TRUE(CallBoolean(monitor_, "awaitCount", "(IJ)Z", static_cast<jint>(kBehind + 1), static_cast<jlong>(120000)))
+        << Received();
+    int firstOut = -1;
+    for (int i = 0; i <= kBehind && firstOut < 0; ++i) {
+        jobject update = Update(i, kStatusUpdate);
+        if (update == nullptr || IntArrayField(update, "inputs").at(0) != i) firstOut = i;
+        env_->DeleteLocalRef(update);
+    }
+    EXPECT_EQ(firstOut, -1);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -80,9 +81,14 @@ protected:
     JavaVM vm_{&kFunctions};
 };
 
+std::unique_ptr<JPIAsyncUpdateBridge> Bridge(JavaVM* vm, JPIAsyncUpdateBridge::Backlog backlog)
+{
+    return std::make_unique<JPIAsyncUpdateBridge>(vm, nullptr, -1, nullptr, backlog);
+}
+
 TEST_F(BridgeQueue, StopDoesNotWaitForeverForAWorkerThatIsHeld)
 {
-    auto bridge = std::make_unique<JPIAsyncUpdateBridge>(&vm_, nullptr);
+    auto bridge = Bridge(&vm_, JPIAsyncUpdateBridge::Backlog::Copies);
     ASSERT_TRUE(WorkerHeld());
     Feed(*bridge, 10);
     const auto start = std::chrono::steady_clock::now();
@@ -105,7 +111,7 @@ long Allocated() { return static_cast<long>(mallinfo2().uordblks); }
 TEST_F(BridgeQueue, RemovedBridgeFreesItsBacklogWhileItsWorkerIsStillHeld)
 {
     if (kSanitized) GTEST_SKIP() << "a sanitizer's allocator answers mallinfo2 with its own figures";
-    auto bridge = std::make_unique<JPIAsyncUpdateBridge>(&vm_, nullptr);
+    auto bridge = Bridge(&vm_, JPIAsyncUpdateBridge::Backlog::Copies);
     ASSERT_TRUE(WorkerHeld());
     const long before = Allocated();
     Feed(*bridge, 3000);
@@ -116,6 +122,55 @@ TEST_F(BridgeQueue, RemovedBridgeFreesItsBacklogWhileItsWorkerIsStillHeld)
     EXPECT_LT(Allocated() - before, backlog / 10);
     Open();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // lets the released worker end before exit
+}
+
+// A monitor bridge's hand-off returns while fewer than a handful of records
+// wait; the next one waits until the worker takes a record, the stop begins
+// or the bridge is told to keep copies, whichever comes first. A model
+// bridge's never waits.
+TEST_F(BridgeQueue, AMonitorBridgesHandOffWaitsForRoomUntilTheWorkerTakesOrTheStopBegins)
+{
+    enum class Release { Stop, WorkerTakes, KeepCopies };
+    using Backlog = JPIAsyncUpdateBridge::Backlog;
+    constexpr int kRecords = 10;
+    constexpr int kHandful = static_cast<int>(JPIAsyncUpdateBridge::kHandful);
+    const struct {
+        const char* what;
+        Backlog backlog;
+        int handedWhileHeld;
+        Release release;
+    } cases[] = {
+        {"monitor bridge, stop begins", Backlog::InPackets, kHandful - 1, Release::Stop},
+        // The VM stand-in refuses the worker: it takes every record, delivering none.
+        {"monitor bridge, worker takes", Backlog::InPackets, kHandful - 1, Release::WorkerTakes},
+        {"monitor bridge, told to keep copies", Backlog::InPackets, kHandful - 1, Release::KeepCopies},
+        {"model bridge", Backlog::Copies, kRecords, Release::Stop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Close();
+        auto bridge = Bridge(&vm_, c.backlog);
+        ASSERT_TRUE(WorkerHeld());
+        std::atomic<int> handed{0};
+        std::thread feeder([&] {
+            for (int i = 0; i < kRecords; ++i) {
+                Feed(*bridge, 1);
+                ++handed;
+            }
+        });
+        // Half a second for hand-offs that must not return.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(handed.load(), c.handedWhileHeld);
+        switch (c.release) {
+        case Release::Stop: bridge->BeginStop(); break;
+        case Release::WorkerTakes: Open(); break;
+        case Release::KeepCopies: bridge->SetBacklog(Backlog::Copies); break;
+        }
+        feeder.join();
+        EXPECT_EQ(handed.load(), kRecords);
+        bridge.reset();
+        Open();
+    }
 }
 
 } // namespace

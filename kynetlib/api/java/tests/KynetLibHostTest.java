@@ -31,6 +31,8 @@ public final class KynetLibHostTest extends NodeChecks {
     private static final int SUCCESS = 0xFF000000;
     private static final int MONITOR_FAILURE = 0xFD0D000C;
     private static final int GROUP = 0x80000002;
+    private static final int ALL = 0xFFFFFF;
+    private static final int OTHER_GROUP = 0x80000003;
 
     private static Path testdata;
 
@@ -172,6 +174,26 @@ public final class KynetLibHostTest extends NodeChecks {
         }
 
         synchronized int received() { return sources.size(); }
+    }
+
+    /** Counts status updates and keeps nothing of them (its Java heap does not grow with them). */
+    static final class Tally extends CVMonitor {
+        private int count;
+
+        Tally(int id) { super(id); }
+
+        @Override public synchronized void HandleAsyncStatusUpdate(AsyncStatusUpdate update) {
+            ++count;
+            notifyAll();
+        }
+
+        synchronized boolean await(int n, long millis) throws InterruptedException {
+            final long end = System.currentTimeMillis() + millis;
+            for (long left = millis; count < n && left > 0; left = end - System.currentTimeMillis()) wait(left);
+            return count >= n;
+        }
+
+        synchronized int received() { return count; }
     }
 
     /** A line of /proc/self/status in kB ("VmHWM", "VmRSS"), -1 when it cannot be read. */
@@ -358,11 +380,11 @@ public final class KynetLibHostTest extends NodeChecks {
     }
 
     /**
-     * A held monitor is given `count` updates (a fast monitor on the same group shows they all reached the library's
-     * monitors), then removed while its handler still holds the first one. Returns how far the process's memory grew
+     * A held monitor is given `count` updates (a fast monitor of all traffic, which has a translator of its own, shows
+     * they all reached the library), then removed while its handler still holds the first one. Returns how far the process's memory grew
      * from before the updates to after the removal.
      */
-    private static long heldAndRemoved(String what, CVJZone zone, Counting witness, int id, int count) throws Exception {
+    private static long heldAndRemoved(String what, CVJZone zone, Tally witness, int id, int count) throws Exception {
         Gate held = new Gate(id);
         final long before = settledKilobytes();
         checkCode(what + ": the held monitor registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, held));
@@ -388,11 +410,12 @@ public final class KynetLibHostTest extends NodeChecks {
     }
 
     private static void removedBacklog() throws Exception {
-        final String what = "a removed monitor's backlog of 3000";
-        final int count = 3000;
+        final String what = "a removed monitor's backlog of 20000";
+        final int count = 20000;
         CVJZone zone = serialZone(what);
-        Counting witness = new Counting(64, 0);
-        checkCode(what + ": the witness registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, witness));
+        // The monitors of one address get each update in turn: the witness watches all traffic instead.
+        Tally witness = new Tally(64);
+        checkCode(what + ": the witness registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, ALL, witness));
         // Warm-up: the Java side of the witness's updates takes its room, and a first backlog is left behind a
         // removal (freed there, it makes the room for the next one).
         for (int i = 1; i <= 2; ++i) {
@@ -400,10 +423,10 @@ public final class KynetLibHostTest extends NodeChecks {
             check(what + ": the witness gets the warm-up's updates", witness.await(i * count, 60000));
         }
         heldAndRemoved(what + " (warm-up)", zone, witness, 65, count);
-        // A round leaves a backlog of count - 1 records (about 900 bytes each) behind a removed monitor. Freed at the
-        // removal, the warm-up's backlog makes the room for this round's (or went back to the system), and the
-        // process does not grow; a backlog kept after its removal makes this round's take new memory.
-        final long backlog = (count - 1) * 900L / 1024;
+        // A round leaves a backlog of count - 1 updates (waiting as packets, about 110 bytes each) behind a removed
+        // monitor. Freed at the removal, the warm-up's backlog makes the room for this round's (or went back to the
+        // system), and the process does not grow; a backlog kept after its removal makes this round's take new memory.
+        final long backlog = (count - 1) * 110L / 1024;
         final long grown = heldAndRemoved(what, zone, witness, 66, count);
         System.out.println(what + ": the process grew by " + grown + " kB over the removal");
         // The allocator of a sanitizer holds freed memory back on purpose: no figure to compare there.
@@ -411,7 +434,92 @@ public final class KynetLibHostTest extends NodeChecks {
         if (preload == null || !preload.contains("asan"))
             check(what + ": the removed backlog left no memory behind (grew " + grown + " kB; a kept backlog holds "
                   + backlog + " kB)", grown < backlog / 2);
-        checkCode(what + ": the witness is removed", SUCCESS, CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, witness));
+        checkCode(what + ": the witness is removed", SUCCESS, CVMonitorJPI.CVRemoveCVMonitor(zone, ALL, witness));
+        checkCode(what + ": the zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
+        check(what + ": no bridge thread left", userThreadsBecome(0));
+    }
+
+    // ------------------------------------------------------------ a held handler's backlog
+
+    /** Keeps the first input of every status update; its first call returns only once released. */
+    static final class HeldInOrder extends CVMonitor {
+        final CountDownLatch entered = new CountDownLatch(1);
+        final CountDownLatch release = new CountDownLatch(1);
+        private final List<Integer> sources = new ArrayList<>();
+
+        HeldInOrder(int id) { super(id); }
+
+        @Override public void HandleAsyncStatusUpdate(AsyncStatusUpdate update) {
+            if (entered.getCount() > 0) {
+                entered.countDown();
+                try {
+                    release.await();
+                } catch (InterruptedException e) {
+                    Thread.currentThread().interrupt();
+                }
+            }
+            synchronized (this) {
+                sources.add(update.inputs[0]);
+                notifyAll();
+            }
+        }
+
+        synchronized boolean await(int n, long millis) throws InterruptedException {
+            final long end = System.currentTimeMillis() + millis;
+            for (long left = millis; sources.size() < n && left > 0; left = end - System.currentTimeMillis()) wait(left);
+            return sources.size() >= n;
+        }
+
+        /**
+         * The first index out of order, -1 when none is: update 0 numbered 0, then update i numbered i - 1 (modulo
+         * 65536: the node's numbers are 16 bits).
+         */
+        synchronized int firstOutOfOrder() {
+            if (!sources.isEmpty() && sources.get(0) != 0) return 0;
+            for (int i = 1; i < sources.size(); ++i)
+                if (sources.get(i) != ((i - 1) & 0xFFFF)) return i;
+            return -1;
+        }
+    }
+
+    /**
+     * A handler holds its first update while the rest of a burst of 100,000 arrives. Each update behind waits in the
+     * library as the packet it came in: the process grows by at most 128 bytes per update behind (a decoded copy is
+     * about 900). Once the handler returns, every update reaches it, in the order sent. The Java heap is committed
+     * and touched at the start (see the test list), so that the process's growth is the library's.
+     */
+    private static void heldBurst() throws Exception {
+        final String what = "a held handler behind a burst of 100000";
+        final int count = 100000;
+        CVJZone zone = serialZone(what);
+        // The link keeps the order of what the node sends: an update of another matrix sent after the burst arrives
+        // after every update of the burst.
+        Tally marker = new Tally(70);
+        checkCode(what + ": the marker's monitor registers", SUCCESS,
+                  CVMonitorJPI.CVRegisterCVMonitor(zone, OTHER_GROUP, marker));
+        HeldInOrder held = new HeldInOrder(71);
+        checkCode(what + ": the held monitor registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, held));
+        node("emit 2 1");
+        check(what + ": the held handler is called", held.entered.await(WAIT_MS, TimeUnit.MILLISECONDS));
+        final long before = settledKilobytes();
+        node("emit 2 " + (count - 1));
+        node("emit 3 1");
+        check(what + ": the burst has arrived", marker.await(1, 120000));
+        final long grown = settledKilobytes() - before;
+        final long perUpdate = grown * 1024 / (count - 1);
+        System.out.println(what + ": the process grew by " + grown + " kB, " + perUpdate + " bytes per update behind");
+        // The allocator of a sanitizer holds memory back on purpose: no figure to compare there.
+        final String preload = System.getenv("LD_PRELOAD");
+        if (preload == null || !preload.contains("asan"))
+            check(what + ": at most 128 bytes per update behind (" + perUpdate + ")", perUpdate <= 128);
+        held.release.countDown();
+        check(what + ": the held monitor gets all " + count, held.await(count, 120000));
+        // The node numbers each emit's updates from 0: the first update, then 0 .. count - 2.
+        check(what + ": in the order sent (first out of order: " + held.firstOutOfOrder() + ")",
+              held.firstOutOfOrder() == -1);
+        checkCode(what + ": the held monitor is removed", SUCCESS, CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, held));
+        checkCode(what + ": the marker's monitor is removed", SUCCESS,
+                  CVMonitorJPI.CVRemoveCVMonitor(zone, OTHER_GROUP, marker));
         checkCode(what + ": the zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
         check(what + ": no bridge thread left", userThreadsBecome(0));
     }
@@ -518,6 +626,7 @@ public final class KynetLibHostTest extends NodeChecks {
             case "burst_0ms": burst(50000, 0); break;
             case "burst_1ms": burst(50000, 1); break;
             case "removed_backlog": removedBacklog(); break;
+            case "held_burst": heldBurst(); break;
             case "backlog_loss": backlogLoss(); break;
             case "result_arrays": resultArrays(); break;
             case "string_arrays": stringArrays(); break;

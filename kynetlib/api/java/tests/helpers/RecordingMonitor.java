@@ -17,6 +17,8 @@ public final class RecordingMonitor extends CVMonitor {
     private final List<String> threads = new ArrayList<>();
     private int throwsLeft;
     private long holdMillis;
+    private boolean holdUntilReleased;
+    private boolean released;
     private int finished;
 
     public RecordingMonitor(int id) { super(id); }
@@ -27,6 +29,25 @@ public final class RecordingMonitor extends CVMonitor {
     /** The next handler call keeps its update, then takes millis before it returns. */
     public synchronized void holdNext(long millis) { holdMillis = millis; }
 
+    /** The next handler call keeps its update, then returns only once release() was called. */
+    public synchronized void holdNextUntilReleased() {
+        holdUntilReleased = true;
+        released = false;
+    }
+
+    public synchronized void release() {
+        released = true;
+        notifyAll();
+    }
+
+    private synchronized void awaitRelease() {
+        try {
+            while (!released) wait();
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+    }
+
     private synchronized long keep(Object update) {
         updates.add(update);
         Thread thread = Thread.currentThread();
@@ -35,6 +56,10 @@ public final class RecordingMonitor extends CVMonitor {
         if (throwsLeft > 0) {
             --throwsLeft;
             throw new IllegalStateException("a handler that fails");
+        }
+        if (holdUntilReleased) {
+            holdUntilReleased = false;
+            return -1;
         }
         final long hold = holdMillis;
         holdMillis = 0;
@@ -48,6 +73,7 @@ public final class RecordingMonitor extends CVMonitor {
 
     private void record(Object update) {
         final long hold = keep(update);
+        if (hold < 0) awaitRelease();
         if (hold > 0) {
             try {
                 Thread.sleep(hold);

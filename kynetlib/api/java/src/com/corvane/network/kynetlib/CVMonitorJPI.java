@@ -7,9 +7,11 @@ import com.corvane.network.monitors.CVMonitor;
  * Java monitors for a zone's asynchronous updates. A registered monitor receives its updates on the library's
  * thread named "user"; a monitor id is registered at most once (a second registration of the same id is refused
  * with 0xFD0D000C), and removing an id that has no registration gives 0xFD0D000C. While memory lasts, every update
- * reaches the monitor, in arrival order, however slow its handler: no queue on the way has a bound. The library
- * queues what a slow handler has not taken yet, at about 0.9 KB of native memory per status update behind; removing
- * the monitor (or closing its zone) frees that backlog at once. When memory runs out, the library counts the updates
+ * reaches the monitor, in arrival order, however slow its handler: no queue on the way has a bound. What a slow
+ * handler has not taken yet waits in the library as the packet it came in, at most 128 bytes of native memory per
+ * update behind (a handful of updates ahead of it wait decoded), and nothing of it on the Java heap. The monitors
+ * and C callbacks registered for the same address receive each update in turn: a slow handler holds that address's
+ * updates back for all of them. Removing the monitor (or closing its zone) stops its deliveries at once. When memory runs out, the library counts the updates
  * it loses and tells them to {@code HandleAsyncErrorUpdate} where they are missing (see the package's README), and
  * keeps the JVM running; a JVM that cannot get memory it needs itself may still end. An update that cannot be handed
  * over because the Java heap is full (its update object, an array or its text cannot be made) is counted and told

@@ -139,7 +139,8 @@ void BM_BytesPerUpdateBehind(benchmark::State& state)
 }
 BENCHMARK(BM_BytesPerUpdateBehind)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Bytes of heap per decoded record waiting in a RecordBacklog: what an update
+// Bytes of heap per decoded record waiting in a RecordBacklog (a compact
+// copy of a status update of four sources and four destinations): what an update
 // costs behind the zone model's status callback (the dispatch centre's queue)
 // and behind the Java monitor given with a zone's model (its bridge's queue).
 void BM_BytesPerRecordCopyBehind(benchmark::State& state)

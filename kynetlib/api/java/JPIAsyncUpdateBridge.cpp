@@ -25,7 +25,7 @@ struct JPIAsyncUpdateBridge::Core {
     JavaVM* vm = nullptr;
     jobject monitor = nullptr;  // global reference
     jobject contextLoader = nullptr;  // global reference, or null; released with monitor
-    ky::RecordBacklog queue{"JPIAsyncUpdateBridge"};  // clones, with the updates lost between them
+    ky::RecordBacklog queue{"JPIAsyncUpdateBridge"};  // copies, with the updates lost between them
     ky::KySemaphore wakeUp;
     std::atomic<bool> stopping{false};
     // Set and read under deliveryLock, so that no handler call starts once

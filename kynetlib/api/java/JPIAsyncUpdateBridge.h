@@ -1,6 +1,6 @@
 #pragma once
 // Carries the library's notification records to one Java monitor
-// (com.corvane.network.monitors.CVMonitor): each record is cloned into a
+// (com.corvane.network.monitors.CVMonitor): each record is copied into a
 // queue and handed to Java on the bridge's own worker thread, which is
 // attached to the VM as a daemon thread named "user" (so the JVM can always
 // exit while a bridge is alive), turns the record into an update object and
@@ -23,9 +23,9 @@
 //     waits on a bridge's worker thread.
 //   - A model bridge (Backlog::Copies, a handler of the dispatch centre,
 //     which serves every zone's model) never waits: its queue takes every
-//     record at once and grows by one clone (about 900 bytes for a status
-//     update) per update it lags behind, until it catches up or the
-//     monitor is removed.
+//     record at once and grows by one compact copy (RecordBacklog gives
+//     its cost: 96 bytes for a status update of four switches) per update
+//     it lags behind, until it catches up or the monitor is removed.
 //   A record that cannot be queued because memory ran out is counted
 //   (BacklogQueue), and the monitor's error handler gets a
 //   LostUpdatesWarning with the number lost in its place among the updates
@@ -97,7 +97,7 @@ public:
     JPIAsyncUpdateBridge(const JPIAsyncUpdateBridge&) = delete;
     JPIAsyncUpdateBridge& operator=(const JPIAsyncUpdateBridge&) = delete;
 
-    // Queues a clone of the record (null, or once the stop has begun:
+    // Queues a copy of the record (null, or once the stop has begun:
     // ignored, nobody woken); see above for the wait for room.
     void HandleAsyncData(const CVAsyncData* data) override;
 

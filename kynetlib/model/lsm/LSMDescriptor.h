@@ -20,8 +20,9 @@
  * (called on the library's dispatch thread while the zone is active; false
  * or a throw disables it for good), and the result the zone creation writes
  * (0xFF000000 or 0xFD0D000A). What a slow status callback has not taken yet
- * waits in the dispatch thread's queue as decoded copies, about 0.9 KB per
- * update behind; when memory for it runs out, the loss is counted and
+ * waits in the dispatch thread's queue as compact copies: at most 84 bytes
+ * and 2 per entry of its lists for each update behind (96 bytes for a
+ * status update of four switches); when memory for it runs out, the loss is counted and
  * traced as for the monitors' callbacks (see Callbacks in KynetLib.h), and a
  * status callback sees the updates before and after the gap. */
 typedef bool (*CVModelStatusCallback)(const struct CVAsyncUpdate* update);

@@ -123,7 +123,7 @@ uint32_t RxWorker(void* argument)
             if (packet) {
                 try {
                     AsyncRecordPtr record = s.decoder.Decode(packet->bytes.data(), packet->length);
-                    if (record) s.transmitQueue.Push(std::move(record));
+                    if (record) s.transmitQueue.PushCopy(*record);
                 } catch (...) {
                     // The decoder throws only when a record cannot be made:
                     // this packet's update is lost.

@@ -1,6 +1,5 @@
 #include "model/monitor/RecordBacklog.h"
 
-#include "AsyncRecordOps.h"
 #include "stack/diag/DiagnosticLogs.h"
 
 #include <algorithm>
@@ -12,10 +11,10 @@ namespace ky {
 
 void RecordBacklog::PushCopy(const CVAsyncData& record) noexcept
 {
+    if (!CompactRecord::Keeps(record)) return;
     const uint64_t weight = std::max<uint64_t>(LostUpdatesWarning::CountIn(&record), 1);
     try {
-        AsyncRecordPtr copy(CVAsyncDataClone(record));
-        if (copy) Push(std::move(copy), weight);
+        Push(CompactRecord(record), weight);
     } catch (...) {
         CountLost(weight);
     }

@@ -1,11 +1,15 @@
 #pragma once
 // The notification records waiting for one consumer thread (a translator's
-// records, a Java bridge's, the dispatch centre's): a BacklogQueue of owned
-// records that tells, in their place, the updates it could not queue.
+// records, a Java bridge's, the dispatch centre's): a BacklogQueue of
+// compact copies that tells, in their place, the updates it could not
+// queue. A status update behind a slow consumer costs its compact copy (44
+// bytes and 2 per list entry kept, in one allocation of the heap, which
+// adds 8 and rounds up to 16) and 16 bytes of the queue: at most 84 bytes
+// and 2 per entry, 96 bytes for a status update of four switches.
 //
 // Threads: as BacklogQueue; DeliverNext on the consumer thread only.
-#include "model/monitor/AsyncRecordDeleter.h"
 #include "model/monitor/BacklogQueue.h"
+#include "model/monitor/CompactRecord.h"
 #include "model/monitor/LostUpdatesWarning.h"
 
 #include <cstdint>
@@ -13,7 +17,7 @@
 
 namespace ky {
 
-class RecordBacklog : public BacklogQueue<AsyncRecordPtr> {
+class RecordBacklog : public BacklogQueue<CompactRecord> {
 public:
     // owner: names the consumer in the trace of a loss.
     explicit RecordBacklog(const char* owner) : owner_(owner) {}
@@ -27,14 +31,15 @@ public:
     // Hands deliver(const CVAsyncData*) the next record, after a
     // LostUpdatesWarning for the updates lost before it (and a notice in the
     // debug trace, whatever its level), or only that warning when the losses
-    // came after the last record. False when nothing was waiting. Neither
-    // the warning nor the notice allocates; a notice that cannot be written
+    // came after the last record. The record handed over lives until the
+    // next call. False when nothing was waiting. Neither the record, the
+    // warning nor the notice allocates; a notice that cannot be written
     // adds its count to the next one, so the notices' counts add up to the
     // warnings' counts.
     template <typename Deliver>
     bool DeliverNext(Deliver&& deliver)
     {
-        std::optional<AsyncRecordPtr> record;
+        std::optional<CompactRecord> record;
         uint64_t lost = 0;
         if (!Take(record, lost)) return false;
         if (lost > 0) {
@@ -42,7 +47,7 @@ public:
             const LostUpdatesWarning warning(lost);
             deliver(warning.Record());
         }
-        if (record) deliver(record->get());
+        if (record) deliver(record->Expand(expanded_));
         return true;
     }
 
@@ -51,6 +56,7 @@ private:
 
     const char* const owner_;
     uint64_t untraced_ = 0;  // lost, not yet in a notice (consumer thread only)
+    CompactRecord::Expanded expanded_;  // the record being delivered (consumer thread only)
 };
 
 } // namespace ky

@@ -116,7 +116,7 @@ TEST_F(BridgeQueue, RemovedBridgeFreesItsBacklogWhileItsWorkerIsStillHeld)
     const long before = Allocated();
     Feed(*bridge, 3000);
     const long backlog = Allocated() - before;
-    ASSERT_GT(backlog, 3000L * 800);  // a clone of a status update is more than its 800-byte record
+    ASSERT_GT(backlog, 3000L * 40);  // a compact copy of a status update is more than its 40 bytes of fields
     bridge.reset();
     // The worker still holds the bridge's shared state; the backlog is gone all the same.
     EXPECT_LT(Allocated() - before, backlog / 10);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "AsyncRecordOps.h"
+
+#include <malloc.h>
+
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -162,6 +166,36 @@ TEST_F(RecordBacklogTest, AWarningThatCannotBeQueuedCarriesItsCountIntoTheNext)
         EXPECT_EQ(seen.Items(), (std::vector<uint64_t>{0, 6, 0}));
         EXPECT_EQ(Notices("Further"), (std::vector<uint64_t>{6}));
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// What an update costs while it waits for a slow consumer (a Java monitor of
+// a zone's model, the model's status callback): a compact copy, not a whole
+// record of about 900 bytes.
+TEST_F(RecordBacklogTest, AStatusUpdateBehindCostsAtMost128Bytes)
+{
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's allocator answers mallinfo2 with its own figures";
+    const AsyncRecordPtr update = DecodeOne(decoder_, ProductEvent(4, {4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0, 4, 0, 8}));
+    const auto allocated = [] { return static_cast<long>(mallinfo2().uordblks + mallinfo2().hblkhd); };
+    RecordBacklog backlog("test");
+    const long before = allocated();
+    constexpr int kBehind = 20000;
+    for (int i = 0; i < kBehind; ++i) backlog.PushCopy(*update);
+    const double perUpdate = double(allocated() - before) / kBehind;
+    EXPECT_LE(perUpdate, 128.0);
+    Seen seen;
+    int delivered = 0;
+    while (backlog.DeliverNext([&](const CVAsyncData* r) {
+        seen(r);
+        delivered += *r == *update ? 1 : 0;
+    })) {
+    }
+    EXPECT_EQ(delivered, kBehind) << "every copy is the update";
 }
 
 } // namespace

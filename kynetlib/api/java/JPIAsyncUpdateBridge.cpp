@@ -35,8 +35,10 @@ struct JPIAsyncUpdateBridge::Core {
     bool delivering = false;
     // A monitor bridge's hand-off waits on roomMade (under deliveryLock)
     // while kHandful records are queued; the worker signals it as it takes
-    // a record, the stop as it begins. bounded is guarded by deliveryLock.
+    // a record, the stop as it begins. Both flags are guarded by
+    // deliveryLock; workerDone: the worker takes no record any more.
     bool bounded = true;
+    bool workerDone = false;
     std::condition_variable roomMade;
     int32_t monitorID = -1;
     // Who releases the monitor's reference: the worker once it attached,
@@ -453,6 +455,17 @@ bool SetContextLoader(JNIEnv* env, jobject loader)
     return done;
 }
 
+// Once the worker has stopped taking records, a hand-off must not wait
+// for it any more: what still comes is queued (and freed with the bridge).
+void EndRoomWaits(JPIAsyncUpdateBridge::Core& core)
+{
+    {
+        std::lock_guard<std::mutex> guard(core.deliveryLock);
+        core.workerDone = true;
+    }
+    core.roomMade.notify_all();
+}
+
 uint32_t TxWorker(const std::shared_ptr<JPIAsyncUpdateBridge::Core>& core)
 {
     tServing = core.get();
@@ -466,6 +479,7 @@ uint32_t TxWorker(const std::shared_ptr<JPIAsyncUpdateBridge::Core>& core)
             Deliver(nullptr, *core, nullptr);  // frees what arrives until the stop
         } catch (...) {
         }
+        EndRoomWaits(*core);
         return 5;
     }
     {
@@ -484,6 +498,7 @@ uint32_t TxWorker(const std::shared_ptr<JPIAsyncUpdateBridge::Core>& core)
         Ky_Debug(1, "*** Caught unexpected exception in JPIAsyncUpdateBridge::TxWorker() { location 2 }!!\n");
         exitCode = 5;
     }
+    EndRoomWaits(*core);
     {
         std::lock_guard<std::mutex> guard(core->referenceLock);
         if (!core->released) {
@@ -617,7 +632,9 @@ void JPIAsyncUpdateBridge::HandleAsyncData(const CVAsyncData* data)
     if (OnBridgeThread()) return;
     Core& core = *core_;
     std::unique_lock<std::mutex> lock(core.deliveryLock);
-    core.roomMade.wait(lock, [&core] { return core.stopping || !core.bounded || core.queue.Size() < kHandful; });
+    core.roomMade.wait(lock, [&core] {
+        return core.stopping || !core.bounded || core.workerDone || core.queue.Size() < kHandful;
+    });
 }
 
 bool JPIAsyncUpdateBridge::IsOwnWorker() const { return tServing == core_.get(); }

@@ -663,7 +663,11 @@ KYNET_C_API uint32_t VBIGetVMNamespaceElement(uint32_t* zone, uint32_t vm, uint8
  * updates before and after the gap and nothing of the gap itself; a client
  * that must know of a gap registers a data callback as well. What the
  * library cannot promise for its host: a host whose own allocations fail
- * may end by itself (a JVM ends when it cannot get memory it needs). */
+ * may end by itself (a JVM ends when it cannot get memory it needs); and
+ * where the library came by dlopen, a host thread whose first call into it
+ * comes after memory has run out may be ended by the C run time, which
+ * makes the thread's share of the library's thread-local state at that
+ * first call (a thread that has called the library once has it). */
 KYNET_C_API uint32_t CVRegisterAsyncStatusCallback(uint32_t* zone, uint32_t monitorAddress,
                                                    CVAsyncStatusCallback callback);
 KYNET_C_API uint32_t CVRegisterAsyncCallback(uint32_t* zone, uint32_t monitorAddress, CVAsyncDataCallback callback);

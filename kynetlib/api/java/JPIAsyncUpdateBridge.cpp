@@ -631,10 +631,14 @@ void JPIAsyncUpdateBridge::HandleAsyncData(const CVAsyncData* data)
     // A bridge thread never waits here: it may be the one to make room.
     if (OnBridgeThread()) return;
     Core& core = *core_;
-    std::unique_lock<std::mutex> lock(core.deliveryLock);
-    core.roomMade.wait(lock, [&core] {
-        return core.stopping || !core.bounded || core.workerDone || core.queue.Size() < kHandful;
-    });
+    try {
+        std::unique_lock<std::mutex> lock(core.deliveryLock);
+        core.roomMade.wait(lock, [&core] {
+            return core.stopping || !core.bounded || core.workerDone || core.queue.Size() < kHandful;
+        });
+    } catch (...) {
+        // A lock that fails only costs the bound: the record is queued.
+    }
 }
 
 bool JPIAsyncUpdateBridge::IsOwnWorker() const { return tServing == core_.get(); }

@@ -56,11 +56,13 @@
 // lock of its own (never held while calling out) and keeps at most
 // kMaxQueued pairs: pairs leave when an answer comes, so only a line that
 // stays silent for that many commands fills it. A pair whose request still
-// waits is never dropped for room: a new command makes room of pairs whose
-// requests' waits have ended (each pair knows when its request's wait ends,
-// SendDeadline; a further answer of the same request extends it), and where
-// none has, the command is not written and its request is refused at once
-// (TransmitWatch::Refused, KyParlFrame: AnswersOwed); both traced (level 2).
+// waits is never dropped for room: a request's commands make room of pairs
+// whose requests' waits have ended (each pair knows when its request's wait
+// ends, SendDeadline; a further answer of the same request extends it). A
+// request's commands are written once it is translated, all of them or none:
+// where too few places are left for all, none is written and the request is
+// refused at once (TransmitWatch::Refused, KyParlFrame: AnswersOwed); both
+// traced (level 2).
 // The await query runs on the receive thread only (it takes the router's
 // routing lock, as a received packet does).
 // Group requests with command byte 21 (dump status) are dropped whole.
@@ -81,6 +83,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace ky {
 
@@ -132,8 +135,8 @@ public:
         TransmitWatch(const TransmitWatch&) = delete;
         TransmitWatch& operator=(const TransmitWatch&) = delete;
         bool UnansweredWithoutText() const { return request_ && !text_ && !answered_; }
-        // A command of a request found the queue full of pairs that still
-        // wait: nothing of it was written.
+        // A request found no room in the queue for all of its commands
+        // among pairs that still wait: none of them was written.
         bool Refused() const { return refused_; }
 
     private:
@@ -172,6 +175,7 @@ private:
         KynetParlSession* session;
         uint32_t destination;
         uint32_t target;
+        std::vector<std::string>* texts;  // the commands it makes, written once it is translated
     };
     class HandlingScope;
 
@@ -187,9 +191,18 @@ private:
         std::chrono::milliseconds wait {0};
     };
 
-    // Returns the id of the queued pair; 0 when the queue holds kMaxQueued
-    // pairs whose requests all still wait (nothing queued, traced).
-    uint64_t Push(uint32_t destination, uint32_t target, const char* text, int32_t length);
+    // Writes the commands a request made, each queued with its pair right
+    // before its write, when the queue has room for all of them; else none
+    // (the request is refused: TransmitWatch::Refused).
+    void WriteCommands(const Handling& handling);
+    // Keeps a place in the queue for each text, making room of pairs whose
+    // requests wait no more; false (nothing kept, traced) when kMaxQueued
+    // pairs whose requests still wait leave too few.
+    bool Reserve(uint32_t destination, uint32_t target, const std::vector<std::string>& texts);
+    // Gives back places kept and not taken.
+    void Release(size_t places);
+    // Queues a pair in a place Reserve kept; returns its id.
+    uint64_t Push(uint32_t destination, uint32_t target, const std::string& text);
     // IParlAwaited (receive thread): pairs found no longer awaited go.
     uint64_t FindAwaited(const Score& score, std::string& text) override;
     // The pair of the awaited command the answer being raised answers
@@ -210,6 +223,7 @@ private:
     std::mutex queueLock_;
     std::deque<Queued> queue_;
     uint64_t nextId_ = 0;
+    size_t reserved_ = 0;  // places kept for commands of a request being written
     Queued answered_;  // the pair the last answer went to
     AwaitQuery awaitQuery_;
     ReadCount readCount_;

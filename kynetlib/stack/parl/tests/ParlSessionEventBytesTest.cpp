@@ -233,5 +233,44 @@ TEST(ParlSessionAnswers, WhatTheSessionDropsIsTraced)
     EXPECT_NE(trace.find("characters with no answer on the line, the oldest dropped"), std::string::npos) << trace;
 }
 
+// A request that writes several commands (a switch of several inputs, a
+// status read of several outputs) is written whole or not at all: when the
+// queue has no room for every one of its commands while every queued
+// request still waits, none of them is written and the request is refused
+// (a switch half made would be reported refused); with room for all, all
+// are written.
+TEST(ParlSessionAnswers, ARequestOfSeveralCommandsIsWrittenWholeOrNotAtAll)
+{
+    const struct {
+        const char* what;
+        uint8_t command;
+        std::vector<uint8_t> data;
+        std::vector<std::string> written;
+    } rows[] = {
+        {"a switch of two inputs", 0, {0, 2, 0, 2, 0, 0, 0, 1, 0, 4, 0, 5}, {"cl1i1o5t", "cl1i2o6t"}},
+        {"a status read of three outputs", 1, {0, 0, 0, 3, 0, 1, 0, 2, 0, 3}, {"sl1o2t", "sl1o3t", "sl1o4t"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const size_t n = row.written.size();
+        for (const bool room : {false, true}) {
+            SCOPED_TRACE(room ? "room for all" : "room for all but one");
+            LineSession s;
+            const size_t waiting = KynetParlSession::kMaxQueued - n + (room ? 0 : 1);
+            for (size_t i = 0; i < waiting; ++i)
+                s.Switch(100u + static_cast<uint32_t>(i), static_cast<uint8_t>(i));
+            ASSERT_EQ(s.line.commands.size(), waiting);
+            KynetParlSession::TransmitWatch watch;
+            s.session.OnGroupRequest(0x00FFDF01u, LineSession::kVm, 1, 0x20, 500, row.command,
+                                     static_cast<uint8_t>(row.data.size()), row.data.data());
+            EXPECT_EQ(watch.Refused(), !room);
+            const std::vector<std::string> written(s.line.commands.begin() + static_cast<ptrdiff_t>(waiting),
+                                                   s.line.commands.end());
+            EXPECT_EQ(written, room ? row.written : std::vector<std::string> {});
+            EXPECT_EQ(s.session.QueuedCount(), room ? KynetParlSession::kMaxQueued : waiting);
+        }
+    }
+}
+
 } // namespace
 } // namespace ky

@@ -3,48 +3,12 @@
 // so that an owner that starts two threads can stop the first.
 #include "stack/core/WorkerThread.h"
 
+#include "ScarceMemory.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-// The allocations of this thread still to succeed before every further one
-// fails; -1: none fails.
-thread_local long t_allocationsLeft = -1;
-
-bool Refused()
-{
-    if (t_allocationsLeft < 0) return false;
-    if (t_allocationsLeft == 0) return true;
-    --t_allocationsLeft;
-    return false;
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (Refused()) throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Refused() ? nullptr : std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
-// g++ cannot see that these frees pair with the mallocs above.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include <functional>
 
 namespace ky {
 namespace {
@@ -66,14 +30,11 @@ TEST(WorkerThreadMemory, AStartThatRunsOutOfMemoryReturnsNullAndThrowsNothing)
     for (; granted < 64 && started == nullptr; ++granted) {
         SCOPED_TRACE(granted);
         bool threw = false;
-        {
-            t_allocationsLeft = granted;
-            try {
-                started = WorkerThread::Instance().Start(body, 0, "memory");
-            } catch (...) {
-                threw = true;
-            }
-            t_allocationsLeft = -1;
+        try {
+            const test::ScarceMemory scarce(granted);
+            started = WorkerThread::Instance().Start(body, 0, "memory");
+        } catch (...) {
+            threw = true;
         }
         EXPECT_FALSE(threw) << "with " << granted << " allocations granted";
         if (started == nullptr) {

@@ -208,10 +208,10 @@ uint64_t KynetParlSession::Push(uint32_t destination, uint32_t target, const std
                   left == kUnknown ? Clock::time_point::max() : now + wait,
                   wait};
     std::lock_guard<std::mutex> guard(queueLock_);
-    --reserved_;  // the place Reserve kept for it
-    entry.id = ++nextId_;
+    entry.id = nextId_ + 1;
     queue_.push_back(std::move(entry));
-    return nextId_;
+    --reserved_;  // the place Reserve kept for it, taken once it is queued
+    return ++nextId_;
 }
 
 void KynetParlSession::SetReadCount(ReadCount count)

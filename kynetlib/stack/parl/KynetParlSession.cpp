@@ -89,26 +89,35 @@ void KynetParlSession::WriteCommands(const Handling& handling)
     const std::vector<std::string>& texts = *handling.texts;
     if (texts.empty())
         return;
-    if (!Reserve(handling.destination, handling.target, texts)) {
+    // Every pair is queued before the first write: no write happens for a
+    // request whose pairs cannot all be had.
+    const uint64_t first = Queue(handling.destination, handling.target, texts);
+    if (first == 0) {
         if (watchNow != nullptr)
             watchNow->refused_ = true;
         return;
     }
-    // The places not taken (an exception on the way) are given back.
-    struct Places {
+    // The pairs of commands never written (an exception on the way) go.
+    struct Unwritten {
         KynetParlSession& session;
-        size_t left;
-        ~Places() { session.Release(left); }
-    } places {*this, texts.size()};
+        uint64_t next;
+        uint64_t end;
+        ~Unwritten()
+        {
+            for (; next < end; ++next)
+                session.Unpush(next);
+        }
+    } unwritten {*this, first, first + texts.size()};
     for (const std::string& text : texts) {
-        // Queued before the write: the answer may come before the write returns.
-        const uint64_t id = Push(handling.destination, handling.target, text);
-        --places.left;
+        // Marked before the write: the answer may come before the write returns.
+        const uint64_t id = unwritten.next;
+        MarkWritten(id);
         if (watchNow != nullptr)
             watchNow->text_ = true;  // a failed write ends in the requester's time-out, as on any line
         char reply[Kynet2ParlTranslator::kReplyCapacity];
         uint32_t capacity = sizeof reply;
         const bool ok = linkSide_->SendCommand(text.data(), static_cast<int32_t>(text.size()), reply, &capacity);
+        ++unwritten.next;
         if (!ok || (capacity == 1 && reply[0] == 'X'))
             Unpush(id);  // nothing on the line, no answer will come
     }
@@ -159,12 +168,17 @@ void KynetParlSession::OnGroupRequest(uint32_t source, uint32_t destination, uin
     WriteCommands(handling);
 }
 
-bool KynetParlSession::Reserve(uint32_t destination, uint32_t target, const std::vector<std::string>& texts)
+uint64_t KynetParlSession::Queue(uint32_t destination, uint32_t target, const std::vector<std::string>& texts)
 {
     const size_t n = texts.size();
+    // The request's own time-out, where its sender opened one on this thread.
+    constexpr uint32_t kUnknown = std::numeric_limits<uint32_t>::max();
+    const uint32_t left = SendDeadline::Cap(kUnknown);
     const Clock::time_point now = Clock::now();
+    const std::chrono::milliseconds wait(left == kUnknown ? 0 : left);
+    const Clock::time_point due = left == kUnknown ? Clock::time_point::max() : now + wait;
     std::lock_guard<std::mutex> guard(queueLock_);
-    if (queue_.size() + reserved_ + n > kMaxQueued) {
+    if (queue_.size() + n > kMaxQueued) {
         // Room is made of pairs whose requests wait no more; a pair whose
         // request still waits is never dropped.
         for (auto it = queue_.begin(); it != queue_.end();) {
@@ -177,41 +191,34 @@ bool KynetParlSession::Reserve(uint32_t destination, uint32_t target, const std:
             it = queue_.erase(it);
         }
     }
-    if (queue_.size() + reserved_ + n > kMaxQueued) {
+    if (queue_.size() + n > kMaxQueued) {
         Ky_Debug(2, "Parl: %u commands on the line still wait for their answers, %s for 0x%08X target %u refused\n",
-                 static_cast<unsigned>(queue_.size() + reserved_), texts.front().substr(0, 32).c_str(), destination,
-                 target);
-        return false;
+                 static_cast<unsigned>(queue_.size()), texts.front().substr(0, 32).c_str(), destination, target);
+        return 0;
     }
-    reserved_ += n;
-    return true;
+    const size_t had = queue_.size();
+    try {
+        for (size_t i = 0; i < n; ++i)
+            queue_.push_back(Queued {nextId_ + 1 + i, destination, target, texts[i], kNotWritten, due, wait});
+    } catch (...) {
+        while (queue_.size() > had)
+            queue_.pop_back();  // the pairs just appended go; nothing is allocated for that
+        throw;
+    }
+    const uint64_t first = nextId_ + 1;
+    nextId_ += n;
+    return first;
 }
 
-void KynetParlSession::Release(size_t places)
+void KynetParlSession::MarkWritten(uint64_t id)
 {
+    const uint64_t at = readCount_ ? readCount_() : replyTranslator_->Received();
     std::lock_guard<std::mutex> guard(queueLock_);
-    reserved_ -= places;
-}
-
-uint64_t KynetParlSession::Push(uint32_t destination, uint32_t target, const std::string& text)
-{
-    // The request's own time-out, where its sender opened one on this thread.
-    constexpr uint32_t kUnknown = std::numeric_limits<uint32_t>::max();
-    const uint32_t left = SendDeadline::Cap(kUnknown);
-    const Clock::time_point now = Clock::now();
-    const std::chrono::milliseconds wait(left == kUnknown ? 0 : left);
-    Queued entry {0,
-                  destination,
-                  target,
-                  text,
-                  readCount_ ? readCount_() : replyTranslator_->Received(),
-                  left == kUnknown ? Clock::time_point::max() : now + wait,
-                  wait};
-    std::lock_guard<std::mutex> guard(queueLock_);
-    entry.id = nextId_ + 1;
-    queue_.push_back(std::move(entry));
-    --reserved_;  // the place Reserve kept for it, taken once it is queued
-    return ++nextId_;
+    for (Queued& q : queue_)
+        if (q.id == id) {
+            q.writtenAt = at;
+            return;
+        }
 }
 
 void KynetParlSession::SetReadCount(ReadCount count)

@@ -80,6 +80,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -179,30 +180,34 @@ private:
     };
     class HandlingScope;
 
+    static constexpr uint64_t kNotWritten = std::numeric_limits<uint64_t>::max();
     struct Queued {
         uint64_t id = 0;
         uint32_t destination = 0;
         uint32_t target = 0;
         std::string text;        // as written, which its echo and refusal repeat
-        uint64_t writtenAt = 0;  // the characters read from the line before it was written
+        // The characters read from the line before it was written
+        // (kNotWritten until then).
+        uint64_t writtenAt = 0;
         // When its request's wait for it ends (max: not known), and how long
         // the request waits for each answer.
         std::chrono::steady_clock::time_point due;
         std::chrono::milliseconds wait {0};
     };
 
-    // Writes the commands a request made, each queued with its pair right
-    // before its write, when the queue has room for all of them; else none
-    // (the request is refused: TransmitWatch::Refused).
+    // Writes the commands a request made, when the queue has room for the
+    // pairs of all of them, each marked written right before its write;
+    // else none (the request is refused: TransmitWatch::Refused).
     void WriteCommands(const Handling& handling);
-    // Keeps a place in the queue for each text, making room of pairs whose
-    // requests wait no more; false (nothing kept, traced) when kMaxQueued
-    // pairs whose requests still wait leave too few.
-    bool Reserve(uint32_t destination, uint32_t target, const std::vector<std::string>& texts);
-    // Gives back places kept and not taken.
-    void Release(size_t places);
-    // Queues a pair in a place Reserve kept; returns its id.
-    uint64_t Push(uint32_t destination, uint32_t target, const std::string& text);
+    // Queues a pair for each text, not yet written (kNotWritten: nothing on
+    // the line answers it), making room of pairs whose requests wait no
+    // more; returns the first pair's id (the others follow it). 0, nothing
+    // queued (traced), when kMaxQueued pairs whose requests still wait leave
+    // too few places; an allocation that fails queues nothing and throws.
+    uint64_t Queue(uint32_t destination, uint32_t target, const std::vector<std::string>& texts);
+    // The pair's command is written now: the line's text read from here on
+    // may answer it.
+    void MarkWritten(uint64_t id);
     // IParlAwaited (receive thread): pairs found no longer awaited go.
     uint64_t FindAwaited(const Score& score, std::string& text) override;
     // The pair of the awaited command the answer being raised answers
@@ -223,7 +228,6 @@ private:
     std::mutex queueLock_;
     std::deque<Queued> queue_;
     uint64_t nextId_ = 0;
-    size_t reserved_ = 0;  // places kept for commands of a request being written
     Queued answered_;  // the pair the last answer went to
     AwaitQuery awaitQuery_;
     ReadCount readCount_;

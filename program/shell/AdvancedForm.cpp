@@ -1,7 +1,5 @@
 #include "AdvancedForm.h"
 
-#include <iostream>
-
 #include "SerialDialogs.h"
 
 #include "AppState.h"

@@ -57,9 +57,14 @@ WorkerThread::ThreadHandle WorkerThread::Start(std::function<uint32_t()> body, i
 {
     if (!body)
         return nullptr;
-    auto* handle = new (std::nothrow) Thread;
-    if (handle == nullptr)
+    // The handle's state is allocated by its constructor too: either
+    // allocation may fail.
+    Thread* handle = nullptr;
+    try {
+        handle = new Thread;
+    } catch (...) {
         return nullptr;
+    }
     handle->name = std::move(name);
     try {
         handle->thread = std::thread([state = handle->state, body = std::move(body)] {

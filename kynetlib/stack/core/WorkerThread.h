@@ -38,7 +38,9 @@ public:
     // (PrepareCurrentThread), or null when it could not be created; never
     // throws.
     ThreadHandle Start(ThreadProc proc, void* argument, int priority);
-    // Same with a callable; the name appears in the time-out log line.
+    // Same with a callable. The name is only kept with the handle: this layer
+    // writes no log, and an owner whose Stop times out names the thread in
+    // its own trace line.
     ThreadHandle Start(std::function<uint32_t()> body, int priority, std::string name = {});
 
     // Priorities -2 (lowest) to 2 (highest) are accepted and recorded; any

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 namespace ky {
 
@@ -21,7 +22,10 @@ struct Files {
 
 Files& TheFiles()
 {
-    static Files* files = new Files;  // never destroyed: writers may run until exit
+    // Never destroyed (writers may run until exit), and made without
+    // allocating: a notice of memory that ran out may be the first to ask.
+    alignas(Files) static unsigned char storage[sizeof(Files)];
+    static Files* files = new (storage) Files;
     return *files;
 }
 

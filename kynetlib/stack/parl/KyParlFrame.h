@@ -9,9 +9,9 @@
 //
 // A request that puts no text on the line and is not answered at once is
 // refused at its send with UnsupportedOnCommLink (the transmit result its
-// sender sees), so that no caller waits out a time-out for it; one that
-// finds the line's queue full of commands that still wait is refused with
-// AnswersOwed, nothing written.
+// sender sees), so that no caller waits out a time-out for it; one whose
+// commands do not all find room in the line's queue beside commands that
+// still wait is refused with AnswersOwed, none of them written.
 //
 // Threads: the transmit hook and SendCommand run on the sender's thread;
 // OnDriverData on the serial driver's receive thread. The driver is stopped
@@ -59,9 +59,9 @@ public:
     // The transmit result of a request that puts no text on the line and
     // draws no answer (UnsupportedOnCommLink): the session's send returns it.
     static constexpr uint32_t kUnsupportedOnLink = 0xFD0D0005;
-    // The transmit result of a request that found KynetParlSession::kMaxQueued
-    // commands on the line still waiting for their answers (AnswersOwed):
-    // nothing of it was written.
+    // The transmit result of a request whose commands did not all fit in
+    // KynetParlSession::kMaxQueued beside commands on the line still waiting
+    // for their answers (AnswersOwed): none of them was written.
     static constexpr uint32_t kAnswersAwaited = 0xFD0D0012;
 
     KynetParlSession& Session() { return *session_; }

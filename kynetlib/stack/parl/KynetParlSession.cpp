@@ -76,23 +76,51 @@ bool KynetParlSession::SendCommand(const char* text, int32_t length, char* reply
     const Handling* handling = HandlingScope::Current();
     if (handling == nullptr || handling->session != this || length <= 0)
         return linkSide_->SendCommand(text, length, reply, capacity);
-    // A request one of whose commands found no room writes no more of them.
-    if (watchNow != nullptr && watchNow->refused_)
-        return false;
-    // Queued before the write: the answer may come before the write returns.
-    const uint64_t id = Push(handling->destination, handling->target, text, length);
-    if (id == 0) {
+    // Kept until the request is translated whole: its commands are written
+    // all or none (WriteCommands).
+    handling->texts->emplace_back(text, static_cast<size_t>(length));
+    if (capacity != nullptr)
+        *capacity = 0;  // nothing written yet, no answer
+    return true;
+}
+
+void KynetParlSession::WriteCommands(const Handling& handling)
+{
+    const std::vector<std::string>& texts = *handling.texts;
+    if (texts.empty())
+        return;
+    // Every pair is queued before the first write: no write happens for a
+    // request whose pairs cannot all be had.
+    const uint64_t first = Queue(handling.destination, handling.target, texts);
+    if (first == 0) {
         if (watchNow != nullptr)
             watchNow->refused_ = true;
-        return false;
+        return;
     }
-    if (watchNow != nullptr)
-        watchNow->text_ = true;  // a failed write ends in the requester's time-out, as on any line
-    const bool ok = linkSide_->SendCommand(text, length, reply, capacity);
-    const bool failed = !ok || (reply != nullptr && capacity != nullptr && *capacity == 1 && reply[0] == 'X');
-    if (failed)
-        Unpush(id);  // nothing on the line, no answer will come
-    return ok;
+    // The pairs of commands never written (an exception on the way) go.
+    struct Unwritten {
+        KynetParlSession& session;
+        uint64_t next;
+        uint64_t end;
+        ~Unwritten()
+        {
+            for (; next < end; ++next)
+                session.Unpush(next);
+        }
+    } unwritten {*this, first, first + texts.size()};
+    for (const std::string& text : texts) {
+        // Marked before the write: the answer may come before the write returns.
+        const uint64_t id = unwritten.next;
+        MarkWritten(id);
+        if (watchNow != nullptr)
+            watchNow->text_ = true;  // a failed write ends in the requester's time-out, as on any line
+        char reply[Kynet2ParlTranslator::kReplyCapacity];
+        uint32_t capacity = sizeof reply;
+        const bool ok = linkSide_->SendCommand(text.data(), static_cast<int32_t>(text.size()), reply, &capacity);
+        ++unwritten.next;
+        if (!ok || (capacity == 1 && reply[0] == 'X'))
+            Unpush(id);  // nothing on the line, no answer will come
+    }
 }
 
 bool KynetParlSession::SendChar(uint8_t character, char* reply, uint32_t* capacity)
@@ -116,10 +144,12 @@ void KynetParlSession::OnRequest(uint32_t source, uint32_t destination, uint8_t 
 {
     if (watchNow != nullptr)
         watchNow->request_ = true;
-    const Handling handling {this, destination, target};
+    std::vector<std::string> texts;
+    const Handling handling {this, destination, target, &texts};
     HandlingScope scope(handling);
     KynetCorvaneSession::OnRequest(source, destination, protocolClass, service, target, command, commandSet,
                                    dataLength, data);
+    WriteCommands(handling);
 }
 
 void KynetParlSession::OnGroupRequest(uint32_t source, uint32_t destination, uint8_t protocolClass,
@@ -130,28 +160,25 @@ void KynetParlSession::OnGroupRequest(uint32_t source, uint32_t destination, uin
         watchNow->request_ = true;
     if (command == kDumpStatusCommand)
         return;
-    const Handling handling {this, destination, target};
+    std::vector<std::string> texts;
+    const Handling handling {this, destination, target, &texts};
     HandlingScope scope(handling);
     KynetCorvaneSession::OnGroupRequest(source, destination, protocolClass, service, target, command, dataLength,
                                         data);
+    WriteCommands(handling);
 }
 
-uint64_t KynetParlSession::Push(uint32_t destination, uint32_t target, const char* text, int32_t length)
+uint64_t KynetParlSession::Queue(uint32_t destination, uint32_t target, const std::vector<std::string>& texts)
 {
+    const size_t n = texts.size();
     // The request's own time-out, where its sender opened one on this thread.
     constexpr uint32_t kUnknown = std::numeric_limits<uint32_t>::max();
     const uint32_t left = SendDeadline::Cap(kUnknown);
     const Clock::time_point now = Clock::now();
     const std::chrono::milliseconds wait(left == kUnknown ? 0 : left);
-    Queued entry {0,
-                  destination,
-                  target,
-                  std::string(text, static_cast<size_t>(length)),
-                  readCount_ ? readCount_() : replyTranslator_->Received(),
-                  left == kUnknown ? Clock::time_point::max() : now + wait,
-                  wait};
+    const Clock::time_point due = left == kUnknown ? Clock::time_point::max() : now + wait;
     std::lock_guard<std::mutex> guard(queueLock_);
-    if (queue_.size() >= kMaxQueued) {
+    if (queue_.size() + n > kMaxQueued) {
         // Room is made of pairs whose requests wait no more; a pair whose
         // request still waits is never dropped.
         for (auto it = queue_.begin(); it != queue_.end();) {
@@ -164,14 +191,34 @@ uint64_t KynetParlSession::Push(uint32_t destination, uint32_t target, const cha
             it = queue_.erase(it);
         }
     }
-    if (queue_.size() >= kMaxQueued) {
+    if (queue_.size() + n > kMaxQueued) {
         Ky_Debug(2, "Parl: %u commands on the line still wait for their answers, %s for 0x%08X target %u refused\n",
-                 static_cast<unsigned>(queue_.size()), entry.text.substr(0, 32).c_str(), destination, target);
+                 static_cast<unsigned>(queue_.size()), texts.front().substr(0, 32).c_str(), destination, target);
         return 0;
     }
-    entry.id = ++nextId_;
-    queue_.push_back(std::move(entry));
-    return nextId_;
+    const size_t had = queue_.size();
+    try {
+        for (size_t i = 0; i < n; ++i)
+            queue_.push_back(Queued {nextId_ + 1 + i, destination, target, texts[i], kNotWritten, due, wait});
+    } catch (...) {
+        while (queue_.size() > had)
+            queue_.pop_back();  // the pairs just appended go; nothing is allocated for that
+        throw;
+    }
+    const uint64_t first = nextId_ + 1;
+    nextId_ += n;
+    return first;
+}
+
+void KynetParlSession::MarkWritten(uint64_t id)
+{
+    const uint64_t at = readCount_ ? readCount_() : replyTranslator_->Received();
+    std::lock_guard<std::mutex> guard(queueLock_);
+    for (Queued& q : queue_)
+        if (q.id == id) {
+            q.writtenAt = at;
+            return;
+        }
 }
 
 void KynetParlSession::SetReadCount(ReadCount count)

@@ -56,11 +56,13 @@
 // lock of its own (never held while calling out) and keeps at most
 // kMaxQueued pairs: pairs leave when an answer comes, so only a line that
 // stays silent for that many commands fills it. A pair whose request still
-// waits is never dropped for room: a new command makes room of pairs whose
-// requests' waits have ended (each pair knows when its request's wait ends,
-// SendDeadline; a further answer of the same request extends it), and where
-// none has, the command is not written and its request is refused at once
-// (TransmitWatch::Refused, KyParlFrame: AnswersOwed); both traced (level 2).
+// waits is never dropped for room: a request's commands make room of pairs
+// whose requests' waits have ended (each pair knows when its request's wait
+// ends, SendDeadline; a further answer of the same request extends it). A
+// request's commands are written once it is translated, all of them or none:
+// where too few places are left for all, none is written and the request is
+// refused at once (TransmitWatch::Refused, KyParlFrame: AnswersOwed); both
+// traced (level 2).
 // The await query runs on the receive thread only (it takes the router's
 // routing lock, as a received packet does).
 // Group requests with command byte 21 (dump status) are dropped whole.
@@ -78,9 +80,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace ky {
 
@@ -132,8 +136,8 @@ public:
         TransmitWatch(const TransmitWatch&) = delete;
         TransmitWatch& operator=(const TransmitWatch&) = delete;
         bool UnansweredWithoutText() const { return request_ && !text_ && !answered_; }
-        // A command of a request found the queue full of pairs that still
-        // wait: nothing of it was written.
+        // A request found no room in the queue for all of its commands
+        // among pairs that still wait: none of them was written.
         bool Refused() const { return refused_; }
 
     private:
@@ -172,24 +176,38 @@ private:
         KynetParlSession* session;
         uint32_t destination;
         uint32_t target;
+        std::vector<std::string>* texts;  // the commands it makes, written once it is translated
     };
     class HandlingScope;
 
+    static constexpr uint64_t kNotWritten = std::numeric_limits<uint64_t>::max();
     struct Queued {
         uint64_t id = 0;
         uint32_t destination = 0;
         uint32_t target = 0;
         std::string text;        // as written, which its echo and refusal repeat
-        uint64_t writtenAt = 0;  // the characters read from the line before it was written
+        // The characters read from the line before it was written
+        // (kNotWritten until then).
+        uint64_t writtenAt = 0;
         // When its request's wait for it ends (max: not known), and how long
         // the request waits for each answer.
         std::chrono::steady_clock::time_point due;
         std::chrono::milliseconds wait {0};
     };
 
-    // Returns the id of the queued pair; 0 when the queue holds kMaxQueued
-    // pairs whose requests all still wait (nothing queued, traced).
-    uint64_t Push(uint32_t destination, uint32_t target, const char* text, int32_t length);
+    // Writes the commands a request made, when the queue has room for the
+    // pairs of all of them, each marked written right before its write;
+    // else none (the request is refused: TransmitWatch::Refused).
+    void WriteCommands(const Handling& handling);
+    // Queues a pair for each text, not yet written (kNotWritten: nothing on
+    // the line answers it), making room of pairs whose requests wait no
+    // more; returns the first pair's id (the others follow it). 0, nothing
+    // queued (traced), when kMaxQueued pairs whose requests still wait leave
+    // too few places; an allocation that fails queues nothing and throws.
+    uint64_t Queue(uint32_t destination, uint32_t target, const std::vector<std::string>& texts);
+    // The pair's command is written now: the line's text read from here on
+    // may answer it.
+    void MarkWritten(uint64_t id);
     // IParlAwaited (receive thread): pairs found no longer awaited go.
     uint64_t FindAwaited(const Score& score, std::string& text) override;
     // The pair of the awaited command the answer being raised answers

@@ -155,7 +155,7 @@ bool Parl2KynetTranslator::ReadAnswer(uint8_t character, uint64_t at)
     // A system refuses with "X" instead of a command's terminator, and with
     // "?" instead of the character where its text stops forming a command.
     if (upper == 'X' || character == '?')
-        return ReadRefusal(character);
+        return ReadRefusal(character, at);
     if (character == ')' && statusId_ != 0)
         return ReadStatusList();
     return false;
@@ -206,9 +206,10 @@ bool Parl2KynetTranslator::ReadEcho(uint8_t character, uint64_t at)
     return true;
 }
 
-bool Parl2KynetTranslator::ReadRefusal(uint8_t character)
+bool Parl2KynetTranslator::ReadRefusal(uint8_t character, uint64_t at)
 {
-    const ParlRefusal refusal {echo_, character == '?' ? '?' : 'X', echoBegan_};
+    // With no text before it, the refusal stands where its mark does.
+    const ParlRefusal refusal {echo_, character == '?' ? '?' : 'X', echo_.empty() ? at : echoBegan_};
     std::string text;
     const uint64_t id = awaited_->FindAwaited(
         [&](uint64_t candidate, const std::string& written, uint64_t writtenAt) -> size_t {

@@ -101,7 +101,7 @@ private:
     // Whether the character ends the answer to an awaited command (raised).
     bool ReadAnswer(uint8_t character, uint64_t at);
     bool ReadEcho(uint8_t character, uint64_t at);
-    bool ReadRefusal(uint8_t character);
+    bool ReadRefusal(uint8_t character, uint64_t at);
     bool ReadStatusList();
     void DropBefore(size_t count, const std::string& text);
     // The running parser: text that answers no awaited command.

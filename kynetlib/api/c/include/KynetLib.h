@@ -154,10 +154,11 @@
  * line before its command was written answers it not; a read of the line
  * counts whole from the moment it is read, so an echo that came in the
  * same read as the answer before is no answer to a command written after
- * that answer. At most 64 commands wait on a zone: a request that finds 64
- * whose requests all still wait returns 0xFD0D0012 at once, nothing
- * written; pairs of requests that wait no more make room first (each
- * written to the trace at level 2).
+ * that answer. At most 64 commands wait on a zone: a request whose commands
+ * (one per input of a switch of several inputs, one per output of a status
+ * read of several) do not all fit beside those whose requests still wait
+ * returns 0xFD0D0012 at once, none of them written; pairs of requests that
+ * wait no more make room first (each written to the trace at level 2).
  * What the line cannot tell apart, so that a reply may go to the wrong
  * request: a reply to an identical command written earlier that comes
  * after this one was written (the late echo or refusal of a request that

@@ -1,10 +1,10 @@
 #include "model/monitor/RecordBacklog.h"
 #include "model/monitor/tests/DecodeHelpers.h"
+#include "AsyncRecordOps.h"
+#include "ScarceMemory.h"
 #include "stack/diag/DiagnosticLogs.h"
 
 #include <gtest/gtest.h>
-
-#include "AsyncRecordOps.h"
 
 #include <malloc.h>
 
@@ -21,43 +21,12 @@ using namespace ky;
 using namespace ky::test;
 namespace fs = std::filesystem;
 
+namespace {
+
 // While a thread is inside a NoMemory scope, every allocation of that thread
 // fails: memory that ran out, for real, for the code under test.
-namespace {
-thread_local bool t_noMemory = false;
-}
-
-void* operator new(std::size_t size)
-{
-    if (t_noMemory) throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-// The other forms go the same way, so that every new and delete of the
-// program pair up (the sanitizers check that they match).
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (t_noMemory) return nullptr;
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
-// g++ cannot see that these frees pair with the mallocs above.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
-namespace {
-
-struct NoMemory {
-    NoMemory() { t_noMemory = true; }
-    ~NoMemory() { t_noMemory = false; }
+struct NoMemory : test::ScarceMemory {
+    NoMemory() : ScarceMemory(0) {}
 };
 
 // What a consumer saw, kept without allocating: "u" an update, or the count

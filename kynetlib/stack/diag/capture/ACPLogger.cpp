@@ -144,11 +144,7 @@ struct ACPLogger::State {
         if (!failed) WriteRecord(notice, size);
         char line[128];
         std::snprintf(line, sizeof line, "ACPLogger: %" PRIu64 " packets lost (no memory to queue them)", count);
-        try {
-            DiagnosticLogs::WriteDebugNotice(line);
-        } catch (...) {
-            // The capture's own notice tells it.
-        }
+        DiagnosticLogs::WriteDebugNotice(line);
     }
 
     // Writes everything queued; returns after the queue was seen empty. After

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 
 namespace ky {
 namespace {
@@ -210,6 +211,42 @@ TEST(Parl2KynetTranslator, EachAnswerIsReadFromTheEndOfTheLinesText)
         EXPECT_EQ(answered, row.answered) << line.substr(0, 24);
         EXPECT_EQ(translator.Received(), line.size());
     }
+}
+
+// A refusal with no echo before it stands where its mark stands: a "?" read
+// right after an answer refuses a command written after that answer whose
+// first character begins no command, as it would with no answer before it.
+TEST(Parl2KynetTranslator, ARefusalWithNoEchoStandsWhereItsMarkStands)
+{
+    // Commands and where the line stood when each was written.
+    class Written : public IParlAwaited {
+    public:
+        uint64_t FindAwaited(const Score& score, std::string& text) override
+        {
+            const struct {
+                const char* text;
+                uint64_t writtenAt;
+            } commands[] = {{"cl1i1o3t", 0}, {"?l1i2o3t", 8}};
+            uint64_t best = 0;
+            size_t bestScore = 0;
+            for (size_t i = 0; i < std::size(commands); ++i)
+                if (const size_t rated = score(i + 1, commands[i].text, commands[i].writtenAt); rated > bestScore) {
+                    best = i + 1;
+                    bestScore = rated;
+                    text = commands[i].text;
+                }
+            return best;
+        }
+    };
+    test::RecordingEvents events;
+    Parl2KynetTranslator translator;
+    Written written;
+    events.tag = [&] { return "#" + std::to_string(translator.AnsweringId()); };
+    translator.SetEventTarget(&events);
+    translator.SetAwaited(&written);
+    const std::string line = "CL1I1O3T?";
+    translator.ReceiveData(reinterpret_cast<const uint8_t*>(line.data()), static_cast<int32_t>(line.size()));
+    EXPECT_EQ(events.events, (Texts {"#1 4 switch 0 -> 2", "#2 1 error 2/4"}));
 }
 
 TEST(Parl2KynetTranslator, NoEventTargetReturnsFalse)

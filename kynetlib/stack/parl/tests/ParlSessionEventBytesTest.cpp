@@ -4,6 +4,7 @@
 #include "InertActivator.h"
 #include "KynetParlSession.h"
 #include "RecordingParl.h"
+#include "ScarceMemory.h"
 
 #include "stack/core/IKynetTxProtocol.h"
 #include "stack/core/PktBuffer.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -231,6 +233,86 @@ TEST(ParlSessionAnswers, WhatTheSessionDropsIsTraced)
               std::string::npos)
         << trace;
     EXPECT_NE(trace.find("characters with no answer on the line, the oldest dropped"), std::string::npos) << trace;
+}
+
+// A request that writes several commands (a switch of several inputs, a
+// status read of several outputs) is written whole or not at all: when the
+// queue has no room for every one of its commands while every queued
+// request still waits, none of them is written and the request is refused
+// (a switch half made would be reported refused); with room for all, all
+// are written.
+TEST(ParlSessionAnswers, ARequestOfSeveralCommandsIsWrittenWholeOrNotAtAll)
+{
+    const struct {
+        const char* what;
+        uint8_t command;
+        std::vector<uint8_t> data;
+        std::vector<std::string> written;
+    } rows[] = {
+        {"a switch of two inputs", 0, {0, 2, 0, 2, 0, 0, 0, 1, 0, 4, 0, 5}, {"cl1i1o5t", "cl1i2o6t"}},
+        {"a status read of three outputs", 1, {0, 0, 0, 3, 0, 1, 0, 2, 0, 3}, {"sl1o2t", "sl1o3t", "sl1o4t"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const size_t n = row.written.size();
+        for (const bool room : {false, true}) {
+            SCOPED_TRACE(room ? "room for all" : "room for all but one");
+            LineSession s;
+            const size_t waiting = KynetParlSession::kMaxQueued - n + (room ? 0 : 1);
+            for (size_t i = 0; i < waiting; ++i)
+                s.Switch(100u + static_cast<uint32_t>(i), static_cast<uint8_t>(i));
+            ASSERT_EQ(s.line.commands.size(), waiting);
+            KynetParlSession::TransmitWatch watch;
+            s.session.OnGroupRequest(0x00FFDF01u, LineSession::kVm, 1, 0x20, 500, row.command,
+                                     static_cast<uint8_t>(row.data.size()), row.data.data());
+            EXPECT_EQ(watch.Refused(), !room);
+            const std::vector<std::string> written(s.line.commands.begin() + static_cast<ptrdiff_t>(waiting),
+                                                   s.line.commands.end());
+            EXPECT_EQ(written, room ? row.written : std::vector<std::string> {});
+            EXPECT_EQ(s.session.QueuedCount(), room ? KynetParlSession::kMaxQueued : waiting);
+        }
+    }
+}
+
+// Memory that runs out while a request is translated and its commands
+// queued, at each allocation in turn and wherever the queue stands: the
+// request ends with the exception and nothing of it is on the line (the
+// line here needs no memory to take a command); the queue holds a pair for
+// every command on the line and for no other, so that afterwards it still
+// takes exactly kMaxQueued commands that wait, and refuses the next.
+TEST(ParlSessionAnswers, MemoryRunningOutWhileCommandsAreQueuedKeepsNoPlace)
+{
+    const uint8_t statusOfThree[] = {0, 0, 0, 3, 0, 1, 0, 2, 0, 3};
+    int failures = 0;
+    for (size_t before = 0; before < 10; ++before) {
+        for (long granted = 0; granted < 40; ++granted) {
+            SCOPED_TRACE(std::to_string(before) + " waiting, " + std::to_string(granted) + " allocations granted");
+            LineSession s;
+            for (size_t i = 0; i < before; ++i)
+                s.Switch(100u + static_cast<uint32_t>(i), static_cast<uint8_t>(i));
+            s.line.commands.reserve(2 * KynetParlSession::kMaxQueued);  // its short texts need no more
+            bool threw = false;
+            try {
+                const test::ScarceMemory scarce(granted);
+                s.session.OnGroupRequest(0x00FFDF01u, LineSession::kVm, 1, 0x20, 500, 1, sizeof statusOfThree,
+                                         statusOfThree);
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            failures += threw;
+            if (threw) {
+                EXPECT_EQ(s.line.commands.size(), before) << "a request that failed wrote part of itself";
+            }
+            // Every pair left is a command on the line, and every command
+            // on the line has its pair.
+            const size_t queued = s.session.QueuedCount();
+            EXPECT_EQ(queued, s.line.commands.size());
+            for (size_t i = queued; i <= KynetParlSession::kMaxQueued; ++i)
+                s.Switch(200u + static_cast<uint32_t>(i), static_cast<uint8_t>(i));
+            EXPECT_EQ(s.session.QueuedCount(), KynetParlSession::kMaxQueued);
+        }
+    }
+    EXPECT_GT(failures, 0) << "memory ran out somewhere: the row shows nothing otherwise";
 }
 
 } // namespace

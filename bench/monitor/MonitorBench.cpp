@@ -155,7 +155,7 @@ void BM_BytesPerRecordCopyBehind(benchmark::State& state)
         const long before = HeapInUse();
         for (int64_t i = 0; i < behind; ++i) backlog.PushCopy(*record);
         bytes = double(HeapInUse() - before) / double(behind);
-        backlog.TakeAll();
+        backlog.Clear();
     }
     state.counters["bytes/update behind"] = bytes;
 }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 using ky::Ky_Debug;
 
@@ -56,11 +57,12 @@ struct JPIAsyncUpdateBridge::Core {
     // bridge lost itself (the queue traces its own).
     uint64_t untold = 0;
     uint64_t untoldHere = 0;
+    uint64_t untraced = 0;  // told, but no notice could be written yet
 
     ~Core() { FreeQueue(); }
 
     // Frees every record still queued (none is delivered afterwards).
-    void FreeQueue() { queue.TakeAll(); }
+    void FreeQueue() { queue.Clear(); }
 };
 
 namespace {
@@ -331,16 +333,18 @@ bool HandOver(JNIEnv* env, const JavaSide& java, jobject monitor, const CVAsyncD
 
 // Writes a notice of updates this bridge lost to the debug trace, whatever its
 // level, from a buffer of its own (nothing is allocated for it).
-void TraceLost(uint64_t count, const char* what)
+// A notice that cannot be written adds its count to the next, so that the
+// notices' counts add up to what the warnings told.
+void TraceLost(JPIAsyncUpdateBridge::Core& core, uint64_t count, const char* what)
 {
-    if (count == 0) return;
+    core.untraced += count;
+    if (core.untraced == 0) return;
     char line[160];
-    std::snprintf(line, sizeof line, "JPIAsyncUpdateBridge: %" PRIu64 " updates lost (%s)", count, what);
-    try {
-        ky::DiagnosticLogs::WriteDebugNotice(line);
-    } catch (...) {
-        // The warning record tells it all the same.
-    }
+    const int n =
+        std::snprintf(line, sizeof line, "JPIAsyncUpdateBridge: %" PRIu64 " updates lost (%s)", core.untraced, what);
+    if (n > 0 && static_cast<size_t>(n) < sizeof line &&
+        ky::DiagnosticLogs::WriteDebugNotice(std::string_view(line, static_cast<size_t>(n))))
+        core.untraced = 0;
 }
 
 // Tells the monitor of the updates not handed over yet, with the loss
@@ -352,7 +356,7 @@ bool TellUntold(JNIEnv* env, JPIAsyncUpdateBridge::Core& core, const JavaSide& j
     if (core.untold == 0) return true;
     const ky::LostUpdatesWarning warning(core.untold);
     if (!HandOver(env, java, core.monitor, *warning.Record())) return false;
-    TraceLost(core.untoldHere, "no room in the Java heap to hand them over");
+    TraceLost(core, core.untoldHere, "no room in the Java heap to hand them over");
     core.untold = 0;
     core.untoldHere = 0;
     return true;
@@ -434,7 +438,7 @@ void Deliver(JNIEnv* env, JPIAsyncUpdateBridge::Core& core, const JavaSide* java
         }
     }
     // Not told, and now never: the monitor is gone (or Java was never reached).
-    TraceLost(core.untoldHere, "never handed over: the monitor was removed or Java could not be reached");
+    TraceLost(core, core.untoldHere, "never handed over: the monitor was removed or Java could not be reached");
 }
 
 // Makes loader (null: nothing to do) the calling thread's context class

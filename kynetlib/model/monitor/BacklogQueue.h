@@ -99,15 +99,19 @@ public:
         return queue_.size();
     }
 
-    // Takes every item out (and forgets the losses); the caller frees them
-    // outside the lock.
-    std::deque<Entry> TakeAll() noexcept
+    // Drops every item, each destroyed outside the lock, and forgets the
+    // losses. Allocates nothing: it is safe when memory has run out (a
+    // monitor removed then).
+    void Clear() noexcept
     {
-        std::deque<Entry> all;
-        std::lock_guard<CriticalSection> hold(lock_);
-        all.swap(queue_);
-        lost_ = 0;
-        return all;
+        for (;;) {
+            std::optional<T> item;  // destroyed after the lock is let go
+            std::lock_guard<CriticalSection> hold(lock_);
+            lost_ = 0;
+            if (queue_.empty()) return;
+            item.emplace(std::move(queue_.front().item));
+            queue_.pop_front();
+        }
     }
 
 private:

@@ -178,8 +178,8 @@ NetworkTrafficTranslator::~NetworkTrafficTranslator()
                  kStopMilliseconds);
     // A worker left running (a sink that blocks) keeps the state, not the
     // backlog: what waits undelivered goes now (freed outside the locks).
-    state_->receiveQueue.TakeAll();
-    state_->transmitQueue.TakeAll();
+    state_->receiveQueue.Clear();
+    state_->transmitQueue.Clear();
 }
 
 uint32_t NetworkTrafficTranslator::Intercept(uint32_t point, PktBuffer* packet)

@@ -1,7 +1,9 @@
 #include "model/monitor/BacklogQueue.h"
+#include "ScarceMemory.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <new>
 #include <optional>
 #include <string>
@@ -71,14 +73,34 @@ TEST(BacklogQueue, EveryLossIsToldWhereTheItemsAreMissing)
     }
 }
 
-TEST(BacklogQueue, TakeAllForgetsItemsAndLosses)
+TEST(BacklogQueue, ClearForgetsItemsAndLosses)
 {
     BacklogQueue<Fragile> queue;
     queue.Push(Fragile(1, false));
     queue.Push(Fragile(2, true));
-    EXPECT_EQ(queue.TakeAll().size(), 1u);
+    queue.Clear();
     EXPECT_EQ(queue.Size(), 0u);
     EXPECT_EQ(Drain(queue), std::vector<std::string>());
+}
+
+// A monitor removed while memory has run out drops its backlog: nothing of
+// that may need memory (the process would end on it).
+TEST(BacklogQueue, ClearNeedsNoMemory)
+{
+    EXPECT_EXIT(
+        {
+            BacklogQueue<std::string> queue;
+            for (int i = 0; i < 1000; ++i) queue.Push(std::string(100, 'x'));
+            queue.CountLost(3);
+            {
+                const test::ScarceMemory none(0);
+                queue.Clear();
+            }
+            std::optional<std::string> item;
+            uint64_t lost = 0;
+            std::exit(queue.Take(item, lost) ? 1 : 0);  // nothing left, no loss told
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

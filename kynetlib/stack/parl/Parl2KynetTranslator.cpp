@@ -226,6 +226,16 @@ bool Parl2KynetTranslator::ReadRefusal(uint8_t character, uint64_t at)
 
 bool Parl2KynetTranslator::ReadStatusList()
 {
+    // A request that ended after its echo (its time-out ran out) is answered
+    // by nothing any more: its list is text that answers nothing.
+    std::string waiting;
+    const uint64_t echoed = statusId_;
+    if (awaited_->FindAwaited([echoed](uint64_t id, const std::string&, uint64_t) -> size_t { return id == echoed ? 1 : 0; },
+                              waiting) == 0) {
+        Ky_Debug(4, "Parl: the status request whose echo came has ended; its list answers nothing\n");
+        statusId_ = 0;
+        return false;
+    }
     // The list is the end of the text: from its last "(" to this ")".
     const size_t open = echo_.rfind('(');
     if (open == std::string::npos)

@@ -213,6 +213,36 @@ TEST(Parl2KynetTranslator, EachAnswerIsReadFromTheEndOfTheLinesText)
     }
 }
 
+// A status list that comes after its request has ended (its time-out ran
+// out after the echo) answers nothing: it is no answer to that request, nor
+// to any other.
+TEST(Parl2KynetTranslator, AStatusListAfterItsRequestEndedAnswersNothing)
+{
+    class Ending : public IParlAwaited {
+    public:
+        bool ended = false;
+        uint64_t FindAwaited(const Score& score, std::string& text) override
+        {
+            if (ended || score(1, "sl1o3t", 0) == 0) return 0;
+            text = "sl1o3t";
+            return 1;
+        }
+    };
+    test::RecordingEvents events;
+    Parl2KynetTranslator translator;
+    Ending awaited;
+    events.tag = [&] { return "#" + std::to_string(translator.AnsweringId()); };
+    translator.SetEventTarget(&events);
+    translator.SetAwaited(&awaited);
+    const auto receive = [&](const std::string& line) {
+        translator.ReceiveData(reinterpret_cast<const uint8_t*>(line.data()), static_cast<int32_t>(line.size()));
+    };
+    receive("SL1O3T");
+    awaited.ended = true;
+    receive("( 2 )");
+    for (const std::string& event : events.events) EXPECT_EQ(event.rfind("#1 ", 0), std::string::npos) << event;
+}
+
 // A refusal with no echo before it stands where its mark stands: a "?" read
 // right after an answer refuses a command written after that answer whose
 // first character begins no command, as it would with no answer before it.

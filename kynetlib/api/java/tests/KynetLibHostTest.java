@@ -135,7 +135,7 @@ public final class KynetLibHostTest extends NodeChecks {
     // ------------------------------------------------------------ slow handlers and bursts
 
     /** Keeps the first input of every status update, taking delayMs per update (0: no pause). */
-    static final class Counting extends CVMonitor {
+    static class Counting extends CVMonitor {
         final int delayMs;
         final List<Integer> sources = new ArrayList<>();
 
@@ -441,13 +441,12 @@ public final class KynetLibHostTest extends NodeChecks {
 
     // ------------------------------------------------------------ a held handler's backlog
 
-    /** Keeps the first input of every status update; its first call returns only once released. */
-    static final class HeldInOrder extends CVMonitor {
+    /** A Counting monitor whose first call returns only once released. */
+    static final class HeldInOrder extends Counting {
         final CountDownLatch entered = new CountDownLatch(1);
         final CountDownLatch release = new CountDownLatch(1);
-        private final List<Integer> sources = new ArrayList<>();
 
-        HeldInOrder(int id) { super(id); }
+        HeldInOrder(int id) { super(id, 0); }
 
         @Override public void HandleAsyncStatusUpdate(AsyncStatusUpdate update) {
             if (entered.getCount() > 0) {
@@ -458,16 +457,7 @@ public final class KynetLibHostTest extends NodeChecks {
                     Thread.currentThread().interrupt();
                 }
             }
-            synchronized (this) {
-                sources.add(update.inputs[0]);
-                notifyAll();
-            }
-        }
-
-        synchronized boolean await(int n, long millis) throws InterruptedException {
-            final long end = System.currentTimeMillis() + millis;
-            for (long left = millis; sources.size() < n && left > 0; left = end - System.currentTimeMillis()) wait(left);
-            return sources.size() >= n;
+            super.HandleAsyncStatusUpdate(update);
         }
 
         /**

@@ -152,10 +152,32 @@ public:
             Write(text);
             return true;
         }
+        if (word == "prompt") {
+            std::getline(rest >> std::ws, text);
+            prompt_ = Unescaped(text);
+            return true;
+        }
+        if (word == "promptdelay")
+            return static_cast<bool>(rest >> promptDelayMs_);
         return false;
     }
 
 private:
+    // "\r", "\n", "\s" (a blank) and "\\" in a control line's text.
+    static std::string Unescaped(const std::string& text)
+    {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\\' || i + 1 == text.size()) {
+                out += text[i];
+                continue;
+            }
+            const char c = text[++i];
+            out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 's' ? ' ' : c;
+        }
+        return out;
+    }
+
     void Take(char c) override
     {
         command_ += c;
@@ -173,7 +195,7 @@ private:
             --refuseAfter_;
         } else if (refuse_ > 0) {
             --refuse_;
-            Write(upper.substr(0, upper.size() - 1) + "X");
+            Answer(upper.substr(0, upper.size() - 1) + "X");
             return;
         }
         auto answer = answers_.find(upper);
@@ -184,11 +206,23 @@ private:
         }
         auto first = before_.find(upper);
         if (first == before_.end()) {
-            Write(echo);
+            Answer(echo);
             return;
         }
         Write(first->second);
-        Later(std::chrono::milliseconds(300), echo);
+        Later(std::chrono::milliseconds(300), echo + prompt_);
+    }
+
+    // An answer, and the prompt behind it: in the same write, or on its
+    // own after promptDelayMs_.
+    void Answer(const std::string& text)
+    {
+        if (promptDelayMs_ == 0 || prompt_.empty()) {
+            Write(text + prompt_);
+            return;
+        }
+        Write(text);
+        Later(std::chrono::milliseconds(promptDelayMs_), prompt_);
     }
 
     std::string command_;
@@ -196,6 +230,8 @@ private:
     unsigned duplicate_ = 0;
     unsigned refuse_ = 0;
     unsigned refuseAfter_ = 0;
+    std::string prompt_;
+    unsigned promptDelayMs_ = 0;
     std::map<std::string, std::string> answers_;
     std::map<std::string, std::string> before_;
 };
@@ -360,6 +396,11 @@ Control lines on standard input, each answered "ok" or "error":
   refuse N [AFTER]     (parl) after the next AFTER commands (0 when not
                        given), N commands are refused: echoed up to their
                        "t", then "X"
+  prompt TEXT          (parl) TEXT goes out after every echo and refusal,
+                       in the same write, as a shell's prompt would
+                       ("\r", "\n", "\s" for a blank; no TEXT: none)
+  promptdelay MS       (parl) the prompt goes out on its own, MS after
+                       the answer (0, the start: in the same write)
   write TEXT           (parl, modem) writes TEXT on the line now
   quit                 (or end of input)
 )";

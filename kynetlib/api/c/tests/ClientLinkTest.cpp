@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -337,6 +338,98 @@ TEST(ClientCommandLanguageZone, ListsAtTheirEdgeSizes)
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines.back(), "command cl1i4o63t");
     EXPECT_EQ(CountLines(lines, "command cl1i4o"), 3u);
+    EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
+}
+
+// A system that prints a prompt or other stray text after every answer and
+// refusal (a shell's "$ ", "> ", "READY", blank lines, a lone CR, prompts
+// with no line end, with "T", "X", "?" or a status list in them), in the
+// same write as the answer or on its own 2 or 20 ms later, when the next
+// command may be on the line already: every call of every command kind the
+// language carries gets its own answer or its own refusal at once, never
+// another call's answer, never its time-out; a status or gain read gets the
+// value set for its own command. Calls are drawn at random (the seed is
+// printed; KYNET_PARL_SEED replays it), a third of them refused.
+TEST(ClientCommandLanguageZone, APromptAfterEveryAnswerAnswersNoCall)
+{
+    constexpr int kCallsPerPrompt = 400;
+    constexpr int kKinds = 11;
+    constexpr int kGlobalPreset = 6;
+    constexpr int kStatus = 9;
+    constexpr int kGainRead = 10;
+    const char* const prompts[] = {"$\\s", "\\r\\n$\\s", ">\\s", "READY\\r\\n", "\\r\\n", "\\r", "\\r\\n\\r\\n",
+                                   "$", "\\r\\nREADY\\r\\n>\\s", "\\n", "(venv)\\s$\\s", "TX>\\s",
+                                   "EXIT?\\r\\n", "[root@matrix\\s~]#\\s", "( 9 )\\r\\n", "C:\\\\>"};
+    const char* seedText = std::getenv("KYNET_PARL_SEED");
+    const uint32_t seed = seedText != nullptr ? static_cast<uint32_t>(std::strtoul(seedText, nullptr, 10))
+                                              : static_cast<uint32_t>(Clock::now().time_since_epoch().count());
+    std::printf("prompt row: seed %u (KYNET_PARL_SEED=%u replays it)\n", seed, seed);
+    std::srand(seed);
+    Peer system({"--parl"});
+    CVCommMethod method = OnComPort(3);
+    uint32_t zone = 0;
+    ASSERT_EQ(Lib().CVInitZone(&method, nullptr, nullptr, &zone), kSuccess);
+    for (int n = 1; n <= 8; ++n) {
+        ASSERT_TRUE(system.process.Command("answer SL1O" + std::to_string(n) + "T ( " + std::to_string(n % 5 + 1) + " )"));
+        ASSERT_TRUE(system.process.Command("answer SL1I" + std::to_string(n) + "VT ( " + std::to_string(n + 10) + " )"));
+    }
+    // One call of a kind on channel (and a second channel for lists); value
+    // gets what a read returned.
+    const auto call = [&](int kind, uint16_t channel, uint16_t& value) -> uint32_t {
+        uint16_t channels[2] = {channel, static_cast<uint16_t>((channel + 3) % 8)};
+        switch (kind) {
+        case 0: return Lib().CVExecuteSwitch(&zone, 1, channel, channels[1]);
+        case 1: return Lib().CVExecuteOneToAll(&zone, 1, channel);
+        case 2: return Lib().CVExecuteSourceDisconnect(&zone, 1, channels, 1);
+        case 3: return Lib().CVExecuteDestinationDisconnect(&zone, 1, channels, 2);
+        case 4: return Lib().CVExecuteDisconnectAll(&zone, 1);
+        case 5: return Lib().CVExecuteLocalPresets(&zone, 1, channels, 1);
+        case kGlobalPreset: {
+            // Sent with no reply awaited: the next call's refusal is told to
+            // the system once the preset has reached it.
+            const auto logged = [&] { return fs::file_size(system.log); };
+            const auto before = logged();
+            const uint32_t code = Lib().CVExecuteGlobalPreset(&zone, channel);
+            for (int waited = 0; logged() == before && waited < 2000; waited += 1) ::usleep(1000);
+            return code;
+        }
+        case 7: return Lib().CVExecuteSetGain(&zone, 1, channels, 1, 1, 5);
+        case 8: return Lib().CVExecuteOneToMany(&zone, 1, channel, channels, 2);
+        case kStatus: return Lib().CVRequestStatus(&zone, 1, channel, &value);
+        default: return Lib().CVRequestGainSetting(&zone, 1, channel, 0, &value);
+        }
+    };
+    std::vector<std::string> wrong;
+    int calls = 0;
+    for (const unsigned delayMs : {0u, 2u, 20u}) {
+        for (const char* prompt : prompts) {
+            ASSERT_TRUE(system.process.Command("promptdelay " + std::to_string(delayMs)));
+            ASSERT_TRUE(system.process.Command(std::string("prompt ") + prompt));
+            for (int i = 0; i < kCallsPerPrompt && wrong.size() < 5; ++i, ++calls) {
+                const int kind = std::rand() % kKinds;
+                const uint16_t channel = static_cast<uint16_t>(std::rand() % 8);
+                const bool refuse = std::rand() % 3 == 0 && kind != kGlobalPreset;
+                if (refuse) {
+                    ASSERT_TRUE(system.process.Command("refuse 1"));
+                }
+                uint16_t value = 0xEEEE;
+                const auto start = Clock::now();
+                const uint32_t code = call(kind, channel, value);
+                const bool waited = Clock::now() - start > std::chrono::milliseconds(1500);
+                const uint16_t wanted = kind == kStatus ? (channel + 1) % 5 : channel + 11;
+                const bool valueWrong = !refuse && (kind == kStatus || kind == kGainRead) && value != wanted;
+                if (code != (refuse ? kRefusedByX : kSuccess) || waited || valueWrong) {
+                    std::ostringstream line;
+                    line << "prompt \"" << prompt << "\" +" << delayMs << " ms, call " << i << " kind " << kind
+                         << " channel " << channel << (refuse ? " refused" : "") << ": " << std::hex << code
+                         << (waited ? ", waited" : "") << (valueWrong ? ", value " + std::to_string(value) : "");
+                    wrong.push_back(line.str());
+                }
+            }
+        }
+    }
+    std::printf("%d calls\n", calls);
+    EXPECT_TRUE(wrong.empty()) << "seed " << seed << ": " << ::testing::PrintToString(wrong);
     EXPECT_EQ(Lib().CVCommDestroy(&zone), kSuccess);
 }
 

@@ -86,7 +86,7 @@ TEST(PeerHelp, TheSimulatedNodeListsItsModesAndControlLines)
 TEST(PeerHelp, TheLinePeerListsItsPeersAndControlLines)
 {
     const std::string help = Help(KYNET_LINEPEER_PROGRAM, "kynet_linepeer");
-    for (const char* word : {"silent", "answer", "before", "duplicate", "refuse", "write", "quit"})
+    for (const char* word : {"silent", "answer", "before", "duplicate", "refuse", "prompt", "write", "quit"})
         EXPECT_TRUE(Names(help, word)) << word << " not in:\n" << help;
     for (const char* peer : {"--parl", "--modem", "--tcp"}) EXPECT_NE(help.find(peer), std::string::npos) << peer;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <mutex>
 
 using ky::Ky_Debug;
@@ -22,6 +23,7 @@ struct BridgeMap {
     std::mutex lock;
     std::map<int32_t, JPIBridgeEntry> entries;
     std::vector<Leaving> leaving;  // under lock
+    std::set<uint32_t> copyingZones;  // zones whose monitor bridges keep copies (a close under way)
 };
 
 BridgeMap& Map()
@@ -73,6 +75,9 @@ bool JPIAddBridge(int32_t monitorID, JPIBridgeEntry& entry)
     BridgeMap& map = Map();
     std::lock_guard<std::mutex> guard(map.lock);
     if (map.entries.count(monitorID) != 0) return false;
+    // A monitor registered while its zone closes keeps copies like the others.
+    if (!entry.model && map.copyingZones.count(entry.zone) != 0)
+        entry.bridge->SetBacklog(JPIAsyncUpdateBridge::Backlog::Copies);
     map.entries.emplace(monitorID, std::move(entry));
     return true;
 }
@@ -103,6 +108,7 @@ std::vector<JPIBridgeEntry> JPIRemoveBridgesOfZone(uint32_t zone)
     std::vector<JPIBridgeEntry> taken;
     BridgeMap& map = Map();
     std::lock_guard<std::mutex> guard(map.lock);
+    map.copyingZones.erase(zone);  // the close is over
     for (auto it = map.entries.begin(); it != map.entries.end();) {
         if (it->second.zone != zone) {
             ++it;
@@ -121,6 +127,10 @@ void JPISetBacklogOfZone(uint32_t zone, JPIAsyncUpdateBridge::Backlog backlog)
 {
     BridgeMap& map = Map();
     std::lock_guard<std::mutex> guard(map.lock);
+    if (backlog == JPIAsyncUpdateBridge::Backlog::Copies)
+        map.copyingZones.insert(zone);
+    else
+        map.copyingZones.erase(zone);
     for (auto& item : map.entries)
         if (item.second.zone == zone && !item.second.model) item.second.bridge->SetBacklog(backlog);
 }

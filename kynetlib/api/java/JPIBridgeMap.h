@@ -44,7 +44,8 @@ std::optional<JPIBridgeEntry> JPIRemoveBridge(int32_t monitorID);
 std::vector<JPIBridgeEntry> JPIRemoveBridgesOfZone(uint32_t zone);
 // Sets where updates behind wait (JPIAsyncUpdateBridge::SetBacklog) for
 // every monitor bridge (not model bridges) registered on the zone of that
-// handle.
+// handle, and for those added for it afterwards (until it is set back to
+// InPackets).
 void JPISetBacklogOfZone(uint32_t zone, JPIAsyncUpdateBridge::Backlog backlog);
 // True when the calling thread is the worker (runs the handlers) of the id's
 // bridge, or of a bridge registered on the zone of that handle.

@@ -514,6 +514,85 @@ public final class KynetLibHostTest extends NodeChecks {
         check(what + ": no bridge thread left", userThreadsBecome(0));
     }
 
+    /**
+     * Two monitors of one address, one taking 1 ms per update: the monitors of an address get each update in turn, so
+     * the fast one waits with the slow one, and both get every update of a burst far longer than what the library
+     * holds decoded, in the order sent.
+     */
+    private static void sharedAddress() throws Exception {
+        final String what = "a slow and a fast monitor of one address, a burst of 3000";
+        final int count = 3000;
+        CVJZone zone = serialZone(what);
+        Counting slow = new Counting(72, 1);
+        Counting fast = new Counting(73, 0);
+        checkCode(what + ": the slow monitor registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, slow));
+        checkCode(what + ": the fast monitor registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(zone, GROUP, fast));
+        node("emit 2 " + count);
+        for (Counting monitor : new Counting[] {slow, fast}) {
+            final String who = what + (monitor == slow ? ": the slow one" : ": the fast one");
+            check(who + " gets all " + count + " (got " + monitor.received() + ")",
+                  monitor.awaitWhileArriving(count, 30000));
+            synchronized (monitor) {
+                int firstOut = -1;
+                for (int i = 0; i < monitor.sources.size() && firstOut < 0; ++i)
+                    if (monitor.sources.get(i) != i) firstOut = i;
+                check(who + ": in the order sent (first out of order: " + firstOut + ")", firstOut == -1);
+            }
+        }
+        checkCode(what + ": the slow monitor is removed", SUCCESS, CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, slow));
+        checkCode(what + ": the fast monitor is removed", SUCCESS, CVMonitorJPI.CVRemoveCVMonitor(zone, GROUP, fast));
+        checkCode(what + ": the zone closes", SUCCESS, CVInitJPI.CVCommDestroy(zone));
+        check(what + ": no bridge thread left", userThreadsBecome(0));
+    }
+
+    /** Closes a zone from its handler, on the first update; keeps the code the close returned. */
+    static final class Closer extends CVMonitor {
+        final CVJZone zone;
+        final CountDownLatch closed = new CountDownLatch(1);
+        volatile int code;
+
+        Closer(int id, CVJZone zone) {
+            super(id);
+            this.zone = zone;
+        }
+
+        @Override public void HandleAsyncStatusUpdate(AsyncStatusUpdate update) {
+            if (closed.getCount() == 0) return;
+            final CVJReturnType result = CVInitJPI.CVCommDestroy(zone);
+            code = result == null ? 0 : result.GetReturnCode();
+            closed.countDown();
+        }
+    }
+
+    /**
+     * A handler of one zone closes another zone whose monitor's handler is held with a backlog behind it (the library
+     * waits in its hand-off to that monitor): the close returns without waiting for the held handler, which may itself
+     * be waiting for the closing one.
+     */
+    private static void closeHeldZone() throws Exception {
+        final String what = "a handler closes a zone whose monitor is held";
+        CVJZone held = serialZone(what + " (the held zone)");
+        HeldInOrder monitor = new HeldInOrder(74);
+        checkCode(what + ": the held monitor registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(held, GROUP, monitor));
+        node("emit 2 2000");
+        check(what + ": the held handler is called", monitor.entered.await(WAIT_MS, TimeUnit.MILLISECONDS));
+        Thread.sleep(1000);  // the burst arrives and waits behind the held handler
+        // Only the active zone gets updates: the closing zone is opened now.
+        CVJZone closing = serialZone(what + " (the closing zone)");
+        Closer closer = new Closer(75, held);
+        checkCode(what + ": the closer registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(closing, OTHER_GROUP, closer));
+        node("emit 3 1");
+        final boolean returned = closer.closed.await(WAIT_MS, TimeUnit.MILLISECONDS);
+        check(what + ": the close returned while the held handler still holds", returned);
+        monitor.release.countDown();
+        if (!returned) closer.closed.await(WAIT_MS, TimeUnit.MILLISECONDS);
+        check(what + ": the close succeeded (0x" + Integer.toHexString(closer.code) + ")", closer.code == SUCCESS);
+        checkCode(what + ": the closer is removed", SUCCESS,
+                  CVMonitorJPI.CVRemoveCVMonitor(closing, OTHER_GROUP, closer));
+        checkCode(what + ": the closing zone closes", SUCCESS, CVInitJPI.CVCommDestroy(closing));
+        check(what + ": no bridge thread left", userThreadsBecome(0));
+    }
+
     // ------------------------------------------------------------ what a call did not write stays the client's
 
     /** Fills of a client's array: each must survive where the call did not write, and never hide a written value. */
@@ -617,6 +696,8 @@ public final class KynetLibHostTest extends NodeChecks {
             case "burst_1ms": burst(50000, 1); break;
             case "removed_backlog": removedBacklog(); break;
             case "held_burst": heldBurst(); break;
+            case "shared_address": sharedAddress(); break;
+            case "close_held_zone": closeHeldZone(); break;
             case "backlog_loss": backlogLoss(); break;
             case "result_arrays": resultArrays(); break;
             case "string_arrays": stringArrays(); break;

@@ -215,32 +215,62 @@ TEST(Parl2KynetTranslator, EachAnswerIsReadFromTheEndOfTheLinesText)
 
 // A status list that comes after its request has ended (its time-out ran
 // out after the echo) answers nothing: it is no answer to that request, nor
-// to any other.
+// to any other. The same read asked again still gets its own list.
 TEST(Parl2KynetTranslator, AStatusListAfterItsRequestEndedAnswersNothing)
 {
+    // Request 1 waits until it ends; request 2, the same read, is written
+    // once the line has brought `secondAt` characters.
     class Ending : public IParlAwaited {
     public:
-        bool ended = false;
+        bool firstEnded = false;
+        uint64_t secondAt = 0;  // 0: not written
         uint64_t FindAwaited(const Score& score, std::string& text) override
         {
-            if (ended || score(1, "sl1o3t", 0) == 0) return 0;
-            text = "sl1o3t";
-            return 1;
+            uint64_t best = 0;
+            size_t bestScore = 0;
+            const auto rate = [&](uint64_t id, uint64_t writtenAt) {
+                if (const size_t rated = score(id, "sl1o3t", writtenAt); rated > bestScore) {
+                    best = id;
+                    bestScore = rated;
+                    text = "sl1o3t";
+                }
+            };
+            if (!firstEnded) rate(1, 0);
+            if (secondAt != 0) rate(2, secondAt);
+            return best;
         }
     };
-    test::RecordingEvents events;
-    Parl2KynetTranslator translator;
-    Ending awaited;
-    events.tag = [&] { return "#" + std::to_string(translator.AnsweringId()); };
-    translator.SetEventTarget(&events);
-    translator.SetAwaited(&awaited);
-    const auto receive = [&](const std::string& line) {
-        translator.ReceiveData(reinterpret_cast<const uint8_t*>(line.data()), static_cast<int32_t>(line.size()));
+    const struct {
+        const char* what;
+        bool askAgain;
+        Texts answered;
+    } rows[] = {
+        {"the late list alone", false, {}},
+        {"the late list, then the same read's echo and list", true, {"#2 12 status 1 -> 2"}},
     };
-    receive("SL1O3T");
-    awaited.ended = true;
-    receive("( 2 )");
-    for (const std::string& event : events.events) EXPECT_EQ(event.rfind("#1 ", 0), std::string::npos) << event;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::RecordingEvents events;
+        Parl2KynetTranslator translator;
+        Ending awaited;
+        events.tag = [&] { return "#" + std::to_string(translator.AnsweringId()); };
+        translator.SetEventTarget(&events);
+        translator.SetAwaited(&awaited);
+        const auto receive = [&](const std::string& line) {
+            translator.ReceiveData(reinterpret_cast<const uint8_t*>(line.data()), static_cast<int32_t>(line.size()));
+        };
+        receive("SL1O3T");
+        awaited.firstEnded = true;
+        receive("( 2 )");
+        if (row.askAgain) {
+            awaited.secondAt = translator.Received();
+            receive("SL1O3T( 2 )");
+        }
+        Texts answered;
+        for (const std::string& event : events.events)
+            if (event.rfind("#0 ", 0) != 0) answered.push_back(event);
+        EXPECT_EQ(answered, row.answered);
+    }
 }
 
 // A refusal with no echo before it stands where its mark stands: a "?" read

@@ -1,8 +1,9 @@
 #pragma once
 // The process-wide dispatch centre: decouples the threads that receive and
 // interpret traffic from the client callbacks. Whatever it is handed is
-// copied into a queue (compact copies: RecordBacklog gives their cost); its own worker thread hands every queued record, in
-// order, to each registered handler (in address order). The queue has no
+// copied into a queue (compact copies: RecordBacklog gives their cost);
+// its own worker thread hands every queued record, in order, to each
+// registered handler (in address order). The queue has no
 // bound; a record that cannot be queued (memory ran out) is counted, and the
 // handlers get a LostUpdatesWarning with the number lost in its place
 // (RecordBacklog).

@@ -4,8 +4,9 @@
 // wait for a consumer: the fixed fields, then each list of the update (or
 // the error's message) only up to its last entry that is not zero: 44
 // bytes and 2 per list entry kept for a status update (30 and 1 per byte of
-// the message for an error record), instead of the 900 of a whole record. Expanded, it gives the record back bit for bit in every
-// field (what was left out was zero).
+// the message for an error record), instead of the 900 of a whole
+// record. Expanded, it gives the record back bit for bit in every field
+// (what was left out was zero).
 //
 // Threads: an object belongs to one thread at a time; Expand writes only
 // into the buffer it is given.

@@ -230,8 +230,10 @@ bool Parl2KynetTranslator::ReadStatusList()
     // by nothing any more: its list is text that answers nothing.
     std::string waiting;
     const uint64_t echoed = statusId_;
-    if (awaited_->FindAwaited([echoed](uint64_t id, const std::string&, uint64_t) -> size_t { return id == echoed ? 1 : 0; },
-                              waiting) == 0) {
+    const auto isEchoed = [echoed](uint64_t id, const std::string&, uint64_t) -> size_t {
+        return id == echoed ? 1 : 0;
+    };
+    if (awaited_->FindAwaited(isEchoed, waiting) == 0) {
         Ky_Debug(4, "Parl: the status request whose echo came has ended; its list answers nothing\n");
         statusId_ = 0;
         return false;

@@ -356,8 +356,8 @@ TEST_F(AsyncUpdateBridgeJniTest, BehindAHeldHandlerEachUpdateWaitsAsItsPacket)
     EXPECT_LE(perUpdate, 128.0);
     EXPECT_GT(perUpdate, 90.0) << "the updates behind are still there";
     CallVoid(monitor_, "release", "()V");
-    ASSERT_TRUE(CallBoolean(monitor_, "awaitCount", "(IJ)Z", static_cast<jint>(kBehind + 1), static_cast<jlong>(120000)))
-        << Received();
+    const jint all = kBehind + 1;
+    ASSERT_TRUE(CallBoolean(monitor_, "awaitCount", "(IJ)Z", all, static_cast<jlong>(120000))) << Received();
     int firstOut = -1;
     for (int i = 0; i <= kBehind && firstOut < 0; ++i) {
         jobject update = Update(i, kStatusUpdate);

@@ -573,14 +573,16 @@ public final class KynetLibHostTest extends NodeChecks {
         final String what = "a handler closes a zone whose monitor is held";
         CVJZone held = serialZone(what + " (the held zone)");
         HeldInOrder monitor = new HeldInOrder(74);
-        checkCode(what + ": the held monitor registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(held, GROUP, monitor));
+        checkCode(what + ": the held monitor registers", SUCCESS,
+                  CVMonitorJPI.CVRegisterCVMonitor(held, GROUP, monitor));
         node("emit 2 2000");
         check(what + ": the held handler is called", monitor.entered.await(WAIT_MS, TimeUnit.MILLISECONDS));
         Thread.sleep(1000);  // the burst arrives and waits behind the held handler
         // Only the active zone gets updates: the closing zone is opened now.
         CVJZone closing = serialZone(what + " (the closing zone)");
         Closer closer = new Closer(75, held);
-        checkCode(what + ": the closer registers", SUCCESS, CVMonitorJPI.CVRegisterCVMonitor(closing, OTHER_GROUP, closer));
+        checkCode(what + ": the closer registers", SUCCESS,
+                  CVMonitorJPI.CVRegisterCVMonitor(closing, OTHER_GROUP, closer));
         node("emit 3 1");
         final boolean returned = closer.closed.await(WAIT_MS, TimeUnit.MILLISECONDS);
         check(what + ": the close returned while the held handler still holds", returned);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <type_traits>
 
 using namespace ky;
 
@@ -149,9 +150,9 @@ TEST(CompactRecord, RandomRecordsComeBackWhole)
     std::mt19937 random(20261215);
     const auto value = [&](uint32_t bound) { return uint32_t(random() % bound); };
     const auto fill = [&](auto* entries, size_t capacity, uint32_t bound) {
+        using Entry = std::remove_reference_t<decltype(*entries)>;
         const size_t used = value(uint32_t(capacity) + 1);
-        for (size_t i = 0; i < capacity; ++i)
-            entries[i] = i < used && value(3) != 0 ? static_cast<std::remove_reference_t<decltype(*entries)>>(value(bound)) : 0;
+        for (size_t i = 0; i < capacity; ++i) entries[i] = i < used && value(3) != 0 ? Entry(value(bound)) : Entry{};
     };
     for (int n = 0; n < 20000; ++n) {
         Made m(value(2) == 0 ? StatusUpdate : ErrorUpdate);

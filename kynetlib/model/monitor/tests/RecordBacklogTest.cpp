@@ -149,7 +149,8 @@ constexpr bool kSanitized = false;
 TEST_F(RecordBacklogTest, AStatusUpdateBehindCostsAtMost128Bytes)
 {
     if (kSanitized) GTEST_SKIP() << "a sanitizer's allocator answers mallinfo2 with its own figures";
-    const AsyncRecordPtr update = DecodeOne(decoder_, ProductEvent(4, {4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0, 4, 0, 8}));
+    const AsyncRecordPtr update =
+        DecodeOne(decoder_, ProductEvent(4, {4, 0, 1, 0, 5, 0, 2, 0, 6, 0, 3, 0, 7, 0, 4, 0, 8}));
     const auto allocated = [] { return static_cast<long>(mallinfo2().uordblks + mallinfo2().hblkhd); };
     RecordBacklog backlog("test");
     const long before = allocated();

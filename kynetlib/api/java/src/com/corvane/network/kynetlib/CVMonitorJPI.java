@@ -11,7 +11,8 @@ import com.corvane.network.monitors.CVMonitor;
  * handler has not taken yet waits in the library as the packet it came in, at most 128 bytes of native memory per
  * update behind (a handful of updates ahead of it wait decoded), and nothing of it on the Java heap. The monitors
  * and C callbacks registered for the same address receive each update in turn: a slow handler holds that address's
- * updates back for all of them. Removing the monitor (or closing its zone) stops its deliveries at once. When memory runs out, the library counts the updates
+ * updates back for all of them. Removing the monitor (or closing its zone) stops its deliveries at once. When memory
+ * runs out, the library counts the updates
  * it loses and tells them to {@code HandleAsyncErrorUpdate} where they are missing (see the package's README), and
  * keeps the JVM running; a JVM that cannot get memory it needs itself may still end. An update that cannot be handed
  * over because the Java heap is full (its update object, an array or its text cannot be made) is counted and told
